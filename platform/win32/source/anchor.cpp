@@ -1,0 +1,1 @@
+int vzm_platform_win32_anchor = 0;
