@@ -1,1 +1,0 @@
-int vzm_platform_win32_anchor = 0;
