@@ -1,0 +1,290 @@
+#include <pyx/rwlock.h>
+
+#include <pyx/exceptions.h>
+#include <pyx/results.h>
+#include <pyx/results_text.h>
+
+#include <win32/last_error.h>
+#include <win32/thread.h>
+
+#include <cassert>
+
+namespace pyx {
+
+namespace detail {
+
+namespace {
+
+constexpr int32_t kSemaphoreMaximum = 0x7FFFFFFF;
+
+// The code of a failed platform call. A failure that left no last error
+// still must not read as success.
+result_t LastErrorResult() noexcept
+{
+    const result_t code = ResultFromWin32Error(win32::GetLastError());
+    return PYX_FAILED(code) ? code : eUnexpected;
+}
+
+} // namespace
+
+const SemaphoreCalls kSystemSemaphoreCalls = {
+    &win32::CreateSemaphore,
+    &win32::CloseHandle,
+    &win32::WaitForSingleObject,
+    &win32::ReleaseSemaphore,
+};
+
+result_t ResultFromWait(uint32_t outcome) noexcept
+{
+    if (outcome == win32::kWaitObject0)
+        return sOK;
+    if (outcome == win32::kWaitAbandoned)
+        return eWaitAbandoned;
+    return LastErrorResult();
+}
+
+SemaphoreHolder::~SemaphoreHolder()
+{
+    Reset(nullptr);
+}
+
+void SemaphoreHolder::Reset(win32::Handle handle) noexcept
+{
+    if (m_handle != nullptr)
+        m_calls->close(m_handle); // a handle that cannot be closed is gone for us all the same
+    m_handle = handle;
+}
+
+result_t SemaphoreHolder::Create() noexcept
+{
+    Reset(nullptr);
+    win32::Handle handle = m_calls->create(0, kSemaphoreMaximum);
+    if (handle == nullptr)
+        return LastErrorResult();
+    m_handle = handle;
+    return sOK;
+}
+
+result_t SemaphoreHolder::Close() noexcept
+{
+    win32::Handle handle = m_handle;
+    m_handle = nullptr;
+    if (handle != nullptr && !m_calls->close(handle))
+        return LastErrorResult();
+    return sOK;
+}
+
+result_t SemaphoreHolder::Wait() noexcept
+{
+    return ResultFromWait(m_calls->wait(m_handle, win32::kInfinite));
+}
+
+result_t SemaphoreHolder::Release(int32_t count) noexcept
+{
+    if (!m_calls->release(m_handle, count, nullptr))
+        return LastErrorResult();
+    return sOK;
+}
+
+void ThrowLockFailed(result_t code)
+{
+    throw ResultCodeException(code, string16_t());
+}
+
+} // namespace detail
+
+RWLock::RWLock() noexcept
+    : m_waitingReaders(0), m_waitingWriters(0), m_state(0), m_owner(-1), m_strayReaderUnits(0),
+      m_strayWriterUnits(0), m_destroyed(false)
+{
+}
+
+RWLock::~RWLock()
+{
+    Destroy();
+}
+
+result_t RWLock::Init() noexcept
+{
+    {
+        std::lock_guard<std::mutex> guard(m_guard);
+        m_waitingReaders = 0;
+        m_waitingWriters = 0;
+        m_state = 0;
+        m_owner = -1;
+        m_strayReaderUnits = 0;
+        m_strayWriterUnits = 0;
+    }
+    const result_t readers = m_readers.Create();
+    if (PYX_FAILED(readers))
+        return readers;
+    const result_t writers = m_writers.Create();
+    if (PYX_FAILED(writers)) {
+        m_readers.Close();
+        return writers;
+    }
+    return sOK;
+}
+
+result_t RWLock::LockShared() noexcept
+{
+    {
+        std::lock_guard<std::mutex> guard(m_guard);
+        if (m_state >= 0 && m_waitingWriters == 0) {
+            ++m_state;
+            return sOK;
+        }
+        ++m_waitingReaders;
+    }
+
+    for (;;) {
+        const result_t waited = m_readers.Wait();
+        Handover handover;
+        {
+            std::lock_guard<std::mutex> guard(m_guard);
+            if (PYX_SUCCEEDED(waited)) {
+                if (m_strayReaderUnits == 0) {
+                    // The releasing thread has counted this reader in.
+                    return sOK;
+                }
+                --m_strayReaderUnits;
+                continue;
+            }
+            handover = WithdrawReaderLocked();
+        }
+        Release(handover);
+        return waited;
+    }
+}
+
+result_t RWLock::LockExclusive() noexcept
+{
+    const int32_t self = static_cast<int32_t>(win32::GetCurrentThreadId());
+    {
+        std::lock_guard<std::mutex> guard(m_guard);
+        if (m_state == 0) {
+            m_state = -1;
+            m_owner = self;
+            return sOK;
+        }
+        ++m_waitingWriters;
+    }
+
+    for (;;) {
+        const result_t waited = m_writers.Wait();
+        Handover handover;
+        {
+            std::lock_guard<std::mutex> guard(m_guard);
+            if (PYX_SUCCEEDED(waited)) {
+                if (m_strayWriterUnits == 0) {
+                    // The releasing thread has set the state to -1 for us.
+                    m_owner = self;
+                    return sOK;
+                }
+                --m_strayWriterUnits;
+                continue;
+            }
+            handover = WithdrawWriterLocked();
+        }
+        Release(handover);
+        return waited;
+    }
+}
+
+result_t RWLock::Unlock() noexcept
+{
+    Handover handover;
+    {
+        std::lock_guard<std::mutex> guard(m_guard);
+        if (m_state > 0) {
+            --m_state;
+        } else {
+            m_state = 0;
+            m_owner = -1;
+        }
+        if (m_state == 0)
+            handover = HandOverLocked();
+    }
+    Release(handover);
+    return sOK;
+}
+
+RWLock::Handover RWLock::HandOverLocked() noexcept
+{
+    Handover handover;
+    if (m_waitingWriters > 0) {
+        m_state = -1;
+        --m_waitingWriters;
+        handover.semaphore = &m_writers;
+        handover.count = 1;
+    } else if (m_waitingReaders > 0) {
+        m_state = m_waitingReaders;
+        handover.semaphore = &m_readers;
+        handover.count = m_waitingReaders;
+        m_waitingReaders = 0;
+    }
+    return handover;
+}
+
+// Waiters are counted, not named: when readers are still counted as waiting,
+// one of them stands for this one; otherwise every queued reader, this one
+// included, has been let in already, so this one gives its share back.
+RWLock::Handover RWLock::WithdrawReaderLocked() noexcept
+{
+    if (m_waitingReaders > 0) {
+        --m_waitingReaders;
+        return Handover();
+    }
+    assert(m_state > 0 && "a reader that was let in holds a share");
+    ++m_strayReaderUnits;
+    --m_state;
+    return m_state == 0 ? HandOverLocked() : Handover();
+}
+
+RWLock::Handover RWLock::WithdrawWriterLocked() noexcept
+{
+    Handover handover;
+    if (m_waitingWriters > 0) {
+        --m_waitingWriters;
+        // Readers that queued only behind this writer need not wait for the
+        // readers holding the lock.
+        if (m_waitingWriters == 0 && m_state > 0 && m_waitingReaders > 0) {
+            m_state += m_waitingReaders;
+            handover.semaphore = &m_readers;
+            handover.count = m_waitingReaders;
+            m_waitingReaders = 0;
+        }
+        return handover;
+    }
+    // The lock had been handed to this writer.
+    assert(m_state == -1 && "a writer that was let in holds the lock");
+    ++m_strayWriterUnits;
+    m_state = 0;
+    m_owner = -1;
+    return HandOverLocked();
+}
+
+void RWLock::Release(const Handover& handover) noexcept
+{
+    if (handover.semaphore != nullptr)
+        handover.semaphore->Release(handover.count); // nothing to be done about a failure here
+}
+
+void RWLock::Destroy() noexcept
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    m_readers.Close();
+    m_writers.Close();
+}
+
+bool RWLock::Close() noexcept
+{
+    m_readers.Close();
+    m_writers.Close();
+    std::lock_guard<std::mutex> guard(m_guard);
+    return m_state != 0;
+}
+
+} // namespace pyx
