@@ -15,6 +15,9 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
 endif()
 
 add_compile_options(-Wall -Wextra)
+# Modules must really unload when the service manager frees them: unique
+# symbols (emitted for some inline statics) would pin a module in memory.
+add_compile_options(-fno-gnu-unique)
 add_compile_definitions(BOOST_BIND_GLOBAL_PLACEHOLDERS)
 
 if(VZM_SANITIZE)

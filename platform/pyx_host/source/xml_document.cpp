@@ -1,0 +1,702 @@
+#include "xml_document.h"
+
+#include "xml_files.h"
+#include "xml_text.h"
+
+#include <pyx/exceptions.h>
+#include <pyx/results.h>
+#include <pyx/trace.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <utility>
+
+namespace pyx_host {
+namespace xml {
+
+namespace {
+
+using pyx::result_t;
+
+// Comments and processing instructions are kept so that a document that is
+// read and written again loses nothing; the DOCTYPE is parsed only to be
+// refused. Entities other than the five predefined ones and character
+// references are never expanded by pugixml.
+constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol |
+                                   pugi::parse_wconv_attribute | pugi::parse_ws_pcdata_single |
+                                   pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration |
+                                   pugi::parse_doctype;
+
+bool IsText(const pugi::xml_node& node) noexcept
+{
+    return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+}
+
+bool HasChildElement(const pugi::xml_node& element) noexcept
+{
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            return true;
+    return false;
+}
+
+bool HasText(const pugi::xml_node& element) noexcept
+{
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+        if (IsText(child))
+            return true;
+    return false;
+}
+
+// The element's text: its text children joined. A leaf element without
+// text has the empty text; an element with child elements and no text has
+// none (false).
+bool ReadText(const pugi::xml_node& element, std::string& text)
+{
+    text.clear();
+    bool found = false;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+        if (IsText(child)) {
+            text += child.value();
+            found = true;
+        }
+    return found || !HasChildElement(element);
+}
+
+void WriteText(pugi::xml_node& element, const std::string& text)
+{
+    for (pugi::xml_node child = element.first_child(); child;) {
+        pugi::xml_node next = child.next_sibling();
+        if (IsText(child))
+            element.remove_child(child);
+        child = next;
+    }
+    // White space alone would be dropped by a reader next to child
+    // elements; a CDATA section keeps it, and stands for the empty text.
+    const bool blank = std::all_of(text.begin(), text.end(), [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    });
+    pugi::xml_node node = element.prepend_child(blank ? pugi::node_cdata : pugi::node_pcdata);
+    node.set_value(text.c_str());
+}
+
+bool IsUtf8Encoding(const char* name) noexcept
+{
+    static const char* const kNames[] = {"utf-8", "utf8", "us-ascii", "ascii"};
+    for (const char* known : kNames)
+        if (strcasecmp(name, known) == 0)
+            return true;
+    return false;
+}
+
+result_t CopyName(const std::string& name, char* buffer, uint32_t* length)
+{
+    if (!length)
+        return pyx::eInvalidArgument;
+    const uint32_t size = static_cast<uint32_t>(name.size());
+    if (!buffer) {
+        *length = size;
+        return pyx::sOK;
+    }
+    const uint32_t room = *length;
+    *length = size;
+    if (room < size)
+        return pyx::eBufferTooSmall;
+    std::memcpy(buffer, name.data(), size);
+    if (room > size)
+        buffer[size] = '\0';
+    return pyx::sOK;
+}
+
+bool IsAncestorOrSelf(const pugi::xml_node& ancestor, pugi::xml_node node) noexcept
+{
+    for (; node; node = node.parent())
+        if (node == ancestor)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// --- Document ------------------------------------------------------------------------
+
+void Document::PositionOf(size_t offset, uint32_t& row, uint32_t& column)
+{
+    if (m_lineStarts.empty()) {
+        size_t start = 0;
+        // A byte order mark is no character of the first line.
+        if (m_source.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            start = 3;
+        m_lineStarts.push_back(start);
+        for (size_t i = 0; i < m_source.size(); ++i) {
+            if (m_source[i] == '\n' ||
+                (m_source[i] == '\r' && (i + 1 == m_source.size() || m_source[i + 1] != '\n')))
+                m_lineStarts.push_back(i + 1);
+        }
+    }
+    offset = std::min(offset, m_source.size());
+    const auto line = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), offset) - 1;
+    row = static_cast<uint32_t>(line - m_lineStarts.begin() + 1);
+    // Columns count characters, not bytes.
+    uint32_t characters = 0;
+    for (size_t i = *line; i < offset; ++i)
+        if ((static_cast<unsigned char>(m_source[i]) & 0xC0) != 0x80)
+            ++characters;
+    column = characters + 1;
+}
+
+void Document::Register(XmlNode* node) noexcept
+{
+    node->m_previous = nullptr;
+    node->m_next = m_nodes;
+    if (m_nodes)
+        m_nodes->m_previous = node;
+    m_nodes = node;
+}
+
+void Document::Unregister(XmlNode* node) noexcept
+{
+    if (node->m_previous)
+        node->m_previous->m_next = node->m_next;
+    else
+        m_nodes = node->m_next;
+    if (node->m_next)
+        node->m_next->m_previous = node->m_previous;
+}
+
+void Document::DetachSubtree(const pugi::xml_node& element) noexcept
+{
+    for (XmlNode* node = m_nodes; node; node = node->m_next)
+        if (node->Element() && IsAncestorOrSelf(element, node->Element()))
+            node->Detach();
+}
+
+namespace {
+
+// Searches shorter than this stay linear.
+constexpr size_t kIndexThreshold = 32;
+
+} // namespace
+
+pugi::xml_attribute Document::FindAttribute(const pugi::xml_node& element, const char* name,
+                                            size_t size)
+{
+    auto found = m_indexes.find(element.internal_object());
+    if (found != m_indexes.end() && found->second.attributesBuilt) {
+        auto hit = found->second.attributes.find(std::string(name, size));
+        return hit == found->second.attributes.end() ? pugi::xml_attribute() : hit->second;
+    }
+    size_t searched = 0;
+    pugi::xml_attribute result;
+    for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
+         attribute = attribute.next_attribute(), ++searched)
+        if (NameMatches(attribute.name(), name, size)) {
+            result = attribute;
+            break;
+        }
+    if (searched >= kIndexThreshold) {
+        NameIndex& index = m_indexes[element.internal_object()];
+        std::string decoded;
+        for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
+             attribute = attribute.next_attribute()) {
+            DecodeName(attribute.name(), decoded);
+            index.attributes.emplace(decoded, attribute);
+        }
+        index.attributesBuilt = true;
+    }
+    return result;
+}
+
+pugi::xml_node Document::FindChild(const pugi::xml_node& element, const char* name, size_t size)
+{
+    auto found = m_indexes.find(element.internal_object());
+    if (found != m_indexes.end() && found->second.childrenBuilt) {
+        auto hit = found->second.children.find(std::string(name, size));
+        return hit == found->second.children.end() ? pugi::xml_node() : hit->second;
+    }
+    size_t searched = 0;
+    pugi::xml_node result;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        ++searched;
+        if (NameMatches(child.name(), name, size)) {
+            result = child;
+            break;
+        }
+    }
+    if (searched >= kIndexThreshold) {
+        NameIndex& index = m_indexes[element.internal_object()];
+        std::string decoded;
+        for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            DecodeName(child.name(), decoded);
+            index.children.emplace(decoded, child); // the first of a name stays
+        }
+        index.childrenBuilt = true;
+    }
+    return result;
+}
+
+void Document::AddedAttribute(const pugi::xml_node& element, const pugi::xml_attribute& attribute,
+                              const char* name, size_t size)
+{
+    auto found = m_indexes.find(element.internal_object());
+    if (found != m_indexes.end() && found->second.attributesBuilt)
+        found->second.attributes.emplace(std::string(name, size), attribute);
+}
+
+void Document::AddedChild(const pugi::xml_node& element, const pugi::xml_node& child,
+                          const char* name, size_t size)
+{
+    auto found = m_indexes.find(element.internal_object());
+    if (found != m_indexes.end() && found->second.childrenBuilt)
+        found->second.children.emplace(std::string(name, size), child);
+}
+
+result_t Document::Flush()
+{
+    if (m_readOnly || (!m_backing.io && m_backing.file.empty()))
+        return pyx::sOK;
+    std::string text;
+    WriteDocument(m_document, text);
+    if (m_backing.io)
+        return WriteStream(m_backing.io.get(), text);
+    return ReplaceFile(m_backing.file, text);
+}
+
+result_t Document::CreateNew(const char* rootName, size_t rootNameSize, bool readOnly,
+                             Backing backing, std::shared_ptr<Document>& document)
+{
+    std::string name;
+    const result_t encoded = EncodeName(rootName, rootNameSize, name);
+    if (PYX_FAILED(encoded))
+        return encoded;
+    auto created = std::make_shared<Document>();
+    if (!created->m_document.append_child(name.c_str()))
+        return pyx::eOutOfMemory;
+    created->m_readOnly = readOnly;
+    created->m_backing = std::move(backing);
+    document = std::move(created);
+    return pyx::sOK;
+}
+
+result_t Document::Parse(std::string text, bool readOnly, Backing backing, pyx::ITracer* tracer,
+                         std::shared_ptr<Document>& document)
+{
+    auto parsed = std::make_shared<Document>();
+    parsed->m_source = std::move(text);
+    const pugi::xml_parse_result result = parsed->m_document.load_buffer(
+        parsed->m_source.data(), parsed->m_source.size(), kParseOptions, pugi::encoding_utf8);
+    if (!result) {
+        uint32_t row = 0;
+        uint32_t column = 0;
+        parsed->PositionOf(static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0)), row, column);
+        pyx::detail::TraceLine(tracer, pyx::trace_level::Error,
+                               "XML storage: the document cannot be read at row ", row, ", column ",
+                               column, ": ", result.description());
+        return pyx::eInvalidArgument;
+    }
+    for (pugi::xml_node node = parsed->m_document.first_child(); node;) {
+        pugi::xml_node next = node.next_sibling();
+        if (node.type() == pugi::node_doctype) {
+            pyx::detail::TraceLine(tracer, pyx::trace_level::Error,
+                                   "XML storage: documents with a DOCTYPE are refused");
+            return pyx::eProhibited;
+        }
+        if (node.type() == pugi::node_declaration) {
+            const pugi::xml_attribute encoding = node.attribute("encoding");
+            if (encoding && !IsUtf8Encoding(encoding.value())) {
+                pyx::detail::TraceLine(tracer, pyx::trace_level::Error,
+                                       "XML storage: unsupported document encoding ",
+                                       encoding.value());
+                return pyx::eNotSupported;
+            }
+            // Written anew by Flush.
+            parsed->m_document.remove_child(node);
+        }
+        node = next;
+    }
+    if (!parsed->m_document.document_element())
+        return pyx::eInvalidArgument;
+    parsed->m_readOnly = readOnly;
+    parsed->m_backing = std::move(backing);
+    document = std::move(parsed);
+    return pyx::sOK;
+}
+
+// --- XmlNode ---------------------------------------------------------------------------
+
+XmlNode::XmlNode(std::shared_ptr<Document> document, pugi::xml_node element)
+    : m_document(std::move(document)), m_element(element)
+{
+    m_document->Register(this);
+}
+
+XmlNode::~XmlNode()
+{
+    m_document->Unregister(this);
+}
+
+uint32_t XmlNode::AddRef()
+{
+    return static_cast<uint32_t>(m_refs.fetch_add(1, std::memory_order_relaxed) + 1);
+}
+
+uint32_t XmlNode::Release()
+{
+    const int32_t count = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    assert(count >= 0 && "Release below zero");
+    if (count == 0)
+        delete this;
+    return static_cast<uint32_t>(count);
+}
+
+result_t XmlNode::QueryInterface(pyx::iid_t iid, void** out)
+{
+    if (!out)
+        return pyx::eInvalidArgument;
+    if (iid == 0 || iid == pyx::IStorage::IID) {
+        *out = static_cast<pyx::IStorage*>(this);
+    } else if (iid == pyx::IStorageNodePosition::IID && m_element &&
+               m_element.offset_debug() >= 0) {
+        // Only elements that come from the parsed text have a place in it.
+        *out = static_cast<pyx::IStorageNodePosition*>(this);
+    } else {
+        *out = nullptr;
+        return pyx::eInterfaceNotSupported;
+    }
+    AddRef();
+    return pyx::sOK;
+}
+
+result_t XmlNode::NewNode(const pugi::xml_node& element, pyx::IStorage** node) const
+{
+    *node = new XmlNode(m_document, element);
+    return pyx::sOK;
+}
+
+pugi::xml_node XmlNode::FindChild(const char* name, result_t& code) const
+{
+    const pugi::xml_node child = m_document->FindChild(m_element, name, std::strlen(name));
+    code = child ? pyx::sOK : pyx::ePathNotFound;
+    return child;
+}
+
+pugi::xml_node XmlNode::ChildAt(uint32_t index)
+{
+    if (m_childGeneration != m_document->Generation() || !m_child || index < m_childIndex) {
+        m_childGeneration = m_document->Generation();
+        m_childIndex = 0;
+        m_child = m_element.first_child();
+        while (m_child && m_child.type() != pugi::node_element)
+            m_child = m_child.next_sibling();
+    }
+    while (m_child && m_childIndex < index) {
+        do
+            m_child = m_child.next_sibling();
+        while (m_child && m_child.type() != pugi::node_element);
+        ++m_childIndex;
+    }
+    return m_child;
+}
+
+bool XmlNode::ValueAt(uint32_t index, pugi::xml_attribute& attribute, bool& text)
+{
+    text = false;
+    if (m_attributeGeneration != m_document->Generation() || index < m_attributeIndex ||
+        (!m_attribute && m_attributeIndex != 0)) {
+        m_attributeGeneration = m_document->Generation();
+        m_attributeIndex = 0;
+        m_attribute = m_element.first_attribute();
+    }
+    while (m_attribute && m_attributeIndex < index) {
+        m_attribute = m_attribute.next_attribute();
+        ++m_attributeIndex;
+    }
+    if (m_attribute && m_attributeIndex == index) {
+        attribute = m_attribute;
+        return true;
+    }
+    // Past the attributes: the text, when the element has one, comes last.
+    if (m_attributeIndex == index && HasText(m_element)) {
+        text = true;
+        return true;
+    }
+    return false;
+}
+
+result_t XmlNode::CreateNode(const char* name, pyx::IStorage** node)
+{
+    try {
+        if (!name || !node)
+            return pyx::eInvalidArgument;
+        if (!m_element)
+            return pyx::eInvalidState;
+        if (m_document->IsReadOnly())
+            return pyx::eAccessDenied;
+        std::string encoded;
+        const result_t code = EncodeName(name, std::strlen(name), encoded);
+        if (PYX_FAILED(code))
+            return code;
+        pugi::xml_node child = m_element.append_child(encoded.c_str());
+        if (!child)
+            return pyx::eOutOfMemory;
+        m_document->Changed();
+        m_document->AddedChild(m_element, child, name, std::strlen(name));
+        return NewNode(child, node);
+    } catch (...) {
+        return pyx::detail::ResultFromCurrentException();
+    }
+}
+
+result_t XmlNode::DeleteNode(const char* name)
+{
+    try {
+        if (!name)
+            return pyx::eInvalidArgument;
+        if (!m_element)
+            return pyx::eInvalidState;
+        if (m_document->IsReadOnly())
+            return pyx::eAccessDenied;
+        result_t code;
+        pugi::xml_node child = FindChild(name, code);
+        if (!child)
+            return code;
+        m_document->DetachSubtree(child);
+        m_document->DroppedElements();
+        m_element.remove_child(child);
+        m_document->Changed();
+        return pyx::sOK;
+    } catch (...) {
+        return pyx::detail::ResultFromCurrentException();
+    }
+}
+
+result_t XmlNode::GetNodeByIndex(uint32_t index, pyx::IStorage** node)
+{
+    try {
+        if (!node)
+            return pyx::eInvalidArgument;
+        if (!m_element)
+            return pyx::eInvalidState;
+        const pugi::xml_node child = ChildAt(index);
+        if (!child)
+            return pyx::eInvalidArgument;
+        return NewNode(child, node);
+    } catch (...) {
+        return pyx::detail::ResultFromCurrentException();
+    }
+}
+
+result_t XmlNode::GetNode(const char* name, pyx::IStorage** node)
+{
+    try {
+        if (!name || !node)
+            return pyx::eInvalidArgument;
+        if (!m_element)
+            return pyx::eInvalidState;
+        result_t code;
+        const pugi::xml_node child = FindChild(name, code);
+        if (!child)
+            return code;
+        return NewNode(child, node);
+    } catch (...) {
+        return pyx::detail::ResultFromCurrentException();
+    }
+}
+
+result_t XmlNode::GetName(char* buffer, uint32_t* length)
+{
+    try {
+        if (!m_element)
+            return pyx::eInvalidState;
+        std::string name;
+        DecodeName(m_element.name(), name);
+        return CopyName(name, buffer, length);
+    } catch (...) {
+        return pyx::detail::ResultFromCurrentException();
+    }
+}
+
+result_t XmlNode::GetNodesCount(uint32_t* count)
+{
+    try {
+        if (!count)
+            return pyx::eInvalidArgument;
+        if (!m_element)
+            return pyx::eInvalidState;
+        uint32_t found = 0;
+        for (pugi::xml_node child = m_element.first_child(); child; child = child.next_sibling())
+            if (child.type() == pugi::node_element)
+                ++found;
+        *count = found;
+        return pyx::sOK;
+    } catch (...) {
+        return pyx::detail::ResultFromCurrentException();
+    }
+}
+
+result_t XmlNode::GetNodeName(uint32_t index, char* buffer, uint32_t* length)
+{
+    try {
+        if (!m_element)
+            return pyx::eInvalidState;
+        const pugi::xml_node child = ChildAt(index);
+        if (!child)
+            return pyx::eInvalidArgument;
+        std::string name;
+        DecodeName(child.name(), name);
+        return CopyName(name, buffer, length);
+    } catch (...) {
+        return pyx::detail::ResultFromCurrentException();
+    }
+}
+
+result_t XmlNode::GetValuesCount(uint32_t* count)
+{
+    try {
+        if (!count)
+            return pyx::eInvalidArgument;
+        if (!m_element)
+            return pyx::eInvalidState;
+        uint32_t found = 0;
+        for (pugi::xml_attribute attribute = m_element.first_attribute(); attribute;
+             attribute = attribute.next_attribute())
+            ++found;
+        *count = found + (HasText(m_element) ? 1u : 0u);
+        return pyx::sOK;
+    } catch (...) {
+        return pyx::detail::ResultFromCurrentException();
+    }
+}
+
+result_t XmlNode::GetValueName(uint32_t index, char* buffer, uint32_t* length)
+{
+    try {
+        if (!m_element)
+            return pyx::eInvalidState;
+        pugi::xml_attribute attribute;
+        bool text;
+        if (!ValueAt(index, attribute, text))
+            return pyx::eInvalidArgument;
+        std::string name;
+        if (!text)
+            DecodeName(attribute.name(), name);
+        return CopyName(name, buffer, length);
+    } catch (...) {
+        return pyx::detail::ResultFromCurrentException();
+    }
+}
+
+result_t XmlNode::SetValue(const char* name, const pyx::types::variant_t* value, uint32_t)
+{
+    try {
+        if (!name || !value)
+            return pyx::eInvalidArgument;
+        if (!m_element)
+            return pyx::eInvalidState;
+        if (m_document->IsReadOnly())
+            return pyx::eAccessDenied;
+        std::string text;
+        result_t code = FormatValue(*value, text);
+        if (PYX_FAILED(code))
+            return code;
+        if (*name == '\0') {
+            WriteText(m_element, text);
+            m_document->Changed();
+            return pyx::sOK;
+        }
+        const size_t size = std::strlen(name);
+        pugi::xml_attribute existing = m_document->FindAttribute(m_element, name, size);
+        if (existing)
+            return existing.set_value(text.c_str()) ? pyx::sOK : pyx::eOutOfMemory;
+        std::string encoded;
+        code = EncodeName(name, size, encoded);
+        if (PYX_FAILED(code))
+            return code;
+        pugi::xml_attribute added = m_element.append_attribute(encoded.c_str());
+        if (!added || !added.set_value(text.c_str()))
+            return pyx::eOutOfMemory;
+        m_document->Changed();
+        m_document->AddedAttribute(m_element, added, name, size);
+        return pyx::sOK;
+    } catch (...) {
+        return pyx::detail::ResultFromCurrentException();
+    }
+}
+
+result_t XmlNode::GetValueByIndex(uint32_t index, pyx::types::variant_t* value, uint32_t)
+{
+    try {
+        if (!value)
+            return pyx::eInvalidArgument;
+        if (!m_element)
+            return pyx::eInvalidState;
+        pugi::xml_attribute attribute;
+        bool isText;
+        if (!ValueAt(index, attribute, isText))
+            return pyx::eInvalidArgument;
+        if (!isText) {
+            const char* text = attribute.value();
+            return ParseValue(text, std::strlen(text), *value);
+        }
+        std::string text;
+        ReadText(m_element, text);
+        return ParseValue(text.data(), text.size(), *value);
+    } catch (...) {
+        return pyx::detail::ResultFromCurrentException();
+    }
+}
+
+result_t XmlNode::GetValue(const char* name, pyx::types::variant_t* value, uint32_t)
+{
+    try {
+        if (!name || !value)
+            return pyx::eInvalidArgument;
+        if (!m_element)
+            return pyx::eInvalidState;
+        if (*name == '\0') {
+            std::string text;
+            if (!ReadText(m_element, text))
+                return pyx::eFileNotFound;
+            return ParseValue(text.data(), text.size(), *value);
+        }
+        const pugi::xml_attribute attribute =
+            m_document->FindAttribute(m_element, name, std::strlen(name));
+        if (!attribute)
+            return pyx::eFileNotFound;
+        const char* text = attribute.value();
+        return ParseValue(text, std::strlen(text), *value);
+    } catch (...) {
+        return pyx::detail::ResultFromCurrentException();
+    }
+}
+
+result_t XmlNode::Flush()
+{
+    try {
+        return m_document->Flush();
+    } catch (...) {
+        return pyx::detail::ResultFromCurrentException();
+    }
+}
+
+result_t XmlNode::GetPosition(uint32_t* row, uint32_t* column)
+{
+    if (!row || !column)
+        return pyx::eInvalidArgument;
+    if (!m_element)
+        return pyx::eInvalidState;
+    const ptrdiff_t offset = m_element.offset_debug();
+    if (offset < 0)
+        return pyx::eNotSupported;
+    // The offset is that of the name; the element starts at its '<'.
+    m_document->PositionOf(static_cast<size_t>(offset > 0 ? offset - 1 : 0), *row, *column);
+    return pyx::sOK;
+}
+
+} // namespace xml
+} // namespace pyx_host

@@ -1,0 +1,161 @@
+// The XML storage: one pugixml document shared by the node objects that
+// stand for its elements. Used by one thread at a time.
+#pragma once
+
+#include <pyx/iio.h>
+#include <pyx/istorage.h>
+#include <pyx/itracer.h>
+#include <pyx/object.h>
+#include <pyx/objptr.h>
+#include <pyx/xml_storage.h>
+
+#include <pugixml.hpp>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace pyx_host {
+namespace xml {
+
+class XmlNode;
+
+// Where Flush writes the document.
+struct Backing
+{
+    pyx::objptr_t<pyx::IIO> io; // written from position 0, then cut to the text
+    std::string file;           // replaced as a whole (UTF-8 path)
+};
+
+class Document
+{
+public:
+    Document() = default;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    pugi::xml_document& Xml() noexcept { return m_document; }
+    bool IsReadOnly() const noexcept { return m_readOnly; }
+    // Changes whenever elements, attributes or texts are added or removed,
+    // so that node objects know when their cached positions are stale.
+    uint64_t Generation() const noexcept { return m_generation; }
+    void Changed() noexcept { ++m_generation; }
+
+    // The row and column (from 1) of byte `offset` of the parsed text.
+    void PositionOf(size_t offset, uint32_t& row, uint32_t& column);
+
+    // Node objects register themselves so that deleting an element can cut
+    // off the objects that stand for it or for anything below it.
+    void Register(XmlNode* node) noexcept;
+    void Unregister(XmlNode* node) noexcept;
+    void DetachSubtree(const pugi::xml_node& element) noexcept;
+
+    // Lookups by storage name. An element with many attributes or children
+    // gets an index on its first long search; the index follows additions
+    // (Added...) and is dropped whenever an element is deleted.
+    pugi::xml_attribute FindAttribute(const pugi::xml_node& element, const char* name, size_t size);
+    pugi::xml_node FindChild(const pugi::xml_node& element, const char* name, size_t size);
+    void AddedAttribute(const pugi::xml_node& element, const pugi::xml_attribute& attribute,
+                        const char* name, size_t size);
+    void AddedChild(const pugi::xml_node& element, const pugi::xml_node& child, const char* name,
+                    size_t size);
+    void DroppedElements() noexcept { m_indexes.clear(); }
+
+    pyx::result_t Flush();
+
+    // A new document with one root element.
+    static pyx::result_t CreateNew(const char* rootName, size_t rootNameSize, bool readOnly,
+                                   Backing backing, std::shared_ptr<Document>& document);
+    // The document in `text`. Unreadable text is reported through `tracer`
+    // (may be null) and answered with 0x80000046; a DOCTYPE with 0x80000066;
+    // a declared encoding other than UTF-8 with 0x80000042.
+    static pyx::result_t Parse(std::string text, bool readOnly, Backing backing,
+                               pyx::ITracer* tracer, std::shared_ptr<Document>& document);
+
+private:
+    struct NameIndex
+    {
+        bool attributesBuilt = false;
+        std::unordered_map<std::string, pugi::xml_attribute> attributes;
+        bool childrenBuilt = false;
+        std::unordered_map<std::string, pugi::xml_node> children;
+    };
+
+    pugi::xml_document m_document;
+    std::unordered_map<const void*, NameIndex> m_indexes;
+    std::string m_source;
+    std::vector<size_t> m_lineStarts;
+    Backing m_backing;
+    bool m_readOnly = false;
+    uint64_t m_generation = 0;
+    XmlNode* m_nodes = nullptr; // intrusive list of live node objects
+};
+
+// A storage node: one element of a document. A node whose element was
+// deleted through another node answers 0x8000006A to everything.
+class XmlNode final : public pyx::IStorage, public pyx::IStorageNodePosition
+{
+public:
+    // Count 1, owned by the caller.
+    XmlNode(std::shared_ptr<Document> document, pugi::xml_node element);
+    XmlNode(const XmlNode&) = delete;
+    XmlNode& operator=(const XmlNode&) = delete;
+
+    uint32_t AddRef() override;
+    uint32_t Release() override;
+    pyx::result_t QueryInterface(pyx::iid_t iid, void** out) override;
+
+    pyx::result_t CreateNode(const char* name, pyx::IStorage** node) override;
+    pyx::result_t DeleteNode(const char* name) override;
+    pyx::result_t GetNodeByIndex(uint32_t index, pyx::IStorage** node) override;
+    pyx::result_t GetNode(const char* name, pyx::IStorage** node) override;
+    pyx::result_t GetName(char* buffer, uint32_t* length) override;
+    pyx::result_t GetNodesCount(uint32_t* count) override;
+    pyx::result_t GetNodeName(uint32_t index, char* buffer, uint32_t* length) override;
+    pyx::result_t GetValuesCount(uint32_t* count) override;
+    pyx::result_t GetValueName(uint32_t index, char* buffer, uint32_t* length) override;
+    pyx::result_t SetValue(const char* name, const pyx::types::variant_t* value,
+                           uint32_t attributes) override;
+    pyx::result_t GetValueByIndex(uint32_t index, pyx::types::variant_t* value,
+                                  uint32_t attributes) override;
+    pyx::result_t GetValue(const char* name, pyx::types::variant_t* value,
+                           uint32_t attributes) override;
+    pyx::result_t Flush() override;
+
+    pyx::result_t GetPosition(uint32_t* row, uint32_t* column) override;
+
+    Document& GetDocument() noexcept { return *m_document; }
+    const pugi::xml_node& Element() const noexcept { return m_element; }
+    void Detach() noexcept { m_element = pugi::xml_node(); }
+
+private:
+    friend class Document;
+    ~XmlNode();
+
+    // The child element at `index` (a cursor makes walks in order cheap).
+    pugi::xml_node ChildAt(uint32_t index);
+    // The value at `index`: an attribute, or the text after the last one.
+    bool ValueAt(uint32_t index, pugi::xml_attribute& attribute, bool& text);
+    pugi::xml_node FindChild(const char* name, pyx::result_t& code) const;
+    pyx::result_t NewNode(const pugi::xml_node& element, pyx::IStorage** node) const;
+
+    pyx::ObjectModuleAutoLockTyped<XmlNode> m_moduleLock;
+    std::atomic<int32_t> m_refs{1};
+    std::shared_ptr<Document> m_document;
+    pugi::xml_node m_element;
+
+    uint64_t m_childGeneration = ~uint64_t{0};
+    uint32_t m_childIndex = 0;
+    pugi::xml_node m_child;
+    uint64_t m_attributeGeneration = ~uint64_t{0};
+    uint32_t m_attributeIndex = 0;
+    pugi::xml_attribute m_attribute;
+
+    XmlNode* m_previous = nullptr;
+    XmlNode* m_next = nullptr;
+};
+
+} // namespace xml
+} // namespace pyx_host

@@ -1,0 +1,27 @@
+// Reading and writing whole documents: byte streams and files.
+#pragma once
+
+#include <pyx/base.h>
+#include <pyx/iio.h>
+
+#include <string>
+
+namespace pyx_host {
+namespace xml {
+
+// All bytes of `io` from its beginning; the stream's code on failure.
+pyx::result_t ReadStream(pyx::IIO* io, std::string& bytes);
+// `text` written from position 0, the stream then cut to its length and
+// flushed; the stream's code on failure (0x80000062 when it takes nothing).
+pyx::result_t WriteStream(pyx::IIO* io, const std::string& text);
+
+// The content of the file `path` (UTF-8), failures as the platform maps
+// them (0x80010102 for a missing file).
+pyx::result_t ReadWholeFile(const std::string& path, std::string& bytes);
+// Replaces the file's content by writing a temporary file beside it and
+// renaming it over the file, so that a failure leaves the old content
+// whole. The file keeps its permission bits (0644 for a new file).
+pyx::result_t ReplaceFile(const std::string& path, const std::string& text);
+
+} // namespace xml
+} // namespace pyx_host

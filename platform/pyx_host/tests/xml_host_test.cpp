@@ -1,0 +1,828 @@
+#include <pyx_host/xml_services.h>
+
+#include "xml_text.h"
+
+#include <pyx/istorage.h>
+#include <pyx/memio.h>
+#include <pyx/objclient.h>
+#include <pyx/results.h>
+#include <pyx/storage_nodes.h>
+#include <pyx/xml_storage.h>
+
+#include <testsupport/fake_locator.h>
+#include <testsupport/meta_info.h>
+#include <testsupport/recording_tracer.h>
+#include <testsupport/roundtrip_cases.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using pyx::result_t;
+using pyx::types::string8_t;
+using pyx::types::variant_t;
+namespace vt = pyx::types;
+
+std::string Narrow(const pyx::string16_t& text)
+{
+    std::string out;
+    for (char16_t c : text)
+        out.push_back(static_cast<char>(c));
+    return out;
+}
+
+pyx::objptr_t<pyx::IStorage> NewStorage(const char* root = "root")
+{
+    pyx::objptr_t<pyx::IStorage> storage;
+    EXPECT_EQ(pyx_host::xml::CreateMemoryStorage(root, storage.Ref()), pyx::sOK);
+    return storage;
+}
+
+pyx::objptr_t<pyx::IStorage> Parse(const std::string& text, result_t expected = pyx::sOK,
+                                   bool readOnly = false)
+{
+    pyx::objptr_t<pyx::IStorage> storage;
+    EXPECT_EQ(pyx_host::xml::ParseMemoryStorage(text.data(), text.size(), readOnly, storage.Ref()),
+              expected)
+        << text;
+    return storage;
+}
+
+std::string Save(pyx::IStorage* storage)
+{
+    std::string text;
+    EXPECT_EQ(pyx_host::xml::SaveToString(storage, text), pyx::sOK);
+    return text;
+}
+
+std::string NameOf(pyx::IStorage* node)
+{
+    uint32_t length = 0;
+    EXPECT_EQ(node->GetName(nullptr, &length), pyx::sOK);
+    std::string name(length, '\0');
+    EXPECT_EQ(node->GetName(&name[0], &length), pyx::sOK);
+    return name;
+}
+
+// --- names ---------------------------------------------------------------------------
+
+struct NameCase
+{
+    std::string name;
+    std::string xml;
+};
+
+class XmlNameTest : public ::testing::TestWithParam<NameCase>
+{
+};
+
+TEST_P(XmlNameTest, EncodesToAValidNameAndBack)
+{
+    const NameCase& c = GetParam();
+    std::string encoded;
+    ASSERT_EQ(pyx_host::xml::EncodeName(c.name.data(), c.name.size(), encoded), pyx::sOK);
+    EXPECT_EQ(encoded, c.xml);
+    std::string decoded;
+    pyx_host::xml::DecodeName(encoded.c_str(), decoded);
+    EXPECT_EQ(decoded, c.name);
+
+    // The encoded name is taken by a parser as an element and an attribute
+    // name.
+    const std::string document = "<" + encoded + " " + encoded + "=\"v\"/>";
+    pugi::xml_document parsed;
+    EXPECT_TRUE(parsed.load_string(document.c_str())) << document;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, XmlNameTest,
+    ::testing::Values(NameCase{"unique_id", "unique_id"}, NameCase{"0000", "_x0030_000"},
+                      NameCase{"10000", "_x0031_0000"}, NameCase{"", "_x_"},
+                      NameCase{"_x_", "_x005F_x_"}, NameCase{"_x0041_", "_x005F_x0041_"},
+                      NameCase{"a b", "a_x0020_b"}, NameCase{"ns:a", "ns_x003A_a"},
+                      NameCase{"xmlns", "_x0078_mlns"}, NameCase{"XML", "_x0058_ML"},
+                      NameCase{"-a.b", "_x002D_a.b"},
+                      NameCase{"Gr\xC3\xB6\xC3\x9F"
+                               "e",
+                               "Gr\xC3\xB6\xC3\x9F"
+                               "e"},
+                      NameCase{"\xC3\x97", "_x00D7_"},
+                      NameCase{"a\xF0\x9F\x98\x80", "a\xF0\x9F\x98\x80"},
+                      NameCase{"\xF3\xB0\x80\x80", "_x000F0000_"},
+                      NameCase{"{5D1F-AA}", "_x007B_5D1F-AA_x007D_"}));
+
+TEST(XmlNameCodecTest, RefusesTextThatIsNotUtf8)
+{
+    std::string encoded;
+    EXPECT_EQ(pyx_host::xml::EncodeName("a\xFF", 2, encoded), pyx::eInvalidArgument);
+    EXPECT_EQ(pyx_host::xml::EncodeName("a\0b", 3, encoded), pyx::eInvalidArgument);
+}
+
+TEST(XmlNameCodecTest, ForeignSpellingsMatchTheSameName)
+{
+    // A writer that escapes more than needed still names the same value.
+    auto storage = Parse("<r _x0061_bc=\"1\" _x004_=\"2\"/>");
+    variant_t value{string8_t()};
+    EXPECT_EQ(storage->GetValue("abc", &value, 0), pyx::sOK);
+    EXPECT_STREQ(value.Get<string8_t>().c_str(), "1");
+    // Not an escape: taken as it is.
+    EXPECT_EQ(storage->GetValue("_x004_", &value, 0), pyx::sOK);
+    EXPECT_STREQ(value.Get<string8_t>().c_str(), "2");
+}
+
+// --- values ----------------------------------------------------------------------------
+
+struct ValueCase
+{
+    const char* label;
+    std::function<variant_t()> make;
+    const char* text; // the stored text, or null when not checked
+};
+
+vt::byte_vector_t Bytes(std::initializer_list<unsigned char> list)
+{
+    vt::byte_vector_t bytes;
+    for (unsigned char b : list)
+        bytes.push_back(b);
+    return bytes;
+}
+
+const ValueCase kValueCases[] = {
+    {"true", [] { return variant_t(true); }, "true"},
+    {"false", [] { return variant_t(false); }, "false"},
+    {"int8 min", [] { return variant_t(int8_t(-128)); }, "-128"},
+    {"int16", [] { return variant_t(int16_t(-32768)); }, "-32768"},
+    {"int32", [] { return variant_t(int32_t(-2147483647 - 1)); }, "-2147483648"},
+    {"int64", [] { return variant_t(std::numeric_limits<int64_t>::min()); },
+     "-9223372036854775808"},
+    {"uint8", [] { return variant_t(uint8_t(255)); }, "255"},
+    {"uint16", [] { return variant_t(uint16_t(65535)); }, "65535"},
+    {"uint32", [] { return variant_t(uint32_t(4294967295u)); }, "4294967295"},
+    {"uint64", [] { return variant_t(std::numeric_limits<uint64_t>::max()); },
+     "18446744073709551615"},
+    {"double", [] { return variant_t(0.1); }, "0.1"},
+    {"double exact", [] { return variant_t(1.0 / 3.0); }, "0.3333333333333333"},
+    {"double negative zero", [] { return variant_t(-0.0); }, "-0"},
+    {"double tiny", [] { return variant_t(std::numeric_limits<double>::denorm_min()); }, nullptr},
+    {"double infinity", [] { return variant_t(-std::numeric_limits<double>::infinity()); }, "-INF"},
+    {"date", [] { return variant_t(pyx::datetime_t(132539328000000000ull)); },
+     "2021-01-01T00:00:00Z"},
+    {"date fraction", [] { return variant_t(pyx::datetime_t(132539328000000001ull)); },
+     "2021-01-01T00:00:00.0000001Z"},
+    {"date epoch", [] { return variant_t(pyx::datetime_t(0)); }, "1601-01-01T00:00:00Z"},
+    {"date last calendar tick", [] { return variant_t(pyx::datetime_t(2650467743999999999ull)); },
+     "9999-12-31T23:59:59.9999999Z"},
+    {"date no time", [] { return variant_t(pyx::datetime_t()); }, "18446744073709551615"},
+    {"narrow", [] { return variant_t(string8_t("a<b>&\"c' \t\n\r\x01z")); }, nullptr},
+    {"narrow empty", [] { return variant_t(string8_t()); }, ""},
+    {"utf16", [] { return variant_t(pyx::string16_t(u"Gr\u00f6\u00dfe \U0001F600")); },
+     "Gr\xC3\xB6\xC3\x9F"
+     "e \xF0\x9F\x98\x80"},
+    {"bytes",
+     [] {
+         return variant_t(Bytes({0, 1, 2, 0xFE, 0xFF}));
+     },
+     "AAEC/v8="},
+    {"bytes empty", [] { return variant_t(vt::byte_vector_t()); }, ""},
+};
+
+bool SameValue(const variant_t& a, const variant_t& b)
+{
+    if (a.GetKind() != b.GetKind())
+        return false;
+    std::string ta, tb;
+    if (PYX_FAILED(pyx_host::xml::FormatValue(a, ta)) ||
+        PYX_FAILED(pyx_host::xml::FormatValue(b, tb)))
+        return false;
+    if (a.GetKind() == vt::vtDouble) {
+        const double x = *static_cast<const double*>(a.GetValueAddress());
+        const double y = *static_cast<const double*>(b.GetValueAddress());
+        return std::memcmp(&x, &y, sizeof(x)) == 0;
+    }
+    return ta == tb;
+}
+
+class XmlValueTest : public ::testing::TestWithParam<ValueCase>
+{
+};
+
+TEST_P(XmlValueTest, ReadsBackWhatWasWrittenThroughATextFile)
+{
+    const ValueCase& c = GetParam();
+    const variant_t original = c.make();
+    auto storage = NewStorage();
+    ASSERT_EQ(storage->SetValue("value", &original, 0), pyx::sOK);
+    pyx::objptr_t<pyx::IStorage> child;
+    ASSERT_EQ(storage->CreateNode("child", child.Ref()), pyx::sOK);
+    ASSERT_EQ(child->SetValue("", &original, 0), pyx::sOK) << "as element text";
+
+    auto reread = Parse(Save(storage.get()));
+    ASSERT_TRUE(reread);
+    pyx::objptr_t<pyx::IStorage> rereadChild;
+    ASSERT_EQ(reread->GetNode("child", rereadChild.Ref()), pyx::sOK);
+    for (pyx::IStorage* node : {reread.get(), rereadChild.get()}) {
+        const char* name = node == reread.get() ? "value" : "";
+        // An owning variant of the same alternative.
+        variant_t owned;
+        ASSERT_EQ(owned.InitDefault(original.GetKind()), pyx::sOK);
+        ASSERT_EQ(node->GetValue(name, &owned, 0), pyx::sOK);
+        EXPECT_TRUE(SameValue(owned, original)) << c.label;
+        // A reference: written in place.
+        variant_t target;
+        target.InitDefault(original.GetKind());
+        variant_t reference;
+        reference.SetRawReference(original.GetKind() | vt::vtReference, target.GetValueAddress());
+        ASSERT_EQ(node->GetValue(name, &reference, 0), pyx::sOK);
+        EXPECT_TRUE(SameValue(target, original)) << c.label;
+    }
+    if (c.text) {
+        variant_t text{string8_t()};
+        ASSERT_EQ(reread->GetValue("value", &text, 0), pyx::sOK);
+        EXPECT_STREQ(text.Get<string8_t>().c_str(), c.text) << c.label;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, XmlValueTest, ::testing::ValuesIn(kValueCases));
+
+TEST(XmlValueTest2, NotANumberAndByteRangesReadBack)
+{
+    auto storage = NewStorage();
+    const variant_t nan(std::numeric_limits<double>::quiet_NaN());
+    ASSERT_EQ(storage->SetValue("nan", &nan, 0), pyx::sOK);
+    unsigned char raw[4] = {9, 8, 7, 6};
+    const variant_t range(vt::byte_range_t{raw, raw + 4});
+    ASSERT_EQ(storage->SetValue("id", &range, 0), pyx::sOK);
+
+    auto reread = Parse(Save(storage.get()));
+    variant_t number(0.0);
+    ASSERT_EQ(reread->GetValue("nan", &number, 0), pyx::sOK);
+    EXPECT_TRUE(std::isnan(number.Get<double>()));
+
+    unsigned char target[4] = {};
+    variant_t into(vt::byte_range_t{target, target + 4});
+    ASSERT_EQ(reread->GetValue("id", &into, 0), pyx::sOK);
+    EXPECT_EQ(std::memcmp(target, raw, 4), 0);
+    unsigned char shorter[3] = {};
+    variant_t wrongSize(vt::byte_range_t{shorter, shorter + 3});
+    EXPECT_EQ(reread->GetValue("id", &wrongSize, 0), pyx::eInvalidSize);
+}
+
+TEST(XmlValueErrorTest, RefusesStringsThatXmlCannotCarry)
+{
+    auto storage = NewStorage();
+    const variant_t withZero(string8_t("a\0b", 3));
+    const variant_t notUtf8(string8_t("\xC3("));
+    const char16_t lone[] = {u'a', char16_t(0xD800), u'b', 0};
+    const variant_t loneSurrogate{pyx::string16_t(lone)};
+    const variant_t object(static_cast<pyx::IObject*>(nullptr));
+    for (const variant_t* value : {&withZero, &notUtf8, &loneSurrogate})
+        EXPECT_EQ(storage->SetValue("v", value, 0), pyx::eInvalidArgument);
+    variant_t empty;
+    EXPECT_EQ(storage->SetValue("v", &empty, 0), pyx::eInvalidType);
+    uint32_t count = 7;
+    ASSERT_EQ(storage->GetValuesCount(&count), pyx::sOK);
+    EXPECT_EQ(count, 0u) << "a refused value left something behind";
+}
+
+TEST(XmlValueErrorTest, TextThatIsNoValueOfTheWantedKindLeavesTheTargetAlone)
+{
+    auto storage = Parse("<r n=\"12a\" big=\"300\" neg=\"-1\" b=\"yes\" d=\"2021-02-30T00:00:00Z\" "
+                         "x=\"AB\" ok=\" 42 \"/>");
+    struct
+    {
+        const char* name;
+        uint32_t tag;
+    } cases[] = {{"n", vt::vtInt32}, {"big", vt::vtUInt8},  {"neg", vt::vtUInt32},
+                 {"b", vt::vtBool},  {"d", vt::vtDateTime}, {"x", vt::vtByteVector},
+                 {"n", vt::vtDouble}};
+    for (const auto& c : cases) {
+        variant_t value;
+        value.InitDefault(c.tag);
+        variant_t before(value);
+        EXPECT_EQ(storage->GetValue(c.name, &value, 0), pyx::eInvalidType) << c.name;
+        EXPECT_TRUE(SameValue(value, before)) << c.name;
+    }
+    variant_t number(int32_t(0));
+    EXPECT_EQ(storage->GetValue("ok", &number, 0), pyx::sOK);
+    EXPECT_EQ(number.Get<int32_t>(), 42);
+    // An empty variant takes the text as it is.
+    variant_t any;
+    EXPECT_EQ(storage->GetValue("ok", &any, 0), pyx::sOK);
+    ASSERT_TRUE(any.Is<string8_t>());
+    EXPECT_STREQ(any.Get<string8_t>().c_str(), " 42 ");
+}
+
+// --- the tree --------------------------------------------------------------------------
+
+TEST(XmlTreeTest, MissingEntriesAndBadIndexesAnswerTheirCodes)
+{
+    auto storage = NewStorage();
+    pyx::objptr_t<pyx::IStorage> node;
+    variant_t value{string8_t()};
+    EXPECT_EQ(storage->GetNode("none", node.Ref()), pyx::ePathNotFound);
+    EXPECT_EQ(storage->DeleteNode("none"), pyx::ePathNotFound);
+    EXPECT_EQ(storage->GetValue("none", &value, 0), pyx::eFileNotFound);
+    EXPECT_EQ(storage->GetNodeByIndex(0, node.Ref()), pyx::eInvalidArgument);
+    uint32_t length = 0;
+    EXPECT_EQ(storage->GetNodeName(0, nullptr, &length), pyx::eInvalidArgument);
+    EXPECT_EQ(storage->GetValueName(0, nullptr, &length), pyx::eInvalidArgument);
+    EXPECT_EQ(storage->GetValueByIndex(0, &value, 0), pyx::eInvalidArgument);
+
+    // A buffer exactly as long as the name is enough; a shorter one is refused.
+    char buffer[4] = {'x', 'x', 'x', 'x'};
+    length = 4;
+    EXPECT_EQ(storage->GetName(buffer, &length), pyx::sOK);
+    EXPECT_EQ(std::string(buffer, 4), "root");
+    length = 3;
+    EXPECT_EQ(storage->GetName(buffer, &length), pyx::eBufferTooSmall);
+    EXPECT_EQ(length, 4u);
+}
+
+TEST(XmlTreeTest, KeepsTheOrderOfNodesAndValuesAndReplacesInPlace)
+{
+    auto storage = NewStorage();
+    pyx::objptr_t<pyx::IStorage> node;
+    for (const char* name : {"b", "a", "b", "0001"})
+        ASSERT_EQ(storage->CreateNode(name, node.Ref()), pyx::sOK);
+    const variant_t one(int32_t(1)), two(int32_t(2));
+    for (const char* name : {"z", "y", "0000"})
+        ASSERT_EQ(storage->SetValue(name, &one, 0), pyx::sOK);
+    ASSERT_EQ(storage->SetValue("z", &two, 0), pyx::sOK);
+
+    auto reread = Parse(Save(storage.get()));
+    uint32_t count = 0;
+    ASSERT_EQ(reread->GetNodesCount(&count), pyx::sOK);
+    ASSERT_EQ(count, 4u);
+    std::string names;
+    for (uint32_t i = 0; i < count; ++i) {
+        pyx::objptr_t<pyx::IStorage> child;
+        ASSERT_EQ(reread->GetNodeByIndex(i, child.Ref()), pyx::sOK);
+        names += NameOf(child.get()) + ",";
+    }
+    EXPECT_EQ(names, "b,a,b,0001,");
+    ASSERT_EQ(reread->GetValuesCount(&count), pyx::sOK);
+    ASSERT_EQ(count, 3u);
+    names.clear();
+    for (uint32_t i = 0; i < count; ++i) {
+        char name[16];
+        uint32_t length = sizeof(name);
+        ASSERT_EQ(reread->GetValueName(i, name, &length), pyx::sOK);
+        variant_t value(int32_t(0));
+        ASSERT_EQ(reread->GetValueByIndex(i, &value, 0), pyx::sOK);
+        names += std::string(name, length) + "=" + std::to_string(value.Get<int32_t>()) + ",";
+    }
+    EXPECT_EQ(names, "z=2,y=1,0000=1,");
+
+    // The first of two nodes of one name is deleted, and the other stays.
+    ASSERT_EQ(reread->DeleteNode("b"), pyx::sOK);
+    ASSERT_EQ(reread->GetNodeByIndex(0, node.Ref()), pyx::sOK);
+    EXPECT_EQ(NameOf(node.get()), "a");
+    ASSERT_EQ(reread->GetNode("b", node.Ref()), pyx::sOK);
+}
+
+TEST(XmlTreeTest, LongListsAreFoundByNameAfterChangesToo)
+{
+    // Past a few dozen entries lookups go through an index; it must follow
+    // additions, replacements and deletions.
+    auto storage = NewStorage();
+    pyx::objptr_t<pyx::IStorage> node;
+    for (int i = 0; i < 50; ++i) {
+        const std::string name = std::to_string(i);
+        ASSERT_EQ(storage->CreateNode(name.c_str(), node.Ref()), pyx::sOK);
+        const variant_t value{int32_t(i)};
+        ASSERT_EQ(storage->SetValue(name.c_str(), &value, 0), pyx::sOK);
+    }
+    ASSERT_EQ(storage->GetNode("49", node.Ref()), pyx::sOK);   // builds the index
+    ASSERT_EQ(storage->CreateNode("7", node.Ref()), pyx::sOK); // a second "7"
+    const variant_t marked{string8_t("second")};
+    ASSERT_EQ(node->SetValue("mark", &marked, 0), pyx::sOK);
+    const variant_t replaced(int32_t(-1));
+    ASSERT_EQ(storage->SetValue("30", &replaced, 0), pyx::sOK);
+    ASSERT_EQ(storage->SetValue("new", &replaced, 0), pyx::sOK);
+
+    variant_t value(int32_t(0));
+    ASSERT_EQ(storage->GetValue("30", &value, 0), pyx::sOK);
+    EXPECT_EQ(value.Get<int32_t>(), -1);
+    ASSERT_EQ(storage->GetValue("new", &value, 0), pyx::sOK);
+    uint32_t count = 0;
+    ASSERT_EQ(storage->GetValuesCount(&count), pyx::sOK);
+    EXPECT_EQ(count, 51u);
+
+    ASSERT_EQ(storage->DeleteNode("7"), pyx::sOK);
+    ASSERT_EQ(storage->GetNode("7", node.Ref()), pyx::sOK);
+    variant_t mark{string8_t()};
+    EXPECT_EQ(node->GetValue("mark", &mark, 0), pyx::sOK) << "the second 7 remains";
+    ASSERT_EQ(storage->DeleteNode("7"), pyx::sOK);
+    EXPECT_EQ(storage->GetNode("7", node.Ref()), pyx::ePathNotFound);
+    EXPECT_EQ(storage->GetNode("8", node.Ref()), pyx::sOK);
+}
+
+TEST(XmlTreeTest, ANodeWhoseElementWasDeletedIsCutOff)
+{
+    auto storage = NewStorage();
+    pyx::objptr_t<pyx::IStorage> parent, child;
+    ASSERT_EQ(storage->CreateNode("parent", parent.Ref()), pyx::sOK);
+    ASSERT_EQ(parent->CreateNode("child", child.Ref()), pyx::sOK);
+    ASSERT_EQ(storage->DeleteNode("parent"), pyx::sOK);
+    uint32_t length = 0;
+    EXPECT_EQ(child->GetName(nullptr, &length), pyx::eInvalidState);
+    EXPECT_EQ(parent->GetNodesCount(&length), pyx::eInvalidState);
+    const variant_t one(int32_t(1));
+    EXPECT_EQ(child->SetValue("v", &one, 0), pyx::eInvalidState);
+    uint32_t count = 1;
+    ASSERT_EQ(storage->GetNodesCount(&count), pyx::sOK);
+    EXPECT_EQ(count, 0u);
+}
+
+TEST(XmlTreeTest, TextValuesSurviveNextToChildElements)
+{
+    auto storage = NewStorage();
+    pyx::objptr_t<pyx::IStorage> child;
+    ASSERT_EQ(storage->CreateNode("a", child.Ref()), pyx::sOK);
+    ASSERT_EQ(storage->CreateNode("b", child.Ref()), pyx::sOK);
+    for (const char* text : {"  ", "", " lead and trail \n", "x]]>y"}) {
+        const variant_t value{string8_t(text)};
+        ASSERT_EQ(storage->SetValue("", &value, 0), pyx::sOK);
+        auto reread = Parse(Save(storage.get()));
+        variant_t read{string8_t("unchanged")};
+        ASSERT_EQ(reread->GetValue("", &read, 0), pyx::sOK) << text;
+        EXPECT_STREQ(read.Get<string8_t>().c_str(), text);
+        uint32_t count = 0;
+        ASSERT_EQ(reread->GetNodesCount(&count), pyx::sOK);
+        EXPECT_EQ(count, 2u);
+        ASSERT_EQ(reread->GetValuesCount(&count), pyx::sOK);
+        EXPECT_EQ(count, 1u) << "the text is one value";
+    }
+}
+
+TEST(XmlTreeTest, AnEmptyNodeHoldsNoValues)
+{
+    // An empty vector's node must not grow a value when read back.
+    auto storage = NewStorage();
+    pyx::objptr_t<pyx::IStorage> child;
+    ASSERT_EQ(storage->CreateNode("list", child.Ref()), pyx::sOK);
+    auto reread = Parse(Save(storage.get()));
+    ASSERT_EQ(reread->GetNode("list", child.Ref()), pyx::sOK);
+    uint32_t count = 1;
+    ASSERT_EQ(child->GetValuesCount(&count), pyx::sOK);
+    EXPECT_EQ(count, 0u);
+    ASSERT_EQ(child->GetNodesCount(&count), pyx::sOK);
+    EXPECT_EQ(count, 0u);
+}
+
+TEST(XmlTreeTest, ForeignDocumentsMapAttributesAndText)
+{
+    auto storage = Parse("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                         "<!-- answer -->\n"
+                         "<vm id=\"vm-12\"><name>web &amp; db</name><empty/>"
+                         "<note>one<![CDATA[ two]]><x/> three</note></vm>");
+    ASSERT_TRUE(storage);
+    pyx::storage::Node vm(storage);
+    EXPECT_STREQ(vm.GetValue("id").c_str(), "vm-12");
+    EXPECT_STREQ(vm.GetChild("name").GetValue("").c_str(), "web & db");
+    EXPECT_STREQ(vm.GetChild("empty").GetValue("").c_str(), "") << "a leaf has the empty text";
+    EXPECT_EQ(vm.GetChild("empty").GetValueCount(), 0u);
+    EXPECT_STREQ(vm.GetChild("note").GetValue("").c_str(), "one two three");
+    string8_t text;
+    EXPECT_FALSE(vm.TryGetValue("", text)) << "an element with children and no text";
+}
+
+TEST(XmlTreeTest, ReadOnlyDocumentsRefuseChanges)
+{
+    auto storage = Parse("<r><a/></r>", pyx::sOK, true);
+    pyx::objptr_t<pyx::IStorage> node;
+    const variant_t one(int32_t(1));
+    EXPECT_EQ(storage->CreateNode("b", node.Ref()), pyx::eAccessDenied);
+    EXPECT_EQ(storage->DeleteNode("a"), pyx::eAccessDenied);
+    EXPECT_EQ(storage->SetValue("v", &one, 0), pyx::eAccessDenied);
+    EXPECT_EQ(storage->Flush(), pyx::sOK);
+}
+
+// --- parsing -----------------------------------------------------------------------------
+
+TEST(XmlParseTest, RefusesDoctypesSoThatNoEntityIsDeclared)
+{
+    Parse("<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY big \"boom\">]><r a=\"&big;\"/>",
+          pyx::eProhibited);
+    Parse("<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><r>&xxe;</r>", pyx::eProhibited);
+    // An undeclared entity is never expanded: its text stays as written.
+    auto storage = Parse("<r>&xxe;</r>");
+    variant_t text{string8_t()};
+    ASSERT_EQ(storage->GetValue("", &text, 0), pyx::sOK);
+    EXPECT_STREQ(text.Get<string8_t>().c_str(), "&xxe;");
+}
+
+TEST(XmlParseTest, RefusesMalformedTextAndOtherEncodings)
+{
+    Parse("", pyx::eInvalidArgument);
+    Parse("<r><a></r>", pyx::eInvalidArgument);
+    Parse("<!-- only a comment -->", pyx::eInvalidArgument);
+    Parse("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r/>", pyx::eNotSupported);
+}
+
+TEST(XmlParseTest, TracesWhereTheTextBreaks)
+{
+    testsupport::RecordingTracer tracer;
+    testsupport::FakeLocator locator;
+    locator.Serve(pyx::ITracer::IID, &tracer);
+    pyx::objptr_t<pyx::IObject> factory;
+    ASSERT_EQ(pyx_host::CreateXmlStorageFactory(&locator, factory.Ref()), pyx::sOK);
+    auto streams = pyx::QueryInterface<pyx::IXmlStreamStorageFactory>(factory.get());
+
+    string8_t body("<root>\n  <vm>\n  </wrong>\n</root>");
+    pyx::objptr_t<pyx::IIO> io;
+    ASSERT_EQ(pyx::memory_io::CreateMemoryIO(&body, io.Ref()), pyx::sOK);
+    pyx::objptr_t<pyx::IStorage> storage;
+    EXPECT_EQ(streams->OpenStorage(io.get(), 1, storage.Ref()), pyx::eInvalidArgument);
+    EXPECT_TRUE(tracer.Contains("at row 3, column ")) << tracer.LastText();
+}
+
+TEST(XmlParseTest, ParsedElementsKnowTheirRowAndColumn)
+{
+    auto storage = Parse("\xEF\xBB\xBF<root>\r\n"
+                         "  <vm name=\"a\">\n"
+                         "\t<items/>\r"
+                         "  \xC3\xA4<x/></vm>\n"
+                         "</root>");
+    ASSERT_TRUE(storage);
+    pyx::storage::Node root(storage);
+    pyx::storage::Node vm = root.GetChild("vm");
+    struct
+    {
+        pyx::storage::Node node;
+        uint32_t row, column;
+    } cases[] = {{root, 1, 1}, {vm, 2, 3}, {vm.GetChild("items"), 3, 2}};
+    for (auto& c : cases) {
+        auto position = pyx::QueryInterface<pyx::IStorageNodePosition>(c.node.GetStorage());
+        uint32_t row = 0, column = 0;
+        ASSERT_EQ(position->GetPosition(&row, &column), pyx::sOK);
+        EXPECT_EQ(row, c.row);
+        EXPECT_EQ(column, c.column);
+    }
+    try {
+        vm.GetChild("disks");
+        FAIL() << "no exception";
+    } catch (const pyx::wrappers::XmlStorageException& error) {
+        EXPECT_EQ(Narrow(error.GetDescriptionText()), "disks at node vm (row 2, column 3)");
+        EXPECT_EQ(error.GetCode(), pyx::ePathNotFound);
+    }
+    // Columns count characters: the x follows two blanks and one two-byte letter.
+    pyx::storage::Node x = vm.GetChild("x");
+    try {
+        x.GetValue("none");
+        FAIL() << "no exception";
+    } catch (const pyx::wrappers::XmlStorageException& error) {
+        EXPECT_EQ(error.GetRow(), 4u);
+        EXPECT_EQ(error.GetColumn(), 4u);
+    }
+    // A node added after parsing has no place in the text.
+    pyx::objptr_t<pyx::IStorage> added;
+    ASSERT_EQ(storage->CreateNode("added", added.Ref()), pyx::sOK);
+    pyx::objptr_t<pyx::IStorageNodePosition> none;
+    EXPECT_EQ(pyx::QueryInterface(added.get(), none.Ref()), pyx::eInterfaceNotSupported);
+    try {
+        pyx::storage::Node(added).GetChild("a");
+        FAIL() << "no exception";
+    } catch (const pyx::wrappers::XmlStorageException&) {
+        FAIL() << "position on a new node";
+    } catch (const pyx::InvalidResultException& error) {
+        EXPECT_EQ(Narrow(error.GetDescriptionText()), "a at node added");
+    }
+}
+
+// --- the factory ----------------------------------------------------------------------------
+
+class XmlFactoryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(pyx_host::CreateXmlStorageFactory(&m_locator, m_factory.Ref()), pyx::sOK);
+        // Served as a service manager serves it: under each key, the
+        // object's answer to that key.
+        for (pyx::iid_t key : pyx_host::kXmlStorageFactoryKeys) {
+            pyx::objptr_t<pyx::IObject> face;
+            ASSERT_EQ(m_factory->QueryInterface(key, reinterpret_cast<void**>(face.Ref().get())),
+                      pyx::sOK);
+            m_locator.Serve(key, face.get());
+        }
+        m_files = pyx::GetInterface<pyx::IXmlStorageFactory>(&m_locator);
+        char folder[] = "/tmp/xml_host_test.XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_folder = folder;
+    }
+    void TearDown() override
+    {
+        const std::string command = "rm -rf '" + m_folder + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+
+    static std::u16string Wide(const std::string& text)
+    {
+        return std::u16string(text.begin(), text.end());
+    }
+
+    testsupport::FakeLocator m_locator;
+    pyx::objptr_t<pyx::IObject> m_factory;
+    pyx::objptr_t<pyx::IXmlStorageFactory> m_files;
+    std::string m_folder;
+};
+
+TEST_F(XmlFactoryTest, BothFacesAreOneObject)
+{
+    auto streams = pyx::GetInterface<pyx::IXmlStreamStorageFactory>(&m_locator);
+    auto viaStreams = pyx::QueryInterface<pyx::IXmlStorageFactory>(streams.get());
+    EXPECT_EQ(viaStreams.get(), m_files.get());
+}
+
+TEST_F(XmlFactoryTest, AStreamStorageStartsEmptyAndFlushWritesTheDocument)
+{
+    string8_t file;
+    pyx::objptr_t<pyx::IIO> io;
+    ASSERT_EQ(pyx::memory_io::CreateMemoryIO(&file, io.Ref()), pyx::sOK);
+    pyx::objptr_t<pyx::IStorage> storage;
+    ASSERT_EQ(m_files->CreateXmlStorageFromIO(io.get(), false, storage.Ref()), pyx::sOK);
+    EXPECT_EQ(NameOf(storage.get()), "root");
+    uint32_t count = 1;
+    ASSERT_EQ(storage->GetNodesCount(&count), pyx::sOK);
+    EXPECT_EQ(count, 0u);
+
+    const variant_t name{pyx::string16_t(u"web-01")};
+    pyx::objptr_t<pyx::IStorage> vm;
+    ASSERT_EQ(storage->CreateNode("vm", vm.Ref()), pyx::sOK);
+    ASSERT_EQ(vm->SetValue("name", &name, 0), pyx::sOK);
+    ASSERT_EQ(storage->Flush(), pyx::sOK);
+    EXPECT_STREQ(file.c_str(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<root>\n  <vm name=\"web-01\"/>\n</root>\n");
+
+    // A second flush after a smaller change cuts the stream to the new text.
+    ASSERT_EQ(storage->DeleteNode("vm"), pyx::sOK);
+    ASSERT_EQ(storage->Flush(), pyx::sOK);
+    EXPECT_STREQ(file.c_str(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root/>\n");
+
+    // The storage keeps its own reference to the stream.
+    vm.reset();
+    pyx::IIO* raw = io.get();
+    raw->AddRef();
+    io.reset();
+    EXPECT_EQ(raw->Release(), 1u);
+}
+
+TEST_F(XmlFactoryTest, AStreamWithADocumentIsRead)
+{
+    string8_t file("<inventory><vm name=\"a\"/></inventory>");
+    pyx::objptr_t<pyx::IIO> io;
+    ASSERT_EQ(pyx::memory_io::CreateMemoryIO(&file, io.Ref()), pyx::sOK);
+    pyx::objptr_t<pyx::IStorage> storage;
+    ASSERT_EQ(m_files->CreateXmlStorageFromIO(io.get(), false, storage.Ref()), pyx::sOK);
+    EXPECT_EQ(NameOf(storage.get()), "inventory");
+    pyx::objptr_t<pyx::IStorage> vm;
+    EXPECT_EQ(storage->GetNode("vm", vm.Ref()), pyx::sOK);
+}
+
+TEST_F(XmlFactoryTest, FileStoragesReadTheFileAndFlushReplacesIt)
+{
+    const std::string path = m_folder + "/inventory.xml";
+    {
+        std::ofstream out(path);
+        out << "<inventory><vm name=\"a\"/></inventory>";
+    }
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    const std::u16string name = Wide(path);
+    pyx::objptr_t<pyx::IStorage> storage;
+    ASSERT_EQ(m_files->CreateXmlStorageFromFile(name.c_str(), false, storage.Ref()), pyx::sOK);
+    pyx::objptr_t<pyx::IStorage> vm;
+    ASSERT_EQ(storage->CreateNode("vm", vm.Ref()), pyx::sOK);
+    ASSERT_EQ(storage->Flush(), pyx::sOK);
+
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<inventory>\n  <vm name=\"a\"/>\n  <vm/>\n</inventory>\n");
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u) << "the file keeps its permissions";
+
+    const std::u16string missing = Wide(m_folder + "/missing.xml");
+    EXPECT_EQ(m_files->CreateXmlStorageFromFile(missing.c_str(), false, storage.Ref()),
+              pyx::eFileNotFound);
+}
+
+TEST_F(XmlFactoryTest, ModulesReadAnswersThroughTheHelper)
+{
+    string8_t body("<root>\n  <vm>\n    <name>web</name>\n  </vm>\n</root>");
+    pyx::objptr_t<pyx::IIO> io;
+    ASSERT_EQ(pyx::memory_io::CreateMemoryIO(&body, io.Ref()), pyx::sOK);
+    pyx::storage::Node root(pyx::MakeXmlStorage(&m_locator, io.get(), string8_t("root")));
+    EXPECT_STREQ(root.GetChild("vm").GetChild("name").GetValue("").c_str(), "web");
+    try {
+        root.GetChild("vm").GetChild("items");
+        FAIL() << "no exception";
+    } catch (const pyx::wrappers::XmlStorageException& error) {
+        EXPECT_EQ(Narrow(error.GetDescriptionText()), "items at node vm (row 2, column 3)");
+    }
+    // The answer is opened read-only.
+    pyx::objptr_t<pyx::IStorage> node;
+    EXPECT_EQ(root.GetStorage()->CreateNode("x", node.Ref()), pyx::eAccessDenied);
+
+    // An empty answer is an empty document with the given root.
+    string8_t empty;
+    ASSERT_EQ(pyx::memory_io::CreateMemoryIO(&empty, io.Ref()), pyx::sOK);
+    pyx::storage::Node fresh(pyx::MakeXmlStorage(&m_locator, io.get(), string8_t("root")));
+    EXPECT_STREQ(fresh.GetName().c_str(), "root");
+    EXPECT_EQ(fresh.GetChildCount(), 0u);
+}
+
+// --- the shared round-trip table ---------------------------------------------------------
+
+testsupport::StorageFactory XmlFactory()
+{
+    return testsupport::StorageFactory{"Xml", [] { return NewStorage(); }};
+}
+
+class XmlStorageRoundTrip : public ::testing::TestWithParam<testsupport::RoundTripParam>
+{
+};
+
+TEST_P(XmlStorageRoundTrip, RestoresWhatWasStored)
+{
+    EXPECT_TRUE(testsupport::CheckRoundTrip(std::get<0>(GetParam()), std::get<1>(GetParam())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Xml, XmlStorageRoundTrip,
+                         ::testing::Combine(::testing::Values(XmlFactory()),
+                                            ::testing::ValuesIn(testsupport::RoundTripCases())),
+                         testsupport::RoundTripName);
+
+// The same table through the text of a file: stored, written, parsed again
+// and read back, with the serializer the host serves under both keys.
+class XmlTextRoundTrip : public ::testing::TestWithParam<testsupport::RoundTripCase>
+{
+};
+
+TEST_P(XmlTextRoundTrip, RestoresWhatWasStoredThroughTheText)
+{
+    const testsupport::RoundTripCase& c = GetParam();
+    if (PYX_FAILED(c.storeResult))
+        GTEST_SKIP() << "a case that fails to store has no text";
+    testsupport::SerializationServices services;
+    for (const pyx::SerObjDescriptorEntry* entry : testsupport::rt::AllDescriptors())
+        services.registry.Register(entry);
+    {
+        pyx::objptr_t<pyx::IObject> service;
+        ASSERT_EQ(pyx_host::CreateStorageSerializerService(&services.locator, service.Ref()),
+                  pyx::sOK);
+        for (pyx::iid_t key : pyx_host::kStorageSerializerKeys) {
+            pyx::objptr_t<pyx::IObject> face;
+            ASSERT_EQ(service->QueryInterface(key, reinterpret_cast<void**>(face.Ref().get())),
+                      pyx::sOK);
+            services.locator.Serve(key, face.get());
+        }
+    }
+    auto serializer = pyx::GetInterface<pyx::IStorageSerializer2>(&services.locator);
+    auto plain = pyx::GetInterface<pyx::IStorageSerializer>(&services.locator);
+    EXPECT_EQ(static_cast<pyx::IObject*>(plain.get()),
+              static_cast<pyx::IObject*>(
+                  pyx::QueryInterface<pyx::IStorageSerializer>(serializer.get()).get()));
+
+    pyx::anydescrptr_holder_t<void> stored;
+    stored.Take(c.descriptor->helper->Create(nullptr, testsupport::rt::FixtureAllocator()),
+                c.descriptor, testsupport::rt::FixtureAllocator());
+    c.fill(stored.get());
+    auto storage = NewStorage();
+    ASSERT_EQ(serializer->Serialize(pyx::anydescrptr_t<void>(stored.get(), c.descriptor),
+                                    storage.get(), c.flags, nullptr),
+              pyx::sOK);
+    const std::string text = Save(storage.get());
+    auto reread = Parse(text);
+    ASSERT_TRUE(reread) << text;
+
+    pyx::anydescrptr_t<void> target(nullptr, c.descriptor);
+    ASSERT_EQ(serializer->Deserialize(target, reread.get(), c.flags, nullptr), pyx::sOK) << text;
+    pyx::anydescrptr_holder_t<void> restored;
+    restored.Take(target.get(), c.descriptor, target.allocator());
+    EXPECT_TRUE(c.same(stored.get(), restored.get())) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Xml, XmlTextRoundTrip, ::testing::ValuesIn(testsupport::RoundTripCases()),
+                         [](const ::testing::TestParamInfo<testsupport::RoundTripCase>& info) {
+                             std::string name;
+                             for (char ch : info.param.name)
+                                 name.push_back(std::isalnum(static_cast<unsigned char>(ch)) ? ch
+                                                                                             : '_');
+                             return name;
+                         });
+
+} // namespace

@@ -1,0 +1,97 @@
+// Test helpers for code that keeps per-user files through the win32
+// stand-ins: a private temporary folder removed with everything in it, an
+// environment variable set for the length of a scope, and both combined into
+// a private registry and data-protection key.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ftw.h>
+#include <optional>
+#include <stdio.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vzm-test-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            ADD_FAILURE() << "mkdtemp failed for " << pattern;
+        m_path = pattern;
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder()
+    {
+        nftw(
+            m_path.c_str(),
+            [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
+            FTW_DEPTH | FTW_PHYS);
+    }
+
+    const std::string& Path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// Sets (or, with a null value, removes) an environment variable and restores
+// its previous state on destruction.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        Set(value);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+    ~ScopedEnv() { Set(m_old ? m_old->c_str() : nullptr); }
+
+    void Set(const char* value)
+    {
+        if (value)
+            setenv(m_name.c_str(), value, 1);
+        else
+            unsetenv(m_name.c_str());
+    }
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+// A registry (VZM_REGISTRY_ROOT) and a data-protection key folder
+// (VZM_DATA_PROTECTION_DIR) of the test's own, both empty at the start and
+// removed at the end. The stand-ins read the variables at each use.
+class TempUserEnvironment
+{
+public:
+    TempUserEnvironment()
+        : m_registry("VZM_REGISTRY_ROOT", (m_folder / "registry").c_str()),
+          m_dataProtection("VZM_DATA_PROTECTION_DIR", (m_folder / "data-protection").c_str())
+    {
+    }
+
+    const TempFolder& Folder() const { return m_folder; }
+    std::string RegistryRoot() const { return m_folder / "registry"; }
+    std::string DataProtectionDir() const { return m_folder / "data-protection"; }
+
+private:
+    TempFolder m_folder;
+    ScopedEnv m_registry;
+    ScopedEnv m_dataProtection;
+};
+
+} // namespace testsupport
