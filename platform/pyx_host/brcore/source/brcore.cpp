@@ -200,7 +200,12 @@ public:
                                                  [](const Registration& a, const Registration& b) {
                                                      return a.priority < b.priority;
                                                  });
+// g++ 12 reports a dangling pointer inside vector::insert's copy of `added`,
+// which lives until the end of this block: a known false positive.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
                 registrations.insert(at, added);
+#pragma GCC diagnostic pop
             } catch (...) {
                 return kOutOfMemory;
             }
