@@ -238,6 +238,17 @@ inline bool SerIsTableEnd(const SerObjFieldRecord& field) noexcept
     return field.flags == kSerFieldTableEnd;
 }
 
+// A bit of a field record's reserved word: the member holds a secret (a
+// password). Stores, restores and copies carry it like any other value, and
+// no reader of the serializers looks at it; code that writes described
+// values into a trace or a diagnostic dump masks the members that carry it.
+constexpr uint32_t kSerFieldSecret = 0x00000001u;
+
+inline bool SerIsSecretField(const SerObjFieldRecord& field) noexcept
+{
+    return (field.reserved & kSerFieldSecret) != 0;
+}
+
 // The terminator record of a field table.
 constexpr SerObjFieldRecord SerFieldTableEnd() noexcept
 {

@@ -1,0 +1,426 @@
+// Remote calls of a small interface over the loopback connection and the
+// remoting serializer: in, out and in/out arguments, structures, vectors and
+// objects passed by handle in both directions.
+#include <pyx_host/remoting_loopback.h>
+
+#include <pyx/serializable_vector.h>
+
+#include <testsupport/meta_info.h>
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
+namespace {
+
+using pyx::result_t;
+using pyx::types::string16_t;
+using pyx::types::string8_t;
+using pyx::types::vector_t;
+using pyx_host::remoting::LoopbackConnection;
+
+struct Item
+{
+    int32_t id = 0;
+    string8_t name;
+    vector_t<string8_t> tags;
+    bool flag = false;
+};
+
+} // namespace
+
+template <> struct pyx::SerObjId_Unqualified<Item>
+{
+    static constexpr pyx::types::serid_t eIID = 0x17E30001u;
+};
+
+namespace {
+
+const pyx::SerObjFieldRecord kItemFields[] = {
+    {pyx::sertype::Int32, "id", 0, offsetof(Item, id), sizeof(int32_t), nullptr, 0, nullptr, 0},
+    {pyx::sertype::String8, "name", 0, offsetof(Item, name), sizeof(string8_t), nullptr, 0, nullptr,
+     0},
+    {pyx::sertype::String8, "tags", pyx::serflags::Vector, offsetof(Item, tags),
+     sizeof(vector_t<string8_t>), nullptr, 0,
+     pyx::SerVectorHelperImpl<vector_t<string8_t>>::Instance(), 0},
+    {pyx::sertype::Bool, "flag", 0, offsetof(Item, flag), sizeof(bool), nullptr, 0, nullptr, 0},
+    pyx::SerFieldTableEnd(),
+};
+const pyx::SerObjDescriptorEntry kItemDescriptor{0x17E30001u, "Item", sizeof(Item), kItemFields,
+                                                 pyx::SerObjDescriptorImpl<Item>::Instance()};
+
+class ISink : public pyx::IObject
+{
+public:
+    static constexpr pyx::iid_t IID = 0x17E30010u;
+    virtual result_t Notify(const string8_t& text) = 0;
+
+protected:
+    ~ISink() = default;
+};
+
+class IDemo : public pyx::IObject
+{
+public:
+    static constexpr pyx::iid_t IID = 0x17E30020u;
+    virtual result_t Describe(const Item& in, Item& inout, vector_t<Item>& items,
+                              const string16_t& label) = 0;        // id 0
+    virtual result_t Find(const string8_t& name, Item* found) = 0; // id 1
+    virtual result_t Subscribe(ISink* sink) = 0;                   // id 2
+    virtual result_t GetSink(ISink** sink) = 0;                    // id 3
+
+protected:
+    ~IDemo() = default;
+};
+
+namespace decl {
+using namespace pyx::remoting::tags;
+using Notify = pyx::remoting::Tuple2<Out<Scalar<int&>>, In<Scalar<const string8_t&>>>;
+using Describe =
+    pyx::remoting::Tuple5<Out<Scalar<int&>>, In<Struct<const Item&>>, InOut<Struct<Item&>>,
+                          InOut<Scalar<vector_t<Item>&>>, In<Scalar<const string16_t&>>>;
+using Find =
+    pyx::remoting::Tuple3<Out<Scalar<int&>>, In<Scalar<const string8_t&>>, Out<Struct<Item*>>>;
+using Subscribe = pyx::remoting::Tuple2<Out<Scalar<int&>>, In<Object<ISink*>>>;
+using GetSink = pyx::remoting::Tuple2<Out<Scalar<int&>>, Out<Object<ISink**>>>;
+} // namespace decl
+
+class ISink_Proxy : public ISink
+{
+public:
+    result_t Notify(const string8_t& text) override
+    {
+        return pyx::remoting::CallProxyMethod<decl::Notify>(this, {IID, 0, 0}, text);
+    }
+};
+class ISink_Stub : public pyx::remoting::StubBase4<ISink, pyx::remoting::NoController<ISink>>
+{
+public:
+    static constexpr pyx::remoting::StubInvoker<ISink> kMethods[] = {
+        &pyx::remoting::InvokeStubMethod<decl::Notify, &ISink::Notify>,
+    };
+};
+
+class IDemo_Proxy : public IDemo
+{
+public:
+    result_t Describe(const Item& in, Item& inout, vector_t<Item>& items,
+                      const string16_t& label) override
+    {
+        return pyx::remoting::CallProxyMethod<decl::Describe>(this, {IID, 0, 0}, in, inout, items,
+                                                              label);
+    }
+    result_t Find(const string8_t& name, Item* found) override
+    {
+        return pyx::remoting::CallProxyMethod<decl::Find>(this, {IID, 1, 0}, name, found);
+    }
+    result_t Subscribe(ISink* sink) override
+    {
+        return pyx::remoting::CallProxyMethod<decl::Subscribe>(this, {IID, 2, 0}, sink);
+    }
+    result_t GetSink(ISink** sink) override
+    {
+        return pyx::remoting::CallProxyMethod<decl::GetSink>(this, {IID, 3, 0}, sink);
+    }
+};
+class IDemo_Stub : public pyx::remoting::StubBase4<IDemo, pyx::remoting::NoController<IDemo>>
+{
+public:
+    static constexpr pyx::remoting::StubInvoker<IDemo> kMethods[] = {
+        &pyx::remoting::InvokeStubMethod<decl::Describe, &IDemo::Describe>,
+        &pyx::remoting::InvokeStubMethod<decl::Find, &IDemo::Find>,
+        &pyx::remoting::InvokeStubMethod<decl::Subscribe, &IDemo::Subscribe>,
+        &pyx::remoting::InvokeStubMethod<decl::GetSink, &IDemo::GetSink>,
+    };
+};
+
+const pyx::remoting::ProxyStubMapEntry kEntries[] = {
+    pyx::remoting::MakeProxyStubMapEntry<IDemo, IDemo_Proxy, IDemo_Stub>(),
+    pyx::remoting::MakeProxyStubMapEntry<ISink, ISink_Proxy, ISink_Stub>(),
+};
+struct Parameters
+{
+    static const pyx::remoting::ProxyStubMap kMap;
+};
+const pyx::remoting::ProxyStubMap Parameters::kMap{kEntries, 2};
+using StaticFactory = pyx::Object<pyx::remoting::detail::ProxyStubStaticFactoryImpl<Parameters>,
+                                  pyx::LocatorObjectFactory>;
+
+// Counts references; lives on the stack.
+template <class I> class Local : public I
+{
+public:
+    uint32_t AddRef() override { return ++m_refs; }
+    uint32_t Release() override { return --m_refs; }
+    result_t QueryInterface(pyx::iid_t iid, void** out) override
+    {
+        if (iid == 0 || iid == I::IID) {
+            *out = static_cast<I*>(this);
+            AddRef();
+            return pyx::sOK;
+        }
+        *out = nullptr;
+        return pyx::eInterfaceNotSupported;
+    }
+    uint32_t Refs() const { return m_refs.load(); }
+
+private:
+    std::atomic<uint32_t> m_refs{1};
+};
+
+class Sink final : public Local<ISink>
+{
+public:
+    result_t Notify(const string8_t& text) override
+    {
+        last = text;
+        return static_cast<result_t>(text.size());
+    }
+    string8_t last;
+};
+
+class Demo final : public Local<IDemo>
+{
+public:
+    result_t Describe(const Item& in, Item& inout, vector_t<Item>& items,
+                      const string16_t& label) override
+    {
+        inout.id += in.id;
+        inout.name.append(in.name);
+        inout.tags.append(string8_t("seen"));
+        for (Item& item : items)
+            item.id *= 2;
+        items.append(in);
+        labelSize = label.size();
+        return static_cast<result_t>(items.size());
+    }
+    result_t Find(const string8_t& name, Item* found) override
+    {
+        gotNull = found == nullptr;
+        if (!found)
+            return pyx::eInvalidArgument;
+        found->name = name;
+        found->flag = true;
+        return 1;
+    }
+    result_t Subscribe(ISink* sink) override
+    {
+        if (!sink)
+            return 0;
+        // Back through the loopback to the caller's own sink.
+        return sink->Notify(string8_t("hello"));
+    }
+    result_t GetSink(ISink** sink) override
+    {
+        if (sink) {
+            *sink = &own;
+            own.AddRef();
+        }
+        return 0;
+    }
+
+    Sink own;
+    uint32_t labelSize = 0;
+    bool gotNull = false;
+};
+
+class LoopbackTest : public ::testing::TestWithParam<uint32_t>
+{
+protected:
+    void SetUp() override
+    {
+        services.registry.Register(&kItemDescriptor);
+        pyx::objptr_t<pyx::remoting::IRemotingSerializer> serializer;
+        ASSERT_EQ(pyx_host::remoting::CreateRemotingSerializer(&services.locator, serializer.Ref()),
+                  pyx::sOK);
+        services.locator.Serve(pyx::remoting::IRemotingSerializer::IID, serializer.get());
+        StaticFactory* factory = nullptr;
+        ASSERT_EQ(StaticFactory::CreateObject(&services.locator, &factory), pyx::sOK);
+        LoopbackConnection* made = nullptr;
+        ASSERT_EQ(LoopbackConnection::Create(&services.locator, factory, GetParam(), &made),
+                  pyx::sOK);
+        factory->Release();
+        connection.Attach(made);
+        pyx::IObject* proxy = nullptr;
+        ASSERT_EQ(connection->Connect(IDemo::IID, &demo, &proxy), pyx::sOK);
+        remote = static_cast<IDemo*>(proxy);
+    }
+    void TearDown() override
+    {
+        if (remote)
+            remote->Release();
+        EXPECT_EQ(connection->LiveHandles(), 0u);
+        connection.reset();
+        EXPECT_EQ(demo.Refs(), 1u);
+        EXPECT_EQ(services.allocator.LiveBlocks(), 0u);
+    }
+    bool NullFlags() const { return GetParam() & pyx::remoting::kOptionNullFlags; }
+
+    testsupport::SerializationServices services;
+    Demo demo;
+    pyx::objptr_t<LoopbackConnection> connection;
+    IDemo* remote = nullptr;
+};
+
+TEST_P(LoopbackTest, InOutAndInOutArgumentsWithStructures)
+{
+    Item in;
+    in.id = 5;
+    in.name = string8_t("abc");
+    in.tags.append(string8_t("x"));
+    Item inout;
+    inout.id = 1;
+    inout.name = string8_t("n-");
+    vector_t<Item> items;
+    items.resize(2);
+    items[0].id = 10;
+    items[1].id = 20;
+    items[1].tags.append(string8_t("t"));
+    const string16_t label(u"\u00e9t\u00e9");
+
+    EXPECT_EQ(remote->Describe(in, inout, items, label), 3);
+    EXPECT_EQ(inout.id, 6);
+    EXPECT_EQ(std::string(inout.name.c_str()), "n-abc");
+    ASSERT_EQ(inout.tags.size(), 1u);
+    EXPECT_EQ(std::string(inout.tags[0].c_str()), "seen");
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].id, 20);
+    EXPECT_EQ(items[1].id, 40);
+    ASSERT_EQ(items[1].tags.size(), 1u);
+    EXPECT_EQ(std::string(items[2].name.c_str()), "abc");
+    EXPECT_EQ(demo.labelSize, 3u);
+    // The caller's input is untouched.
+    EXPECT_EQ(in.id, 5);
+    EXPECT_EQ(services.tracer.Lines().size(), 0u) << services.tracer.LastText();
+}
+
+TEST_P(LoopbackTest, OutStructuresAndNullPointers)
+{
+    Item found;
+    EXPECT_EQ(remote->Find(string8_t("ab"), &found), 1);
+    EXPECT_EQ(std::string(found.name.c_str()), "ab");
+    EXPECT_TRUE(found.flag);
+    // The request: the name as a 4-byte length and its bytes, then the
+    // null-flags word when the call carries one.
+    pyx::types::vector_t<unsigned char> expected;
+    const unsigned char name[] = {2, 0, 0, 0, 'a', 'b'};
+    expected.append(name, 6);
+    if (NullFlags())
+        expected.append(4, 0);
+    const auto sent = connection->LastRequest();
+    EXPECT_EQ(std::vector<unsigned char>(sent.begin(), sent.end()),
+              std::vector<unsigned char>(expected.begin(), expected.end()));
+
+    // A null out pointer: with null flags the method sees it, without them it
+    // gets the stub's own structure; the caller receives nothing either way.
+    const result_t answer = remote->Find(string8_t("ab"), nullptr);
+    EXPECT_EQ(demo.gotNull, NullFlags());
+    EXPECT_EQ(answer, NullFlags() ? pyx::eInvalidArgument : 1);
+}
+
+TEST_P(LoopbackTest, ObjectsTravelByHandleBothWays)
+{
+    // Proxy to stub: the demo calls back into the caller's sink.
+    Sink sink;
+    EXPECT_EQ(remote->Subscribe(&sink), 5);
+    EXPECT_EQ(std::string(sink.last.c_str()), "hello");
+    EXPECT_EQ(sink.Refs(), 1u);
+    EXPECT_EQ(remote->Subscribe(nullptr), 0);
+
+    // Stub to proxy: the demo hands out its own sink.
+    ISink* got = nullptr;
+    EXPECT_EQ(remote->GetSink(&got), 0);
+    ASSERT_NE(got, nullptr);
+    EXPECT_NE(got, static_cast<ISink*>(&demo.own)); // a proxy
+    EXPECT_EQ(got->Notify(string8_t("abcd")), 4);
+    EXPECT_EQ(std::string(demo.own.last.c_str()), "abcd");
+    EXPECT_EQ(demo.own.Refs(), 2u); // held by the stub behind the proxy
+    got->Release();
+    EXPECT_EQ(demo.own.Refs(), 1u);
+}
+
+TEST_P(LoopbackTest, RemoteQueryInterface)
+{
+    void* out = nullptr;
+    ASSERT_EQ(remote->QueryInterface(IDemo::IID, &out), pyx::sOK);
+    IDemo* again = static_cast<IDemo*>(out);
+    EXPECT_NE(again, remote);
+    Item found;
+    EXPECT_EQ(again->Find(string8_t("q"), &found), 1);
+    again->Release();
+    // The demo has no sink interface: the remote party's own code.
+    out = &found;
+    EXPECT_EQ(remote->QueryInterface(ISink::IID, &out), pyx::eInterfaceNotSupported);
+    // Local-only interfaces are never asked.
+    const uint32_t requests = connection->Requests();
+    EXPECT_EQ(remote->QueryInterface(pyx::ITracer::IID, &out), pyx::eNotSupported);
+    EXPECT_EQ(connection->Requests(), requests);
+}
+
+TEST_P(LoopbackTest, AnUnknownMethodIdIsRefused)
+{
+    pyx::types::vector_t<unsigned char> reply;
+    // The handle of the demo's stub is the first one made.
+    EXPECT_EQ(connection->SendReceive(1, 0, 9, 0, nullptr, reply), pyx::eMethodNotFound);
+    EXPECT_TRUE(reply.empty());
+    EXPECT_EQ(connection->SendReceive(77, 0, 0, 0, nullptr, reply), pyx::eInvalidHandle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, LoopbackTest, ::testing::Values(0u, 1u), [](const auto& info) {
+    return info.param ? std::string("NullFlags") : std::string("Plain");
+});
+
+TEST(RemotingSerializerTest, RefusesTruncatedAndOversizedInput)
+{
+    testsupport::SerializationServices services;
+    services.registry.Register(&kItemDescriptor);
+    pyx::objptr_t<pyx::remoting::IRemotingSerializer> serializer;
+    ASSERT_EQ(pyx_host::remoting::CreateRemotingSerializer(&services.locator, serializer.Ref()),
+              pyx::sOK);
+    Item item;
+    item.id = 0x01020304;
+    item.name = string8_t("hi");
+    item.tags.append(string8_t("t"));
+    item.flag = true;
+    void* block = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(
+        serializer->SerializeBlock(&item, &kItemDescriptor, &services.allocator, &block, &size),
+        pyx::sOK);
+    const unsigned char* bytes = static_cast<const unsigned char*>(block);
+    // id, name, tags (count and each string), flag.
+    const std::vector<unsigned char> expected{4, 3, 2, 1, 2, 0, 0, 0, 'h', 'i',
+                                              1, 0, 0, 0, 1, 0, 0, 0, 't', 1};
+    EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + size), expected);
+
+    for (uint32_t cut = 0; cut < size; ++cut) {
+        Item back;
+        pyx::remoting::RemotingTarget target{&back, &kItemDescriptor, nullptr};
+        uint32_t consumed = 0;
+        EXPECT_EQ(serializer->DeserializeBlock({bytes, bytes + cut}, target, &consumed, 0x10000),
+                  pyx::eInvalidSize)
+            << cut;
+    }
+    Item back;
+    pyx::remoting::RemotingTarget target{&back, &kItemDescriptor, nullptr};
+    uint32_t consumed = 0;
+    ASSERT_EQ(serializer->DeserializeBlock({bytes, bytes + size}, target, &consumed, 0x10000),
+              pyx::sOK);
+    EXPECT_EQ(consumed, size);
+    EXPECT_EQ(back.id, item.id);
+    EXPECT_TRUE(back.flag);
+    ASSERT_EQ(back.tags.size(), 1u);
+
+    // A count far beyond the bytes left is refused before anything grows.
+    std::vector<unsigned char> huge(expected);
+    huge[10] = 0xFF;
+    huge[11] = 0xFF;
+    huge[12] = 0xFF;
+    huge[13] = 0x7F;
+    EXPECT_EQ(serializer->DeserializeBlock({huge.data(), huge.data() + huge.size()}, target,
+                                           &consumed, 0x10000),
+              pyx::eInvalidSize);
+    services.allocator.Free(block);
+}
+
+} // namespace

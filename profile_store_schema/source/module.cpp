@@ -1,0 +1,20 @@
+// The entry of profile_store_schema: its type-descriptor registry and its
+// proxy/stub factory by class id.
+#include "registry.h"
+#include "remoting.h"
+
+#include <pyx/module.h>
+#include <pyx/remoting.h>
+
+namespace {
+
+const pyx::ClassEntry kClasses[] = {
+    pyx::ClassEntryFor<vzm::profile_store::SDMapNamespace::TypeDescriptorStaticRegistry>(
+        0xD30FE579u),
+    pyx::ClassEntryFor<pyx::remoting::detail::ProxyStubStaticFactoryImpl<
+        vzm::profile_store::proxy_factory_PSMap::Parameters>>(0x5961F08Fu),
+};
+
+} // namespace
+
+PYX_MODULE_ENTRY(pyx::MakeClassTable(kClasses))
