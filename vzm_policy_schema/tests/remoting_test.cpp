@@ -247,10 +247,9 @@ TEST_F(PolicyRemoting, DefaultProviderMethodsReachTheirIndexAndReturnThePolicy)
     }
 }
 
-// Network-filter exclusion entries and NSX assignment items are reached only
-// through the vector helpers of their lists. The loopback layer's remoting
-// serializer looks list elements up by type id alone and so cannot send
-// them yet; the test runs in full once it takes the helper's descriptor.
+// Network-filter exclusion entries and NSX assignment items are listed by no
+// registry: they are reached only through the vector helpers of their lists,
+// so the remoting serializer must take the element descriptor from the field.
 TEST_F(PolicyRemoting, WholePolicyWithEveryListTravels)
 {
     objptr_t<IDefaultVzmPolicyProvider> remote = Connect<IDefaultVzmPolicyProvider>();
@@ -259,10 +258,6 @@ TEST_F(PolicyRemoting, WholePolicyWithEveryListTravels)
     policy_samples::FillPolicy(policy);
     const VzmPolicy sent = policy;
     const result_t answer = remote->GetDefaultPolicyForSvm(policy);
-    if (answer == pyx::remoting::eRemotingRequestFailed &&
-        loopback.services.tracer.Contains("0x80000076"))
-        GTEST_SKIP() << "the loopback remoting serializer finds list elements by type id only: "
-                     << LastTrace();
     ASSERT_EQ(answer, 1) << LastTrace();
     EXPECT_EQ(policy.version, 101u);
     policy.version = sent.version;

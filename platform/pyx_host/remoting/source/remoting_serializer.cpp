@@ -395,16 +395,21 @@ public:
         return read;
     }
 
-    // A count, then each element as its own field.
+    // A count, then each element as its own field. Structure elements are
+    // written with the descriptor that the field gives for them, so that a
+    // vector of a type that no registry lists still travels.
     result_t StoreVector(SerializationContext& context, const char*, uint32_t, const void* vector,
                          const SerObjFieldRecord& field) override
     {
         const pyx::SerVectorHelper* helper = VectorHelperOf(field);
         uint32_t count = 0;
         uint32_t size = 0;
+        const SerObjDescriptorEntry* described = nullptr;
         result_t step = helper->GetCount(vector, &count);
         if (PYX_SUCCEEDED(step))
             step = helper->GetElementSize(&size);
+        if (PYX_SUCCEEDED(step) && count)
+            step = ElementDescriptor(*helper, field, &described);
         if (PYX_FAILED(step))
             return step;
         PutUnsigned(*Binary(context).out, count, 4);
@@ -416,7 +421,8 @@ public:
             void* at = nullptr;
             step = helper->GetElement(const_cast<void*>(vector), i, &at);
             if (PYX_SUCCEEDED(step))
-                step = StoreOneFieldImpl(context, at, element.field());
+                step = described ? StoreStruct(context, field.name, field.type, at, described, 2)
+                                 : StoreOneFieldImpl(context, at, element.field());
             if (PYX_FAILED(step))
                 return step;
         }
@@ -430,6 +436,7 @@ public:
         const pyx::SerVectorHelper* helper = VectorHelperOf(field);
         uint32_t count = 0;
         uint32_t size = 0;
+        const SerObjDescriptorEntry* described = nullptr;
         result_t step = GetCount(in, &count);
         // Every element takes at least one byte on the wire: a count beyond
         // the bytes left is refused before anything is allocated.
@@ -437,6 +444,9 @@ public:
             step = CheckRun(in, count, 1);
         if (PYX_SUCCEEDED(step))
             step = helper->GetElementSize(&size);
+        // An element type that cannot be read leaves the vector as it was.
+        if (PYX_SUCCEEDED(step) && count)
+            step = ElementDescriptor(*helper, field, &described);
         if (PYX_SUCCEEDED(step))
             step = helper->Resize(*vector, count);
         if (PYX_FAILED(step))
@@ -449,7 +459,9 @@ public:
             void* at = nullptr;
             step = helper->GetElement(*vector, i, &at);
             if (PYX_SUCCEEDED(step))
-                step = RestoreBasicValueField(context, at, element.field());
+                step = described ? RestoreStruct(context, field.name, field.type, &at, &described,
+                                                 &field, 2)
+                                 : RestoreBasicValueField(context, at, element.field());
             if (PYX_FAILED(step))
                 return step;
         }
@@ -467,6 +479,36 @@ public:
 
 private:
     ~RemotingSerializer() = default;
+
+    // The descriptor of the elements of a vector of embedded structures: the
+    // one the vector helper or the field's type record carries; only when
+    // neither has one, the one the provider knows by the field's type id
+    // (0x80000076 when it knows none). Null for elements that are no
+    // embedded structure: basic values, and owned pointers and holders,
+    // which name their structure's type themselves.
+    result_t ElementDescriptor(const pyx::SerVectorHelper& helper, const SerObjFieldRecord& field,
+                               const SerObjDescriptorEntry** descriptor)
+    {
+        *descriptor = nullptr;
+        if (pyx::SerStructMode(pyx::SerEffectiveFlags(field)) != pyx::kSerModeEmbedded)
+            return pyx::sOK;
+        const SerObjDescriptorEntry* found = nullptr;
+        if (PYX_SUCCEEDED(helper.GetElementDescriptor(&found)) && found) {
+            *descriptor = found;
+            return pyx::sOK;
+        }
+        if (const pyx::SerObjTypeRecord* record = pyx::SerGetTypeRecord(field)) {
+            if (record->descriptor && *record->descriptor) {
+                *descriptor = *record->descriptor;
+                return pyx::sOK;
+            }
+        }
+        found = nullptr;
+        if (PYX_FAILED(GetMetaInfo(field.type, &found)) || !found)
+            return pyx::eMetaInfoNotFound;
+        *descriptor = found;
+        return pyx::sOK;
+    }
 
     std::atomic<uint32_t> m_refs{1};
 };

@@ -1,6 +1,7 @@
 // Remote calls of a small interface over the loopback connection and the
-// remoting serializer: in, out and in/out arguments, structures, vectors and
-// objects passed by handle in both directions.
+// remoting serializer: in, out and in/out arguments, structures, vectors
+// (also of elements that no registry lists) and objects passed by handle in
+// both directions.
 #include <pyx_host/remoting_loopback.h>
 
 #include <pyx/serializable_vector.h>
@@ -27,11 +28,33 @@ struct Item
     bool flag = false;
 };
 
+// A structure whose list elements are described only by this file: no
+// registry lists Part, so they can be found through the vector helper alone.
+struct Part
+{
+    int32_t weight = 0;
+    string8_t label;
+};
+
+struct Bundle
+{
+    string8_t title;
+    vector_t<Part> parts;
+};
+
 } // namespace
 
 template <> struct pyx::SerObjId_Unqualified<Item>
 {
     static constexpr pyx::types::serid_t eIID = 0x17E30001u;
+};
+template <> struct pyx::SerObjId_Unqualified<Part>
+{
+    static constexpr pyx::types::serid_t eIID = 0x17E30002u;
+};
+template <> struct pyx::SerObjId_Unqualified<Bundle>
+{
+    static constexpr pyx::types::serid_t eIID = 0x17E30003u;
 };
 
 namespace {
@@ -49,6 +72,42 @@ const pyx::SerObjFieldRecord kItemFields[] = {
 const pyx::SerObjDescriptorEntry kItemDescriptor{0x17E30001u, "Item", sizeof(Item), kItemFields,
                                                  pyx::SerObjDescriptorImpl<Item>::Instance()};
 
+const pyx::SerObjFieldRecord kPartFields[] = {
+    {pyx::sertype::Int32, "weight", 0, offsetof(Part, weight), sizeof(int32_t), nullptr, 0, nullptr,
+     0},
+    {pyx::sertype::String8, "label", 0, offsetof(Part, label), sizeof(string8_t), nullptr, 0,
+     nullptr, 0},
+    pyx::SerFieldTableEnd(),
+};
+const pyx::SerObjDescriptorEntry kPartDescriptor{0x17E30002u, "Part", sizeof(Part), kPartFields,
+                                                 pyx::SerObjDescriptorImpl<Part>::Instance()};
+
+const pyx::SerObjFieldRecord kBundleFields[] = {
+    {pyx::sertype::String8, "title", 0, offsetof(Bundle, title), sizeof(string8_t), nullptr, 0,
+     nullptr, 0},
+    {0x17E30002u, "parts", pyx::serflags::StructVector, offsetof(Bundle, parts),
+     sizeof(vector_t<Part>), nullptr, 0, pyx::SerVectorHelperImpl<vector_t<Part>>::Instance(), 0},
+    pyx::SerFieldTableEnd(),
+};
+const pyx::SerObjDescriptorEntry kBundleDescriptor{0x17E30003u, "Bundle", sizeof(Bundle),
+                                                   kBundleFields,
+                                                   pyx::SerObjDescriptorImpl<Bundle>::Instance()};
+
+// Part is described the way a schema module describes its types at load
+// time: its module-wide descriptor pointer names the entry.
+void DescribeParts(const pyx::SerObjDescriptorEntry* descriptor)
+{
+    pyx::SerObjDescriptorPointer<Part>::value = descriptor;
+}
+
+Part MakePart(int32_t weight, const char* label)
+{
+    Part part;
+    part.weight = weight;
+    part.label = string8_t(label);
+    return part;
+}
+
 class ISink : public pyx::IObject
 {
 public:
@@ -64,10 +123,11 @@ class IDemo : public pyx::IObject
 public:
     static constexpr pyx::iid_t IID = 0x17E30020u;
     virtual result_t Describe(const Item& in, Item& inout, vector_t<Item>& items,
-                              const string16_t& label) = 0;        // id 0
-    virtual result_t Find(const string8_t& name, Item* found) = 0; // id 1
-    virtual result_t Subscribe(ISink* sink) = 0;                   // id 2
-    virtual result_t GetSink(ISink** sink) = 0;                    // id 3
+                              const string16_t& label) = 0;               // id 0
+    virtual result_t Find(const string8_t& name, Item* found) = 0;        // id 1
+    virtual result_t Subscribe(ISink* sink) = 0;                          // id 2
+    virtual result_t GetSink(ISink** sink) = 0;                           // id 3
+    virtual result_t Exchange(Bundle& bundle, vector_t<Part>& loose) = 0; // id 4
 
 protected:
     ~IDemo() = default;
@@ -83,6 +143,8 @@ using Find =
     pyx::remoting::Tuple3<Out<Scalar<int&>>, In<Scalar<const string8_t&>>, Out<Struct<Item*>>>;
 using Subscribe = pyx::remoting::Tuple2<Out<Scalar<int&>>, In<Object<ISink*>>>;
 using GetSink = pyx::remoting::Tuple2<Out<Scalar<int&>>, Out<Object<ISink**>>>;
+using Exchange = pyx::remoting::Tuple3<Out<Scalar<int&>>, InOut<Struct<Bundle&>>,
+                                       InOut<Scalar<vector_t<Part>&>>>;
 } // namespace decl
 
 class ISink_Proxy : public ISink
@@ -122,6 +184,10 @@ public:
     {
         return pyx::remoting::CallProxyMethod<decl::GetSink>(this, {IID, 3, 0}, sink);
     }
+    result_t Exchange(Bundle& bundle, vector_t<Part>& loose) override
+    {
+        return pyx::remoting::CallProxyMethod<decl::Exchange>(this, {IID, 4, 0}, bundle, loose);
+    }
 };
 class IDemo_Stub : public pyx::remoting::StubBase4<IDemo, pyx::remoting::NoController<IDemo>>
 {
@@ -131,6 +197,7 @@ public:
         &pyx::remoting::InvokeStubMethod<decl::Find, &IDemo::Find>,
         &pyx::remoting::InvokeStubMethod<decl::Subscribe, &IDemo::Subscribe>,
         &pyx::remoting::InvokeStubMethod<decl::GetSink, &IDemo::GetSink>,
+        &pyx::remoting::InvokeStubMethod<decl::Exchange, &IDemo::Exchange>,
     };
 };
 
@@ -218,8 +285,21 @@ public:
         }
         return 0;
     }
+    // Swaps the two lists, marking every element that passes through.
+    result_t Exchange(Bundle& bundle, vector_t<Part>& loose) override
+    {
+        received = bundle.parts;
+        vector_t<Part> fromBundle = bundle.parts;
+        bundle.parts = loose;
+        loose = fromBundle;
+        for (Part& part : bundle.parts)
+            part.weight += 100;
+        bundle.title.append("!");
+        return static_cast<result_t>(bundle.parts.size() * 10 + loose.size());
+    }
 
     Sink own;
+    vector_t<Part> received;
     uint32_t labelSize = 0;
     bool gotNull = false;
 };
@@ -230,6 +310,8 @@ protected:
     void SetUp() override
     {
         services.registry.Register(&kItemDescriptor);
+        services.registry.Register(&kBundleDescriptor);
+        DescribeParts(&kPartDescriptor);
         pyx::objptr_t<pyx::remoting::IRemotingSerializer> serializer;
         ASSERT_EQ(pyx_host::remoting::CreateRemotingSerializer(&services.locator, serializer.Ref()),
                   pyx::sOK);
@@ -253,6 +335,7 @@ protected:
         connection.reset();
         EXPECT_EQ(demo.Refs(), 1u);
         EXPECT_EQ(services.allocator.LiveBlocks(), 0u);
+        DescribeParts(nullptr);
     }
     bool NullFlags() const { return GetParam() & pyx::remoting::kOptionNullFlags; }
 
@@ -292,6 +375,41 @@ TEST_P(LoopbackTest, InOutAndInOutArgumentsWithStructures)
     // The caller's input is untouched.
     EXPECT_EQ(in.id, 5);
     EXPECT_EQ(services.tracer.Lines().size(), 0u) << services.tracer.LastText();
+}
+
+// Part elements are listed by no registry: they travel, in a structure's
+// list and in a list argument, out to the stub and back, on the descriptor
+// that their vector helper carries.
+TEST_P(LoopbackTest, ListElementsDescribedButNotRegisteredTravelBothWays)
+{
+    Bundle bundle;
+    bundle.title = string8_t("kit");
+    bundle.parts.append(MakePart(1, "bolt"));
+    bundle.parts.append(MakePart(-2, ""));
+    vector_t<Part> loose;
+    loose.append(MakePart(7, "nut"));
+
+    EXPECT_EQ(remote->Exchange(bundle, loose), 12) << services.tracer.LastText();
+    ASSERT_EQ(demo.received.size(), 2u);
+    EXPECT_EQ(demo.received[0].weight, 1);
+    EXPECT_EQ(std::string(demo.received[0].label.c_str()), "bolt");
+    EXPECT_EQ(demo.received[1].weight, -2);
+    EXPECT_TRUE(demo.received[1].label.empty());
+    EXPECT_EQ(std::string(bundle.title.c_str()), "kit!");
+    ASSERT_EQ(bundle.parts.size(), 1u);
+    EXPECT_EQ(bundle.parts[0].weight, 107);
+    EXPECT_EQ(std::string(bundle.parts[0].label.c_str()), "nut");
+    ASSERT_EQ(loose.size(), 2u);
+    EXPECT_EQ(loose[0].weight, 1);
+    EXPECT_EQ(std::string(loose[1].label.c_str()), "");
+    EXPECT_EQ(services.tracer.Lines().size(), 0u) << services.tracer.LastText();
+
+    // Empty lists on both sides come back empty.
+    Bundle empty;
+    vector_t<Part> none;
+    EXPECT_EQ(remote->Exchange(empty, none), 0);
+    EXPECT_TRUE(empty.parts.empty());
+    EXPECT_TRUE(none.empty());
 }
 
 TEST_P(LoopbackTest, OutStructuresAndNullPointers)
@@ -420,6 +538,72 @@ TEST(RemotingSerializerTest, RefusesTruncatedAndOversizedInput)
     EXPECT_EQ(serializer->DeserializeBlock({huge.data(), huge.data() + huge.size()}, target,
                                            &consumed, 0x10000),
               pyx::eInvalidSize);
+    services.allocator.Free(block);
+}
+
+// The element descriptor comes from the field: the provider is not asked
+// while the vector helper names one, and is asked (and its refusal passed
+// on, with nothing written and the target's list untouched) only when it
+// does not.
+TEST(RemotingSerializerTest, ListElementsTakeTheFieldsDescriptor)
+{
+    testsupport::SerializationServices services;
+    pyx::objptr_t<pyx::remoting::IRemotingSerializer> serializer;
+    ASSERT_EQ(pyx_host::remoting::CreateRemotingSerializer(&services.locator, serializer.Ref()),
+              pyx::sOK);
+    Bundle bundle;
+    bundle.title = string8_t("k");
+    bundle.parts.append(MakePart(0x0102, "ab"));
+    bundle.parts.append(MakePart(-1, ""));
+
+    DescribeParts(&kPartDescriptor);
+    void* block = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(
+        serializer->SerializeBlock(&bundle, &kBundleDescriptor, &services.allocator, &block, &size),
+        pyx::sOK);
+    const unsigned char* bytes = static_cast<const unsigned char*>(block);
+    // title, count, then each element's fields in descriptor order.
+    const std::vector<unsigned char> expected{1,   0,    0,    0,    'k',  2, 0, 0, 0,
+                                              2,   1,    0,    0,    2,    0, 0, 0, 'a',
+                                              'b', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+    EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + size), expected);
+    Bundle back;
+    back.parts.append(MakePart(9, "stale"));
+    pyx::remoting::RemotingTarget target{&back, &kBundleDescriptor, nullptr};
+    uint32_t consumed = 0;
+    ASSERT_EQ(serializer->DeserializeBlock({bytes, bytes + size}, target, &consumed, 0x10000),
+              pyx::sOK);
+    EXPECT_EQ(consumed, size);
+    ASSERT_EQ(back.parts.size(), 2u);
+    EXPECT_EQ(back.parts[0].weight, 0x0102);
+    EXPECT_EQ(std::string(back.parts[0].label.c_str()), "ab");
+    EXPECT_EQ(back.parts[1].weight, -1);
+    EXPECT_TRUE(back.parts[1].label.empty());
+    EXPECT_EQ(services.registry.Lookups(), 0u);
+
+    // Neither described nor registered: refused both ways.
+    DescribeParts(nullptr);
+    void* refused = nullptr;
+    EXPECT_EQ(serializer->SerializeBlock(&bundle, &kBundleDescriptor, &services.allocator, &refused,
+                                         &size),
+              pyx::eMetaInfoNotFound);
+    EXPECT_EQ(refused, nullptr);
+    Bundle kept;
+    kept.parts.append(MakePart(5, "kept"));
+    pyx::remoting::RemotingTarget keptTarget{&kept, &kBundleDescriptor, nullptr};
+    EXPECT_EQ(serializer->DeserializeBlock({bytes, bytes + size}, keptTarget, &consumed, 0x10000),
+              pyx::eMetaInfoNotFound);
+    ASSERT_EQ(kept.parts.size(), 1u);
+    EXPECT_EQ(kept.parts[0].weight, 5);
+    EXPECT_GT(services.registry.Lookups(), 0u);
+
+    // Registered by type id only: the provider's descriptor serves.
+    services.registry.Register(&kPartDescriptor);
+    EXPECT_EQ(serializer->DeserializeBlock({bytes, bytes + size}, keptTarget, &consumed, 0x10000),
+              pyx::sOK);
+    ASSERT_EQ(kept.parts.size(), 2u);
+    EXPECT_EQ(std::string(kept.parts[0].label.c_str()), "ab");
     services.allocator.Free(block);
 }
 

@@ -25,9 +25,11 @@ namespace pyx_host {
 namespace remoting {
 
 // A serializer that writes the parts of an argument tuple field by field in
-// little-endian byte order. It finds nested structures through the
-// locator's pyx::IMetaInfoProvider and allocates what it must with the
-// locator's allocator. 0x80000046 for a null locator or out pointer.
+// little-endian byte order. A nested structure's descriptor comes from its
+// field (the vector helper or the type record) and, only where the field
+// names a type id alone, from the locator's pyx::IMetaInfoProvider. It
+// allocates what it must with the locator's allocator. 0x80000046 for a null
+// locator or out pointer.
 pyx::result_t CreateRemotingSerializer(pyx::IServiceLocator* locator,
                                        pyx::remoting::IRemotingSerializer** out) noexcept;
 
