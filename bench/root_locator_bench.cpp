@@ -4,13 +4,12 @@
 // and half by exact key, from 1 and from 8 threads. Every iteration runs the
 // load once on each and reports the ratio of their times ("ratio" > 1: the
 // root locator is slower).
-#include "environment/ienvironmentservice.h"
 #include "root_service_locator.h"
+#include "tests/host_fakes.h"
 
 #include <pyx/iserviceregistry.h>
 
 #include <benchmark/benchmark.h>
-#include <boost/make_shared.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -32,59 +31,6 @@ pyx::iid_t IidOf(uint32_t service, uint32_t index)
 {
     return 0x1000u + service * kIidsPerService + index;
 }
-
-class Service final : public pyx::IObject
-{
-public:
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override { return --m_refs; }
-    pyx::result_t QueryInterface(pyx::iid_t, void** out) override
-    {
-        AddRef();
-        *out = this;
-        return pyx::sOK;
-    }
-
-private:
-    std::atomic<uint32_t> m_refs{1};
-};
-
-// Only what the root locator's environment subsystem reads.
-class EnvironmentService : public framework::services::IEnvironmentService
-{
-public:
-    std::u16string GetCurrentDir() override { return {}; }
-    std::u16string GetDataFolder() override { return u"/var/lib/vzm"; }
-    std::u16string GetPyxsmFolder() override { return {}; }
-    std::u16string GetCacheFolder() override { return {}; }
-    std::u16string GetCertificatesFolder() override { return {}; }
-    std::u16string GetSkinPath() override { return {}; }
-    std::string GetLanguage() override { return "ru"; }
-    uint32_t GetTraceLevel() override { return 0; }
-    std::u16string GetTraceFilePath() override { return {}; }
-    boost::shared_ptr<framework::services::IStorage>
-    GetUserSettingsStorage(const std::u16string&) override
-    {
-        return {};
-    }
-    boost::shared_ptr<framework::services::IStorage>
-    GetEncryptedUserSettingsStorage(const std::u16string&) override
-    {
-        return {};
-    }
-    std::u16string GetOrganizationKey() override { return {}; }
-    std::u16string GetProductKey() override { return {}; }
-    boost::shared_ptr<framework::services::EncryptionEngine> GetEncryptionEngine() override
-    {
-        return {};
-    }
-    bool IsBeta() override { return false; }
-    bool IsInDomain() override { return false; }
-    std::u16string GetCurrentUserDomain() override { return {}; }
-    std::u16string GetCurrentUserName() override { return {}; }
-    bool IsEncryptionEnabled() override { return false; }
-    bool IsFstec() override { return false; }
-};
 
 // The baseline: the same entries in an ordered map under a reader-writer
 // mutex, the service counted under the lock as the registry does.
@@ -145,7 +91,7 @@ template <class Lookup> double RunLoad(int threads, Lookup lookup)
 void BM_RootLocatorVsSharedMutexMap(benchmark::State& state)
 {
     const int threads = static_cast<int>(state.range(0));
-    framework::services::g_EnvironmentRef = boost::make_shared<EnvironmentService>();
+    const hosttest::ScopedEnvironmentService environment;
     framework::services::BaseServicesSettings settings;
     // Any loadable module stands for the tracing module: no tracer is needed.
     settings.tracerModulePath = u"libm.so.6";
@@ -153,7 +99,7 @@ void BM_RootLocatorVsSharedMutexMap(benchmark::State& state)
         new framework::services::RootServiceLocator(settings));
     pyx::IServiceLocator* locator = root->GetServiceLocator();
 
-    std::vector<Service> services(kServices);
+    std::vector<hosttest::AnyInterfaceService> services(kServices);
     SharedMutexTable table;
     {
         void* out = nullptr;
@@ -191,7 +137,6 @@ void BM_RootLocatorVsSharedMutexMap(benchmark::State& state)
 
     root->ReleaseMembers();
     root.reset();
-    framework::services::ReleaseEnvironmentService();
 }
 
 BENCHMARK(BM_RootLocatorVsSharedMutexMap)

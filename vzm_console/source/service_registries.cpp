@@ -3,6 +3,8 @@
 #include <pyx/exceptions.h>
 
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 namespace pyx {
 
@@ -160,6 +162,20 @@ void ServiceLocatorRegistry::ReleaseList(LocatorList* list) noexcept
         delete list;
 }
 
+ServiceLocatorRegistry::LocatorList*
+ServiceLocatorRegistry::CopyList(const LocatorList* list, uint32_t skip, IServiceLocator* added)
+{
+    std::unique_ptr<LocatorList> fresh(new LocatorList);
+    const uint32_t count = list ? list->locators.size() : 0;
+    fresh->locators.reserve(count - (skip < count ? 1 : 0) + (added ? 1 : 0));
+    for (uint32_t i = 0; i < count; ++i)
+        if (i != skip)
+            fresh->locators.push_back(list->locators[i]);
+    if (added)
+        fresh->locators.push_back(objptr_t<IServiceLocator>(added));
+    return fresh.release();
+}
+
 result_t ServiceLocatorRegistry::AddLocator(IServiceLocator* locator)
 {
     if (!locator)
@@ -173,19 +189,7 @@ result_t ServiceLocatorRegistry::AddLocator(IServiceLocator* locator)
             if (m_current && m_current->refCount.load(std::memory_order_acquire) == 1) {
                 m_current->locators.push_back(objptr_t<IServiceLocator>(locator));
             } else {
-                LocatorList* fresh = new LocatorList;
-                try {
-                    const uint32_t count = m_current ? m_current->locators.size() : 0;
-                    fresh->locators.reserve(count + 1);
-                    for (uint32_t i = 0; i < count; ++i)
-                        fresh->locators.push_back(m_current->locators[i]);
-                    fresh->locators.push_back(objptr_t<IServiceLocator>(locator));
-                } catch (...) {
-                    delete fresh;
-                    throw;
-                }
-                old = m_current;
-                m_current = fresh;
+                old = std::exchange(m_current, CopyList(m_current, kKeepAll, locator));
             }
         }
         ReleaseList(old);
@@ -216,18 +220,7 @@ result_t ServiceLocatorRegistry::RemoveLocator(IServiceLocator* locator)
                     locators[i - 1] = std::move(locators[i]);
                 locators.resize(locators.size() - 1);
             } else {
-                LocatorList* fresh = new LocatorList;
-                try {
-                    fresh->locators.reserve(locators.size() - 1);
-                    for (uint32_t i = 0; i < locators.size(); ++i)
-                        if (i != index)
-                            fresh->locators.push_back(locators[i]);
-                } catch (...) {
-                    delete fresh;
-                    throw;
-                }
-                old = m_current;
-                m_current = fresh;
+                old = std::exchange(m_current, CopyList(m_current, index, nullptr));
             }
         }
         ReleaseList(old);

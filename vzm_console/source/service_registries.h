@@ -105,6 +105,11 @@ private:
         types::vector_t<objptr_t<IServiceLocator>> locators;
     };
     static void ReleaseList(LocatorList* list) noexcept;
+    // A new list of `list`'s locators (null: none) but the one at `skip`
+    // (kKeepAll: every one), followed by `added` unless it is null. Throws
+    // when memory runs out, leaving nothing behind.
+    static constexpr uint32_t kKeepAll = 0xFFFFFFFFu;
+    static LocatorList* CopyList(const LocatorList* list, uint32_t skip, IServiceLocator* added);
 
     LocatorList* m_current = nullptr; // null: empty
     CriticalSection m_lock;

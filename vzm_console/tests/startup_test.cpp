@@ -6,6 +6,7 @@
 #include "tests/host_test_support.h"
 
 #include <pyx/objptr.h>
+#include <testsupport/temp_env.h>
 #include <win32/module.h>
 
 #include <gtest/gtest.h>
@@ -57,8 +58,8 @@ TEST(StartupTest, HostModulesStartServeAComponentAndAreAllUnloaded)
 
     // A plug-in folder of its own, laid out as the console finds it; the
     // service manager loads only modules that lie inside it.
-    hosttest::TempFolder plugin;
-    const std::string folder = plugin.path();
+    testsupport::TempFolder plugin;
+    const std::string folder = plugin.Path();
     std::vector<std::string> modules;
     for (const char* module : kHostModules) {
         ASSERT_TRUE(Copy(source + "/" + module, folder + "/" + module)) << module;

@@ -77,9 +77,10 @@ uint32_t Place(String& target, const FormatSpec& spec, bool fillOk, Char fill, u
     return added + padding;
 }
 
-// Number of multibyte characters at the front of [p, p + n) that widen to
-// one UTF-16 unit each; the widening stops at the first that does not.
-uint32_t WidenableCount(const char* p, uint32_t n) noexcept
+// Hands `put` the UTF-16 unit of each multibyte character at the front of
+// [p, p + n) that widens to one; the widening stops at the first that does
+// not. Returns the characters widened.
+template <class Put> uint32_t Widen(const char* p, uint32_t n, Put put)
 {
     const char* end = p + n;
     uint32_t count = 0;
@@ -88,26 +89,38 @@ uint32_t WidenableCount(const char* p, uint32_t n) noexcept
         const uint32_t used = text::MbCharToUtf16(p, end, unit);
         if (used == 0)
             break;
+        put(unit);
         p += used;
         ++count;
     }
     return count;
 }
 
+uint32_t WidenableCount(const char* p, uint32_t n) noexcept
+{
+    return Widen(p, n, [](char16_t) {});
+}
+
 uint32_t AppendWidened(types::string16_t& target, const char* p, uint32_t n)
 {
-    const char* end = p + n;
-    uint32_t count = 0;
-    char16_t unit;
-    while (p < end) {
-        const uint32_t used = text::MbCharToUtf16(p, end, unit);
-        if (used == 0)
-            break;
-        target.push_back(unit);
-        p += used;
-        ++count;
-    }
-    return count;
+    return Widen(p, n, [&target](char16_t unit) { target.push_back(unit); });
+}
+
+// Pads a field whose characters are written as they are, one for one.
+template <class String, class Char>
+uint32_t PlaceAsIs(String& target, const FormatSpec& spec, bool fillOk, Char fill,
+                   const Char* chars, uint32_t count, const Char* prefix, uint32_t prefixLength)
+{
+    return Place(
+        target, spec, fillOk, fill, PaddingCount(spec, uint64_t(count) + prefixLength),
+        [&] {
+            target.append(prefix, prefixLength);
+            return prefixLength;
+        },
+        [&] {
+            target.append(chars, count);
+            return count;
+        });
 }
 
 template <class V, class Char>
@@ -123,25 +136,34 @@ uint32_t GenerateDigits(V value, uint32_t radix, const Char* digitSet, Char* buf
     return at;
 }
 
-template <class V>
-uint32_t AppendNumber16(types::string16_t& target, const FormatSpec& spec, V value, uint32_t radix,
-                        const char16_t* prefix, uint32_t prefixLength)
+// The digits of `value` after `prefix`; without a prefix of the caller's,
+// "0x" or "0" as the radix asks when the spec shows the base.
+template <class V, class String, class Char>
+uint32_t AppendNumber(String& target, const FormatSpec& spec, V value, uint32_t radix,
+                      const Char* digitSet, const Char* basePrefix, const Char* prefix,
+                      uint32_t prefixLength)
 {
     radix = EffectiveRadix(radix);
     if (prefixLength == 0 && spec.showBase) {
         if (radix == 16) {
-            prefix = kBasePrefix16;
+            prefix = basePrefix;
             prefixLength = 2;
         } else if (radix == 8) {
-            prefix = kBasePrefix16;
+            prefix = basePrefix;
             prefixLength = 1;
         }
     }
-    char16_t digits[sizeof(V) * 8];
-    const uint32_t first =
-        GenerateDigits<V, char16_t>(value, radix, kDigits16, digits, sizeof(V) * 8);
+    Char digits[sizeof(V) * 8];
+    const uint32_t first = GenerateDigits<V, Char>(value, radix, digitSet, digits, sizeof(V) * 8);
     return FormatAppendPadded(target, spec, digits + first, sizeof(V) * 8 - first, prefix,
                               prefixLength);
+}
+
+template <class V>
+uint32_t AppendNumber16(types::string16_t& target, const FormatSpec& spec, V value, uint32_t radix,
+                        const char16_t* prefix, uint32_t prefixLength)
+{
+    return AppendNumber(target, spec, value, radix, kDigits16, kBasePrefix16, prefix, prefixLength);
 }
 
 uint32_t TextLength(const FormatSpec& spec, const char* text) noexcept
@@ -164,16 +186,7 @@ uint32_t FormatAppendPadded(types::string8_t& target, const FormatSpec& spec, co
 {
     char fill = ' ';
     const bool fillOk = NarrowFill(spec.fill, fill);
-    return Place(
-        target, spec, fillOk, fill, PaddingCount(spec, uint64_t(count) + prefixLength),
-        [&] {
-            target.append(prefix, prefixLength);
-            return prefixLength;
-        },
-        [&] {
-            target.append(chars, count);
-            return count;
-        });
+    return PlaceAsIs(target, spec, fillOk, fill, chars, count, prefix, prefixLength);
 }
 
 uint32_t FormatAppendPadded(types::string16_t& target, const FormatSpec& spec, const char* chars,
@@ -196,16 +209,7 @@ uint32_t FormatAppendPadded(types::string16_t& target, const FormatSpec& spec,
 {
     char16_t fill = u' ';
     const bool fillOk = WideFill(spec.fill, fill);
-    return Place(
-        target, spec, fillOk, fill, PaddingCount(spec, uint64_t(count) + prefixLength),
-        [&] {
-            target.append(prefix, prefixLength);
-            return prefixLength;
-        },
-        [&] {
-            target.append(chars, count);
-            return count;
-        });
+    return PlaceAsIs(target, spec, fillOk, fill, chars, count, prefix, prefixLength);
 }
 
 // --- numbers -----------------------------------------------------------------
@@ -213,21 +217,8 @@ uint32_t FormatAppendPadded(types::string16_t& target, const FormatSpec& spec,
 uint32_t FormatAppendNumber(types::string8_t& target, const FormatSpec& spec, uint32_t value,
                             uint32_t radix)
 {
-    radix = EffectiveRadix(radix);
-    const char* prefix = nullptr;
-    uint32_t prefixLength = 0;
-    if (spec.showBase) {
-        if (radix == 16) {
-            prefix = kBasePrefix;
-            prefixLength = 2;
-        } else if (radix == 8) {
-            prefix = kBasePrefix;
-            prefixLength = 1;
-        }
-    }
-    char digits[32];
-    const uint32_t first = GenerateDigits<uint32_t, char>(value, radix, kDigits, digits, 32);
-    return FormatAppendPadded(target, spec, digits + first, 32 - first, prefix, prefixLength);
+    return AppendNumber(target, spec, value, radix, kDigits, kBasePrefix,
+                        static_cast<const char*>(nullptr), 0);
 }
 
 uint32_t FormatAppendNumber(types::string16_t& target, const FormatSpec& spec, uint32_t value,

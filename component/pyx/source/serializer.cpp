@@ -28,6 +28,34 @@ unsigned char* Bytes(void* p) noexcept
     return static_cast<unsigned char*>(p);
 }
 
+// A vector field with a type record whose elements its transformator takes
+// (optional values excepted): the walk does not visit its elements itself.
+bool HasCustomElements(const SerObjFieldRecord& field) noexcept
+{
+    return field.transformator && (field.flags & serflags::HasTypeRecord) &&
+           (field.flags & serflags::Vector) &&
+           (field.flags & serflags::KindMask) != serflags::KindOptional;
+}
+
+// The vectors and fixed arrays whose elements the walk visits one by one
+// (byte vectors and arrays travel as one value).
+bool IsElementWise(uint32_t flags, const SerObjFieldRecord& field) noexcept
+{
+    return (flags & (serflags::Vector | serflags::FixedArray)) && field.type != sertype::Byte &&
+           !HasCustomElements(field);
+}
+
+// The size of a switched value: the one byte after it is the switch.
+// 0x8000005D when the field leaves no room for it.
+result_t SwitchedValueSize(const SerObjFieldRecord& field, uint32_t& size) noexcept
+{
+    const SerObjTypeRecord* record = SerGetTypeRecord(field);
+    if (!record && field.size == 0)
+        return eInvalidType;
+    size = record ? record->size : field.size - 1;
+    return sOK;
+}
+
 } // namespace
 
 namespace detail {
@@ -256,14 +284,10 @@ result_t SerializerBase::RestoreOneField(SerializationContext& context, void* st
 result_t SerializerBase::StoreOneFieldImpl(SerializationContext& context, const void* member,
                                            const SerObjFieldRecord& field)
 {
-    bool customVector = false;
     if (field.transformator) {
         const result_t custom = StoreCustom(context, member, field);
         if (custom != eNotImplemented)
             return custom;
-        customVector = (field.flags & serflags::HasTypeRecord) &&
-                       (field.flags & serflags::Vector) &&
-                       (field.flags & serflags::KindMask) != serflags::KindOptional;
     }
     const uint32_t flags = SerEffectiveFlags(field);
 
@@ -302,20 +326,19 @@ result_t SerializerBase::StoreOneFieldImpl(SerializationContext& context, const 
         return StoreOneFieldImpl(context, pointee, copy.field());
     }
 
-    if ((flags & (serflags::Vector | serflags::FixedArray)) && field.type != sertype::Byte &&
-        !customVector) {
+    if (IsElementWise(flags, field)) {
         if (!VectorHelperOf(field))
             return eInvalidType;
         return StoreVector(context, field.name, field.type, member, field);
     }
 
     if (flags & serflags::Enabled) {
-        const SerObjTypeRecord* record = SerGetTypeRecord(field);
+        uint32_t size = 0;
+        const result_t sized = SwitchedValueSize(field, size);
+        if (PYX_FAILED(sized))
+            return sized;
         detail::SerFieldCopy copy(field);
         copy.ClearFlags(serflags::Enabled);
-        if (!record && field.size == 0)
-            return eInvalidType; // no room for the switch
-        const uint32_t size = record ? record->size : field.size - 1;
         copy.SetSize(size);
         const result_t stored = StoreOneFieldImpl(context, member, copy.field());
         if (PYX_FAILED(stored))
@@ -467,14 +490,10 @@ result_t SerializerBase::StoreVariantMember(SerializationContext& context, const
 result_t SerializerBase::RestoreBasicValueField(SerializationContext& context, void* member,
                                                 const SerObjFieldRecord& field)
 {
-    bool customVector = false;
     if (field.transformator) {
         const result_t custom = RestoreCustom(context, &member, field);
         if (custom != eNotImplemented)
             return custom;
-        customVector = (field.flags & serflags::HasTypeRecord) &&
-                       (field.flags & serflags::Vector) &&
-                       (field.flags & serflags::KindMask) != serflags::KindOptional;
     }
     const uint32_t flags = SerEffectiveFlags(field);
 
@@ -521,20 +540,19 @@ result_t SerializerBase::RestoreBasicValueField(SerializationContext& context, v
         return RestoreBasicValueField(context, pointee, copy.field());
     }
 
-    if ((flags & (serflags::Vector | serflags::FixedArray)) && field.type != sertype::Byte &&
-        !customVector) {
+    if (IsElementWise(flags, field)) {
         if (!VectorHelperOf(field))
             return eInvalidType;
         return RestoreVector(context, field.name, field.type, &member, field);
     }
 
     if (flags & serflags::Enabled) {
-        const SerObjTypeRecord* record = SerGetTypeRecord(field);
+        uint32_t size = 0;
+        const result_t sized = SwitchedValueSize(field, size);
+        if (PYX_FAILED(sized))
+            return sized;
         detail::SerFieldCopy copy(field);
         copy.ClearFlags(serflags::Enabled);
-        if (!record && field.size == 0)
-            return eInvalidType; // no room for the switch
-        const uint32_t size = record ? record->size : field.size - 1;
         copy.SetSize(size);
         const result_t read = RestoreBasicValueField(context, member, copy.field());
         if (PYX_FAILED(read))
@@ -948,10 +966,10 @@ result_t SerializerBase::PairMember(PairOp op, const SerObjFieldRecord& field, c
         return PairVector(op, field, first, second);
 
     if (flags & serflags::Enabled) {
-        const SerObjTypeRecord* record = SerGetTypeRecord(field);
-        if (!record && field.size == 0)
-            return eInvalidType; // no room for the switch
-        const uint32_t size = record ? record->size : field.size - 1;
+        uint32_t size = 0;
+        const result_t sized = SwitchedValueSize(field, size);
+        if (PYX_FAILED(sized))
+            return sized;
         detail::SerFieldCopy value(field);
         value.ClearFlags(serflags::Enabled);
         value.SetSize(size);

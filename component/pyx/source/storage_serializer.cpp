@@ -76,6 +76,30 @@ result_t ReadNodeName(IStorage* node, uint32_t index, std::string& name)
     return sOK;
 }
 
+// Empties the vector, then gives it `count` fresh elements: nothing of what
+// it held before stays behind.
+result_t Refill(const SerVectorHelper& helper, void* vector, uint32_t count)
+{
+    const result_t emptied = helper.Resize(vector, 0);
+    if (PYX_FAILED(emptied) || count == 0)
+        return emptied;
+    return helper.Resize(vector, count);
+}
+
+// The descriptor of a vector's structure elements: the helper's, else the
+// one known for the field's type id; null when neither is known.
+const SerObjDescriptorEntry* ElementDescriptor(SerializerBase& serializer,
+                                               const SerVectorHelper& helper,
+                                               const SerObjFieldRecord& field)
+{
+    const SerObjDescriptorEntry* descriptor = nullptr;
+    if (PYX_FAILED(helper.GetElementDescriptor(&descriptor)) || !descriptor) {
+        descriptor = nullptr;
+        serializer.GetMetaInfo(field.type, &descriptor);
+    }
+    return descriptor;
+}
+
 } // namespace
 
 StorageSerializer::StorageSerializer(IServiceLocator* locator)
@@ -416,11 +440,7 @@ result_t StorageSerializer::StoreStructVector(StorageSerializationContext& paren
     if (PYX_FAILED(result) || count == 0)
         return result;
 
-    const SerObjDescriptorEntry* elementDescriptor = nullptr;
-    if (PYX_FAILED(helper->GetElementDescriptor(&elementDescriptor)) || !elementDescriptor) {
-        elementDescriptor = nullptr;
-        GetMetaInfo(field.type, &elementDescriptor);
-    }
+    const SerObjDescriptorEntry* elementDescriptor = ElementDescriptor(*this, *helper, field);
     const SerObjFieldRecord* elementKey =
         elementDescriptor ? FindKeyField(elementDescriptor) : nullptr;
     std::unordered_set<std::string> keys;
@@ -515,13 +535,9 @@ result_t StorageSerializer::RestoreVector(SerializationContext& context, const c
     result = node->GetValuesCount(&count);
     if (PYX_FAILED(result))
         return result;
-    // The vector holds exactly the stored elements afterwards, fresh ones:
-    // nothing of what it held before stays behind.
-    result = helper->Resize(vector, 0);
+    // The vector holds exactly the stored elements afterwards.
+    result = Refill(*helper, vector, count);
     if (PYX_FAILED(result) || count == 0)
-        return result;
-    result = helper->Resize(vector, count);
-    if (PYX_FAILED(result))
         return result;
     uint32_t size = 0;
     result = helper->GetElementSize(&size);
@@ -557,18 +573,11 @@ result_t StorageSerializer::RestoreStructVector(StorageSerializationContext& par
     result_t result = context.node->GetNodesCount(&count);
     if (PYX_FAILED(result))
         return result;
-    result = helper->Resize(vector, 0);
+    result = Refill(*helper, vector, count);
     if (PYX_FAILED(result) || count == 0)
         return result;
-    result = helper->Resize(vector, count);
-    if (PYX_FAILED(result))
-        return result;
 
-    const SerObjDescriptorEntry* elementDescriptor = nullptr;
-    if (PYX_FAILED(helper->GetElementDescriptor(&elementDescriptor)) || !elementDescriptor) {
-        elementDescriptor = nullptr;
-        GetMetaInfo(field.type, &elementDescriptor);
-    }
+    const SerObjDescriptorEntry* elementDescriptor = ElementDescriptor(*this, *helper, field);
     const SerObjFieldRecord* elementKey =
         elementDescriptor ? FindKeyField(elementDescriptor) : nullptr;
     std::unordered_set<std::string> keys;

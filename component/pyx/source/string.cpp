@@ -20,15 +20,8 @@ template <class T> bool Overlaps(const T* text, uint32_t n, const T* begin, uint
 
 template <class T, class Traits, class Alloc>
 basic_string_t<T, Traits, Alloc>::basic_string_t(const T* text, size_type n, const Alloc& allocator)
-    : basic_string_t(allocator)
+    : basic_string_t(reserve_tag, n, allocator)
 {
-    if (n > max_size())
-        throw std::length_error("pyx::basic_string_t constructor");
-    if (n > inline_capacity) {
-        m_data = allocate_block(n);
-        m_capacity = n;
-        m_data[0] = T();
-    }
     append(text, n);
 }
 
@@ -142,15 +135,13 @@ basic_string_t<T, Traits, Alloc>::insert(size_type pos, const T* text, size_type
     if (n == 0)
         return *this;
     if (Overlaps(text, n, m_data, m_size)) {
-        basic_string_t copy(text, n, m_allocator);
-        ScopedBuffer old;
-        resize_extra_at(&old, n, pos, 0);
-        Traits::copy(m_data + pos, copy.m_data, n);
-    } else {
-        ScopedBuffer old;
-        resize_extra_at(&old, n, pos, 0);
-        Traits::copy(m_data + pos, text, n);
+        // Making room moves the characters the text points at: a copy goes in.
+        const basic_string_t copy(text, n, m_allocator);
+        return insert(pos, copy.m_data, n);
     }
+    ScopedBuffer old;
+    resize_extra_at(&old, n, pos, 0);
+    Traits::copy(m_data + pos, text, n);
     return *this;
 }
 

@@ -5,6 +5,7 @@
 #include <pyx/textconv.h>
 
 #include <cstring>
+#include <utility>
 
 namespace pyx {
 namespace detail {
@@ -77,39 +78,30 @@ char* TraceStream::Reserve(uint32_t n) noexcept
     return place;
 }
 
+// The setters answer the previous setting.
 uint32_t TraceStream::flags(uint32_t value) noexcept
 {
-    const uint32_t previous = m_flags;
-    m_flags = value;
-    return previous;
+    return std::exchange(m_flags, value);
 }
 
 uint32_t TraceStream::setf(uint32_t value, uint32_t mask) noexcept
 {
-    const uint32_t previous = m_flags;
-    m_flags = (m_flags & ~mask) | (value & mask);
-    return previous;
+    return std::exchange(m_flags, (m_flags & ~mask) | (value & mask));
 }
 
 int32_t TraceStream::width(int32_t value) noexcept
 {
-    const int32_t previous = m_width;
-    m_width = value;
-    return previous;
+    return std::exchange(m_width, value);
 }
 
 int32_t TraceStream::precision(int32_t value) noexcept
 {
-    const int32_t previous = m_precision;
-    m_precision = value;
-    return previous;
+    return std::exchange(m_precision, value);
 }
 
 char TraceStream::fill(char value) noexcept
 {
-    const char previous = m_fill;
-    m_fill = value;
-    return previous;
+    return std::exchange(m_fill, value);
 }
 
 unsigned TraceStream::Radix() const noexcept

@@ -5,6 +5,7 @@
 
 #include <pyx/exceptions.h>
 #include <pyx/results.h>
+#include <pyx/storage_names.h>
 #include <pyx/trace.h>
 
 #include <algorithm>
@@ -90,23 +91,12 @@ bool IsUtf8Encoding(const char* name) noexcept
     return false;
 }
 
-result_t CopyName(const std::string& name, char* buffer, uint32_t* length)
+// Hands out the name an element or attribute is stored under, decoded.
+result_t CopyDecodedName(const char* stored, char* buffer, uint32_t* length)
 {
-    if (!length)
-        return pyx::eInvalidArgument;
-    const uint32_t size = static_cast<uint32_t>(name.size());
-    if (!buffer) {
-        *length = size;
-        return pyx::sOK;
-    }
-    const uint32_t room = *length;
-    *length = size;
-    if (room < size)
-        return pyx::eBufferTooSmall;
-    std::memcpy(buffer, name.data(), size);
-    if (room > size)
-        buffer[size] = '\0';
-    return pyx::sOK;
+    std::string name;
+    DecodeName(stored, name);
+    return pyx::CopyStorageName(name, buffer, length);
 }
 
 bool IsAncestorOrSelf(const pugi::xml_node& ancestor, pugi::xml_node node) noexcept
@@ -372,6 +362,19 @@ result_t XmlNode::QueryInterface(pyx::iid_t iid, void** out)
     return pyx::sOK;
 }
 
+template <class Body> result_t XmlNode::OnElement(bool argumentsGiven, Body body)
+{
+    try {
+        if (!argumentsGiven)
+            return pyx::eInvalidArgument;
+        if (!m_element)
+            return pyx::eInvalidState;
+        return body();
+    } catch (...) {
+        return pyx::detail::ResultFromCurrentException();
+    }
+}
+
 result_t XmlNode::NewNode(const pugi::xml_node& element, pyx::IStorage** node) const
 {
     *node = new XmlNode(m_document, element);
@@ -430,11 +433,7 @@ bool XmlNode::ValueAt(uint32_t index, pugi::xml_attribute& attribute, bool& text
 
 result_t XmlNode::CreateNode(const char* name, pyx::IStorage** node)
 {
-    try {
-        if (!name || !node)
-            return pyx::eInvalidArgument;
-        if (!m_element)
-            return pyx::eInvalidState;
+    return OnElement(name && node, [&]() -> result_t {
         if (m_document->IsReadOnly())
             return pyx::eAccessDenied;
         std::string encoded;
@@ -447,18 +446,12 @@ result_t XmlNode::CreateNode(const char* name, pyx::IStorage** node)
         m_document->Changed();
         m_document->AddedChild(m_element, child, name, std::strlen(name));
         return NewNode(child, node);
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    });
 }
 
 result_t XmlNode::DeleteNode(const char* name)
 {
-    try {
-        if (!name)
-            return pyx::eInvalidArgument;
-        if (!m_element)
-            return pyx::eInvalidState;
+    return OnElement(name != nullptr, [&]() -> result_t {
         if (m_document->IsReadOnly())
             return pyx::eAccessDenied;
         result_t code;
@@ -470,134 +463,85 @@ result_t XmlNode::DeleteNode(const char* name)
         m_element.remove_child(child);
         m_document->Changed();
         return pyx::sOK;
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    });
 }
 
 result_t XmlNode::GetNodeByIndex(uint32_t index, pyx::IStorage** node)
 {
-    try {
-        if (!node)
-            return pyx::eInvalidArgument;
-        if (!m_element)
-            return pyx::eInvalidState;
+    return OnElement(node != nullptr, [&]() -> result_t {
         const pugi::xml_node child = ChildAt(index);
         if (!child)
             return pyx::eInvalidArgument;
         return NewNode(child, node);
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    });
 }
 
 result_t XmlNode::GetNode(const char* name, pyx::IStorage** node)
 {
-    try {
-        if (!name || !node)
-            return pyx::eInvalidArgument;
-        if (!m_element)
-            return pyx::eInvalidState;
+    return OnElement(name && node, [&]() -> result_t {
         result_t code;
         const pugi::xml_node child = FindChild(name, code);
         if (!child)
             return code;
         return NewNode(child, node);
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    });
 }
 
 result_t XmlNode::GetName(char* buffer, uint32_t* length)
 {
-    try {
-        if (!m_element)
-            return pyx::eInvalidState;
-        std::string name;
-        DecodeName(m_element.name(), name);
-        return CopyName(name, buffer, length);
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    return OnElement(
+        true, [&]() -> result_t { return CopyDecodedName(m_element.name(), buffer, length); });
 }
 
 result_t XmlNode::GetNodesCount(uint32_t* count)
 {
-    try {
-        if (!count)
-            return pyx::eInvalidArgument;
-        if (!m_element)
-            return pyx::eInvalidState;
+    return OnElement(count != nullptr, [&]() -> result_t {
         uint32_t found = 0;
         for (pugi::xml_node child = m_element.first_child(); child; child = child.next_sibling())
             if (child.type() == pugi::node_element)
                 ++found;
         *count = found;
         return pyx::sOK;
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    });
 }
 
 result_t XmlNode::GetNodeName(uint32_t index, char* buffer, uint32_t* length)
 {
-    try {
-        if (!m_element)
-            return pyx::eInvalidState;
+    return OnElement(true, [&]() -> result_t {
         const pugi::xml_node child = ChildAt(index);
         if (!child)
             return pyx::eInvalidArgument;
-        std::string name;
-        DecodeName(child.name(), name);
-        return CopyName(name, buffer, length);
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+        return CopyDecodedName(child.name(), buffer, length);
+    });
 }
 
 result_t XmlNode::GetValuesCount(uint32_t* count)
 {
-    try {
-        if (!count)
-            return pyx::eInvalidArgument;
-        if (!m_element)
-            return pyx::eInvalidState;
+    return OnElement(count != nullptr, [&]() -> result_t {
         uint32_t found = 0;
         for (pugi::xml_attribute attribute = m_element.first_attribute(); attribute;
              attribute = attribute.next_attribute())
             ++found;
         *count = found + (HasText(m_element) ? 1u : 0u);
         return pyx::sOK;
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    });
 }
 
 result_t XmlNode::GetValueName(uint32_t index, char* buffer, uint32_t* length)
 {
-    try {
-        if (!m_element)
-            return pyx::eInvalidState;
+    return OnElement(true, [&]() -> result_t {
         pugi::xml_attribute attribute;
         bool text;
         if (!ValueAt(index, attribute, text))
             return pyx::eInvalidArgument;
-        std::string name;
-        if (!text)
-            DecodeName(attribute.name(), name);
-        return CopyName(name, buffer, length);
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+        // The element's text is the value with the empty name.
+        return CopyDecodedName(text ? "" : attribute.name(), buffer, length);
+    });
 }
 
 result_t XmlNode::SetValue(const char* name, const pyx::types::variant_t* value, uint32_t)
 {
-    try {
-        if (!name || !value)
-            return pyx::eInvalidArgument;
-        if (!m_element)
-            return pyx::eInvalidState;
+    return OnElement(name && value, [&]() -> result_t {
         if (m_document->IsReadOnly())
             return pyx::eAccessDenied;
         std::string text;
@@ -623,18 +567,12 @@ result_t XmlNode::SetValue(const char* name, const pyx::types::variant_t* value,
         m_document->Changed();
         m_document->AddedAttribute(m_element, added, name, size);
         return pyx::sOK;
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    });
 }
 
 result_t XmlNode::GetValueByIndex(uint32_t index, pyx::types::variant_t* value, uint32_t)
 {
-    try {
-        if (!value)
-            return pyx::eInvalidArgument;
-        if (!m_element)
-            return pyx::eInvalidState;
+    return OnElement(value != nullptr, [&]() -> result_t {
         pugi::xml_attribute attribute;
         bool isText;
         if (!ValueAt(index, attribute, isText))
@@ -646,18 +584,12 @@ result_t XmlNode::GetValueByIndex(uint32_t index, pyx::types::variant_t* value, 
         std::string text;
         ReadText(m_element, text);
         return ParseValue(text.data(), text.size(), *value);
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    });
 }
 
 result_t XmlNode::GetValue(const char* name, pyx::types::variant_t* value, uint32_t)
 {
-    try {
-        if (!name || !value)
-            return pyx::eInvalidArgument;
-        if (!m_element)
-            return pyx::eInvalidState;
+    return OnElement(name && value, [&]() -> result_t {
         if (*name == '\0') {
             std::string text;
             if (!ReadText(m_element, text))
@@ -670,9 +602,7 @@ result_t XmlNode::GetValue(const char* name, pyx::types::variant_t* value, uint3
             return pyx::eFileNotFound;
         const char* text = attribute.value();
         return ParseValue(text, std::strlen(text), *value);
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    });
 }
 
 result_t XmlNode::Flush()

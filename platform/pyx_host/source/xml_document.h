@@ -140,6 +140,10 @@ private:
     bool ValueAt(uint32_t index, pugi::xml_attribute& attribute, bool& text);
     pugi::xml_node FindChild(const char* name, pyx::result_t& code) const;
     pyx::result_t NewNode(const pugi::xml_node& element, pyx::IStorage** node) const;
+    // The border of the node operations: arguments not all given answer
+    // 0x80000046, a node whose element went with a deleted subtree
+    // 0x8000006A, and an exception leaving `body` its result code.
+    template <class Body> pyx::result_t OnElement(bool argumentsGiven, Body body);
 
     pyx::ObjectModuleAutoLockTyped<XmlNode> m_moduleLock;
     std::atomic<int32_t> m_refs{1};

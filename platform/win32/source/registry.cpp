@@ -319,12 +319,22 @@ RegKey NewHandle(RegistryState& state, Hive* hive, std::vector<std::u16string> p
     return handle.release();
 }
 
-// The functions below answer Windows error numbers and never throw: memory
-// running out is reported as such.
-template <typename Body> uint32_t Guarded(Body body)
+// The frame of the functions below, which answer Windows error numbers and
+// never throw: under the registry's lock, `body` gets the state and the
+// location of `key`, once the handle holds any of the `access` rights (none
+// asked for: 0). Memory running out is reported as such.
+template <typename Body> uint32_t OnKey(RegKey key, uint32_t access, Body body)
 {
+    RegistryState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
     try {
-        return body();
+        Location where;
+        const uint32_t err = Locate(state, key, where);
+        if (err != kErrorSuccess)
+            return err;
+        if (access != 0 && (where.access & access) == 0)
+            return kErrorAccessDenied;
+        return body(state, where);
     } catch (const std::bad_alloc&) {
         return kErrorNotEnoughMemory;
     }
@@ -337,14 +347,9 @@ uint32_t OpenRegistryKey(RegKey parent, const char16_t* subKey, uint32_t access,
     if (result == nullptr)
         return kErrorInvalidParameter;
     *result = nullptr;
-    RegistryState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    return Guarded([&]() -> uint32_t {
-        Location where;
-        uint32_t err = Locate(state, parent, where);
+    return OnKey(parent, 0, [&](RegistryState& state, const Location& where) -> uint32_t {
         std::vector<std::u16string> names;
-        if (err == kErrorSuccess)
-            err = SplitPath(subKey, names);
+        uint32_t err = SplitPath(subKey, names);
         if (err == kErrorSuccess)
             err = Refresh(*where.hive);
         if (err != kErrorSuccess)
@@ -370,14 +375,9 @@ uint32_t CreateRegistryKey(RegKey parent, const char16_t* subKey, uint32_t acces
     if (result == nullptr)
         return kErrorInvalidParameter;
     *result = nullptr;
-    RegistryState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    return Guarded([&]() -> uint32_t {
-        Location where;
-        uint32_t err = Locate(state, parent, where);
+    return OnKey(parent, 0, [&](RegistryState& state, const Location& where) -> uint32_t {
         std::vector<std::u16string> names;
-        if (err == kErrorSuccess)
-            err = SplitPath(subKey, names);
+        uint32_t err = SplitPath(subKey, names);
         if (err != kErrorSuccess)
             return err;
         if (where.path.size() + names.size() > internal::kRegMaxDepth)
@@ -419,16 +419,8 @@ uint32_t QueryRegistryValue(RegKey key, const char16_t* name, uint32_t* type, ui
 {
     if (data != nullptr && byteCount == nullptr)
         return kErrorInvalidParameter;
-    RegistryState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    return Guarded([&]() -> uint32_t {
-        Location where;
-        uint32_t err = Locate(state, key, where);
-        if (err != kErrorSuccess)
-            return err;
-        if ((where.access & kKeyQueryValue) == 0)
-            return kErrorAccessDenied;
-        err = Refresh(*where.hive);
+    return OnKey(key, kKeyQueryValue, [&](RegistryState&, const Location& where) -> uint32_t {
+        const uint32_t err = Refresh(*where.hive);
         if (err != kErrorSuccess)
             return err;
         RegNode* node = KeyOf(*where.hive, where);
@@ -459,15 +451,7 @@ uint32_t SetRegistryValue(RegKey key, const char16_t* name, uint32_t type, const
 {
     if (data == nullptr && byteCount != 0)
         return kErrorInvalidParameter;
-    RegistryState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    return Guarded([&]() -> uint32_t {
-        Location where;
-        uint32_t err = Locate(state, key, where);
-        if (err != kErrorSuccess)
-            return err;
-        if ((where.access & kKeySetValue) == 0)
-            return kErrorAccessDenied;
+    return OnKey(key, kKeySetValue, [&](RegistryState&, const Location& where) -> uint32_t {
         return Modify(*where.hive, [&](RegNode& root, bool& changed) -> uint32_t {
             RegNode* node = Find(root, where.path, where.path.size());
             if (node == nullptr)

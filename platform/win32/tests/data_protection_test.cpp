@@ -1,7 +1,8 @@
 #include "win32/data_protection.h"
 
-#include "temp_folder.h"
 #include "win32/last_error.h"
+
+#include <testsupport/temp_env.h>
 
 #include <gtest/gtest.h>
 
@@ -60,8 +61,8 @@ protected:
         EXPECT_EQ(Text("untouched"), out);
     }
 
-    win32test::TempFolder m_folder;
-    win32test::ScopedEnv m_env{"VZM_DATA_PROTECTION_DIR", (m_folder / "keys").c_str()};
+    testsupport::TempFolder m_folder;
+    testsupport::ScopedEnv m_env{"VZM_DATA_PROTECTION_DIR", (m_folder / "keys").c_str()};
 };
 
 TEST_F(DataProtectionTest, RoundTripsWithAPrivateKey)
@@ -127,7 +128,7 @@ TEST_F(DataProtectionTest, RefusesChangedCutAndForeignBlobs)
     // Another user's key: a blob from one key folder means nothing in another.
     Bytes foreign;
     {
-        win32test::ScopedEnv other("VZM_DATA_PROTECTION_DIR", (m_folder / "other").c_str());
+        testsupport::ScopedEnv other("VZM_DATA_PROTECTION_DIR", (m_folder / "other").c_str());
         foreign = Protect(Text("secret"));
     }
     ExpectRefused(foreign, win32::kErrorInvalidData);
@@ -142,7 +143,7 @@ TEST_F(DataProtectionTest, UnprotectingWithoutAKeyCreatesNone)
 {
     Bytes blob;
     {
-        win32test::ScopedEnv other("VZM_DATA_PROTECTION_DIR", (m_folder / "other").c_str());
+        testsupport::ScopedEnv other("VZM_DATA_PROTECTION_DIR", (m_folder / "other").c_str());
         blob = Protect(Text("secret"));
     }
     ExpectRefused(blob, win32::kErrorFileNotFound);

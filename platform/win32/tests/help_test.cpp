@@ -1,7 +1,8 @@
 #include "win32/help.h"
 
-#include "temp_folder.h"
 #include "win32/last_error.h"
+
+#include <testsupport/temp_env.h>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ protected:
         win32::ClearHelpDisplayLog();
     }
 
-    win32test::TempFolder m_folder;
+    testsupport::TempFolder m_folder;
     std::vector<win32::HelpDisplayRecord> m_hooked;
     win32::HelpDisplayHook m_previous;
 };

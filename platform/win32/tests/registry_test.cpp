@@ -1,7 +1,8 @@
 #include "win32/registry.h"
 
-#include "temp_folder.h"
 #include "win32/last_error.h"
+
+#include <testsupport/temp_env.h>
 
 #include <gtest/gtest.h>
 
@@ -75,8 +76,8 @@ protected:
         return err;
     }
 
-    win32test::TempFolder m_root;
-    win32test::ScopedEnv m_env{"VZM_REGISTRY_ROOT", m_root.Path().c_str()};
+    testsupport::TempFolder m_root;
+    testsupport::ScopedEnv m_env{"VZM_REGISTRY_ROOT", m_root.Path().c_str()};
 };
 
 struct StoredValue
@@ -258,7 +259,7 @@ TEST_F(RegistryTest, PersistsAcrossReopenInPrivateFiles)
     }
 
     // A second root holding copies of the files is read from disk afresh.
-    win32test::TempFolder copy;
+    testsupport::TempFolder copy;
     for (const char* hive : {"HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"})
         ReplaceFile(copy / (std::string(hive) + ".hive"), ReadFile(HiveFile(hive)));
     m_env.Set(copy.Path().c_str());
@@ -376,7 +377,7 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing)
     for (std::thread& thread : threads)
         thread.join();
 
-    win32test::TempFolder copy;
+    testsupport::TempFolder copy;
     ReplaceFile(copy / "HKEY_CURRENT_USER.hive", ReadFile(HiveFile()));
     m_env.Set(copy.Path().c_str());
     for (int t = 0; t < kThreads; ++t) {

@@ -1,7 +1,8 @@
 #include "win32/user.h"
 
-#include "temp_folder.h"
 #include "win32/last_error.h"
+
+#include <testsupport/temp_env.h>
 
 #include <gtest/gtest.h>
 
@@ -50,8 +51,8 @@ TEST(UserTest, DomainMembershipFollowsTheSettings)
     for (const JoinCase& c : cases) {
         SCOPED_TRACE(std::string(c.join ? c.join : "(unset)") + " / " +
                      (c.name ? c.name : "(unset)"));
-        win32test::ScopedEnv join("VZM_DOMAIN_JOIN", c.join);
-        win32test::ScopedEnv name("VZM_DOMAIN_NAME", c.name);
+        testsupport::ScopedEnv join("VZM_DOMAIN_JOIN", c.join);
+        testsupport::ScopedEnv name("VZM_DOMAIN_NAME", c.name);
 
         win32::DomainJoinInformation info;
         info.name = u"before";
@@ -72,9 +73,9 @@ TEST(UserTest, DomainMembershipFollowsTheSettings)
 
 TEST(UserTest, UserComesFromThePasswordDatabase)
 {
-    win32test::ScopedEnv join("VZM_DOMAIN_JOIN", nullptr);
-    win32test::ScopedEnv name("VZM_DOMAIN_NAME", nullptr);
-    win32test::ScopedEnv server("VZM_LOGON_SERVER", nullptr);
+    testsupport::ScopedEnv join("VZM_DOMAIN_JOIN", nullptr);
+    testsupport::ScopedEnv name("VZM_DOMAIN_NAME", nullptr);
+    testsupport::ScopedEnv server("VZM_LOGON_SERVER", nullptr);
     const passwd* entry = getpwuid(geteuid());
     ASSERT_NE(nullptr, entry);
 

@@ -2,10 +2,10 @@
 
 #include <pyx/exceptions.h>
 #include <pyx/results.h>
+#include <pyx/storage_names.h>
 #include <pyx/textconv.h>
 
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -25,25 +25,6 @@ struct Injection
 bool IsKnownKind(uint32_t kind)
 {
     return kind <= pyx::types::vtStruct || kind == pyx::types::vtByteVector;
-}
-
-result_t CopyName(const std::string& name, char* buffer, uint32_t* length)
-{
-    if (!length)
-        return pyx::eInvalidArgument;
-    const uint32_t size = static_cast<uint32_t>(name.size());
-    if (!buffer) {
-        *length = size;
-        return pyx::sOK;
-    }
-    const uint32_t room = *length;
-    *length = size;
-    if (room < size)
-        return pyx::eBufferTooSmall;
-    std::memcpy(buffer, name.data(), size);
-    if (room > size)
-        buffer[size] = '\0';
-    return pyx::sOK;
 }
 
 std::string Quote(const std::string& text)
@@ -253,7 +234,7 @@ result_t MemoryStorage::GetNode(const char* name, pyx::IStorage** node)
 
 result_t MemoryStorage::GetName(char* buffer, uint32_t* length)
 {
-    return CopyName(m_name, buffer, length);
+    return pyx::CopyStorageName(m_name, buffer, length);
 }
 
 result_t MemoryStorage::GetNodesCount(uint32_t* count)
@@ -268,7 +249,7 @@ result_t MemoryStorage::GetNodeName(uint32_t index, char* buffer, uint32_t* leng
 {
     if (index >= m_children.size())
         return pyx::eInvalidArgument;
-    return CopyName(m_children[index]->m_name, buffer, length);
+    return pyx::CopyStorageName(m_children[index]->m_name, buffer, length);
 }
 
 result_t MemoryStorage::GetValuesCount(uint32_t* count)
@@ -283,7 +264,7 @@ result_t MemoryStorage::GetValueName(uint32_t index, char* buffer, uint32_t* len
 {
     if (index >= m_values.size())
         return pyx::eInvalidArgument;
-    return CopyName(m_values[index].name, buffer, length);
+    return pyx::CopyStorageName(m_values[index].name, buffer, length);
 }
 
 MemoryStorage::Entry* MemoryStorage::FindValue(const std::string& name)

@@ -12,16 +12,9 @@ namespace services {
 
 namespace {
 
-// The result-code border: memory running out inside the engine or the data
-// storage leaves as 0x80000041, never as an exception.
-template <class Body> pyx::result_t Guarded(Body body) noexcept
-{
-    try {
-        return body();
-    } catch (...) {
-        return pyx::detail::TraceError(::GetTracer(), "UI\tEncrypted storage: ");
-    }
-}
+// Memory running out inside the engine or the data storage leaves as
+// 0x80000041, never as an exception.
+const char* const kBorderPrefix = "UI\tEncrypted storage: ";
 
 } // namespace
 
@@ -40,7 +33,7 @@ boost::shared_ptr<IStorage> EncryptedStorage::GetSubStorage(const std::u16string
 template <class T>
 pyx::result_t EncryptedStorage::Get(T& value, const char16_t* name, const char16_t* path)
 {
-    return Guarded([&] {
+    return detail::GuardedUi(kBorderPrefix, [&] {
         pyx::types::vector_t<uint8_t> protectedData;
         const pyx::result_t result = m_dataStorage->GetBinary(protectedData, name, path);
         if (PYX_FAILED(result))
@@ -53,7 +46,7 @@ pyx::result_t EncryptedStorage::Get(T& value, const char16_t* name, const char16
 template <class Encrypt>
 pyx::result_t EncryptedStorage::Set(Encrypt encrypt, const char16_t* name, const char16_t* path)
 {
-    return Guarded([&] {
+    return detail::GuardedUi(kBorderPrefix, [&] {
         pyx::types::vector_t<uint8_t> protectedData;
         const pyx::result_t result = encrypt(protectedData);
         if (PYX_FAILED(result))

@@ -18,17 +18,6 @@ std::u16string FullPath(const std::u16string& storagePath, const char16_t* path)
     return path ? storagePath + path : storagePath;
 }
 
-// The result-code border of the storage: only std::bad_alloc can come out of
-// the registry helpers, and it leaves as 0x80000041.
-template <class Body> pyx::result_t Guarded(const char* prefix, Body body) noexcept
-{
-    try {
-        return body();
-    } catch (...) {
-        return pyx::detail::TraceError(::GetTracer(), prefix);
-    }
-}
-
 } // namespace
 
 RegistryStorage::RegistryStorage(win32::RegKey rootKey, const std::u16string& path)
@@ -47,7 +36,8 @@ boost::shared_ptr<IStorage> RegistryStorage::GetSubStorage(const std::u16string&
 template <class T>
 pyx::result_t RegistryStorage::Get(T& value, const char16_t* name, const char16_t* path)
 {
-    return Guarded("UI\tRead from registry: ", [&] {
+    // Only std::bad_alloc can come out of the registry helpers.
+    return detail::GuardedUi("UI\tRead from registry: ", [&] {
         return ReadRegistryValue(m_rootKey, FullPath(m_storagePath, path).c_str(), name, value);
     });
 }
@@ -55,7 +45,7 @@ pyx::result_t RegistryStorage::Get(T& value, const char16_t* name, const char16_
 template <class T>
 pyx::result_t RegistryStorage::Set(const T& value, const char16_t* name, const char16_t* path)
 {
-    return Guarded("UI\tWrite to registry: ", [&] {
+    return detail::GuardedUi("UI\tWrite to registry: ", [&] {
         return WriteRegistryValue(m_rootKey, FullPath(m_storagePath, path).c_str(), name, value);
     });
 }

@@ -5,6 +5,7 @@
 
 #include <pyx/exceptions.h>
 #include <pyx/iserviceregistry.h>
+#include <testsupport/temp_env.h>
 
 #include <gtest/gtest.h>
 
@@ -62,9 +63,9 @@ protected:
     }
 
     hosttest::ScopedEnvironmentService environment;
-    hosttest::TempFolder temp;
-    std::string logPath = temp.path() + "/service_manager.log";
-    hosttest::ScopedEnv log{"VZM_FAKE_SM_LOG", logPath};
+    testsupport::TempFolder temp;
+    std::string logPath = temp.Path() + "/service_manager.log";
+    testsupport::ScopedEnv log{"VZM_FAKE_SM_LOG", logPath};
     BaseServicesSettings settings = hosttest::FakeModuleSettings();
 };
 
@@ -73,7 +74,7 @@ TEST_F(BaseServicesTest, StartsFindsModuleServicesAndReleasesThemBeforeTheModule
     EXPECT_EQ(nullptr, GetTracer());
     EXPECT_EQ(nullptr, GetServiceLocator());
     for (const char* manifest : {"main.pyxsm", "probe.pyxsm", "infra_manager.pyxsm", "vzm.pyxsm"})
-        settings.manifests.push_back(S16(temp.path() + "/" + manifest));
+        settings.manifests.push_back(S16(temp.Path() + "/" + manifest));
     settings.traceLevel = 0;
 
     framework::services::InitBaseServices(settings);
@@ -141,7 +142,7 @@ TEST_F(BaseServicesTest, EmptyBaseFolderNeverCompletesAPathAtTheRoot)
 
 TEST_F(BaseServicesTest, MissingTracingModuleFailsTheStartBeforeTheServiceManager)
 {
-    settings.tracerModulePath = S16(temp.path() + "/probe_services.so");
+    settings.tracerModulePath = S16(temp.Path() + "/probe_services.so");
     try {
         framework::services::InitBaseServices(settings);
         FAIL() << "no exception";
@@ -158,7 +159,7 @@ TEST_F(BaseServicesTest, TracingProblemsNeverStopTheStart)
 {
     hosttest::FakeProbe probe;
     ASSERT_TRUE(probe.ok());
-    hosttest::ScopedEnv tmpdir("TMPDIR", temp.path() + "/missing");
+    testsupport::ScopedEnv tmpdir("TMPDIR", temp.Path() + "/missing");
 
     // Level 0: a tracer, no channel.
     settings.traceLevel = 0;
@@ -202,10 +203,10 @@ TEST_F(BaseServicesTest, ServiceManagerFailuresBecomeTheInfrastructureError)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        hosttest::ScopedEnv fail("VZM_FAKE_SM_FAIL", c.fail);
+        testsupport::ScopedEnv fail("VZM_FAKE_SM_FAIL", c.fail);
         BaseServicesSettings s = settings;
         if (c.withBaseFolder)
-            s.baseFolder = S16(temp.path());
+            s.baseFolder = S16(temp.Path());
         try {
             framework::services::InitBaseServices(s);
             FAIL() << "no exception";

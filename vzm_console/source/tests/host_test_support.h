@@ -1,8 +1,9 @@
-// Helpers of the service host's tests: an environment service stand-in, a
-// temporary folder, text conversions and access to the fake tracing module.
+// Helpers of the service host's tests: the stand-ins of host_fakes.h, text
+// conversions and access to the fake tracing module. Temporary folders and
+// environment variables come from testsupport/temp_env.h.
 #pragma once
 
-#include "environment/ienvironmentservice.h"
+#include "tests/host_fakes.h"
 
 #include <fake_probe_control.h>
 #include <framework/services/base_services_settings.h>
@@ -10,14 +11,9 @@
 #include <pyx/textconv.h>
 #include <win32/module.h>
 
-#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
-
-#include <ftw.h>
-#include <unistd.h>
 
 namespace hosttest {
 
@@ -34,113 +30,6 @@ inline std::string U8(const pyx::string16_t& text)
     pyx::text::Utf16ToUtf8(text.data(), text.data() + text.size(), result, 0);
     return result;
 }
-
-// Answers the two facts the environment subsystem takes; everything else is
-// empty.
-class FakeEnvironmentService : public framework::services::IEnvironmentService
-{
-public:
-    std::u16string dataFolder = u"/var/lib/vzm";
-    std::string language = "ru";
-
-    std::u16string GetCurrentDir() override { return {}; }
-    std::u16string GetDataFolder() override { return dataFolder; }
-    std::u16string GetPyxsmFolder() override { return {}; }
-    std::u16string GetCacheFolder() override { return {}; }
-    std::u16string GetCertificatesFolder() override { return {}; }
-    std::u16string GetSkinPath() override { return {}; }
-    std::string GetLanguage() override { return language; }
-    uint32_t GetTraceLevel() override { return 0; }
-    std::u16string GetTraceFilePath() override { return {}; }
-    boost::shared_ptr<framework::services::IStorage>
-    GetUserSettingsStorage(const std::u16string&) override
-    {
-        return {};
-    }
-    boost::shared_ptr<framework::services::IStorage>
-    GetEncryptedUserSettingsStorage(const std::u16string&) override
-    {
-        return {};
-    }
-    std::u16string GetOrganizationKey() override { return {}; }
-    std::u16string GetProductKey() override { return {}; }
-    boost::shared_ptr<framework::services::EncryptionEngine> GetEncryptionEngine() override
-    {
-        return {};
-    }
-    bool IsBeta() override { return false; }
-    bool IsInDomain() override { return false; }
-    std::u16string GetCurrentUserDomain() override { return {}; }
-    std::u16string GetCurrentUserName() override { return {}; }
-    bool IsEncryptionEnabled() override { return false; }
-    bool IsFstec() override { return false; }
-};
-
-// Installs a fake environment service for the scope.
-class ScopedEnvironmentService
-{
-public:
-    ScopedEnvironmentService() : service(boost::make_shared<FakeEnvironmentService>())
-    {
-        framework::services::g_EnvironmentRef = service;
-    }
-    ~ScopedEnvironmentService() { framework::services::ReleaseEnvironmentService(); }
-    boost::shared_ptr<FakeEnvironmentService> service;
-};
-
-// A fresh folder under the system's temporary folder, removed with its
-// contents at the end of the scope.
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/vzm_host_test_XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (made)
-            m_path = made;
-    }
-    ~TempFolder()
-    {
-        if (!m_path.empty())
-            ::nftw(
-                m_path.c_str(),
-                [](const char* path, const struct stat*, int, struct FTW*) {
-                    return ::remove(path);
-                },
-                16, FTW_DEPTH | FTW_PHYS);
-    }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
-// Sets an environment variable for the scope and restores the old value.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            m_had = true;
-            m_old = old;
-        }
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            ::setenv(m_name, m_old.c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had = false;
-    std::string m_old;
-};
 
 // Keeps the fake tracing module loaded for the scope and gives its control
 // block, reset.

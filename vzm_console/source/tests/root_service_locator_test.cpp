@@ -5,6 +5,7 @@
 #include <pyx/ienvironment.h>
 #include <pyx/iserviceregistry.h>
 #include <testsupport/fake_locator.h>
+#include <testsupport/temp_env.h>
 
 #include <gtest/gtest.h>
 
@@ -20,24 +21,9 @@ namespace {
 using framework::services::RootServiceLocator;
 using hosttest::S16;
 using hosttest::U8;
+using TestService = hosttest::AnyInterfaceService;
 
 void* const kSentinel = reinterpret_cast<void*>(0x1234);
-
-class TestService final : public pyx::IObject
-{
-public:
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override { return --m_refs; }
-    pyx::result_t QueryInterface(pyx::iid_t, void** out) override
-    {
-        AddRef();
-        *out = this;
-        return pyx::sOK;
-    }
-
-private:
-    std::atomic<uint32_t> m_refs{1};
-};
 
 class RootServiceLocatorTest : public ::testing::Test
 {
@@ -69,7 +55,7 @@ protected:
 
     hosttest::ScopedEnvironmentService environment;
     hosttest::FakeProbe probe;
-    hosttest::TempFolder temp;
+    testsupport::TempFolder temp;
     framework::services::BaseServicesSettings settings = hosttest::FakeModuleSettings();
 };
 
@@ -186,14 +172,14 @@ TEST_F(RootServiceLocatorTest, TraceFileGoesThroughTheFormattingChannel)
 
 TEST_F(RootServiceLocatorTest, RefusedFileFallsBackToAFreshTemporaryFile)
 {
-    hosttest::ScopedEnv tmpdir("TMPDIR", temp.path());
+    testsupport::ScopedEnv tmpdir("TMPDIR", temp.Path());
     probe->refuseFileChannels = 1;
     auto root = Make(500, "/nonexistent/trace.log");
     EXPECT_EQ(0, root->Start());
 
     const std::vector<std::string> events = Events();
     ASSERT_EQ(5u, events.size());
-    const std::string prefix = "file-channel folder=" + temp.path() + " name=vzm";
+    const std::string prefix = "file-channel folder=" + temp.Path() + " name=vzm";
     ASSERT_EQ(0u, events[1].find(prefix)) << events[1];
     const std::string name = events[1].substr(prefix.size() - 3, 3 + 36);
     EXPECT_EQ("level 500", events[4]);
@@ -201,7 +187,7 @@ TEST_F(RootServiceLocatorTest, RefusedFileFallsBackToAFreshTemporaryFile)
     EXPECT_TRUE(probe->Traced("Failed to create file channel for: /nonexistent/trace.log"));
 
     struct stat status;
-    ASSERT_EQ(0, ::stat((temp.path() + "/" + name).c_str(), &status)) << name;
+    ASSERT_EQ(0, ::stat((temp.Path() + "/" + name).c_str(), &status)) << name;
     EXPECT_EQ(0, status.st_size);
     EXPECT_EQ(0600u, status.st_mode & 0777u);
     root->ReleaseMembers();
@@ -209,7 +195,7 @@ TEST_F(RootServiceLocatorTest, RefusedFileFallsBackToAFreshTemporaryFile)
 
 TEST_F(RootServiceLocatorTest, FailedTraceSetUpIsTracedAndReturned)
 {
-    hosttest::ScopedEnv tmpdir("TMPDIR", temp.path());
+    testsupport::ScopedEnv tmpdir("TMPDIR", temp.Path());
     struct Case
     {
         const char* name;
@@ -248,7 +234,7 @@ TEST_F(RootServiceLocatorTest, FailedTraceSetUpIsTracedAndReturned)
 
 TEST_F(RootServiceLocatorTest, TemporaryFolderOverTheLimitFailsTheFallback)
 {
-    hosttest::ScopedEnv tmpdir("TMPDIR", temp.path() + "/" + std::string(260, 'd'));
+    testsupport::ScopedEnv tmpdir("TMPDIR", temp.Path() + "/" + std::string(260, 'd'));
     probe->refuseFileChannels = 1;
     auto root = Make(500, "/nonexistent/trace.log");
     EXPECT_EQ(pyx::eBufferTooSmall, root->Start());
@@ -308,36 +294,36 @@ TEST(TraceFileNameTest, SplitsAtTheLastSeparator)
 
 TEST(TraceFileNameTest, UniqueTempPathNeedsAPlainShortFolder)
 {
-    hosttest::TempFolder temp;
-    const std::string file = temp.path() + "/file";
-    const std::string link = temp.path() + "/link";
+    testsupport::TempFolder temp;
+    const std::string file = temp.Path() + "/file";
+    const std::string link = temp.Path() + "/link";
     ASSERT_EQ(0, ::close(::creat(file.c_str(), 0600)));
-    ASSERT_EQ(0, ::symlink(temp.path().c_str(), link.c_str()));
+    ASSERT_EQ(0, ::symlink(temp.Path().c_str(), link.c_str()));
 
     struct Case
     {
         std::string folder;
         pyx::result_t result;
     } cases[] = {
-        {temp.path(), 0},
-        {temp.path() + "/", 0},
-        {temp.path() + "/missing", pyx::ePathNotFound},
+        {temp.Path(), 0},
+        {temp.Path() + "/", 0},
+        {temp.Path() + "/missing", pyx::ePathNotFound},
         {file, pyx::ePathNotFound},
         {link, pyx::ePathNotFound},
         {link + "/", pyx::ePathNotFound},
-        {temp.path() + "/" + std::string(261, 'x'), pyx::eBufferTooSmall},
+        {temp.Path() + "/" + std::string(261, 'x'), pyx::eBufferTooSmall},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
         pyx::string16_t path = S16(c.folder);
         EXPECT_EQ(c.result, framework::services::MakeUniqueTempPath(path));
         if (c.result == 0) {
-            EXPECT_EQ(temp.path() + "/vzm", U8(path).substr(0, temp.path().size() + 4));
-            EXPECT_EQ(temp.path().size() + 4 + 36, path.size());
+            EXPECT_EQ(temp.Path() + "/vzm", U8(path).substr(0, temp.Path().size() + 4));
+            EXPECT_EQ(temp.Path().size() + 4 + 36, path.size());
         }
     }
 
-    hosttest::ScopedEnv tmpdir("TMPDIR", temp.path());
+    testsupport::ScopedEnv tmpdir("TMPDIR", temp.Path());
     pyx::string16_t first, second;
     ASSERT_EQ(0, framework::services::CreateTraceFile(first));
     ASSERT_EQ(0, framework::services::CreateTraceFile(second));

@@ -3,12 +3,11 @@
 
 #include <pyx/results.h>
 
-#include "temp_folder.h"
+#include <testsupport/temp_env.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -16,17 +15,12 @@ namespace {
 
 using brixel_host::Manifest;
 using brixel_host::StartObject;
+using testsupport::WriteFile;
 
 pyx::result_t Parse(const std::string& text, Manifest& manifest, std::string& error)
 {
     manifest.path = "main.pyxsm";
     return brixel_host::ParseManifest(text, manifest, error);
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
 }
 
 TEST(ManifestTest, ReadsModulesClassesServicesAndRegistries)
@@ -113,7 +107,7 @@ TEST(ManifestTest, RefusesWhatItCannotReadWithFileLineAndReason)
 
 TEST(ManifestTest, ModulePathsResolveInsideTheManifestFolderOnly)
 {
-    win32test::TempFolder temp;
+    testsupport::TempFolder temp;
     const std::string plugin = temp / "plugin";
     ASSERT_EQ(::mkdir(plugin.c_str(), 0700), 0);
     ASSERT_EQ(::mkdir((plugin + "/sub").c_str(), 0700), 0);

@@ -13,13 +13,12 @@
 #include <pyx_host/pair_vault.h>
 #include <win32/module.h>
 
-#include "temp_folder.h"
+#include <testsupport/temp_env.h>
+#include <testsupport/text.h>
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 
@@ -27,32 +26,13 @@ namespace {
 
 using namespace brixel_fixture;
 using framework::services::BaseServicesSettings;
+using testsupport::ReadFile;
+using testsupport::U16;
+using testsupport::WriteFile;
 namespace keys = pyx::service_manager_keys;
 
 constexpr pyx::iid_t kXmlStreamStorageFactory = 0x47EAA67Du;
 constexpr pyx::iid_t kStorageSerializer = 0x16FB48D6u;
-
-pyx::string16_t U16(const std::string& text)
-{
-    pyx::string16_t result;
-    for (char c : text)
-        result.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
-    return result;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
 
 bool IsLoaded(const std::string& path)
 {
@@ -174,7 +154,7 @@ protected:
         return out;
     }
 
-    win32test::TempFolder m_temp;
+    testsupport::TempFolder m_temp;
     std::string m_plugin;
     brixel_test::TestRoot m_root;
     win32::ModuleHandle m_module = nullptr;

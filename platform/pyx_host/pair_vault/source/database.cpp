@@ -75,22 +75,55 @@ public:
     // The result of preparing.
     pyx::result_t Prepared() const noexcept { return ResultFromSqlite(m_prepared); }
 
-    void Bind(int index, int64_t value) noexcept { sqlite3_bind_int64(m_statement, index, value); }
-    void Bind(int index, double value) noexcept { sqlite3_bind_double(m_statement, index, value); }
+    // Binding to a statement that did not prepare does nothing: Row and Run
+    // then answer the error of preparing.
+    void Bind(int index, int64_t value) noexcept
+    {
+        if (m_statement)
+            sqlite3_bind_int64(m_statement, index, value);
+    }
+    void Bind(int index, double value) noexcept
+    {
+        if (m_statement)
+            sqlite3_bind_double(m_statement, index, value);
+    }
     // Names and bytes are blobs: kept exactly as given, whatever their
     // encoding. Copied by SQLite.
     void BindBytes(int index, const void* data, size_t size) noexcept
     {
-        sqlite3_bind_blob64(m_statement, index, size ? data : "", size, SQLITE_TRANSIENT);
+        if (m_statement)
+            sqlite3_bind_blob64(m_statement, index, size ? data : "", size, SQLITE_TRANSIENT);
     }
     void BindName(int index, const char* name) noexcept
     {
         BindBytes(index, name, std::strlen(name));
     }
-    void BindNull(int index) noexcept { sqlite3_bind_null(m_statement, index); }
+    void BindNull(int index) noexcept
+    {
+        if (m_statement)
+            sqlite3_bind_null(m_statement, index);
+    }
 
     // SQLITE_ROW, SQLITE_DONE or an error.
     int Step() noexcept { return sqlite3_step(m_statement); }
+
+    // Steps to the one row expected: sOK with the row to read, `none` when
+    // the statement answers no row.
+    pyx::result_t Row(pyx::result_t none) noexcept
+    {
+        if (PYX_FAILED(Prepared()))
+            return Prepared();
+        const int step = Step();
+        if (step == SQLITE_ROW)
+            return pyx::sOK;
+        return step == SQLITE_DONE ? none : ResultFromSqlite(step);
+    }
+
+    // Runs a statement that answers no row.
+    pyx::result_t Run() noexcept
+    {
+        return PYX_FAILED(Prepared()) ? Prepared() : ResultFromSqlite(Step());
+    }
 
     int Type(int column) noexcept { return sqlite3_column_type(m_statement, column); }
     int64_t Int(int column) noexcept { return sqlite3_column_int64(m_statement, column); }
@@ -117,13 +150,10 @@ private:
 pyx::result_t QueryInt(sqlite3* db, const char* sql, int64_t& value)
 {
     Statement statement(db, sql);
-    if (PYX_FAILED(statement.Prepared()))
-        return statement.Prepared();
-    const int step = statement.Step();
-    if (step != SQLITE_ROW)
-        return step == SQLITE_DONE ? pyx::eBasesCorrupted : ResultFromSqlite(step);
-    value = statement.Int(0);
-    return pyx::sOK;
+    const pyx::result_t found = statement.Row(pyx::eBasesCorrupted);
+    if (PYX_SUCCEEDED(found))
+        value = statement.Int(0);
+    return found;
 }
 
 bool IsDirectory(const std::string& path) noexcept
@@ -534,13 +564,8 @@ pyx::result_t Database::Flush()
 pyx::result_t Database::CheckNode(node_id_t node)
 {
     Statement statement(m_db, "SELECT 1 FROM nodes WHERE id = ?");
-    if (PYX_FAILED(statement.Prepared()))
-        return statement.Prepared();
     statement.Bind(1, node);
-    const int step = statement.Step();
-    if (step == SQLITE_ROW)
-        return pyx::sOK;
-    return step == SQLITE_DONE ? pyx::ePathNotFound : ResultFromSqlite(step);
+    return statement.Row(pyx::ePathNotFound);
 }
 
 pyx::result_t Database::CreateChild(node_id_t parent, const char* name, node_id_t& child)
@@ -554,15 +579,12 @@ pyx::result_t Database::CreateChild(node_id_t parent, const char* name, node_id_
                         "INSERT INTO nodes (parent, position, name) VALUES (?1, "
                         "(SELECT COALESCE(MAX(position), -1) + 1 FROM nodes WHERE parent = ?1),"
                         " ?2)");
-    if (PYX_FAILED(statement.Prepared()))
-        return statement.Prepared();
     statement.Bind(1, parent);
     statement.BindName(2, name);
-    const int step = statement.Step();
-    if (step != SQLITE_DONE)
-        return ResultFromSqlite(step);
-    child = sqlite3_last_insert_rowid(m_db);
-    return pyx::sOK;
+    result = statement.Run();
+    if (PYX_SUCCEEDED(result))
+        child = sqlite3_last_insert_rowid(m_db);
+    return result;
 }
 
 pyx::result_t Database::DeleteChild(node_id_t parent, const char* name)
@@ -578,134 +600,96 @@ pyx::result_t Database::DeleteChild(node_id_t parent, const char* name)
         return result;
     // The node's subtree and values go with it (cascading keys).
     Statement statement(m_db, "DELETE FROM nodes WHERE id = ?");
-    if (PYX_FAILED(statement.Prepared()))
-        return statement.Prepared();
     statement.Bind(1, child);
-    return ResultFromSqlite(statement.Step());
+    return statement.Run();
 }
 
 pyx::result_t Database::ChildByIndex(node_id_t parent, uint32_t index, node_id_t& child)
 {
-    const pyx::result_t result = CheckNode(parent);
+    pyx::result_t result = CheckNode(parent);
     if (PYX_FAILED(result))
         return result;
     Statement statement(m_db,
                         "SELECT id FROM nodes WHERE parent = ? ORDER BY position LIMIT 1 OFFSET ?");
-    if (PYX_FAILED(statement.Prepared()))
-        return statement.Prepared();
     statement.Bind(1, parent);
     statement.Bind(2, int64_t(index));
-    const int step = statement.Step();
-    if (step == SQLITE_DONE)
-        return pyx::eInvalidArgument;
-    if (step != SQLITE_ROW)
-        return ResultFromSqlite(step);
-    child = statement.Int(0);
-    return pyx::sOK;
+    result = statement.Row(pyx::eInvalidArgument);
+    if (PYX_SUCCEEDED(result))
+        child = statement.Int(0);
+    return result;
 }
 
 pyx::result_t Database::ChildByName(node_id_t parent, const char* name, node_id_t& child)
 {
-    const pyx::result_t result = CheckNode(parent);
+    pyx::result_t result = CheckNode(parent);
     if (PYX_FAILED(result))
         return result;
     Statement statement(
         m_db, "SELECT id FROM nodes WHERE parent = ? AND name = ? ORDER BY position LIMIT 1");
-    if (PYX_FAILED(statement.Prepared()))
-        return statement.Prepared();
     statement.Bind(1, parent);
     statement.BindName(2, name);
-    const int step = statement.Step();
-    if (step == SQLITE_DONE)
-        return pyx::ePathNotFound;
-    if (step != SQLITE_ROW)
-        return ResultFromSqlite(step);
-    child = statement.Int(0);
-    return pyx::sOK;
+    result = statement.Row(pyx::ePathNotFound);
+    if (PYX_SUCCEEDED(result))
+        child = statement.Int(0);
+    return result;
 }
 
 pyx::result_t Database::NodeName(node_id_t node, std::string& name)
 {
     Statement statement(m_db, "SELECT name FROM nodes WHERE id = ?");
-    if (PYX_FAILED(statement.Prepared()))
-        return statement.Prepared();
     statement.Bind(1, node);
-    const int step = statement.Step();
-    if (step == SQLITE_DONE)
-        return pyx::ePathNotFound;
-    if (step != SQLITE_ROW)
-        return ResultFromSqlite(step);
-    name = statement.Text(0);
-    return pyx::sOK;
+    const pyx::result_t result = statement.Row(pyx::ePathNotFound);
+    if (PYX_SUCCEEDED(result))
+        name = statement.Text(0);
+    return result;
 }
 
-namespace {
-
-pyx::result_t Count(sqlite3* db, const char* sql, node_id_t node, uint32_t& count)
+pyx::result_t Database::CountOf(const char* sql, node_id_t node, uint32_t& count)
 {
-    Statement statement(db, sql);
-    if (PYX_FAILED(statement.Prepared()))
-        return statement.Prepared();
+    pyx::result_t result = CheckNode(node);
+    if (PYX_FAILED(result))
+        return result;
+    Statement statement(m_db, sql);
     statement.Bind(1, node);
-    const int step = statement.Step();
-    if (step != SQLITE_ROW)
-        return ResultFromSqlite(step);
-    count = static_cast<uint32_t>(statement.Int(0));
-    return pyx::sOK;
+    result = statement.Row(pyx::eBasesCorrupted);
+    if (PYX_SUCCEEDED(result))
+        count = static_cast<uint32_t>(statement.Int(0));
+    return result;
 }
 
-pyx::result_t NameAt(sqlite3* db, const char* sql, node_id_t node, uint32_t index,
-                     std::string& name)
+pyx::result_t Database::NameAt(const char* sql, node_id_t node, uint32_t index, std::string& name)
 {
-    Statement statement(db, sql);
-    if (PYX_FAILED(statement.Prepared()))
-        return statement.Prepared();
+    pyx::result_t result = CheckNode(node);
+    if (PYX_FAILED(result))
+        return result;
+    Statement statement(m_db, sql);
     statement.Bind(1, node);
     statement.Bind(2, int64_t(index));
-    const int step = statement.Step();
-    if (step == SQLITE_DONE)
-        return pyx::eInvalidArgument;
-    if (step != SQLITE_ROW)
-        return ResultFromSqlite(step);
-    name = statement.Text(0);
-    return pyx::sOK;
+    result = statement.Row(pyx::eInvalidArgument);
+    if (PYX_SUCCEEDED(result))
+        name = statement.Text(0);
+    return result;
 }
-
-} // namespace
 
 pyx::result_t Database::ChildCount(node_id_t parent, uint32_t& count)
 {
-    const pyx::result_t result = CheckNode(parent);
-    if (PYX_FAILED(result))
-        return result;
-    return Count(m_db, "SELECT COUNT(*) FROM nodes WHERE parent = ?", parent, count);
+    return CountOf("SELECT COUNT(*) FROM nodes WHERE parent = ?", parent, count);
 }
 
 pyx::result_t Database::ChildName(node_id_t parent, uint32_t index, std::string& name)
 {
-    const pyx::result_t result = CheckNode(parent);
-    if (PYX_FAILED(result))
-        return result;
-    return NameAt(m_db,
-                  "SELECT name FROM nodes WHERE parent = ? ORDER BY position LIMIT 1 OFFSET ?",
+    return NameAt("SELECT name FROM nodes WHERE parent = ? ORDER BY position LIMIT 1 OFFSET ?",
                   parent, index, name);
 }
 
 pyx::result_t Database::ValueCount(node_id_t node, uint32_t& count)
 {
-    const pyx::result_t result = CheckNode(node);
-    if (PYX_FAILED(result))
-        return result;
-    return Count(m_db, "SELECT COUNT(*) FROM node_values WHERE node = ?", node, count);
+    return CountOf("SELECT COUNT(*) FROM node_values WHERE node = ?", node, count);
 }
 
 pyx::result_t Database::ValueName(node_id_t node, uint32_t index, std::string& name)
 {
-    const pyx::result_t result = CheckNode(node);
-    if (PYX_FAILED(result))
-        return result;
-    return NameAt(m_db,
-                  "SELECT name FROM node_values WHERE node = ? ORDER BY position LIMIT 1 OFFSET ?",
+    return NameAt("SELECT name FROM node_values WHERE node = ? ORDER BY position LIMIT 1 OFFSET ?",
                   node, index, name);
 }
 
@@ -735,44 +719,32 @@ pyx::result_t Database::SetValue(node_id_t node, const char* name, const variant
     if (PYX_FAILED(result))
         return result;
     statement.Bind(3, int64_t(tag));
-    return ResultFromSqlite(statement.Step());
+    return statement.Run();
 }
 
 pyx::result_t Database::GetValue(node_id_t node, const char* name, variant_t& value)
 {
-    const pyx::result_t result = CheckNode(node);
+    pyx::result_t result = CheckNode(node);
     if (PYX_FAILED(result))
         return result;
     Statement statement(m_db, "SELECT type, data FROM node_values WHERE node = ? AND name = ?");
-    if (PYX_FAILED(statement.Prepared()))
-        return statement.Prepared();
     statement.Bind(1, node);
     statement.BindName(2, name);
-    const int step = statement.Step();
-    if (step == SQLITE_DONE)
-        return pyx::eFileNotFound;
-    if (step != SQLITE_ROW)
-        return ResultFromSqlite(step);
-    return ReadValue(statement, 0, value);
+    result = statement.Row(pyx::eFileNotFound);
+    return PYX_SUCCEEDED(result) ? ReadValue(statement, 0, value) : result;
 }
 
 pyx::result_t Database::GetValueByIndex(node_id_t node, uint32_t index, variant_t& value)
 {
-    const pyx::result_t result = CheckNode(node);
+    pyx::result_t result = CheckNode(node);
     if (PYX_FAILED(result))
         return result;
     Statement statement(m_db, "SELECT type, data FROM node_values WHERE node = ? "
                               "ORDER BY position LIMIT 1 OFFSET ?");
-    if (PYX_FAILED(statement.Prepared()))
-        return statement.Prepared();
     statement.Bind(1, node);
     statement.Bind(2, int64_t(index));
-    const int step = statement.Step();
-    if (step == SQLITE_DONE)
-        return pyx::eInvalidArgument;
-    if (step != SQLITE_ROW)
-        return ResultFromSqlite(step);
-    return ReadValue(statement, 0, value);
+    result = statement.Row(pyx::eInvalidArgument);
+    return PYX_SUCCEEDED(result) ? ReadValue(statement, 0, value) : result;
 }
 
 } // namespace pair_vault

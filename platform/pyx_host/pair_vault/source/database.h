@@ -63,6 +63,12 @@ private:
     pyx::result_t Initialise();
     pyx::result_t BeginChange();
     pyx::result_t Execute(const char* sql);
+    // The first column of the one row of `sql` (the node as parameter 1),
+    // once the node is known to exist.
+    pyx::result_t CountOf(const char* sql, node_id_t node, uint32_t& count);
+    // The name in the row at `index` of `sql` (the node and the index as
+    // parameters 1 and 2), once the node is known to exist.
+    pyx::result_t NameAt(const char* sql, node_id_t node, uint32_t index, std::string& name);
 
     std::mutex m_mutex;
     sqlite3* m_db;

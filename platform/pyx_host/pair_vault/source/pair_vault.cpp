@@ -3,10 +3,10 @@
 
 #include <pyx/module.h>
 #include <pyx/object.h>
+#include <pyx/storage_names.h>
 #include <pyx/textconv.h>
 #include <pyx_host/pair_vault.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -15,27 +15,6 @@ namespace pair_vault {
 namespace {
 
 using pyx::types::variant_t;
-
-// The storage interface's two-step name reading.
-pyx::result_t CopyName(const std::string& name, char* buffer, uint32_t* length) noexcept
-{
-    if (!length)
-        return pyx::eInvalidArgument;
-    const uint32_t size = static_cast<uint32_t>(name.size());
-    if (!buffer) {
-        *length = size;
-        return pyx::sOK;
-    }
-    const uint32_t room = *length;
-    *length = size;
-    if (room < size)
-        return pyx::eBufferTooSmall;
-    if (size)
-        std::memcpy(buffer, name.data(), size);
-    if (room > size)
-        buffer[size] = '\0';
-    return pyx::sOK;
-}
 
 // One node of a storage file. Nodes hold the file open; the last one closes
 // it (rolling back what was not flushed).
@@ -179,7 +158,7 @@ private:
                 if (PYX_FAILED(found))
                     return found;
             }
-            return CopyName(name, buffer, length);
+            return pyx::CopyStorageName(name, buffer, length);
         } catch (...) {
             return pyx::detail::ResultFromCurrentException();
         }

@@ -7,14 +7,13 @@
 #include <testsupport/fake_locator.h>
 #include <win32/module.h>
 
-#include "temp_folder.h"
+#include <testsupport/temp_env.h>
+#include <testsupport/text.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <sqlite3.h>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 
@@ -22,28 +21,9 @@ namespace {
 
 using pyx::types::variant_t;
 using Factory = pyx_host::IKeyValueStorageFactory;
-
-pyx::string16_t U16(const std::string& text)
-{
-    pyx::string16_t result;
-    for (char c : text)
-        result.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
-    return result;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using testsupport::ReadFile;
+using testsupport::U16;
+using testsupport::WriteFile;
 
 void Sql(const std::string& path, const char* sql)
 {
@@ -124,7 +104,7 @@ protected:
     testsupport::CountingAllocator m_allocator;
     testsupport::FakeLocator m_locator;
     pyx::objptr_t<Factory> m_factory;
-    win32test::TempFolder m_temp;
+    testsupport::TempFolder m_temp;
 };
 
 TEST_F(PairVaultTest, ValuesOfEveryKindRoundTripAcrossReopen)

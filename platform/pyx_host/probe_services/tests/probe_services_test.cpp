@@ -10,7 +10,8 @@
 #include <win32/last_error.h>
 #include <win32/module.h>
 
-#include "temp_folder.h"
+#include <testsupport/temp_env.h>
+#include <testsupport/text.h>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,9 @@
 #include <vector>
 
 namespace {
+
+using testsupport::ReadFile;
+using testsupport::U16;
 
 // A channel that keeps what it is given.
 class RecordingChannel final : public pyx::ITracesChannel
@@ -69,14 +73,6 @@ private:
     std::vector<std::pair<uint32_t, std::string>> m_lines;
 };
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::vector<std::string> SplitLines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -90,14 +86,6 @@ bool Exists(const std::string& path)
 {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0;
-}
-
-pyx::string16_t U16(const std::string& text)
-{
-    pyx::string16_t result;
-    for (char c : text)
-        result.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
-    return result;
 }
 
 class ProbeServicesTest : public ::testing::Test
@@ -167,7 +155,7 @@ protected:
     pyx::CanUnloadModuleFunction m_canUnload = nullptr;
     testsupport::CountingAllocator m_allocator;
     testsupport::FakeLocator m_locator;
-    win32test::TempFolder m_temp;
+    testsupport::TempFolder m_temp;
 };
 
 TEST_F(ProbeServicesTest, ServesItsFourClassesAndNothingElse)

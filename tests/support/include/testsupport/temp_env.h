@@ -1,14 +1,16 @@
 // Test helpers for code that keeps per-user files through the win32
-// stand-ins: a private temporary folder removed with everything in it, an
-// environment variable set for the length of a scope, and both combined into
-// a private registry and data-protection key.
+// stand-ins: a private temporary folder removed with everything in it, whole
+// files read and written, an environment variable set for the length of a
+// scope, and both combined into a private registry and data-protection key.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <ftw.h>
 #include <optional>
+#include <sstream>
 #include <stdio.h>
 #include <string>
 #include <sys/stat.h>
@@ -44,6 +46,22 @@ private:
     std::string m_path;
 };
 
+// The bytes of a file; empty when it cannot be read.
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Replaces the file's content with `bytes`.
+inline void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
 // Sets (or, with a null value, removes) an environment variable and restores
 // its previous state on destruction.
 class ScopedEnv
@@ -55,6 +73,7 @@ public:
             m_old = old;
         Set(value);
     }
+    ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
     ~ScopedEnv() { Set(m_old ? m_old->c_str() : nullptr); }

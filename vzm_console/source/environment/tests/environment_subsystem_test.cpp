@@ -7,6 +7,7 @@
 #include <pyx/iserviceregistry.h>
 #include <testsupport/fake_locator.h>
 #include <testsupport/recording_tracer.h>
+#include <testsupport/temp_env.h>
 
 #include <gtest/gtest.h>
 
@@ -80,11 +81,11 @@ protected:
     hosttest::ScopedEnvironmentService environment;
     testsupport::RecordingTracer tracer;
     testsupport::FakeLocator locator;
-    hosttest::ScopedEnv alpha{"VZM_TEST_ALPHA", "alpha"};
-    hosttest::ScopedEnv percent{"VZM_TEST_PERCENT", "50%"};
-    hosttest::ScopedEnv a{"a", "A"};
-    hosttest::ScopedEnv processData{"Data", "/from/the/process"};
-    hosttest::ScopedEnv processLanguage{"Localization", "xx"};
+    testsupport::ScopedEnv alpha{"VZM_TEST_ALPHA", "alpha"};
+    testsupport::ScopedEnv percent{"VZM_TEST_PERCENT", "50%"};
+    testsupport::ScopedEnv a{"a", "A"};
+    testsupport::ScopedEnv processData{"Data", "/from/the/process"};
+    testsupport::ScopedEnv processLanguage{"Localization", "xx"};
 };
 
 TEST_F(EnvironmentSubsystemTest, ExpandsReferencesFromTheTable)
@@ -131,8 +132,8 @@ TEST_F(EnvironmentSubsystemTest, EmptyNamedEntryAnswersTwoPercentSigns)
 
 TEST_F(EnvironmentSubsystemTest, TracesNamesButNeverValues)
 {
-    hosttest::ScopedEnv secret("VZM_TEST_SECRET", "hunter2");
-    hosttest::ScopedEnv broken("VZM_TEST_BROKEN", "\xff\xfe-opaque-token");
+    testsupport::ScopedEnv secret("VZM_TEST_SECRET", "hunter2");
+    testsupport::ScopedEnv broken("VZM_TEST_BROKEN", "\xff\xfe-opaque-token");
     auto subsystem = Make();
 
     // The broken entry is skipped, the rest is there.

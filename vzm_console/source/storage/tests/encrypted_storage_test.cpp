@@ -1,5 +1,6 @@
 #include <storage/encrypted_storage.h>
 #include <storage/registry_storage.h>
+#include <storage/tests/storage_test_support.h>
 
 #include <encryptionservice/encryptionengine.h>
 #include <encryptionservice/encryptionservices.h>
@@ -18,35 +19,14 @@
 #include <vector>
 
 namespace fs = framework::services;
-using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-const std::u16string kProductKey =
-    u"SOFTWARE\\ValdrinWorks\\Components\\34\\Products\\VZM\\5.0.0.0\\";
-
-pyx::types::vector_t<uint8_t> ToVector(const Bytes& bytes)
-{
-    pyx::types::vector_t<uint8_t> v;
-    for (uint8_t b : bytes)
-        v.push_back(b);
-    return v;
-}
-
-Bytes ToBytes(const pyx::types::vector_t<uint8_t>& v)
-{
-    return Bytes(v.begin(), v.end());
-}
-
-Bytes Utf16Bytes(const std::u16string& text)
-{
-    Bytes bytes;
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<uint8_t>(c & 0xFF));
-        bytes.push_back(static_cast<uint8_t>(c >> 8));
-    }
-    return bytes;
-}
+using storagetest::Bytes;
+using storagetest::kProductKey;
+using storagetest::ToBytes;
+using storagetest::ToVector;
+using storagetest::Utf16Bytes;
 
 class EncryptedStorageTest : public ::testing::Test
 {
@@ -59,20 +39,10 @@ protected:
     }
 
     // The raw value under the product key (plus `sub`); false when missing.
-    bool GetRaw(const std::u16string& sub, const char16_t* name, uint32_t& type, Bytes& bytes)
+    static bool GetRaw(const std::u16string& sub, const char16_t* name, uint32_t& type,
+                       Bytes& bytes)
     {
-        win32::RegKey key = nullptr;
-        if (win32::OpenRegistryKey(win32::kRegCurrentUser, (kProductKey + sub).c_str(),
-                                   win32::kKeyRead, &key) != 0)
-            return false;
-        uint32_t size = 0;
-        bool found = win32::QueryRegistryValue(key, name, &type, nullptr, &size) == 0;
-        if (found) {
-            bytes.assign(size, 0);
-            found = win32::QueryRegistryValue(key, name, &type, bytes.data(), &size) == 0;
-        }
-        win32::CloseRegistryKey(key);
-        return found;
+        return storagetest::GetRaw(win32::kRegCurrentUser, kProductKey + sub, name, type, bytes);
     }
 
     // The registry value must be a protected blob of exactly `text`.

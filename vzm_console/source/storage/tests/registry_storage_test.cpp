@@ -1,6 +1,7 @@
 #include <storage/registry_key.h>
 #include <storage/registry_path.h>
 #include <storage/registry_storage.h>
+#include <storage/tests/storage_test_support.h>
 
 #include <pyx/contracts.h>
 #include <pyx/results.h>
@@ -13,35 +14,15 @@
 #include <vector>
 
 namespace fs = framework::services;
-using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-const std::u16string kProductKey =
-    u"SOFTWARE\\ValdrinWorks\\Components\\34\\Products\\VZM\\5.0.0.0\\";
-
-pyx::types::vector_t<uint8_t> ToVector(const Bytes& bytes)
-{
-    pyx::types::vector_t<uint8_t> v;
-    for (uint8_t b : bytes)
-        v.push_back(b);
-    return v;
-}
-
-Bytes ToBytes(const pyx::types::vector_t<uint8_t>& v)
-{
-    return Bytes(v.begin(), v.end());
-}
-
-Bytes Utf16Bytes(const std::u16string& text)
-{
-    Bytes bytes;
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<uint8_t>(c & 0xFF));
-        bytes.push_back(static_cast<uint8_t>(c >> 8));
-    }
-    return bytes;
-}
+using storagetest::Bytes;
+using storagetest::GetRaw;
+using storagetest::kProductKey;
+using storagetest::ToBytes;
+using storagetest::ToVector;
+using storagetest::Utf16Bytes;
 
 class RegistryStorageTest : public ::testing::Test
 {
@@ -56,23 +37,6 @@ protected:
                   win32::SetRegistryValue(key, name, type, bytes.empty() ? nullptr : bytes.data(),
                                           static_cast<uint32_t>(bytes.size())));
         win32::CloseRegistryKey(key);
-    }
-
-    // Reads a value as it is; false when the key or value is missing.
-    bool GetRaw(win32::RegKey root, const std::u16string& path, const char16_t* name,
-                uint32_t& type, Bytes& bytes)
-    {
-        win32::RegKey key = nullptr;
-        if (win32::OpenRegistryKey(root, path.c_str(), win32::kKeyRead, &key) != 0)
-            return false;
-        uint32_t size = 0;
-        bool found = win32::QueryRegistryValue(key, name, &type, nullptr, &size) == 0;
-        if (found) {
-            bytes.assign(size, 0);
-            found = win32::QueryRegistryValue(key, name, &type, bytes.data(), &size) == 0;
-        }
-        win32::CloseRegistryKey(key);
-        return found;
     }
 
     testsupport::TempUserEnvironment m_env;

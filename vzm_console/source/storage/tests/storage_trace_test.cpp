@@ -4,6 +4,7 @@
 #include <storage/encrypted_storage.h>
 #include <storage/registry_key.h>
 #include <storage/registry_storage.h>
+#include <storage/tests/storage_test_support.h>
 
 #include <base_services.h>
 #include <encryptionservice/encryptionengine.h>
@@ -25,8 +26,7 @@ namespace fs = framework::services;
 
 namespace {
 
-const std::u16string kProductKey =
-    u"SOFTWARE\\ValdrinWorks\\Components\\34\\Products\\VZM\\5.0.0.0\\";
+using storagetest::kProductKey;
 
 class StorageTraceTest : public ::testing::Test
 {

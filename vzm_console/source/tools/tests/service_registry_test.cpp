@@ -7,29 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 
 namespace {
 
 constexpr uint32_t kCertificateHandlerKey = 0x72DFAF79u;
 
-class Handler final : public pyx::IObject
-{
-public:
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override { return --m_refs; }
-    pyx::result_t QueryInterface(pyx::iid_t, void** out) override
-    {
-        AddRef();
-        *out = this;
-        return pyx::sOK;
-    }
-    uint32_t Refs() const { return m_refs; }
-
-private:
-    std::atomic<uint32_t> m_refs{1};
-};
+using Handler = hosttest::AnyInterfaceService;
 
 void* Lookup(pyx::iid_t iid)
 {
