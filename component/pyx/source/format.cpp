@@ -137,7 +137,7 @@ uint32_t GenerateDigits(V value, uint32_t radix, const Char* digitSet, Char* buf
 }
 
 // The digits of `value` after `prefix`; without a prefix of the caller's,
-// "0x" or "0" as the radix asks when the spec shows the base.
+// "0x" or "0" as the radix asks when the format shows the base.
 template <class V, class String, class Char>
 uint32_t AppendNumber(String& target, const FormatSpec& spec, V value, uint32_t radix,
                       const Char* digitSet, const Char* basePrefix, const Char* prefix,

@@ -48,7 +48,7 @@ uint32_t FormatAppendSigned(types::string16_t& target, const FormatSpec& spec, i
 uint32_t FormatAppendUnsigned(types::string8_t& target, const FormatSpec& spec, uint32_t value);
 uint32_t FormatAppendUnsigned(types::string16_t& target, const FormatSpec& spec, uint32_t value);
 
-// Digit generation and padded append. A prefix of length 0 lets the spec's
+// Digit generation and padded append. A prefix of length 0 lets the format's
 // show-base flag supply "0x" (radix 16) or "0" (radix 8).
 uint32_t FormatAppendNumber(types::string8_t& target, const FormatSpec& spec, uint32_t value,
                             uint32_t radix);
