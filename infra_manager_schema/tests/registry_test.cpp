@@ -60,23 +60,10 @@ using pyx::SerObjDescriptorEntry;
 using pyx::types::serid_t;
 using schema_test::Structures;
 
-// A locator that serves only an allocator: the registry needs nothing else.
-class Registry : public ::testing::Test
+class Registry : public testsupport::SchemaRegistryTest
 {
 protected:
-    void SetUp() override
-    {
-        locator.Serve(pyx::IAllocator::IID, &allocator);
-        registry = schema_test::CreateModuleObject<pyx::IStructMetaInfoRegistry>(
-            &locator, schema_test::kRegistryClassId);
-        ASSERT_TRUE(registry);
-        ASSERT_EQ(registry->QueryInterface(pyx::IMetaInfoProvider::IID, provider.Ref()), pyx::sOK);
-    }
-
-    testsupport::CountingAllocator allocator;
-    testsupport::FakeLocator locator;
-    objptr_t<pyx::IStructMetaInfoRegistry> registry;
-    objptr_t<pyx::IMetaInfoProvider> provider;
+    void SetUp() override { Open(schema_test::Module(), schema_test::kRegistryClassId); }
 };
 
 TEST_F(Registry, BothInterfacesAnswerEveryStructureWithItsEntry)
@@ -85,12 +72,7 @@ TEST_F(Registry, BothInterfacesAnswerEveryStructureWithItsEntry)
     for (const schema_test::StructureInfo& expected : Structures()) {
         SCOPED_TRACE(expected.name);
         const SerObjDescriptorEntry* viaRegistry = nullptr;
-        const SerObjDescriptorEntry* viaProvider = nullptr;
-        ASSERT_EQ(registry->LookupStructMetaInfo(expected.typeId, &viaRegistry), pyx::sOK);
-        ASSERT_EQ(provider->GetMetaInfo(expected.typeId, &viaProvider), pyx::sOK);
-        ASSERT_NE(viaRegistry, nullptr);
-        EXPECT_EQ(viaRegistry, viaProvider);
-        EXPECT_EQ(viaRegistry->typeId, expected.typeId);
+        ASSERT_NO_FATAL_FAILURE(ExpectListed(expected.typeId, &viaRegistry));
         EXPECT_STREQ(viaRegistry->name, expected.name);
         EXPECT_EQ(viaRegistry->size, expected.size);
         EXPECT_NE(viaRegistry->fields, nullptr);
@@ -103,16 +85,7 @@ TEST_F(Registry, UnknownIdsAreNotFoundAndLeaveTheOutArgumentAlone)
     // The inventory bases are registered by the module that describes them.
     const serid_t unknown[] = {0xB0A0BB8Au, 0x29FEA260u, 0xD0017E50u, 0x6B8268ABu,
                                0u,          0xFFFFFFFFu, 0x780C6960u};
-    const SerObjDescriptorEntry* const sentinel =
-        reinterpret_cast<const SerObjDescriptorEntry*>(0x5A5A);
-    for (const serid_t id : unknown) {
-        SCOPED_TRACE(id);
-        const SerObjDescriptorEntry* out = sentinel;
-        EXPECT_EQ(registry->LookupStructMetaInfo(id, &out), pyx::eNotFound);
-        EXPECT_EQ(out, sentinel);
-        EXPECT_EQ(provider->GetMetaInfo(id, &out), pyx::eNotFound);
-        EXPECT_EQ(out, sentinel);
-    }
+    ExpectNotFound(unknown, pyx::eNotFound);
 }
 
 TEST_F(Registry, StructIdsAreAppendedInTableOrder)
@@ -214,43 +187,42 @@ TEST_F(Registry, QueryInterfaceAnswersItsTwoInterfacesOnly)
 
 TEST(SchemaModuleEntry, ServesItsClassesAndHoldsTheModuleWhileObjectsLive)
 {
-    const schema_test::SchemaModule& module = schema_test::SchemaModule::Get();
-    ASSERT_NE(module.getFactory, nullptr);
-    ASSERT_NE(module.canUnload, nullptr);
+    const testsupport::SchemaModule& module = schema_test::Module();
+    ASSERT_TRUE(module.IsLoaded()) << module.Path();
     testsupport::CountingAllocator allocator;
     testsupport::FakeLocator locator;
     locator.Serve(pyx::IAllocator::IID, &allocator);
 
-    EXPECT_EQ(module.canUnload(), 0);
+    EXPECT_EQ(module.CanUnload(), 0);
     {
         objptr_t<pyx::IStructMetaInfoRegistry> registry =
             schema_test::CreateModuleObject<pyx::IStructMetaInfoRegistry>(
                 &locator, schema_test::kRegistryClassId);
         ASSERT_TRUE(registry);
-        EXPECT_EQ(module.canUnload(), 1);
+        EXPECT_EQ(module.CanUnload(), 1);
         // The registry's memory comes from the locator's allocator.
         EXPECT_EQ(allocator.LiveBlocks(), 1u);
     }
     EXPECT_EQ(allocator.LiveBlocks(), 0u);
-    EXPECT_EQ(module.canUnload(), 0);
+    EXPECT_EQ(module.CanUnload(), 0);
 
     // Both classes hand out a class factory, which holds the module too.
     for (const pyx::clsid_t clsid :
          {schema_test::kRegistryClassId, schema_test::kProxyStubFactoryClassId}) {
         SCOPED_TRACE(clsid);
         objptr_t<pyx::IObjectFactory> factory;
-        ASSERT_EQ(module.getFactory(&locator, clsid, factory.Ref()), pyx::sOK);
+        ASSERT_EQ(module.GetObjectFactory(&locator, clsid, factory.Ref()), pyx::sOK);
         ASSERT_TRUE(factory);
-        EXPECT_EQ(module.canUnload(), 1);
+        EXPECT_EQ(module.CanUnload(), 1);
         factory.reset();
-        EXPECT_EQ(module.canUnload(), 0);
+        EXPECT_EQ(module.CanUnload(), 0);
     }
 
     const pyx::clsid_t unknown[] = {0u, 0x3C765327u, 0xFED7BB5Eu, 0x74B9AEA8u, 0xFFFFFFFFu};
     for (const pyx::clsid_t clsid : unknown) {
         SCOPED_TRACE(clsid);
         pyx::IObjectFactory* out = reinterpret_cast<pyx::IObjectFactory*>(0x1);
-        EXPECT_EQ(module.getFactory(&locator, clsid, &out), pyx::eNotImplemented);
+        EXPECT_EQ(module.GetObjectFactory(&locator, clsid, &out), pyx::eNotImplemented);
         EXPECT_EQ(out, nullptr);
     }
 }

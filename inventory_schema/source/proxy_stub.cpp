@@ -23,24 +23,19 @@
 #include <pyx/schema_frame.h>
 
 #include <cstdint>
-#include <iterator>
-#include <utility>
 
 namespace vzm {
 namespace inventory {
 namespace {
 
 using namespace pyx::remoting::tags;
+using pyx::remoting::CallProxyMethodAt;
 using pyx::remoting::InvokeStubMethod;
-using pyx::remoting::NoController;
-using pyx::remoting::StubBase4;
-using pyx::remoting::StubInvoker;
+using pyx::remoting::MethodDecl;
+using pyx::remoting::StubOf;
 using pyx::types::string8_t;
 using pyx::types::variant_t;
 using string_list_t = pyx::types::vector_t<pyx::types::string8_t>;
-
-// A method's declaration: its result first, then its parameters.
-template <class... Parameters> using Decl = pyx::remoting::Tuple<Out<Scalar<int&>>, Parameters...>;
 
 // The argument kinds of the inventory's methods.
 using InMobId = In<Scalar<const string8_t&>>;
@@ -50,157 +45,185 @@ using InOutStringList = InOut<Scalar<string_list_t&>>;
 using InPropId = In<Scalar<uint32_t>>;
 using InPath = In<Scalar<const pyx::string16_t&>>;
 
-// The body of a proxy method: method `index` of the proxy's interface.
-template <class D, class P, class... Args>
-pyx::result_t Call(P* self, uint16_t index, Args&&... args) noexcept
-{
-    return pyx::remoting::CallProxyMethod<D>(
-        self, pyx::remoting::MethodDescriptor{P::IID, index, 0}, std::forward<Args>(args)...);
-}
-
 } // namespace
 
 // --- IInventory -----------------------------------------------------------------------
 
 namespace IInventory_PSDeclarations {
 
-using GetValidity_Decl = Decl<InOut<Scalar<validity_t&>>>;
-using GetRootMobId_Decl = Decl<InOutMobId>;
-using GetParentId_Decl = Decl<InMobId, InOutMobId>;
-using GetChildrenList_Decl = Decl<InMobId, InOutStringList>;
-using GetData_Decl = Decl<InMobId, InPropId, InOut<Scalar<variant_t&>>>;
-using GetAllMobIds_Decl = Decl<InOutStringList>;
+using GetValidity_Decl = MethodDecl<InOut<Scalar<validity_t&>>>;
+using GetRootMobId_Decl = MethodDecl<InOutMobId>;
+using GetParentId_Decl = MethodDecl<InMobId, InOutMobId>;
+using GetChildrenList_Decl = MethodDecl<InMobId, InOutStringList>;
+using GetData_Decl = MethodDecl<InMobId, InPropId, InOut<Scalar<variant_t&>>>;
+using GetAllMobIds_Decl = MethodDecl<InOutStringList>;
 
 class IInventory_Proxy : public IInventory
 {
 public:
     pyx::result_t GetValidity(validity_t& validity) override
     {
-        return Call<GetValidity_Decl>(this, 0, validity);
+        return CallProxyMethodAt<GetValidity_Decl>(this, 0, validity);
     }
     pyx::result_t GetRootMobId(string8_t& rootMobId) override
     {
-        return Call<GetRootMobId_Decl>(this, 1, rootMobId);
+        return CallProxyMethodAt<GetRootMobId_Decl>(this, 1, rootMobId);
     }
     pyx::result_t GetParentId(const string8_t& mobId, string8_t& parentMobId) override
     {
-        return Call<GetParentId_Decl>(this, 2, mobId, parentMobId);
+        return CallProxyMethodAt<GetParentId_Decl>(this, 2, mobId, parentMobId);
     }
     pyx::result_t GetChildrenList(const string8_t& mobId, string_list_t& children) override
     {
-        return Call<GetChildrenList_Decl>(this, 3, mobId, children);
+        return CallProxyMethodAt<GetChildrenList_Decl>(this, 3, mobId, children);
     }
     pyx::result_t GetData(const string8_t& mobId, uint32_t propId, variant_t& value) override
     {
-        return Call<GetData_Decl>(this, 4, mobId, propId, value);
+        return CallProxyMethodAt<GetData_Decl>(this, 4, mobId, propId, value);
     }
     pyx::result_t GetAllMobIds(string_list_t& mobIds) override
     {
-        return Call<GetAllMobIds_Decl>(this, 5, mobIds);
+        return CallProxyMethodAt<GetAllMobIds_Decl>(this, 5, mobIds);
     }
 };
 
-class IInventory_Stub : public StubBase4<IInventory, NoController<IInventory>>
-{
-public:
-    static constexpr StubInvoker<IInventory> kMethods[] = {
-        &InvokeStubMethod<GetValidity_Decl, &IInventory::GetValidity>,
-        &InvokeStubMethod<GetRootMobId_Decl, &IInventory::GetRootMobId>,
-        &InvokeStubMethod<GetParentId_Decl, &IInventory::GetParentId>,
-        &InvokeStubMethod<GetChildrenList_Decl, &IInventory::GetChildrenList>,
-        &InvokeStubMethod<GetData_Decl, &IInventory::GetData>,
-        &InvokeStubMethod<GetAllMobIds_Decl, &IInventory::GetAllMobIds>,
-    };
-};
+using IInventory_Stub =
+    StubOf<IInventory, &InvokeStubMethod<GetValidity_Decl, &IInventory::GetValidity>,
+           &InvokeStubMethod<GetRootMobId_Decl, &IInventory::GetRootMobId>,
+           &InvokeStubMethod<GetParentId_Decl, &IInventory::GetParentId>,
+           &InvokeStubMethod<GetChildrenList_Decl, &IInventory::GetChildrenList>,
+           &InvokeStubMethod<GetData_Decl, &IInventory::GetData>,
+           &InvokeStubMethod<GetAllMobIds_Decl, &IInventory::GetAllMobIds>>;
 
 } // namespace IInventory_PSDeclarations
 
-// --- IInventoryBuilder ----------------------------------------------------------------
+// --- IInventoryBuilder and IInventoryUpdater -----------------------------------------
 
-namespace IInventoryBuilder_PSDeclarations {
+// The builder and the updater edit an inventory through the same five methods
+// at the same places (0 to 3 and 6); they differ only at 4 and 5.
+namespace InventoryEdit_PSDeclarations {
 
-using GetInventory_Decl = Decl<Out<Object<IInventory**>>>;
-using GetMobIdConverter_Decl = Decl<Out<Object<IMobIdConverter**>>>;
-using Commit_Decl = Decl<>;
-using AddMobId_Decl = Decl<InMobId>;
-using SetParent_Decl = Decl<InMobId, InMobId>;
-using SetRoot_Decl = Decl<InMobId>;
-using SetData_Decl = Decl<InMobId, InPropId, In<Scalar<const variant_t&>>>;
+using GetInventory_Decl = MethodDecl<Out<Object<IInventory**>>>;
+using GetMobIdConverter_Decl = MethodDecl<Out<Object<IMobIdConverter**>>>;
+using Commit_Decl = MethodDecl<>;
+using AddMobId_Decl = MethodDecl<InMobId>;
+using SetParent_Decl = MethodDecl<InMobId, InMobId>;
+using SetData_Decl = MethodDecl<InMobId, InPropId, In<Scalar<const variant_t&>>>;
 
-class IInventoryBuilder_Proxy : public IInventoryBuilder
+// The shared methods of proxy class P of interface I.
+template <class I, class P> class InventoryEdit_Proxy : public I
 {
 public:
     pyx::result_t GetInventory(IInventory** inventory) override
     {
-        return Call<GetInventory_Decl>(this, 0, inventory);
+        return CallProxyMethodAt<GetInventory_Decl>(Self(), 0, inventory);
     }
     pyx::result_t GetMobIdConverter(IMobIdConverter** converter) override
     {
-        return Call<GetMobIdConverter_Decl>(this, 1, converter);
+        return CallProxyMethodAt<GetMobIdConverter_Decl>(Self(), 1, converter);
     }
-    pyx::result_t Commit() override { return Call<Commit_Decl>(this, 2); }
+    pyx::result_t Commit() override { return CallProxyMethodAt<Commit_Decl>(Self(), 2); }
     pyx::result_t AddMobId(const string8_t& mobId) override
     {
-        return Call<AddMobId_Decl>(this, 3, mobId);
-    }
-    pyx::result_t SetParent(const string8_t& mobId, const string8_t& parentMobId) override
-    {
-        return Call<SetParent_Decl>(this, 4, mobId, parentMobId);
-    }
-    pyx::result_t SetRoot(const string8_t& mobId) override
-    {
-        return Call<SetRoot_Decl>(this, 5, mobId);
+        return CallProxyMethodAt<AddMobId_Decl>(Self(), 3, mobId);
     }
     pyx::result_t SetData(const string8_t& mobId, uint32_t propId, const variant_t& value) override
     {
-        return Call<SetData_Decl>(this, 6, mobId, propId, value);
+        return CallProxyMethodAt<SetData_Decl>(Self(), 6, mobId, propId, value);
+    }
+
+private:
+    // The engine finds the proxy state through the most derived proxy class.
+    P* Self() noexcept { return static_cast<P*>(this); }
+};
+
+} // namespace InventoryEdit_PSDeclarations
+
+namespace IInventoryBuilder_PSDeclarations {
+
+using namespace InventoryEdit_PSDeclarations;
+using SetRoot_Decl = MethodDecl<InMobId>;
+
+class IInventoryBuilder_Proxy
+    : public InventoryEdit_Proxy<IInventoryBuilder, IInventoryBuilder_Proxy>
+{
+public:
+    pyx::result_t SetParent(const string8_t& mobId, const string8_t& parentMobId) override
+    {
+        return CallProxyMethodAt<SetParent_Decl>(this, 4, mobId, parentMobId);
+    }
+    pyx::result_t SetRoot(const string8_t& mobId) override
+    {
+        return CallProxyMethodAt<SetRoot_Decl>(this, 5, mobId);
     }
 };
 
-class IInventoryBuilder_Stub : public StubBase4<IInventoryBuilder, NoController<IInventoryBuilder>>
-{
-public:
-    static constexpr StubInvoker<IInventoryBuilder> kMethods[] = {
-        &InvokeStubMethod<GetInventory_Decl, &IInventoryBuilder::GetInventory>,
-        &InvokeStubMethod<GetMobIdConverter_Decl, &IInventoryBuilder::GetMobIdConverter>,
-        &InvokeStubMethod<Commit_Decl, &IInventoryBuilder::Commit>,
-        &InvokeStubMethod<AddMobId_Decl, &IInventoryBuilder::AddMobId>,
-        &InvokeStubMethod<SetParent_Decl, &IInventoryBuilder::SetParent>,
-        &InvokeStubMethod<SetRoot_Decl, &IInventoryBuilder::SetRoot>,
-        &InvokeStubMethod<SetData_Decl, &IInventoryBuilder::SetData>,
-    };
-};
+using IInventoryBuilder_Stub =
+    StubOf<IInventoryBuilder,
+           &InvokeStubMethod<GetInventory_Decl, &IInventoryBuilder::GetInventory>,
+           &InvokeStubMethod<GetMobIdConverter_Decl, &IInventoryBuilder::GetMobIdConverter>,
+           &InvokeStubMethod<Commit_Decl, &IInventoryBuilder::Commit>,
+           &InvokeStubMethod<AddMobId_Decl, &IInventoryBuilder::AddMobId>,
+           &InvokeStubMethod<SetParent_Decl, &IInventoryBuilder::SetParent>,
+           &InvokeStubMethod<SetRoot_Decl, &IInventoryBuilder::SetRoot>,
+           &InvokeStubMethod<SetData_Decl, &IInventoryBuilder::SetData>>;
 
 } // namespace IInventoryBuilder_PSDeclarations
+
+namespace IInventoryUpdater_PSDeclarations {
+
+using namespace InventoryEdit_PSDeclarations;
+using DelMobId_Decl = MethodDecl<InMobId>;
+
+class IInventoryUpdater_Proxy
+    : public InventoryEdit_Proxy<IInventoryUpdater, IInventoryUpdater_Proxy>
+{
+public:
+    pyx::result_t DelMobId(const string8_t& mobId) override
+    {
+        return CallProxyMethodAt<DelMobId_Decl>(this, 4, mobId);
+    }
+    pyx::result_t SetParent(const string8_t& mobId, const string8_t& parentMobId) override
+    {
+        return CallProxyMethodAt<SetParent_Decl>(this, 5, mobId, parentMobId);
+    }
+};
+
+using IInventoryUpdater_Stub =
+    StubOf<IInventoryUpdater,
+           &InvokeStubMethod<GetInventory_Decl, &IInventoryUpdater::GetInventory>,
+           &InvokeStubMethod<GetMobIdConverter_Decl, &IInventoryUpdater::GetMobIdConverter>,
+           &InvokeStubMethod<Commit_Decl, &IInventoryUpdater::Commit>,
+           &InvokeStubMethod<AddMobId_Decl, &IInventoryUpdater::AddMobId>,
+           &InvokeStubMethod<DelMobId_Decl, &IInventoryUpdater::DelMobId>,
+           &InvokeStubMethod<SetParent_Decl, &IInventoryUpdater::SetParent>,
+           &InvokeStubMethod<SetData_Decl, &IInventoryUpdater::SetData>>;
+
+} // namespace IInventoryUpdater_PSDeclarations
 
 // --- IInventoryLoader -----------------------------------------------------------------
 
 namespace IInventoryLoader_PSDeclarations {
 
-using LoadFromFile_Decl = Decl<InPath>;
-using SaveToFile_Decl = Decl<InPath>;
+using LoadFromFile_Decl = MethodDecl<InPath>;
+using SaveToFile_Decl = MethodDecl<InPath>;
 
 class IInventoryLoader_Proxy : public IInventoryLoader
 {
 public:
     pyx::result_t LoadFromFile(const pyx::string16_t& path) override
     {
-        return Call<LoadFromFile_Decl>(this, 0, path);
+        return CallProxyMethodAt<LoadFromFile_Decl>(this, 0, path);
     }
     pyx::result_t SaveToFile(const pyx::string16_t& path) override
     {
-        return Call<SaveToFile_Decl>(this, 1, path);
+        return CallProxyMethodAt<SaveToFile_Decl>(this, 1, path);
     }
 };
 
-class IInventoryLoader_Stub : public StubBase4<IInventoryLoader, NoController<IInventoryLoader>>
-{
-public:
-    static constexpr StubInvoker<IInventoryLoader> kMethods[] = {
-        &InvokeStubMethod<LoadFromFile_Decl, &IInventoryLoader::LoadFromFile>,
-        &InvokeStubMethod<SaveToFile_Decl, &IInventoryLoader::SaveToFile>,
-    };
-};
+using IInventoryLoader_Stub =
+    StubOf<IInventoryLoader, &InvokeStubMethod<LoadFromFile_Decl, &IInventoryLoader::LoadFromFile>,
+           &InvokeStubMethod<SaveToFile_Decl, &IInventoryLoader::SaveToFile>>;
 
 } // namespace IInventoryLoader_PSDeclarations
 
@@ -208,51 +231,47 @@ public:
 
 namespace IInventoryManager_PSDeclarations {
 
-using GetInventoryView_Decl = Decl<Out<Object<IInventory**>>>;
-using CreateInventoryUpdater_Decl = Decl<Out<Object<IInventoryUpdater**>>>;
-using BuildNewInventory_Decl = Decl<Out<Object<IInventoryBuilder**>>>;
-using CreateInventoryDiffBuilder_Decl = Decl<Out<Object<IInventoryDiffBuilder**>>>;
-using GetFullInventory_Decl = Decl<Out<Object<IInventory**>>>;
+using GetInventoryView_Decl = MethodDecl<Out<Object<IInventory**>>>;
+using CreateInventoryUpdater_Decl = MethodDecl<Out<Object<IInventoryUpdater**>>>;
+using BuildNewInventory_Decl = MethodDecl<Out<Object<IInventoryBuilder**>>>;
+using CreateInventoryDiffBuilder_Decl = MethodDecl<Out<Object<IInventoryDiffBuilder**>>>;
+using GetFullInventory_Decl = MethodDecl<Out<Object<IInventory**>>>;
 
 class IInventoryManager_Proxy : public IInventoryManager
 {
 public:
     pyx::result_t GetInventoryView(IInventory** inventory) override
     {
-        return Call<GetInventoryView_Decl>(this, 0, inventory);
+        return CallProxyMethodAt<GetInventoryView_Decl>(this, 0, inventory);
     }
     pyx::result_t CreateInventoryUpdater(IInventoryUpdater** updater) override
     {
-        return Call<CreateInventoryUpdater_Decl>(this, 1, updater);
+        return CallProxyMethodAt<CreateInventoryUpdater_Decl>(this, 1, updater);
     }
     pyx::result_t BuildNewInventory(IInventoryBuilder** builder) override
     {
-        return Call<BuildNewInventory_Decl>(this, 2, builder);
+        return CallProxyMethodAt<BuildNewInventory_Decl>(this, 2, builder);
     }
     // The diff builder has no proxy: across a connection the handle cannot
     // be turned into one, and the call fails with that code.
     pyx::result_t CreateInventoryDiffBuilder(IInventoryDiffBuilder** builder) override
     {
-        return Call<CreateInventoryDiffBuilder_Decl>(this, 3, builder);
+        return CallProxyMethodAt<CreateInventoryDiffBuilder_Decl>(this, 3, builder);
     }
     pyx::result_t GetFullInventory(IInventory** inventory) override
     {
-        return Call<GetFullInventory_Decl>(this, 4, inventory);
+        return CallProxyMethodAt<GetFullInventory_Decl>(this, 4, inventory);
     }
 };
 
-class IInventoryManager_Stub : public StubBase4<IInventoryManager, NoController<IInventoryManager>>
-{
-public:
-    static constexpr StubInvoker<IInventoryManager> kMethods[] = {
-        &InvokeStubMethod<GetInventoryView_Decl, &IInventoryManager::GetInventoryView>,
-        &InvokeStubMethod<CreateInventoryUpdater_Decl, &IInventoryManager::CreateInventoryUpdater>,
-        &InvokeStubMethod<BuildNewInventory_Decl, &IInventoryManager::BuildNewInventory>,
-        &InvokeStubMethod<CreateInventoryDiffBuilder_Decl,
-                          &IInventoryManager::CreateInventoryDiffBuilder>,
-        &InvokeStubMethod<GetFullInventory_Decl, &IInventoryManager::GetFullInventory>,
-    };
-};
+using IInventoryManager_Stub = StubOf<
+    IInventoryManager,
+    &InvokeStubMethod<GetInventoryView_Decl, &IInventoryManager::GetInventoryView>,
+    &InvokeStubMethod<CreateInventoryUpdater_Decl, &IInventoryManager::CreateInventoryUpdater>,
+    &InvokeStubMethod<BuildNewInventory_Decl, &IInventoryManager::BuildNewInventory>,
+    &InvokeStubMethod<CreateInventoryDiffBuilder_Decl,
+                      &IInventoryManager::CreateInventoryDiffBuilder>,
+    &InvokeStubMethod<GetFullInventory_Decl, &IInventoryManager::GetFullInventory>>;
 
 } // namespace IInventoryManager_PSDeclarations
 
@@ -260,90 +279,27 @@ public:
 
 namespace IInventoryTools_PSDeclarations {
 
-using GetSelfMobId_Decl = Decl<InOutMobId>;
-using GetMobIdsByType_Decl = Decl<In<Scalar<mob_type_t>>, InOutStringList>;
+using GetSelfMobId_Decl = MethodDecl<InOutMobId>;
+using GetMobIdsByType_Decl = MethodDecl<In<Scalar<mob_type_t>>, InOutStringList>;
 
 class IInventoryTools_Proxy : public IInventoryTools
 {
 public:
     pyx::result_t GetSelfMobId(string8_t& mobId) override
     {
-        return Call<GetSelfMobId_Decl>(this, 0, mobId);
+        return CallProxyMethodAt<GetSelfMobId_Decl>(this, 0, mobId);
     }
     pyx::result_t GetMobIdsByType(mob_type_t type, string_list_t& mobIds) override
     {
-        return Call<GetMobIdsByType_Decl>(this, 1, type, mobIds);
+        return CallProxyMethodAt<GetMobIdsByType_Decl>(this, 1, type, mobIds);
     }
 };
 
-class IInventoryTools_Stub : public StubBase4<IInventoryTools, NoController<IInventoryTools>>
-{
-public:
-    static constexpr StubInvoker<IInventoryTools> kMethods[] = {
-        &InvokeStubMethod<GetSelfMobId_Decl, &IInventoryTools::GetSelfMobId>,
-        &InvokeStubMethod<GetMobIdsByType_Decl, &IInventoryTools::GetMobIdsByType>,
-    };
-};
+using IInventoryTools_Stub =
+    StubOf<IInventoryTools, &InvokeStubMethod<GetSelfMobId_Decl, &IInventoryTools::GetSelfMobId>,
+           &InvokeStubMethod<GetMobIdsByType_Decl, &IInventoryTools::GetMobIdsByType>>;
 
 } // namespace IInventoryTools_PSDeclarations
-
-// --- IInventoryUpdater ----------------------------------------------------------------
-
-namespace IInventoryUpdater_PSDeclarations {
-
-using GetInventory_Decl = Decl<Out<Object<IInventory**>>>;
-using GetMobIdConverter_Decl = Decl<Out<Object<IMobIdConverter**>>>;
-using Commit_Decl = Decl<>;
-using AddMobId_Decl = Decl<InMobId>;
-using DelMobId_Decl = Decl<InMobId>;
-using SetParent_Decl = Decl<InMobId, InMobId>;
-using SetData_Decl = Decl<InMobId, InPropId, In<Scalar<const variant_t&>>>;
-
-class IInventoryUpdater_Proxy : public IInventoryUpdater
-{
-public:
-    pyx::result_t GetInventory(IInventory** inventory) override
-    {
-        return Call<GetInventory_Decl>(this, 0, inventory);
-    }
-    pyx::result_t GetMobIdConverter(IMobIdConverter** converter) override
-    {
-        return Call<GetMobIdConverter_Decl>(this, 1, converter);
-    }
-    pyx::result_t Commit() override { return Call<Commit_Decl>(this, 2); }
-    pyx::result_t AddMobId(const string8_t& mobId) override
-    {
-        return Call<AddMobId_Decl>(this, 3, mobId);
-    }
-    pyx::result_t DelMobId(const string8_t& mobId) override
-    {
-        return Call<DelMobId_Decl>(this, 4, mobId);
-    }
-    pyx::result_t SetParent(const string8_t& mobId, const string8_t& parentMobId) override
-    {
-        return Call<SetParent_Decl>(this, 5, mobId, parentMobId);
-    }
-    pyx::result_t SetData(const string8_t& mobId, uint32_t propId, const variant_t& value) override
-    {
-        return Call<SetData_Decl>(this, 6, mobId, propId, value);
-    }
-};
-
-class IInventoryUpdater_Stub : public StubBase4<IInventoryUpdater, NoController<IInventoryUpdater>>
-{
-public:
-    static constexpr StubInvoker<IInventoryUpdater> kMethods[] = {
-        &InvokeStubMethod<GetInventory_Decl, &IInventoryUpdater::GetInventory>,
-        &InvokeStubMethod<GetMobIdConverter_Decl, &IInventoryUpdater::GetMobIdConverter>,
-        &InvokeStubMethod<Commit_Decl, &IInventoryUpdater::Commit>,
-        &InvokeStubMethod<AddMobId_Decl, &IInventoryUpdater::AddMobId>,
-        &InvokeStubMethod<DelMobId_Decl, &IInventoryUpdater::DelMobId>,
-        &InvokeStubMethod<SetParent_Decl, &IInventoryUpdater::SetParent>,
-        &InvokeStubMethod<SetData_Decl, &IInventoryUpdater::SetData>,
-    };
-};
-
-} // namespace IInventoryUpdater_PSDeclarations
 
 // --- IInventoryEvents -----------------------------------------------------------------
 
@@ -352,39 +308,38 @@ namespace IInventoryEvents_PSDeclarations {
 using InOutInventory = InOut<Object<IInventory*>>;
 using InValidity = In<Scalar<validity_t>>;
 
-using OnInventoryChanged_Decl = Decl<InOutInventory>;
-using OnInventoryUpdated_Decl = Decl<InOutInventory, InStringList, InStringList, InStringList>;
-using OnValidityChanged_Decl = Decl<InOutInventory, InValidity, InValidity>;
+using OnInventoryChanged_Decl = MethodDecl<InOutInventory>;
+using OnInventoryUpdated_Decl =
+    MethodDecl<InOutInventory, InStringList, InStringList, InStringList>;
+using OnValidityChanged_Decl = MethodDecl<InOutInventory, InValidity, InValidity>;
 
 class IInventoryEvents_Proxy : public IInventoryEvents
 {
 public:
     pyx::result_t OnInventoryChanged(IInventory* inventory) override
     {
-        return Call<OnInventoryChanged_Decl>(this, 0, inventory);
+        return CallProxyMethodAt<OnInventoryChanged_Decl>(this, 0, inventory);
     }
     pyx::result_t OnInventoryUpdated(IInventory* inventory, const string_list_t& added,
                                      const string_list_t& removed,
                                      const string_list_t& changed) override
     {
-        return Call<OnInventoryUpdated_Decl>(this, 1, inventory, added, removed, changed);
+        return CallProxyMethodAt<OnInventoryUpdated_Decl>(this, 1, inventory, added, removed,
+                                                          changed);
     }
     pyx::result_t OnValidityChanged(IInventory* inventory, validity_t oldValidity,
                                     validity_t newValidity) override
     {
-        return Call<OnValidityChanged_Decl>(this, 2, inventory, oldValidity, newValidity);
+        return CallProxyMethodAt<OnValidityChanged_Decl>(this, 2, inventory, oldValidity,
+                                                         newValidity);
     }
 };
 
-class IInventoryEvents_Stub : public StubBase4<IInventoryEvents, NoController<IInventoryEvents>>
-{
-public:
-    static constexpr StubInvoker<IInventoryEvents> kMethods[] = {
-        &InvokeStubMethod<OnInventoryChanged_Decl, &IInventoryEvents::OnInventoryChanged>,
-        &InvokeStubMethod<OnInventoryUpdated_Decl, &IInventoryEvents::OnInventoryUpdated>,
-        &InvokeStubMethod<OnValidityChanged_Decl, &IInventoryEvents::OnValidityChanged>,
-    };
-};
+using IInventoryEvents_Stub =
+    StubOf<IInventoryEvents,
+           &InvokeStubMethod<OnInventoryChanged_Decl, &IInventoryEvents::OnInventoryChanged>,
+           &InvokeStubMethod<OnInventoryUpdated_Decl, &IInventoryEvents::OnInventoryUpdated>,
+           &InvokeStubMethod<OnValidityChanged_Decl, &IInventoryEvents::OnValidityChanged>>;
 
 } // namespace IInventoryEvents_PSDeclarations
 
@@ -392,31 +347,26 @@ public:
 
 namespace IInventoryEventsSubscription_PSDeclarations {
 
-using Subscribe_Decl = Decl<In<Object<IInventoryEvents*>>>;
-using Unsubscribe_Decl = Decl<In<Object<IInventoryEvents*>>>;
+using Subscribe_Decl = MethodDecl<In<Object<IInventoryEvents*>>>;
+using Unsubscribe_Decl = MethodDecl<In<Object<IInventoryEvents*>>>;
 
 class IInventoryEventsSubscription_Proxy : public IInventoryEventsSubscription
 {
 public:
     pyx::result_t Subscribe(IInventoryEvents* events) override
     {
-        return Call<Subscribe_Decl>(this, 0, events);
+        return CallProxyMethodAt<Subscribe_Decl>(this, 0, events);
     }
     pyx::result_t Unsubscribe(IInventoryEvents* events) override
     {
-        return Call<Unsubscribe_Decl>(this, 1, events);
+        return CallProxyMethodAt<Unsubscribe_Decl>(this, 1, events);
     }
 };
 
-class IInventoryEventsSubscription_Stub
-    : public StubBase4<IInventoryEventsSubscription, NoController<IInventoryEventsSubscription>>
-{
-public:
-    static constexpr StubInvoker<IInventoryEventsSubscription> kMethods[] = {
-        &InvokeStubMethod<Subscribe_Decl, &IInventoryEventsSubscription::Subscribe>,
-        &InvokeStubMethod<Unsubscribe_Decl, &IInventoryEventsSubscription::Unsubscribe>,
-    };
-};
+using IInventoryEventsSubscription_Stub =
+    StubOf<IInventoryEventsSubscription,
+           &InvokeStubMethod<Subscribe_Decl, &IInventoryEventsSubscription::Subscribe>,
+           &InvokeStubMethod<Unsubscribe_Decl, &IInventoryEventsSubscription::Unsubscribe>>;
 
 } // namespace IInventoryEventsSubscription_PSDeclarations
 
@@ -424,30 +374,25 @@ public:
 
 namespace IMobIdConverter_PSDeclarations {
 
-using ConvertMobId_Decl = Decl<InMobId, InOutMobId>;
-using ConvertMobIdBack_Decl = Decl<InMobId, InOutMobId>;
+using ConvertMobId_Decl = MethodDecl<InMobId, InOutMobId>;
+using ConvertMobIdBack_Decl = MethodDecl<InMobId, InOutMobId>;
 
 class IMobIdConverter_Proxy : public IMobIdConverter
 {
 public:
     pyx::result_t ConvertMobId(const string8_t& mobId, string8_t& convertedMobId) override
     {
-        return Call<ConvertMobId_Decl>(this, 0, mobId, convertedMobId);
+        return CallProxyMethodAt<ConvertMobId_Decl>(this, 0, mobId, convertedMobId);
     }
     pyx::result_t ConvertMobIdBack(const string8_t& mobId, string8_t& convertedMobId) override
     {
-        return Call<ConvertMobIdBack_Decl>(this, 1, mobId, convertedMobId);
+        return CallProxyMethodAt<ConvertMobIdBack_Decl>(this, 1, mobId, convertedMobId);
     }
 };
 
-class IMobIdConverter_Stub : public StubBase4<IMobIdConverter, NoController<IMobIdConverter>>
-{
-public:
-    static constexpr StubInvoker<IMobIdConverter> kMethods[] = {
-        &InvokeStubMethod<ConvertMobId_Decl, &IMobIdConverter::ConvertMobId>,
-        &InvokeStubMethod<ConvertMobIdBack_Decl, &IMobIdConverter::ConvertMobIdBack>,
-    };
-};
+using IMobIdConverter_Stub =
+    StubOf<IMobIdConverter, &InvokeStubMethod<ConvertMobId_Decl, &IMobIdConverter::ConvertMobId>,
+           &InvokeStubMethod<ConvertMobIdBack_Decl, &IMobIdConverter::ConvertMobIdBack>>;
 
 } // namespace IMobIdConverter_PSDeclarations
 
@@ -455,9 +400,9 @@ public:
 
 namespace IMobIdFinder_PSDeclarations {
 
-using FindMobId_Decl = Decl<InPath, InPath, InOutMobId>;
-using FindMobIdByUuid_Decl = Decl<In<Scalar<pyx::guid_t>>, InOutMobId>;
-using FindMobIdByInstanceUuid_Decl = Decl<In<Scalar<pyx::guid_t>>, InOutMobId>;
+using FindMobId_Decl = MethodDecl<InPath, InPath, InOutMobId>;
+using FindMobIdByUuid_Decl = MethodDecl<In<Scalar<pyx::guid_t>>, InOutMobId>;
+using FindMobIdByInstanceUuid_Decl = MethodDecl<In<Scalar<pyx::guid_t>>, InOutMobId>;
 
 class IMobIdFinder_Proxy : public IMobIdFinder
 {
@@ -465,27 +410,22 @@ public:
     pyx::result_t FindMobId(const pyx::string16_t& machineUuid, const pyx::string16_t& configFile,
                             string8_t& mobId) override
     {
-        return Call<FindMobId_Decl>(this, 0, machineUuid, configFile, mobId);
+        return CallProxyMethodAt<FindMobId_Decl>(this, 0, machineUuid, configFile, mobId);
     }
     pyx::result_t FindMobIdByUuid(pyx::guid_t uuid, string8_t& mobId) override
     {
-        return Call<FindMobIdByUuid_Decl>(this, 1, uuid, mobId);
+        return CallProxyMethodAt<FindMobIdByUuid_Decl>(this, 1, uuid, mobId);
     }
     pyx::result_t FindMobIdByInstanceUuid(pyx::guid_t instanceUuid, string8_t& mobId) override
     {
-        return Call<FindMobIdByInstanceUuid_Decl>(this, 2, instanceUuid, mobId);
+        return CallProxyMethodAt<FindMobIdByInstanceUuid_Decl>(this, 2, instanceUuid, mobId);
     }
 };
 
-class IMobIdFinder_Stub : public StubBase4<IMobIdFinder, NoController<IMobIdFinder>>
-{
-public:
-    static constexpr StubInvoker<IMobIdFinder> kMethods[] = {
-        &InvokeStubMethod<FindMobId_Decl, &IMobIdFinder::FindMobId>,
-        &InvokeStubMethod<FindMobIdByUuid_Decl, &IMobIdFinder::FindMobIdByUuid>,
-        &InvokeStubMethod<FindMobIdByInstanceUuid_Decl, &IMobIdFinder::FindMobIdByInstanceUuid>,
-    };
-};
+using IMobIdFinder_Stub =
+    StubOf<IMobIdFinder, &InvokeStubMethod<FindMobId_Decl, &IMobIdFinder::FindMobId>,
+           &InvokeStubMethod<FindMobIdByUuid_Decl, &IMobIdFinder::FindMobIdByUuid>,
+           &InvokeStubMethod<FindMobIdByInstanceUuid_Decl, &IMobIdFinder::FindMobIdByInstanceUuid>>;
 
 } // namespace IMobIdFinder_PSDeclarations
 
@@ -511,8 +451,7 @@ constexpr pyx::remoting::ProxyStubMapEntry kEntries[] = {
 
 namespace proxy_factory_PSMap {
 
-const pyx::remoting::ProxyStubMap Parameters::kMap{kEntries,
-                                                   static_cast<uint32_t>(std::size(kEntries))};
+const pyx::remoting::ProxyStubMap Parameters::kMap = pyx::remoting::ProxyStubMapOf(kEntries);
 
 } // namespace proxy_factory_PSMap
 } // namespace inventory

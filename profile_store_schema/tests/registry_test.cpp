@@ -34,22 +34,10 @@ const std::vector<serid_t>& Listed()
     return ids;
 }
 
-class Registry : public ::testing::Test
+class Registry : public testsupport::SchemaRegistryTest
 {
 protected:
-    void SetUp() override
-    {
-        locator.Serve(pyx::IAllocator::IID, &allocator);
-        registry = schema_test::CreateModuleObject<pyx::IStructMetaInfoRegistry>(
-            &locator, schema_test::kRegistryClassId);
-        ASSERT_TRUE(registry);
-        ASSERT_EQ(registry->QueryInterface(pyx::IMetaInfoProvider::IID, provider.Ref()), pyx::sOK);
-    }
-
-    testsupport::CountingAllocator allocator;
-    testsupport::FakeLocator locator;
-    objptr_t<pyx::IStructMetaInfoRegistry> registry;
-    objptr_t<pyx::IMetaInfoProvider> provider;
+    void SetUp() override { Open(schema_test::Module(), schema_test::kRegistryClassId); }
 };
 
 TEST_F(Registry, EnumeratesTheNineteenListedIdsInTableOrder)
@@ -102,13 +90,7 @@ TEST_F(Registry, EveryListedIdAnswersItsEntryThroughBothInterfaces)
 {
     for (const serid_t id : Listed()) {
         SCOPED_TRACE(id);
-        const SerObjDescriptorEntry* viaRegistry = nullptr;
-        const SerObjDescriptorEntry* viaProvider = nullptr;
-        ASSERT_EQ(registry->LookupStructMetaInfo(id, &viaRegistry), pyx::sOK);
-        ASSERT_EQ(provider->GetMetaInfo(id, &viaProvider), pyx::sOK);
-        ASSERT_NE(viaRegistry, nullptr);
-        EXPECT_EQ(viaRegistry, viaProvider);
-        EXPECT_EQ(viaRegistry->typeId, id);
+        ASSERT_NO_FATAL_FAILURE(ExpectListed(id));
     }
     const SerObjDescriptorEntry* policy = nullptr;
     ASSERT_EQ(provider->GetMetaInfo(0xec019108u, &policy), pyx::sOK);
@@ -123,17 +105,7 @@ TEST_F(Registry, UnlistedAndForeignIdsAreNotFound)
     // information).
     const serid_t unknown[] = {0xa7e23182u, 0xf92adc12u, 0xbf226371u, 0x452a9493u,
                                0x7c70ce6au, 0u,          0xFFFFFFFFu};
-    const SerObjDescriptorEntry* const sentinel =
-        reinterpret_cast<const SerObjDescriptorEntry*>(0x5A5A);
-    for (const serid_t id : unknown) {
-        SCOPED_TRACE(id);
-        const SerObjDescriptorEntry* out = sentinel;
-        EXPECT_EQ(registry->LookupStructMetaInfo(id, &out),
-                  static_cast<pyx::result_t>(0x8000004Cu));
-        EXPECT_EQ(out, sentinel);
-        EXPECT_EQ(provider->GetMetaInfo(id, &out), static_cast<pyx::result_t>(0x8000004Cu));
-        EXPECT_EQ(out, sentinel);
-    }
+    ExpectNotFound(unknown, static_cast<pyx::result_t>(0x8000004Cu));
     EXPECT_EQ(provider->RegisterMetaInfo(0xa7e23182u, schema_test::ModuleDescriptor<ScanArea>()),
               pyx::eNotImplemented);
     EXPECT_EQ(provider->Reserved4(), pyx::eNotImplemented);
@@ -143,16 +115,15 @@ TEST_F(Registry, UnlistedAndForeignIdsAreNotFound)
 
 TEST(SchemaModuleEntry, ServesTheRegistryAndTheProxyStubFactoryOnly)
 {
-    const schema_test::SchemaModule& module = schema_test::SchemaModule::Get();
-    ASSERT_NE(module.getFactory, nullptr);
-    ASSERT_NE(module.canUnload, nullptr);
+    const testsupport::SchemaModule& module = schema_test::Module();
+    ASSERT_TRUE(module.IsLoaded()) << module.Path();
     testsupport::CountingAllocator allocator;
     testsupport::RecordingTracer tracer;
     testsupport::FakeLocator locator;
     locator.Serve(pyx::IAllocator::IID, &allocator);
     locator.Serve(pyx::ITracer::IID, &tracer);
 
-    EXPECT_EQ(module.canUnload(), 0);
+    EXPECT_EQ(module.CanUnload(), 0);
     {
         objptr_t<pyx::IMetaInfoProvider> registry =
             schema_test::CreateModuleObject<pyx::IMetaInfoProvider>(&locator,
@@ -162,12 +133,12 @@ TEST(SchemaModuleEntry, ServesTheRegistryAndTheProxyStubFactoryOnly)
             schema_test::CreateModuleObject<pyx::IProxyStubFactory>(
                 &locator, schema_test::kProxyStubFactoryClassId);
         ASSERT_TRUE(factory);
-        EXPECT_EQ(module.canUnload(), 1);
+        EXPECT_EQ(module.CanUnload(), 1);
         // Both objects live in the locator's allocator.
         EXPECT_EQ(allocator.LiveBlocks(), 2u);
     }
     EXPECT_EQ(allocator.LiveBlocks(), 0u);
-    EXPECT_EQ(module.canUnload(), 0);
+    EXPECT_EQ(module.CanUnload(), 0);
 
     // The other schema modules' class ids, and neighbours of this one's.
     const pyx::clsid_t unknown[] = {0u,          0xD30FE578u, 0x5961F090u, 0x3D0CAFE5u,
@@ -175,7 +146,7 @@ TEST(SchemaModuleEntry, ServesTheRegistryAndTheProxyStubFactoryOnly)
     for (const pyx::clsid_t clsid : unknown) {
         SCOPED_TRACE(clsid);
         pyx::IObjectFactory* out = reinterpret_cast<pyx::IObjectFactory*>(0x1);
-        EXPECT_EQ(module.getFactory(&locator, clsid, &out),
+        EXPECT_EQ(module.GetObjectFactory(&locator, clsid, &out),
                   static_cast<pyx::result_t>(0x80000043u));
         EXPECT_EQ(out, nullptr);
     }

@@ -5,15 +5,12 @@
 #include <profile_store_schema/structures.h>
 
 #include <pyx/descriptor.h>
-#include <pyx/module.h>
 #include <pyx/objptr.h>
 #include <pyx/results.h>
 #include <pyx/serializable_vector.h>
 
-#include <testsupport/counting_allocator.h>
-#include <testsupport/fake_locator.h>
-
-#include <win32/module.h>
+#include <testsupport/schema_checks.h>
+#include <testsupport/schema_module.h>
 
 #include <gtest/gtest.h>
 
@@ -26,66 +23,23 @@ constexpr pyx::clsid_t kProxyStubFactoryClassId = 0x5961F08Fu;
 
 template <class T> constexpr pyx::types::serid_t kId = pyx::SerObjId_Unqualified<T>::eIID;
 
-// Stays loaded until the program ends: descriptors and helper objects handed
-// out by the module are used by every test.
-struct SchemaModule
+inline const testsupport::SchemaModule& Module()
 {
-    win32::ModuleHandle handle = nullptr;
-    pyx::GetObjectFactoryFunction getFactory = nullptr;
-    pyx::CanUnloadModuleFunction canUnload = nullptr;
-
-    static const SchemaModule& Get()
-    {
-        static const SchemaModule module = Load();
-        return module;
-    }
-
-private:
-    static SchemaModule Load()
-    {
-        SchemaModule module;
-        module.handle = win32::LoadModule(PROFILE_STORE_SCHEMA_MODULE_PATH);
-        if (module.handle) {
-            module.getFactory = reinterpret_cast<pyx::GetObjectFactoryFunction>(
-                win32::GetProcAddress(module.handle, "pyxGetObjectFactory"));
-            module.canUnload = reinterpret_cast<pyx::CanUnloadModuleFunction>(
-                win32::GetProcAddress(module.handle, "pyxCanUnloadModule"));
-        }
-        return module;
-    }
-};
+    return testsupport::SchemaModule::Get(PROFILE_STORE_SCHEMA_MODULE_PATH);
+}
 
 // A new object of class `clsid` of the module, created for `locator`, as
 // interface I; null (with a test failure) when anything fails.
 template <class I>
 pyx::objptr_t<I> CreateModuleObject(pyx::IServiceLocator* locator, pyx::clsid_t clsid)
 {
-    pyx::objptr_t<I> object;
-    const SchemaModule& module = SchemaModule::Get();
-    EXPECT_NE(module.getFactory, nullptr) << PROFILE_STORE_SCHEMA_MODULE_PATH;
-    if (!module.getFactory)
-        return object;
-    pyx::objptr_t<pyx::IObjectFactory> factory;
-    EXPECT_EQ(module.getFactory(locator, clsid, factory.Ref()), pyx::sOK);
-    if (!factory)
-        return object;
-    EXPECT_EQ(factory->CreateInstance(locator, I::IID, object.Ref()), pyx::sOK);
-    return object;
+    return testsupport::CreateModuleObject<I>(Module(), locator, clsid);
 }
 
-// The module's descriptor of `typeId`, or null. The registry made for the
-// look-up is released again: descriptors are static data of the module.
+// The module's descriptor of `typeId`, or null.
 inline const pyx::SerObjDescriptorEntry* ModuleDescriptor(pyx::types::serid_t typeId)
 {
-    testsupport::CountingAllocator allocator;
-    testsupport::FakeLocator locator;
-    locator.Serve(pyx::IAllocator::IID, &allocator);
-    const pyx::objptr_t<pyx::IMetaInfoProvider> provider =
-        CreateModuleObject<pyx::IMetaInfoProvider>(&locator, kRegistryClassId);
-    const pyx::SerObjDescriptorEntry* entry = nullptr;
-    if (provider)
-        provider->GetMetaInfo(typeId, &entry);
-    return entry;
+    return testsupport::ModuleDescriptor(Module(), kRegistryClassId, typeId);
 }
 template <class T> const pyx::SerObjDescriptorEntry* ModuleDescriptor()
 {

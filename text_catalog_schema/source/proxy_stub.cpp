@@ -16,21 +16,16 @@
 #include <pyx/schema_frame.h>
 
 #include <cstdint>
-#include <iterator>
-#include <utility>
 
 namespace vzm {
 namespace {
 
 using namespace pyx::remoting::tags;
+using pyx::remoting::CallProxyMethodAt;
 using pyx::remoting::InvokeStubMethod;
-using pyx::remoting::NoController;
-using pyx::remoting::StubBase4;
-using pyx::remoting::StubInvoker;
+using pyx::remoting::MethodDecl;
+using pyx::remoting::StubOf;
 using text_list_t = pyx::types::vector_t<pyx::string16_t>;
-
-// A method's declaration: its result first, then its parameters.
-template <class... Parameters> using Decl = pyx::remoting::Tuple<Out<Scalar<int&>>, Parameters...>;
 
 using InText = In<Scalar<const pyx::string16_t&>>;
 using InOutText = InOut<Scalar<pyx::string16_t&>>;
@@ -38,90 +33,73 @@ using InTextList = In<Scalar<const text_list_t&>>;
 using InOutDictionary = InOut<Object<ITextCatalog*>>;
 using OutDictionary = Out<Object<ITextCatalog**>>;
 
-// The body of a proxy method: method `index` of the proxy's interface.
-template <class D, class P, class... Args>
-pyx::result_t Call(P* self, uint16_t index, Args&&... args) noexcept
-{
-    return pyx::remoting::CallProxyMethod<D>(
-        self, pyx::remoting::MethodDescriptor{P::IID, index, 0}, std::forward<Args>(args)...);
-}
-
 } // namespace
 
 namespace ITextCatalog_PSDeclarations {
 
-using GetString_Decl = Decl<InText, InOutText>;
+using GetString_Decl = MethodDecl<InText, InOutText>;
 using GetStringWithNamedParams_Decl =
-    Decl<InText, InOutText, InTextList, InTextList, InOutDictionary>;
+    MethodDecl<InText, InOutText, InTextList, InTextList, InOutDictionary>;
 
 class ITextCatalog_Proxy : public ITextCatalog
 {
 public:
     pyx::result_t GetString(const pyx::string16_t& key, pyx::string16_t& value) override
     {
-        return Call<GetString_Decl>(this, 0, key, value);
+        return CallProxyMethodAt<GetString_Decl>(this, 0, key, value);
     }
     pyx::result_t GetStringWithNamedParams(const pyx::string16_t& key, pyx::string16_t& result,
                                            const text_list_t& names, const text_list_t& values,
                                            ITextCatalog* dictionary) override
     {
-        return Call<GetStringWithNamedParams_Decl>(this, 1, key, result, names, values, dictionary);
+        return CallProxyMethodAt<GetStringWithNamedParams_Decl>(this, 1, key, result, names, values,
+                                                                dictionary);
     }
 };
 
-class ITextCatalog_Stub : public StubBase4<ITextCatalog, NoController<ITextCatalog>>
-{
-public:
-    static constexpr StubInvoker<ITextCatalog> kMethods[] = {
-        &InvokeStubMethod<GetString_Decl, &ITextCatalog::GetString>,
-        &InvokeStubMethod<GetStringWithNamedParams_Decl, &ITextCatalog::GetStringWithNamedParams>,
-    };
-};
+using ITextCatalog_Stub = StubOf<
+    ITextCatalog, &InvokeStubMethod<GetString_Decl, &ITextCatalog::GetString>,
+    &InvokeStubMethod<GetStringWithNamedParams_Decl, &ITextCatalog::GetStringWithNamedParams>>;
 
 } // namespace ITextCatalog_PSDeclarations
 
 namespace ITextCatalogProvider_PSDeclarations {
 
-using SetDictionariesPath_Decl = Decl<InText>;
-using GetDictionary_Decl = Decl<InText, InText, OutDictionary>;
+using SetDictionariesPath_Decl = MethodDecl<InText>;
+using GetDictionary_Decl = MethodDecl<InText, InText, OutDictionary>;
 // GetDictionaryFromFile and GetDefaultDictionary share this form.
-using TextToDictionary_Decl = Decl<InText, OutDictionary>;
+using TextToDictionary_Decl = MethodDecl<InText, OutDictionary>;
 
 class ITextCatalogProvider_Proxy : public ITextCatalogProvider
 {
 public:
     pyx::result_t SetDictionariesPath(const pyx::string16_t& folder) override
     {
-        return Call<SetDictionariesPath_Decl>(this, 0, folder);
+        return CallProxyMethodAt<SetDictionariesPath_Decl>(this, 0, folder);
     }
     pyx::result_t GetDictionary(const pyx::string16_t& dictionaryId,
                                 const pyx::string16_t& language, ITextCatalog** dictionary) override
     {
-        return Call<GetDictionary_Decl>(this, 1, dictionaryId, language, dictionary);
+        return CallProxyMethodAt<GetDictionary_Decl>(this, 1, dictionaryId, language, dictionary);
     }
     pyx::result_t GetDictionaryFromFile(const pyx::string16_t& filePath,
                                         ITextCatalog** dictionary) override
     {
-        return Call<TextToDictionary_Decl>(this, 2, filePath, dictionary);
+        return CallProxyMethodAt<TextToDictionary_Decl>(this, 2, filePath, dictionary);
     }
     pyx::result_t GetDefaultDictionary(const pyx::string16_t& dictionaryId,
                                        ITextCatalog** dictionary) override
     {
-        return Call<TextToDictionary_Decl>(this, 3, dictionaryId, dictionary);
+        return CallProxyMethodAt<TextToDictionary_Decl>(this, 3, dictionaryId, dictionary);
     }
 };
 
-class ITextCatalogProvider_Stub
-    : public StubBase4<ITextCatalogProvider, NoController<ITextCatalogProvider>>
-{
-public:
-    static constexpr StubInvoker<ITextCatalogProvider> kMethods[] = {
-        &InvokeStubMethod<SetDictionariesPath_Decl, &ITextCatalogProvider::SetDictionariesPath>,
-        &InvokeStubMethod<GetDictionary_Decl, &ITextCatalogProvider::GetDictionary>,
-        &InvokeStubMethod<TextToDictionary_Decl, &ITextCatalogProvider::GetDictionaryFromFile>,
-        &InvokeStubMethod<TextToDictionary_Decl, &ITextCatalogProvider::GetDefaultDictionary>,
-    };
-};
+using ITextCatalogProvider_Stub =
+    StubOf<ITextCatalogProvider,
+           &InvokeStubMethod<SetDictionariesPath_Decl, &ITextCatalogProvider::SetDictionariesPath>,
+           &InvokeStubMethod<GetDictionary_Decl, &ITextCatalogProvider::GetDictionary>,
+           &InvokeStubMethod<TextToDictionary_Decl, &ITextCatalogProvider::GetDictionaryFromFile>,
+           &InvokeStubMethod<TextToDictionary_Decl, &ITextCatalogProvider::GetDefaultDictionary>>;
 
 } // namespace ITextCatalogProvider_PSDeclarations
 
@@ -141,8 +119,7 @@ constexpr pyx::remoting::ProxyStubMapEntry kEntries[] = {
 
 namespace proxy_factory_PSMap {
 
-const pyx::remoting::ProxyStubMap Parameters::kMap{kEntries,
-                                                   static_cast<uint32_t>(std::size(kEntries))};
+const pyx::remoting::ProxyStubMap Parameters::kMap = pyx::remoting::ProxyStubMapOf(kEntries);
 
 } // namespace proxy_factory_PSMap
 } // namespace text_catalog

@@ -281,9 +281,8 @@ TEST(Descriptors, TheScanTaskNamesOtherModulesMembersByTypeIdOnly)
         EXPECT_EQ(pyx::SerTypeRecordDescriptor(field), nullptr);
         // profile_store_schema describes the anti-malware members.
         if (f.typeId != 0x7c70ce6au) {
-            const SerObjDescriptorEntry* other =
-                schema_test::DescriptorOf(schema_test::SchemaModule::ProfileStore(),
-                                          schema_test::kProfileStoreRegistryClassId, f.typeId);
+            const SerObjDescriptorEntry* other = testsupport::ModuleDescriptor(
+                schema_test::ProfileStore(), schema_test::kProfileStoreRegistryClassId, f.typeId);
             ASSERT_NE(other, nullptr);
             EXPECT_EQ(other->size, f.size);
         }
@@ -298,22 +297,10 @@ const std::vector<serid_t> kListed = {
     0x85353e5bu, 0x21b9cbd2u, 0x91147bdbu, 0xb2242004u, 0xaa5781e5u, 0x67f29c76u,
 };
 
-class Registry : public ::testing::Test
+class Registry : public testsupport::SchemaRegistryTest
 {
 protected:
-    void SetUp() override
-    {
-        locator.Serve(pyx::IAllocator::IID, &allocator);
-        registry = schema_test::CreateModuleObject<pyx::IStructMetaInfoRegistry>(
-            schema_test::SchemaModule::External(), &locator, schema_test::kRegistryClassId);
-        ASSERT_TRUE(registry);
-        ASSERT_EQ(registry->QueryInterface(pyx::IMetaInfoProvider::IID, provider.Ref()), pyx::sOK);
-    }
-
-    testsupport::CountingAllocator allocator;
-    testsupport::FakeLocator locator;
-    objptr_t<pyx::IStructMetaInfoRegistry> registry;
-    objptr_t<pyx::IMetaInfoProvider> provider;
+    void SetUp() override { Open(schema_test::External(), schema_test::kRegistryClassId); }
 };
 
 TEST_F(Registry, EnumeratesTheEighteenListedIdsInTableOrder)
@@ -346,12 +333,7 @@ TEST_F(Registry, EnumeratesTheEighteenListedIdsInTableOrder)
 
     for (const serid_t id : kListed) {
         SCOPED_TRACE(id);
-        const SerObjDescriptorEntry* viaRegistry = nullptr;
-        const SerObjDescriptorEntry* viaProvider = nullptr;
-        ASSERT_EQ(registry->LookupStructMetaInfo(id, &viaRegistry), pyx::sOK);
-        ASSERT_EQ(provider->GetMetaInfo(id, &viaProvider), pyx::sOK);
-        EXPECT_EQ(viaRegistry, viaProvider);
-        EXPECT_EQ(viaRegistry->typeId, id);
+        ASSERT_NO_FATAL_FAILURE(ExpectListed(id));
     }
 
     testsupport::CountingAllocator vectorMemory;
@@ -366,38 +348,28 @@ TEST_F(Registry, UnlistedAndForeignIdsAreNotFound)
     // the task's members belong to other modules.
     const serid_t unknown[] = {0x8cdb5111u, 0xe9577360u, 0x747d4f51u, 0x7c70ce6au,
                                0x4c388e5fu, 0x6821BAE3u, 0u};
-    const SerObjDescriptorEntry* const sentinel =
-        reinterpret_cast<const SerObjDescriptorEntry*>(0x5A5A);
-    for (const serid_t id : unknown) {
-        SCOPED_TRACE(id);
-        const SerObjDescriptorEntry* out = sentinel;
-        EXPECT_EQ(registry->LookupStructMetaInfo(id, &out),
-                  static_cast<pyx::result_t>(0x8000004Cu));
-        EXPECT_EQ(provider->GetMetaInfo(id, &out), static_cast<pyx::result_t>(0x8000004Cu));
-        EXPECT_EQ(out, sentinel);
-    }
+    ExpectNotFound(unknown, static_cast<pyx::result_t>(0x8000004Cu));
 }
 
 TEST(SchemaModuleEntry, ServesItsRegistryClassIdOnly)
 {
-    const schema_test::SchemaModule& module = schema_test::SchemaModule::External();
-    ASSERT_NE(module.getFactory, nullptr);
-    ASSERT_NE(module.canUnload, nullptr);
+    const testsupport::SchemaModule& module = schema_test::External();
+    ASSERT_TRUE(module.IsLoaded()) << module.Path();
     testsupport::CountingAllocator allocator;
     testsupport::FakeLocator locator;
     locator.Serve(pyx::IAllocator::IID, &allocator);
 
-    EXPECT_EQ(module.canUnload(), 0);
+    EXPECT_EQ(module.CanUnload(), 0);
     {
         objptr_t<pyx::IMetaInfoProvider> registry =
             schema_test::CreateModuleObject<pyx::IMetaInfoProvider>(module, &locator,
                                                                     schema_test::kRegistryClassId);
         ASSERT_TRUE(registry);
-        EXPECT_EQ(module.canUnload(), 1);
+        EXPECT_EQ(module.CanUnload(), 1);
         EXPECT_EQ(allocator.LiveBlocks(), 1u);
     }
     EXPECT_EQ(allocator.LiveBlocks(), 0u);
-    EXPECT_EQ(module.canUnload(), 0);
+    EXPECT_EQ(module.CanUnload(), 0);
 
     // No proxy/stub factory of any module's id, and no other class.
     const pyx::clsid_t unknown[] = {0u,          0x3D0CAFE4u, 0x3D0CAFE6u, 0x5961F08Fu, 0x5A0105ADu,
@@ -405,7 +377,7 @@ TEST(SchemaModuleEntry, ServesItsRegistryClassIdOnly)
     for (const pyx::clsid_t clsid : unknown) {
         SCOPED_TRACE(clsid);
         pyx::IObjectFactory* out = reinterpret_cast<pyx::IObjectFactory*>(0x1);
-        EXPECT_EQ(module.getFactory(&locator, clsid, &out),
+        EXPECT_EQ(module.GetObjectFactory(&locator, clsid, &out),
                   static_cast<pyx::result_t>(0x80000043u));
         EXPECT_EQ(out, nullptr);
     }

@@ -197,9 +197,8 @@ protected:
              {kId<ps::AvProtectionSettings>, kId<ps::AvScanSettings>, kId<ps::AvProtectionActions>,
               kId<ps::ScanTarget>, kId<ps::ScanTargetItem>, kId<ps::FileFilterProfile>,
               kId<ps::FileFilterPath>}) {
-            const SerObjDescriptorEntry* entry =
-                schema_test::DescriptorOf(schema_test::SchemaModule::ProfileStore(),
-                                          schema_test::kProfileStoreRegistryClassId, id);
+            const SerObjDescriptorEntry* entry = testsupport::ModuleDescriptor(
+                schema_test::ProfileStore(), schema_test::kProfileStoreRegistryClassId, id);
             ASSERT_NE(entry, nullptr) << id;
             services.registry.Register(entry);
         }

@@ -37,22 +37,13 @@ const std::vector<std::pair<serid_t, const char*>> kListed = {
     {0x1b74810fu, "NmrPolicySettings"},
 };
 
-class Registry : public ::testing::Test
+class Registry : public testsupport::SchemaRegistryTest
 {
 protected:
     void SetUp() override
     {
-        locator.Serve(pyx::IAllocator::IID, &allocator);
-        registry = policy_test::CreatePolicyObject<pyx::IStructMetaInfoRegistry>(
-            &locator, policy_test::kPolicyRegistryClassId);
-        ASSERT_TRUE(registry);
-        ASSERT_EQ(registry->QueryInterface(pyx::IMetaInfoProvider::IID, provider.Ref()), pyx::sOK);
+        Open(policy_test::PolicySchema(), policy_test::kPolicyRegistryClassId);
     }
-
-    testsupport::CountingAllocator allocator;
-    testsupport::FakeLocator locator;
-    objptr_t<pyx::IStructMetaInfoRegistry> registry;
-    objptr_t<pyx::IMetaInfoProvider> provider;
 };
 
 TEST_F(Registry, ListsEighteenStructuresInTableOrder)
@@ -66,11 +57,7 @@ TEST_F(Registry, ListsEighteenStructuresInTableOrder)
         SCOPED_TRACE(kListed[i].second);
         EXPECT_EQ(ids[1 + i], kListed[i].first);
         const SerObjDescriptorEntry* viaRegistry = nullptr;
-        const SerObjDescriptorEntry* viaProvider = nullptr;
-        ASSERT_EQ(registry->LookupStructMetaInfo(kListed[i].first, &viaRegistry), pyx::sOK);
-        ASSERT_EQ(provider->GetMetaInfo(kListed[i].first, &viaProvider), pyx::sOK);
-        ASSERT_NE(viaRegistry, nullptr);
-        EXPECT_EQ(viaRegistry, viaProvider);
+        ASSERT_NO_FATAL_FAILURE(ExpectListed(kListed[i].first, &viaRegistry));
         EXPECT_STREQ(viaRegistry->name, kListed[i].second);
     }
 }
@@ -94,16 +81,7 @@ TEST_F(Registry, UnlistedAndForeignIdsAreNotFound)
         0xc5f6f958u, // NetUrlFilterSettings: vzm_external_schema's
         0u,          0xFFFFFFFFu,
     };
-    const SerObjDescriptorEntry* const sentinel =
-        reinterpret_cast<const SerObjDescriptorEntry*>(0x5A5A);
-    for (const serid_t id : unknown) {
-        SCOPED_TRACE(id);
-        const SerObjDescriptorEntry* out = sentinel;
-        EXPECT_EQ(registry->LookupStructMetaInfo(id, &out), pyx::eNotFound);
-        EXPECT_EQ(out, sentinel);
-        EXPECT_EQ(provider->GetMetaInfo(id, &out), pyx::eNotFound);
-        EXPECT_EQ(out, sentinel);
-    }
+    ExpectNotFound(unknown, pyx::eNotFound);
 }
 
 TEST_F(Registry, RefusesRegistrationsAndReservedSlots)

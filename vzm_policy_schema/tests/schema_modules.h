@@ -15,6 +15,7 @@
 #include <testsupport/fake_locator.h>
 #include <testsupport/memory_storage.h>
 #include <testsupport/meta_info.h>
+#include <testsupport/schema_checks.h>
 #include <testsupport/schema_module.h>
 
 #include <gtest/gtest.h>
@@ -54,15 +55,7 @@ pyx::objptr_t<I> CreatePolicyObject(pyx::IServiceLocator* locator, pyx::clsid_t 
 // Descriptors are static data of the module and outlive the registry.
 inline const pyx::SerObjDescriptorEntry* PolicyDescriptor(pyx::types::serid_t typeId)
 {
-    testsupport::CountingAllocator allocator;
-    testsupport::FakeLocator locator;
-    locator.Serve(pyx::IAllocator::IID, &allocator);
-    const pyx::objptr_t<pyx::IMetaInfoProvider> provider =
-        CreatePolicyObject<pyx::IMetaInfoProvider>(&locator, kPolicyRegistryClassId);
-    const pyx::SerObjDescriptorEntry* entry = nullptr;
-    if (provider)
-        provider->GetMetaInfo(typeId, &entry);
-    return entry;
+    return testsupport::ModuleDescriptor(PolicySchema(), kPolicyRegistryClassId, typeId);
 }
 
 template <class T> const pyx::SerObjDescriptorEntry* PolicyDescriptor()

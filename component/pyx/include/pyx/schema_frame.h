@@ -10,7 +10,10 @@
 // - the look-up pair of a structure read from its descriptor slot, so that a
 //   module fills its slots first and its look-up table from them;
 // - the remote forms of these value types (in and in-out scalars) and of an
-//   interface pointer passed in both directions.
+//   interface pointer passed in both directions;
+// - shorthands for the proxy/stub classes of a module: a declaration with
+//   the usual int result, a proxy body addressed by method index, a stub
+//   class over a list of invokers, and a map over a whole entry table.
 //
 // A schema module lays out its load-time work in one source file, in this
 // order, so that the order of dynamic initialisation is the order of the
@@ -42,6 +45,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace pyx {
 
@@ -278,5 +282,42 @@ template <class I> struct ArgumentOf<tags::InOut<tags::Object<I*>>>
 };
 
 } // namespace detail
+
+// --- proxy/stub shorthands ------------------------------------------------------
+
+// A method's declaration whose result is the usual int: the result first,
+// then the parameters' tags.
+template <class... Parameters>
+using MethodDecl = Tuple<tags::Out<tags::Scalar<int&>>, Parameters...>;
+
+// The body of a proxy method: method `index` of the proxy's interface, with
+// static attributes 0.
+template <class Decl, class P, class... Args>
+result_t CallProxyMethodAt(P* self, uint16_t index, Args&&... args) noexcept
+{
+    return CallProxyMethod<Decl>(self, MethodDescriptor{P::IID, index, 0},
+                                 std::forward<Args>(args)...);
+}
+
+// The stub class of interface I whose target is held by NoController: the
+// invokers in method-id order.
+//
+//     using IThing_Stub = pyx::remoting::StubOf<IThing,
+//         &pyx::remoting::InvokeStubMethod<GetName_Decl, &IThing::GetName>>;
+template <class I, StubInvoker<I>... Methods> class StubOf : public StubBase4<I, NoController<I>>
+{
+    static_assert(sizeof...(Methods) > 0, "a stub serves at least one method");
+
+public:
+    static constexpr StubInvoker<I> kMethods[] = {Methods...};
+};
+
+// A module's map over all of a constant entry table.
+template <std::size_t N>
+constexpr ProxyStubMap ProxyStubMapOf(const ProxyStubMapEntry (&entries)[N]) noexcept
+{
+    return ProxyStubMap{entries, static_cast<uint32_t>(N)};
+}
+
 } // namespace remoting
 } // namespace pyx
