@@ -5,7 +5,7 @@
 // in the same run. The policy holds 200 profiles with 10 exclusion paths
 // each (2,000 paths) and 50 infrastructures of 1,000 profile assignments.
 // Counter "ratio" is the descriptor walk's time over the native one's.
-#include "policy_samples.h"
+#include <testsupport/policy_samples.h>
 
 #include <vzm_policy_schema/vzm_policy.h>
 

@@ -63,3 +63,42 @@ function(vzm_add_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark Threads::Threads)
   set_property(GLOBAL APPEND PROPERTY VZM_BENCHES ${name})
 endfunction()
+
+# vzm_add_schema_module(<name> [HEADERS ...] [LIBS ...] [TEST_MODULES ...]):
+# a metadata module laid out as every schema module is:
+#   include/<name>/  its structures, offered as the INTERFACE target
+#                    <name>_headers, which links HEADERS (the header targets
+#                    of the modules whose structures these embed);
+#   source/*.cpp     the module <name>.so, which also links LIBS (the contract
+#                    header targets whose interfaces its proxies and stubs
+#                    serve);
+#   tests/*.cpp      the test program <name>_test, when a tests/*_test.cpp
+#                    exists. It runs against the plug-in folder: <name> and
+#                    the TEST_MODULES it loads beside it are built first, and
+#                    each one's path is the definition <NAME>_MODULE_PATH.
+function(vzm_add_schema_module name)
+  cmake_parse_arguments(ARG "" "" "HEADERS;LIBS;TEST_MODULES" ${ARGN})
+  set(dir "${CMAKE_CURRENT_SOURCE_DIR}")
+
+  add_library(${name}_headers INTERFACE)
+  target_include_directories(${name}_headers INTERFACE "${dir}/include")
+  target_link_libraries(${name}_headers INTERFACE pyx_runtime ${ARG_HEADERS})
+
+  file(GLOB sources CONFIGURE_DEPENDS "${dir}/source/*.cpp")
+  vzm_add_module(${name} SOURCES ${sources} LIBS pyx_runtime ${name}_headers ${ARG_LIBS})
+
+  file(GLOB tests CONFIGURE_DEPENDS "${dir}/tests/*_test.cpp")
+  if(NOT tests)
+    return()
+  endif()
+  file(GLOB test_sources CONFIGURE_DEPENDS "${dir}/tests/*.cpp")
+  vzm_add_test(${name}_test SOURCES ${test_sources}
+               LIBS pyx_runtime ${name}_headers ${ARG_LIBS} pyx_host_remoting vzm_test_support)
+  add_dependencies(${name}_test ${name} ${ARG_TEST_MODULES})
+  set(definitions "VZM_PLUGIN_DIR=\"${VZM_PLUGIN_DIR}\"")
+  foreach(module IN ITEMS ${name} ${ARG_TEST_MODULES})
+    string(TOUPPER "${module}" upper)
+    list(APPEND definitions "${upper}_MODULE_PATH=\"$<TARGET_FILE:${module}>\"")
+  endforeach()
+  target_compile_definitions(${name}_test PRIVATE ${definitions})
+endfunction()

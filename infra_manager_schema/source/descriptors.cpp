@@ -8,7 +8,7 @@
 // only afterwards.
 #include "registry.h"
 
-#include <infra_manager/structures.h>
+#include <infra_manager_schema/structures.h>
 
 #include <pyx/metamodule.h>
 

@@ -1,6 +1,6 @@
 // The entry of infra_manager_schema: its type-descriptor registry and its
 // proxy/stub factory by class id.
-#include "proxies.h"
+#include "proxy_stub.h"
 #include "registry.h"
 
 #include <pyx/module.h>

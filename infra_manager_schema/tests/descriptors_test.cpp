@@ -4,7 +4,7 @@
 #include "samples.h"
 #include "schema_module.h"
 
-#include <infra_manager/structures.h>
+#include <infra_manager_schema/structures.h>
 
 #include <pyx/descriptor.h>
 #include <pyx/optional.h>

@@ -1,7 +1,7 @@
 // The registry of infra_manager_schema and the module's entry.
 #include "schema_module.h"
 
-#include <infra_manager/structures.h>
+#include <infra_manager_schema/structures.h>
 
 #include <pyx/objptr.h>
 #include <pyx/results.h>

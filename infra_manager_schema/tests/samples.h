@@ -3,7 +3,7 @@
 // on the way shows.
 #pragma once
 
-#include <infra_manager/structures.h>
+#include <infra_manager_schema/structures.h>
 
 #include <pyx/string.h>
 #include <pyx/vector.h>

@@ -1,5 +1,6 @@
 // The entry of inventory_schema: its type-descriptor registry and its
 // proxy/stub factory by class id.
+#include "proxy_stub.h"
 #include "registry.h"
 
 #include <pyx/module.h>

@@ -6,7 +6,7 @@
 // under {interface id, method index} and the stub serves the same index by
 // the same declaration. The method index is the method's place in the
 // interface's declaration.
-#include "registry.h"
+#include "proxy_stub.h"
 
 #include <inventory/iinventory.h>
 #include <inventory/iinventory_builder.h>

@@ -1,8 +1,7 @@
-// The type-descriptor registry and the proxy/stub map of inventory_schema.
+// The type-descriptor registry of inventory_schema.
 #pragma once
 
 #include <pyx/metamodule.h>
-#include <pyx/remoting.h>
 
 namespace vzm {
 namespace inventory {
@@ -25,15 +24,5 @@ protected:
 };
 
 } // namespace SDMapNamespace
-
-namespace proxy_factory_PSMap {
-
-// The proxies and stubs of the inventory's ten interfaces, in map order.
-struct Parameters
-{
-    static const pyx::remoting::ProxyStubMap kMap;
-};
-
-} // namespace proxy_factory_PSMap
 } // namespace inventory
 } // namespace vzm

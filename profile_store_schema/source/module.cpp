@@ -1,7 +1,7 @@
 // The entry of profile_store_schema: its type-descriptor registry and its
 // proxy/stub factory by class id.
+#include "proxy_stub.h"
 #include "registry.h"
-#include "remoting.h"
 
 #include <pyx/module.h>
 #include <pyx/remoting.h>

@@ -1,8 +1,8 @@
 // The descriptor entries and field tables of profile_store_schema against the
 // structures as the compiler lays them out, the defaults of the structures
 // and what the module's helpers make of them.
-#include "field_expect.h"
 #include "schema_module.h"
+#include <testsupport/field_expect.h>
 
 #include <profile_store_schema/structures.h>
 

@@ -7,7 +7,7 @@
 // parameters with their directions and kinds; the proxy sends the call
 // under {interface id, method index} and the stub serves the same index by
 // the same declaration.
-#include "registry.h"
+#include "proxy_stub.h"
 
 #include <text_catalog/itext_catalog.h>
 #include <text_catalog/itext_catalog_provider.h>

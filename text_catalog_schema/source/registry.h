@@ -1,8 +1,7 @@
-// The type-descriptor registry and the proxy/stub map of text_catalog_schema.
+// The type-descriptor registry of text_catalog_schema.
 #pragma once
 
 #include <pyx/metamodule.h>
-#include <pyx/remoting.h>
 
 namespace vzm {
 namespace text_catalog {
@@ -25,16 +24,5 @@ protected:
 };
 
 } // namespace SDMapNamespace
-
-namespace proxy_factory_PSMap {
-
-// The proxies and stubs of the dictionary and of the provider, in this
-// order.
-struct Parameters
-{
-    static const pyx::remoting::ProxyStubMap kMap;
-};
-
-} // namespace proxy_factory_PSMap
 } // namespace text_catalog
 } // namespace vzm

@@ -1,8 +1,8 @@
 // The descriptor entries and field tables of vzm_external_schema against the
 // structures as the compiler lays them out, and the module's registry and
 // entry.
-#include "field_expect.h"
 #include "schema_modules.h"
+#include <testsupport/field_expect.h>
 
 #include <vzm_external_schema/gui_calls.h>
 #include <vzm_external_schema/proxy_settings.h>

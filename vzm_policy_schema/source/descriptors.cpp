@@ -12,9 +12,9 @@
 // finds their descriptors by type id through the process-wide provider.
 #include "registry.h"
 
+#include <vzm_external_schema/product_info.h>
 #include <vzm_policy_schema/network_protection.h>
 #include <vzm_policy_schema/nmr_settings.h>
-#include <vzm_policy_schema/product_info.h>
 #include <vzm_policy_schema/vzm_policy.h>
 
 #include <pyx/metamodule.h>

@@ -1,6 +1,6 @@
 // The entry of vzm_policy_schema: its type-descriptor registry and its
 // proxy/stub factory by class id, and the shared policy identifiers.
-#include "proxy_stub_map.h"
+#include "proxy_stub.h"
 #include "registry.h"
 
 #include <vzm_policy_schema/vzm_policy.h>

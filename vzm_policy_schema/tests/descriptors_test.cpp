@@ -3,9 +3,9 @@
 // every record of the 20 structures.
 #include "schema_modules.h"
 
+#include <vzm_external_schema/product_info.h>
 #include <vzm_policy_schema/network_protection.h>
 #include <vzm_policy_schema/nmr_settings.h>
-#include <vzm_policy_schema/product_info.h>
 #include <vzm_policy_schema/vzm_policy.h>
 
 #include <pyx/descriptor.h>

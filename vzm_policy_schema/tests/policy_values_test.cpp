@@ -1,7 +1,7 @@
 // Copying, comparing, storing and restoring policy structures through their
 // descriptors, with the modules that describe their members loaded.
-#include "policy_samples.h"
 #include "schema_modules.h"
+#include <testsupport/policy_samples.h>
 
 #include <vzm_policy_schema/vzm_policy.h>
 

@@ -3,7 +3,7 @@
 // result code.
 #pragma once
 
-#include <infra_manager/structures.h>
+#include <infra_manager_schema/structures.h>
 
 #include <pyx/iobject.h>
 #include <pyx/string.h>

@@ -2,9 +2,9 @@
 // Every method returns a pyx result code.
 #pragma once
 
-#include <infra_manager/inventory_types.h>
-#include <infra_manager/structures.h>
-#include <infra_manager/tenants.h>
+#include <infra_manager_schema/structures.h>
+#include <infra_manager_schema/tenants.h>
+#include <inventory/iinventory.h>
 
 #include <pyx/iobject.h>
 #include <pyx/string.h>

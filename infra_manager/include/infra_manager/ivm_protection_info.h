@@ -2,7 +2,7 @@
 // method returns a pyx result code.
 #pragma once
 
-#include <infra_manager/structures.h>
+#include <infra_manager_schema/structures.h>
 
 #include <pyx/iobject.h>
 #include <pyx/string.h>

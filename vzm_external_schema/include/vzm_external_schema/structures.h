@@ -17,7 +17,7 @@
 #pragma once
 
 #include <profile_store_schema/structures.h>
-#include <vzm_policy_schema/product_info.h>
+#include <vzm_external_schema/product_info.h>
 
 #include <pyx/descriptor.h>
 #include <pyx/results.h>

@@ -7,7 +7,7 @@
 // at the end of this header.
 #pragma once
 
-#include <vzm_policy_schema/product_info.h>
+#include <vzm_external_schema/product_info.h>
 
 #include <pyx/descriptor.h>
 #include <pyx/optional.h>

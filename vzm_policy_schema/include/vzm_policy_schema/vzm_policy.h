@@ -17,9 +17,9 @@
 
 #include <vzm_policy_schema/network_protection.h>
 #include <vzm_policy_schema/nmr_settings.h>
-#include <vzm_policy_schema/product_info.h>
 
 #include <profile_store_schema/structures.h>
+#include <vzm_external_schema/product_info.h>
 #include <vzm_external_schema/structures.h>
 
 #include <pyx/descriptor.h>

@@ -4,9 +4,9 @@
 // difference after a copy or a store through the descriptor.
 #pragma once
 
+#include <vzm_external_schema/product_info.h>
 #include <vzm_policy_schema/network_protection.h>
 #include <vzm_policy_schema/nmr_settings.h>
-#include <vzm_policy_schema/product_info.h>
 #include <vzm_policy_schema/vzm_policy.h>
 
 #include <profile_store_schema/structures.h>

@@ -5,7 +5,7 @@
 // structure: a remote call that carries one fails in serialization.
 #pragma once
 
-#include <infra_manager/structures.h>
+#include <infra_manager_schema/structures.h>
 
 #include <pyx/descriptor.h>
 #include <pyx/string.h>

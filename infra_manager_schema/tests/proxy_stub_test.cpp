@@ -19,9 +19,7 @@
 #include <testsupport/fake_locator.h>
 #include <testsupport/recording_tracer.h>
 
-#if INFRA_MANAGER_SCHEMA_HAS_LOOPBACK
 #include <pyx_host/remoting_loopback.h>
-#endif
 
 #include <gtest/gtest.h>
 
@@ -511,8 +509,6 @@ public:
     pyx::string16_t nameOnEntry;
 };
 
-#if INFRA_MANAGER_SCHEMA_HAS_LOOPBACK
-
 // --- the fixture ---------------------------------------------------------------------
 
 class Remoting : public ::testing::Test
@@ -961,15 +957,6 @@ TEST_F(Remoting, NsxServiceProfiles)
     }
     EXPECT_EQ(local.Refs(), 1u);
 }
-
-#else
-
-TEST(Remoting, LoopbackCalls)
-{
-    GTEST_SKIP() << "the host's loopback remoting layer (pyx_host_remoting) is not built";
-}
-
-#endif // INFRA_MANAGER_SCHEMA_HAS_LOOPBACK
 
 // --- the map and the stubs' method ranges
 // ----------------------------------------------------------

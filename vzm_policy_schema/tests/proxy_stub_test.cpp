@@ -2,8 +2,8 @@
 // driven through the loopback connection: every method of the three
 // interfaces, argument directions, dispatch on the method id and the remote
 // interface query.
-#include "policy_samples.h"
 #include "schema_modules.h"
+#include <testsupport/policy_samples.h>
 
 #include <vzm_policy/idefault_vzm_policy_provider.h>
 #include <vzm_policy/inmr_settings_converter.h>

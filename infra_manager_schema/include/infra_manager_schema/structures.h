@@ -11,7 +11,7 @@
 // booleans false, the optional tenant id absent.
 #pragma once
 
-#include <infra_manager/inventory_types.h>
+#include <inventory_schema/mob_info.h>
 
 #include <pyx/datetime.h>
 #include <pyx/descriptor.h>
