@@ -12,6 +12,7 @@
 #include <infra_manager/ivm_protection_info.h>
 
 #include <pyx/objptr.h>
+#include <pyx/refcount.h>
 #include <pyx/remoting.h>
 #include <pyx/results.h>
 
@@ -23,7 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <iterator>
 #include <string>
 #include <tuple>
@@ -46,8 +46,8 @@ namespace nsx = vzm::vcenter::facade::nsx;
 template <class... Is> class Fake : public Is...
 {
 public:
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override { return --m_refs; }
+    uint32_t AddRef() override { return m_refs.Increment(); }
+    uint32_t Release() override { return m_refs.Decrement(); }
     result_t QueryInterface(pyx::iid_t iid, void** out) override
     {
         void* found = nullptr;
@@ -60,10 +60,10 @@ public:
         AddRef();
         return pyx::sOK;
     }
-    uint32_t Refs() const { return m_refs.load(); }
+    uint32_t Refs() const { return m_refs.Value(); }
 
 private:
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
 };
 
 vector_t<string8_t> Strings(std::initializer_list<const char*> texts)

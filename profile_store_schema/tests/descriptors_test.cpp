@@ -19,15 +19,15 @@
 namespace {
 
 using namespace vzm::profile_store;
-using schema_test::Array;
-using schema_test::BasePart;
-using schema_test::Embedded;
-using schema_test::FieldExpect;
 using schema_test::kId;
 using schema_test::ModuleDescriptor;
-using schema_test::Plain;
-using schema_test::Scalars;
-using schema_test::Structs;
+using testsupport::Array;
+using testsupport::BasePart;
+using testsupport::Embedded;
+using testsupport::FieldExpect;
+using testsupport::Plain;
+using testsupport::Scalars;
+using testsupport::Structs;
 
 constexpr uint32_t kBool = 0x26, kUInt8 = 0x0F, kUInt32 = 0x12, kString = 0x21, kWide = 0x40;
 
@@ -213,7 +213,7 @@ TEST(Descriptors, EntriesAndFieldTablesAreTheCompilersLayout)
         EXPECT_STREQ(entry->name, c.name);
         EXPECT_EQ(entry->size, c.size);
         EXPECT_NE(entry->helper, nullptr);
-        schema_test::ExpectFields(entry, c.fields);
+        testsupport::ExpectFields(entry, c.fields);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <profile_store/iprotection_policy_manager.h>
 
 #include <pyx/objptr.h>
+#include <pyx/refcount.h>
 #include <pyx/remoting.h>
 #include <pyx/results.h>
 #include <pyx/storage_serializer.h>
@@ -21,7 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -45,8 +45,8 @@ class ProfileService final : public IProtectionPolicyManager,
                              public IProfileProvider
 {
 public:
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override { return --m_refs; }
+    uint32_t AddRef() override { return m_refs.Increment(); }
+    uint32_t Release() override { return m_refs.Decrement(); }
     result_t QueryInterface(pyx::iid_t iid, void** out) override
     {
         if (iid == 0 || iid == IProtectionPolicyManager::IID)
@@ -121,7 +121,7 @@ public:
         return profileId == S8("MainProfile") ? pyx::sOK : pyx::eNotFound;
     }
 
-    uint32_t Refs() const { return m_refs.load(); }
+    uint32_t Refs() const { return m_refs.Value(); }
 
     std::vector<std::string> calls;
     ProtectionPolicy received;
@@ -131,7 +131,7 @@ public:
     uint32_t levelOnEntry = 0;
 
 private:
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
 };
 
 // The services every proxy and stub takes from the locator, and the module's

@@ -24,15 +24,15 @@ namespace {
 using pyx::objptr_t;
 using pyx::SerObjDescriptorEntry;
 using pyx::types::serid_t;
-using schema_test::BasePart;
-using schema_test::Embedded;
-using schema_test::FieldExpect;
 using schema_test::kId;
 using schema_test::ModuleDescriptor;
-using schema_test::Plain;
-using schema_test::Scalars;
-using schema_test::Secret;
-using schema_test::Structs;
+using testsupport::BasePart;
+using testsupport::Embedded;
+using testsupport::FieldExpect;
+using testsupport::Plain;
+using testsupport::Scalars;
+using testsupport::Secret;
+using testsupport::Structs;
 namespace task = vzm::vm_list_scanner_task;
 namespace calls = vzm::conn::gui_calls;
 namespace ip = vzm::ip_processor;
@@ -176,9 +176,9 @@ std::vector<StructureCase> Cases()
                 PLAIN(ns::HttpProxySettings, kUInt32, Port),
                 // The object holder: its type is the base of the credentials.
                 FieldExpect{0x7ed0b3d0u, "AuthorizationSettings", 0x00030000u,
-                            schema_test::OffsetOf(&ns::HttpProxySettings::AuthorizationSettings),
+                            testsupport::OffsetOf(&ns::HttpProxySettings::AuthorizationSettings),
                             static_cast<uint32_t>(sizeof(vzm::SharedStructHolder)),
-                            schema_test::HelperKind::None, 0u},
+                            testsupport::HelperKind::None, 0u},
             }),
         Case<calls::VirtualMachinesList>("VirtualMachinesList",
                                          {
@@ -241,7 +241,7 @@ TEST(Descriptors, EntriesAndFieldTablesAreTheCompilersLayout)
         EXPECT_STREQ(entry->name, c.name);
         EXPECT_EQ(entry->size, c.size);
         EXPECT_NE(entry->helper, nullptr);
-        schema_test::ExpectFields(entry, c.fields, kForeign);
+        testsupport::ExpectFields(entry, c.fields, kForeign);
     }
 }
 

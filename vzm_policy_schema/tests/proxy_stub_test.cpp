@@ -13,11 +13,11 @@
 
 #include <testsupport/schema_remoting.h>
 
+#include <pyx/refcount.h>
 #include <pyx/remoting.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -43,8 +43,8 @@ class PolicyModule final : public IDefaultVzmPolicyProvider,
                            public INmrSettingsConverter
 {
 public:
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override { return --m_refs; }
+    uint32_t AddRef() override { return m_refs.Increment(); }
+    uint32_t Release() override { return m_refs.Decrement(); }
     result_t QueryInterface(pyx::iid_t iid, void** out) override
     {
         if (iid == 0 || iid == IDefaultVzmPolicyProvider::IID)
@@ -106,7 +106,7 @@ public:
         return 1;
     }
 
-    uint32_t Refs() const { return m_refs.load(); }
+    uint32_t Refs() const { return m_refs.Value(); }
 
     int last = -1;
     uint32_t seenVersion = 0;
@@ -122,7 +122,7 @@ private:
         return index;
     }
 
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
 };
 
 class PolicyRemoting : public ::testing::Test

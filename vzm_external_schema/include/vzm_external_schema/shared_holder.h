@@ -25,9 +25,9 @@
 #include <pyx/descriptor.h>
 #include <pyx/iallocator.h>
 #include <pyx/objptr.h>
+#include <pyx/refcount.h>
 #include <pyx/results.h>
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -180,12 +180,13 @@ public:
         }
     }
 
-    uint32_t AddRef() override { return m_count.fetch_add(1, std::memory_order_relaxed) + 1; }
+    uint32_t AddRef() override { return m_count.Increment(); }
     uint32_t Release() override
     {
-        // acq_rel: the holder that drops the last reference sees every write
-        // the other sharers made to the structure before it destroys it.
-        const uint32_t count = m_count.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        // The holder that drops the last reference sees every write the other
+        // sharers made to the structure before it destroys it (RefCount's
+        // ordering).
+        const uint32_t count = m_count.Decrement();
         if (count == 0)
             delete this;
         return count;
@@ -212,10 +213,7 @@ public:
     }
 
     const void* Record() const noexcept override { return m_record; }
-    uint32_t ShareCount() const noexcept override
-    {
-        return m_count.load(std::memory_order_relaxed);
-    }
+    uint32_t ShareCount() const noexcept override { return m_count.Value(); }
 
 private:
     SharedStructBlock(void* record, const SerObjDescriptorEntry* own, IAllocator* allocator)
@@ -230,7 +228,7 @@ private:
         m_allocator->Free(m_record);
     }
 
-    std::atomic<uint32_t> m_count{1};
+    pyx::detail::RefCount m_count;
     void* m_record;
     const SerObjDescriptorEntry* m_own;
     objptr_t<IAllocator> m_allocator;

@@ -1,5 +1,6 @@
 // Expected field records, computed from the structures as this build lays
-// them out, and the check of a descriptor against them.
+// them out, and the check of a descriptor against them, for the descriptor
+// tests of every schema module.
 #pragma once
 
 #include <pyx/descriptor.h>
@@ -13,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace schema_test {
+namespace testsupport {
 
 enum class HelperKind
 {
@@ -194,4 +195,4 @@ inline void ExpectFields(const pyx::SerObjDescriptorEntry* entry,
     EXPECT_EQ(field->reserved, 0u);
 }
 
-} // namespace schema_test
+} // namespace testsupport
