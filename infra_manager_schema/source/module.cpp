@@ -4,13 +4,16 @@
 #include "registry.h"
 
 #include <pyx/module.h>
+#include <pyx/remoting.h>
 
 namespace {
 
+using ProxyStubFactory = pyx::remoting::detail::ProxyStubStaticFactoryImpl<
+    vzm::vcenter::proxy_factory_PSMap::Parameters>;
+
 const pyx::ClassEntry kClasses[] = {
     pyx::ClassEntryFor<vzm::vcenter::SDMapNamespace::TypeDescriptorStaticRegistry>(0x3C765326u),
-    pyx::ClassEntryFor<pyx::remoting::detail::ProxyStubStaticFactoryImpl<
-        vzm::vcenter::proxy_factory_PSMap::Parameters>>(0xB61846D0u),
+    pyx::ClassEntryFor<ProxyStubFactory>(0xB61846D0u),
 };
 
 } // namespace

@@ -8,11 +8,13 @@
 
 namespace {
 
+using ProxyStubFactory = pyx::remoting::detail::ProxyStubStaticFactoryImpl<
+    vzm::profile_store::proxy_factory_PSMap::Parameters>;
+
 const pyx::ClassEntry kClasses[] = {
     pyx::ClassEntryFor<vzm::profile_store::SDMapNamespace::TypeDescriptorStaticRegistry>(
         0xD30FE579u),
-    pyx::ClassEntryFor<pyx::remoting::detail::ProxyStubStaticFactoryImpl<
-        vzm::profile_store::proxy_factory_PSMap::Parameters>>(0x5961F08Fu),
+    pyx::ClassEntryFor<ProxyStubFactory>(0x5961F08Fu),
 };
 
 } // namespace

@@ -6,13 +6,17 @@
 #include <vzm_policy_schema/vzm_policy.h>
 
 #include <pyx/module.h>
+#include <pyx/remoting.h>
 #include <pyx/string.h>
 
 namespace {
 
+using ProxyStubFactory = pyx::remoting::detail::ProxyStubStaticFactoryImpl<
+    vzm::vzm_policy::proxy_factory_PSMap::Parameters>;
+
 const pyx::ClassEntry kClasses[] = {
     pyx::ClassEntryFor<vzm::vzm_policy::SDMapNamespace::TypeDescriptorStaticRegistry>(0xD06F105Bu),
-    pyx::ClassEntryFor<vzm::vzm_policy::ProxyStubFactory>(0x5A0105ADu),
+    pyx::ClassEntryFor<ProxyStubFactory>(0x5A0105ADu),
 };
 
 // Built when the module is loaded and destroyed when it is unloaded; the

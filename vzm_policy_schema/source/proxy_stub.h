@@ -8,15 +8,13 @@ namespace vzm {
 namespace vzm_policy {
 namespace proxy_factory_PSMap {
 
+// What the module's proxy/stub factory reads.
 struct Parameters
 {
     static const pyx::remoting::ProxyStubMap kMap;
 };
 
 } // namespace proxy_factory_PSMap
-
-using ProxyStubFactory =
-    pyx::remoting::detail::ProxyStubStaticFactoryImpl<proxy_factory_PSMap::Parameters>;
 
 } // namespace vzm_policy
 } // namespace vzm
