@@ -4,7 +4,9 @@
 //
 // Plain aggregates of framework values; generic code reaches them through
 // the descriptors that vzm_policy_schema serves under the type ids declared
-// at the end of this header. Defaults: empty strings and lists.
+// at the end of this header. They are declared here, beside the scan task
+// that embeds them, because the policy's headers build on this module's and
+// never the other way. Defaults: empty strings and lists.
 #pragma once
 
 #include <pyx/descriptor.h>
