@@ -4,15 +4,16 @@
 
 #include <pyx/contracts.h>
 #include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 #include <pyx/objclient.h>
 #include <pyx/textconv.h>
 #include <pyx/trace.h>
 
+#include <win32/environment.h>
+
 #include <cstring>
-
-#include <unistd.h>
-
-extern char** environ;
+#include <string>
+#include <vector>
 
 namespace framework {
 namespace services {
@@ -44,8 +45,9 @@ void EnvironmentSubsystem::LoadVariables()
     // The environment is read as UTF-8, entry by entry in block order; the
     // name ends at the first "=" (an entry that starts with "=" has an empty
     // name).
-    for (char** entry = environ; entry && *entry; ++entry) {
-        const char* text = *entry;
+    const std::vector<std::string> block = win32::GetEnvironmentStrings();
+    for (const std::string& entry : block) {
+        const char* text = entry.c_str();
         const char* end = text + std::strlen(text);
         const char* equals = static_cast<const char*>(std::memchr(text, '=', end - text));
         const char* nameEnd = equals ? equals : end;
@@ -96,7 +98,7 @@ pyx::result_t EnvironmentSubsystem::ExpandEnvironmentVars(const char16_t* text,
 {
     if (!out)
         return pyx::eInvalidArgument;
-    try {
+    return pyx::Guarded([&]() -> pyx::result_t {
         const pyx::string16_t source(text);
         pyx::string16_t output;
         if (!pyx::char_traits<char16_t>::find(source.data(), source.size(), u'%')) {
@@ -140,9 +142,7 @@ pyx::result_t EnvironmentSubsystem::ExpandEnvironmentVars(const char16_t* text,
         pyx::detail::TraceLine(Tracer(), pyx::trace_level::Detail, kTracePrefix, "for variable \"",
                                text, "\" expanded");
         return pyx::sOK;
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    });
 }
 
 } // namespace services

@@ -7,11 +7,11 @@
 #include "environment/ienvironmentservice.h"
 
 #include <pyx/iobject.h>
+#include <pyx/refcount.h>
 #include <pyx/results.h>
 
 #include <boost/make_shared.hpp>
 
-#include <atomic>
 #include <string>
 
 namespace hosttest {
@@ -74,18 +74,18 @@ public:
 class AnyInterfaceService final : public pyx::IObject
 {
 public:
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override { return --m_refs; }
+    uint32_t AddRef() override { return m_refs.Increment(); }
+    uint32_t Release() override { return m_refs.Decrement(); }
     pyx::result_t QueryInterface(pyx::iid_t, void** out) override
     {
         AddRef();
         *out = this;
         return pyx::sOK;
     }
-    uint32_t Refs() const { return m_refs; }
+    uint32_t Refs() const { return m_refs.Value(); }
 
 private:
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs{1};
 };
 
 } // namespace hosttest
