@@ -63,3 +63,21 @@ function(vzm_add_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark Threads::Threads)
   set_property(GLOBAL APPEND PROPERTY VZM_BENCHES ${name})
 endfunction()
+
+# vzm_add_designer_plugin(<name> SOURCES ... LIBS ...): a Qt Designer widget
+# plug-in <name>.so (no "lib" prefix) in the plug-in folder's
+# plugins/designer/, where Qt Designer and QUiLoader look for custom widgets
+# (each library path plus "/designer"). It links QtWidgets and the header-only
+# Designer plug-in interface, never the QtDesigner library, so that QUiLoader
+# inside the console loads it without Designer's libraries.
+function(vzm_add_designer_plugin name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(Qt5 REQUIRED COMPONENTS Widgets UiPlugin)
+  add_library(${name} MODULE ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    AUTOMOC ON
+    LIBRARY_OUTPUT_DIRECTORY "${VZM_PLUGIN_DIR}/plugins/designer")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Widgets Qt5::UiPlugin)
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+endfunction()
