@@ -1,0 +1,17 @@
+// The Designer plug-in of QPlainTextEditEx.
+#pragma once
+
+#include "plaintexteditex.h"
+
+#include <designer/plugin_frame.h>
+
+#include <QObject>
+
+class QPlainTextEditExPlugin
+    : public QObject,
+      public vzm::designer::CustomWidgetFrame<QPlainTextEditEx, false, 100, 100>
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QDesignerCustomWidgetInterface")
+    Q_INTERFACES(QDesignerCustomWidgetInterface)
+};
