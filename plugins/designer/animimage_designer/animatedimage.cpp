@@ -124,3 +124,5 @@ QSize QAnimatedImage::minimumSizeHint() const
 {
     return QSize(16, 16);
 }
+
+QAnimatedImage::~QAnimatedImage() = default;

@@ -18,6 +18,7 @@ class VZM_DESIGNER_EXPORT QAnimatedImage : public QWidget
 
 public:
     explicit QAnimatedImage(QWidget* parent = nullptr);
+    ~QAnimatedImage() override;
 
     // The frame's size, or minimumSizeHint() for a pixmap without a size.
     QSize sizeHint() const override;

@@ -7,10 +7,10 @@
 
 #include <QObject>
 
-class QAnimatedImagePlugin : public QObject,
-                             public vzm::designer::CustomWidgetFrame<QAnimatedImage, true, 16, 16>
+class QAnimatedImagePlugin : public QObject, public QDesignerCustomWidgetInterface
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QDesignerCustomWidgetInterface")
     Q_INTERFACES(QDesignerCustomWidgetInterface)
+    VZM_DESIGNER_CUSTOM_WIDGET(QAnimatedImage, true, 16, 16)
 };

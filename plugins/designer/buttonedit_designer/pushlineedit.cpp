@@ -240,3 +240,5 @@ void QPushLineEdit::leaveEvent(QEvent* event)
     update();
     QWidget::leaveEvent(event);
 }
+
+QPushLineEdit::~QPushLineEdit() = default;

@@ -37,6 +37,7 @@ public:
     };
 
     explicit QPushLineEdit(QWidget* parent = nullptr);
+    ~QPushLineEdit() override;
 
 signals:
     void Clicked();

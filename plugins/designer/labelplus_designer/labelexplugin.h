@@ -7,10 +7,10 @@
 
 #include <QObject>
 
-class QLabelExPlugin : public QObject,
-                       public vzm::designer::CustomWidgetFrame<QLabelEx, false, 100, 100>
+class QLabelExPlugin : public QObject, public QDesignerCustomWidgetInterface
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QDesignerCustomWidgetInterface")
     Q_INTERFACES(QDesignerCustomWidgetInterface)
+    VZM_DESIGNER_CUSTOM_WIDGET(QLabelEx, false, 100, 100)
 };

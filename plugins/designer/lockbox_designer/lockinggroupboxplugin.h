@@ -7,11 +7,10 @@
 
 #include <QObject>
 
-class QLockingGroupBoxPlugin
-    : public QObject,
-      public vzm::designer::CustomWidgetFrame<QLockingGroupBox, true, 100, 100>
+class QLockingGroupBoxPlugin : public QObject, public QDesignerCustomWidgetInterface
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QDesignerCustomWidgetInterface")
     Q_INTERFACES(QDesignerCustomWidgetInterface)
+    VZM_DESIGNER_CUSTOM_WIDGET(QLockingGroupBox, true, 100, 100)
 };

@@ -32,3 +32,5 @@ void QSpinBoxEx::keyPressEvent(QKeyEvent* event)
         return;
     QAbstractSpinBox::keyPressEvent(event);
 }
+
+QSpinBoxEx::~QSpinBoxEx() = default;

@@ -14,6 +14,7 @@ class VZM_DESIGNER_EXPORT QSpinBoxEx : public QSpinBox
 
 public:
     explicit QSpinBoxEx(QWidget* parent = nullptr);
+    ~QSpinBoxEx() override;
 
 public slots:
     void OnTextChanged();

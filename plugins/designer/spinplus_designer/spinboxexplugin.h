@@ -7,10 +7,10 @@
 
 #include <QObject>
 
-class QSpinBoxExPlugin : public QObject,
-                         public vzm::designer::CustomWidgetFrame<QSpinBoxEx, false, 100, 100>
+class QSpinBoxExPlugin : public QObject, public QDesignerCustomWidgetInterface
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QDesignerCustomWidgetInterface")
     Q_INTERFACES(QDesignerCustomWidgetInterface)
+    VZM_DESIGNER_CUSTOM_WIDGET(QSpinBoxEx, false, 100, 100)
 };

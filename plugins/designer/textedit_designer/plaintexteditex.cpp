@@ -43,3 +43,5 @@ void QPlainTextEditEx::OnTextChanged()
     setUndoRedoEnabled(false);
     setUndoRedoEnabled(true);
 }
+
+QPlainTextEditEx::~QPlainTextEditEx() = default;

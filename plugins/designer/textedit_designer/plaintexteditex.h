@@ -18,6 +18,7 @@ class VZM_DESIGNER_EXPORT QPlainTextEditEx : public QPlainTextEdit
 
 public:
     explicit QPlainTextEditEx(QWidget* parent = nullptr);
+    ~QPlainTextEditEx() override;
 
 signals:
     void regExpValidatorChanged();

@@ -7,11 +7,10 @@
 
 #include <QObject>
 
-class QPlainTextEditExPlugin
-    : public QObject,
-      public vzm::designer::CustomWidgetFrame<QPlainTextEditEx, false, 100, 100>
+class QPlainTextEditExPlugin : public QObject, public QDesignerCustomWidgetInterface
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QDesignerCustomWidgetInterface")
     Q_INTERFACES(QDesignerCustomWidgetInterface)
+    VZM_DESIGNER_CUSTOM_WIDGET(QPlainTextEditEx, false, 100, 100)
 };

@@ -57,33 +57,60 @@ inline QString IncludeFileFor(const QString& className)
     return bare.toLower() + QStringLiteral(".h");
 }
 
-template <typename Widget, bool Container, int Width, int Height>
-class CustomWidgetFrame : public QDesignerCustomWidgetInterface
-{
-public:
-    QString name() const override
-    {
-        return QString::fromLatin1(Widget::staticMetaObject.className());
-    }
-    QString group() const override { return QStringLiteral("Custom Widgets"); }
-    QString toolTip() const override { return QString(); }
-    QString whatsThis() const override { return toolTip(); }
-    QString includeFile() const override { return IncludeFileFor(name()); }
-    QIcon icon() const override { return QIcon(); }
-    bool isContainer() const override { return Container; }
-    // The caller owns the widget.
-    QWidget* createWidget(QWidget* parent) override { return new Widget(parent); }
-    bool isInitialized() const override { return m_initialized; }
-    // The form editor is not used.
-    void initialize(QDesignerFormEditorInterface*) override
-    {
-        if (!m_initialized)
-            m_initialized = true;
-    }
-    QString domXml() const override { return WidgetTemplate(name(), Width, Height); }
-
-private:
-    bool m_initialized = false;
-};
-
 } // namespace vzm::designer
+
+// The answers of a plug-in for `Widget`: name, the group "Custom Widgets",
+// empty tool tip and what's-this, the include file, no icon, whether it is a
+// container, a new widget owned by the caller, the initialised flag (the form
+// editor is not used) and the widget template of `Width` x `Height`.
+// codeTemplate() keeps the interface's default.
+#define VZM_DESIGNER_CUSTOM_WIDGET(Widget, Container, Width, Height)                               \
+public:                                                                                            \
+    QString name() const override                                                                  \
+    {                                                                                              \
+        return QString::fromLatin1(Widget::staticMetaObject.className());                          \
+    }                                                                                              \
+    QString group() const override                                                                 \
+    {                                                                                              \
+        return QStringLiteral("Custom Widgets");                                                   \
+    }                                                                                              \
+    QString toolTip() const override                                                               \
+    {                                                                                              \
+        return QString();                                                                          \
+    }                                                                                              \
+    QString whatsThis() const override                                                             \
+    {                                                                                              \
+        return toolTip();                                                                          \
+    }                                                                                              \
+    QString includeFile() const override                                                           \
+    {                                                                                              \
+        return vzm::designer::IncludeFileFor(name());                                              \
+    }                                                                                              \
+    QIcon icon() const override                                                                    \
+    {                                                                                              \
+        return QIcon();                                                                            \
+    }                                                                                              \
+    bool isContainer() const override                                                              \
+    {                                                                                              \
+        return Container;                                                                          \
+    }                                                                                              \
+    QWidget* createWidget(QWidget* parent) override                                                \
+    {                                                                                              \
+        return new Widget(parent);                                                                 \
+    }                                                                                              \
+    bool isInitialized() const override                                                            \
+    {                                                                                              \
+        return m_initialized;                                                                      \
+    }                                                                                              \
+    void initialize(QDesignerFormEditorInterface*) override                                        \
+    {                                                                                              \
+        if (!m_initialized)                                                                        \
+            m_initialized = true;                                                                  \
+    }                                                                                              \
+    QString domXml() const override                                                                \
+    {                                                                                              \
+        return vzm::designer::WidgetTemplate(name(), Width, Height);                               \
+    }                                                                                              \
+                                                                                                   \
+private:                                                                                           \
+    bool m_initialized = false;
