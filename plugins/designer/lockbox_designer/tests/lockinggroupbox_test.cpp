@@ -169,6 +169,17 @@ INSTANTIATE_TEST_SUITE_P(Table, LockFocus,
                                          FocusCase{Qt::BacktabFocusReason, false, false, false},
                                          FocusCase{Qt::OtherFocusReason, false, true, false}));
 
+TEST(LockingGroupBox, AnUncheckedBoxKeepsItsLockUsable)
+{
+    QWidget parent;
+    auto* box = new QLockingGroupBox(&parent);
+    auto* inside = new QLineEdit(box);
+    box->setCheckable(true);
+    box->setChecked(false);
+    EXPECT_FALSE(inside->isEnabled());
+    EXPECT_TRUE(LockOf(*box)->isEnabled());
+}
+
 TEST(LockingGroupBox, WithoutParentTheLockIsTheBoxsChild)
 {
     QLockingGroupBox box;
