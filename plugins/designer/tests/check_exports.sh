@@ -1,12 +1,13 @@
 #!/bin/sh
-# check_exports.sh <plug-in library> <widget class>
+# check_exports.sh <nm> <plug-in library> <widget class>
 # The dynamic symbol table of a designer plug-in: the two C exports of Qt's
 # plug-in loader and the widget class, nothing of the plug-in class and
 # nothing else.
 set -eu
-library=$1
-widget=$2
-symbols=$(nm -D --defined-only -C "$library" | cut -d' ' -f3-)
+nm=$1
+library=$2
+widget=$3
+symbols=$("$nm" -D --defined-only -C "$library" | cut -d' ' -f3-)
 status=0
 for wanted in qt_plugin_instance qt_plugin_query_metadata "${widget}::staticMetaObject" \
     "${widget}::${widget}(QWidget*)" "${widget}::~${widget}()" "vtable for ${widget}"; do
