@@ -345,3 +345,41 @@ TEST(LockingGroupBox, EverySetterSignalsOncePerChange)
 }
 
 } // namespace
+
+namespace {
+
+// The keyboard walk of a page: the lock comes between the widget before the
+// box and the box's content, in both directions, and nothing traps the focus.
+TEST(LockingGroupBox, TabAndBacktabWalkThroughTheLock)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QLineEdit(&window);
+    before->setObjectName("before");
+    layout->addWidget(before);
+    auto* box = new QLockingGroupBox(&window);
+    auto* inside = new QLineEdit(box);
+    inside->setObjectName("inside");
+    (new QHBoxLayout(box))->addWidget(inside);
+    layout->addWidget(box);
+    auto* after = new QLineEdit(&window);
+    after->setObjectName("after");
+    layout->addWidget(after);
+    LockOf(*box)->setObjectName("lock");
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    before->setFocus();
+    QStringList seen;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        seen << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "none");
+    }
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        seen << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "none");
+    }
+    EXPECT_EQ(seen.join(','), QStringLiteral("lock,inside,after,before,after,inside,lock,before"));
+}
+
+} // namespace
