@@ -189,6 +189,7 @@ TEST(LockingGroupBox, WithoutParentTheLockIsTheBoxsChild)
     EXPECT_EQ(lock->parentWidget(), &box);
     EXPECT_FALSE(lock->isWindow());
     box.show();
+    EXPECT_TRUE(lock->isVisible());
     EXPECT_EQ(lock->pos(), QPoint(200 - 16 - 10, 0));
 }
 
