@@ -1,6 +1,6 @@
 // The proxy/stub factories: creation through a map entry, the static factory
 // of a module, the factory of one entry and the factory of a run of entries.
-#include <pyx/remoting.h>
+#include <pyx/remoting_map.h>
 
 #include <pyx/exceptions.h>
 #include <pyx/objclient.h>

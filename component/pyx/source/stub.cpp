@@ -1,6 +1,6 @@
 // The stub engine: one request as a call on the local object, and the remote
 // QueryInterface.
-#include <pyx/remoting.h>
+#include <pyx/remoting_stub.h>
 
 #include "remoting_internal.h"
 

@@ -4,6 +4,7 @@
 // both directions.
 #include <pyx_host/remoting_loopback.h>
 
+#include <pyx/remoting.h>
 #include <pyx/serializable_vector.h>
 
 #include <testsupport/meta_info.h>

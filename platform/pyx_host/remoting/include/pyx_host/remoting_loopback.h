@@ -14,7 +14,8 @@
 // The byte format of both is described in docs/remoting-wire-format.md.
 #pragma once
 
-#include <pyx/remoting.h>
+#include <pyx/descriptor.h>
+#include <pyx/remoting_layer.h>
 
 #include <atomic>
 #include <cstdint>
