@@ -9,7 +9,6 @@
 #include <pyx/trace.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 #include <utility>
 
@@ -332,16 +331,15 @@ XmlNode::~XmlNode()
 
 uint32_t XmlNode::AddRef()
 {
-    return static_cast<uint32_t>(m_refs.fetch_add(1, std::memory_order_relaxed) + 1);
+    return m_refs.Increment();
 }
 
 uint32_t XmlNode::Release()
 {
-    const int32_t count = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    assert(count >= 0 && "Release below zero");
+    const uint32_t count = m_refs.Decrement();
     if (count == 0)
         delete this;
-    return static_cast<uint32_t>(count);
+    return count;
 }
 
 result_t XmlNode::QueryInterface(pyx::iid_t iid, void** out)

@@ -153,12 +153,12 @@ MemoryStorage::~MemoryStorage() = default;
 
 uint32_t MemoryStorage::AddRef()
 {
-    return m_refs.fetch_add(1) + 1;
+    return m_refs.Increment();
 }
 
 uint32_t MemoryStorage::Release()
 {
-    const uint32_t count = m_refs.fetch_sub(1) - 1;
+    const uint32_t count = m_refs.Decrement();
     if (count == 0)
         delete this;
     return count;

@@ -31,6 +31,7 @@
 #include <pyx/objclient.h>
 #include <pyx/object.h>
 #include <pyx/objptr.h>
+#include <pyx/refcount.h>
 #include <pyx/results.h>
 #include <pyx/vector.h>
 
@@ -79,14 +80,14 @@ public:
     EventSinkList(const EventSinkList&) = delete;
     EventSinkList& operator=(const EventSinkList&) = delete;
 
-    void AddRef() noexcept { m_count.fetch_add(1, std::memory_order_relaxed); }
+    void AddRef() noexcept { m_count.Increment(); }
     // At 0 releases every sink in list order and frees the list.
     void Release() noexcept
     {
-        if (m_count.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (m_count.Decrement() == 0)
             delete this;
     }
-    bool IsShared() const noexcept { return m_count.load(std::memory_order_acquire) != 1; }
+    bool IsShared() const noexcept { return m_count.Value() != 1; }
 
     Sinks& sinks() noexcept { return m_sinks; }
     const Sinks& sinks() const noexcept { return m_sinks; }
@@ -98,7 +99,7 @@ private:
             sink->Release();
     }
 
-    std::atomic<int32_t> m_count{1};
+    detail::RefCount m_count;
     Sinks m_sinks;
 };
 
@@ -565,9 +566,9 @@ protected:
     bool IsEventSubscriberLinked() const noexcept { return m_subscriber.IsLinked(); }
 
     template <class Destroy>
-    uint32_t ReleaseLinked(std::atomic<int32_t>& refCount, Destroy destroy) noexcept
+    uint32_t ReleaseLinked(detail::RefCount& refCount, Destroy destroy) noexcept
     {
-        const int32_t count = refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        const uint32_t count = refCount.Decrement();
         if (count == 1) {
             // Only the link is left: cancel. Holding the part keeps its
             // count from reaching zero (dropping the link and destroying T)
@@ -588,7 +589,7 @@ protected:
             destroy();
             return 0;
         }
-        return static_cast<uint32_t>(count - 1);
+        return count - 1;
     }
 
 private:

@@ -29,6 +29,7 @@
 #include <pyx/itracer.h>
 #include <pyx/objclient.h>
 #include <pyx/objptr.h>
+#include <pyx/refcount.h>
 #include <pyx/results.h>
 
 #include <atomic>
@@ -301,10 +302,7 @@ namespace detail {
 template <class T, class Derived> class ObjectCore : public ObjectModuleAutoLockTyped<T>, public T
 {
 public:
-    uint32_t AddRef() override
-    {
-        return static_cast<uint32_t>(m_refCount.fetch_add(1, std::memory_order_relaxed) + 1);
-    }
+    uint32_t AddRef() override { return m_refCount.Increment(); }
 
     uint32_t Release() override;
 
@@ -356,14 +354,13 @@ protected:
 private:
     uint32_t PlainRelease() noexcept
     {
-        const int32_t count = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        assert(count >= 0 && "Release below zero");
+        const uint32_t count = m_refCount.Decrement();
         if (count == 0)
             static_cast<Derived*>(this)->Destroy();
-        return static_cast<uint32_t>(count);
+        return count;
     }
 
-    std::atomic<int32_t> m_refCount{1};
+    RefCount m_refCount;
 };
 
 } // namespace detail
@@ -526,17 +523,13 @@ class SimpleObjectBase : public S,
 public:
     using Interfaces = InterfaceList<Is...>;
 
-    uint32_t AddRef() override
-    {
-        return static_cast<uint32_t>(m_refCount.fetch_add(1, std::memory_order_relaxed) + 1);
-    }
+    uint32_t AddRef() override { return m_refCount.Increment(); }
     uint32_t Release() override
     {
-        const int32_t count = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        assert(count >= 0 && "Release below zero");
+        const uint32_t count = m_refCount.Decrement();
         if (count == 0)
             delete this;
-        return static_cast<uint32_t>(count);
+        return count;
     }
     result_t QueryInterface(iid_t iid, void** out) override
     {
@@ -554,7 +547,7 @@ protected:
     virtual ~SimpleObjectBase() = default;
 
 private:
-    std::atomic<int32_t> m_refCount{0};
+    detail::RefCount m_refCount{0};
 };
 
 // ---------------------------------------------------------------------------

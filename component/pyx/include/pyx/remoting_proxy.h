@@ -3,10 +3,9 @@
 #pragma once
 
 #include <pyx/object.h>
+#include <pyx/refcount.h>
 #include <pyx/remoting_args.h>
 
-#include <atomic>
-#include <cassert>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -36,15 +35,9 @@ public:
     // 0x80000042 without sending anything.
     result_t InternalQueryInterface(iid_t iid, void** out) noexcept;
 
-    uint32_t AddRef() noexcept
-    {
-        return static_cast<uint32_t>(m_refCount.fetch_add(1, std::memory_order_relaxed) + 1);
-    }
+    uint32_t AddRef() noexcept { return m_refCount.Increment(); }
     // The count after the decrement.
-    int32_t DecrementRef() noexcept
-    {
-        return m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    }
+    uint32_t DecrementRef() noexcept { return m_refCount.Decrement(); }
     // Asked at count 0: true when the handle service keeps the proxy.
     bool KeptByHandleService() noexcept;
 
@@ -66,7 +59,7 @@ private:
     objptr_t<IMetaInfoProvider> m_metaInfo;
     uint64_t m_handle = 0;
     uint32_t m_options = 0;
-    std::atomic<int32_t> m_refCount{1};
+    pyx::detail::RefCount m_refCount;
     ObjectModuleAutoLockTyped<ProxyBase4> m_moduleLock;
 };
 
@@ -83,10 +76,9 @@ public:
     uint32_t AddRef() override { return m_proxy.AddRef(); }
     uint32_t Release() override
     {
-        const int32_t count = m_proxy.DecrementRef();
-        assert(count >= 0 && "Release below zero");
+        const uint32_t count = m_proxy.DecrementRef();
         if (count != 0)
-            return static_cast<uint32_t>(count);
+            return count;
         if (m_proxy.KeptByHandleService())
             return 1;
         objptr_t<IAllocator> allocator(m_proxy.GetAllocator());

@@ -3,10 +3,9 @@
 #pragma once
 
 #include <pyx/object.h>
+#include <pyx/refcount.h>
 #include <pyx/remoting_args.h>
 
-#include <atomic>
-#include <cassert>
 #include <cstdint>
 #include <new>
 
@@ -22,10 +21,7 @@ public:
     AbstractStub4(const AbstractStub4&) = delete;
     AbstractStub4& operator=(const AbstractStub4&) = delete;
 
-    uint32_t AddRef() override
-    {
-        return static_cast<uint32_t>(m_refCount.fetch_add(1, std::memory_order_relaxed) + 1);
-    }
+    uint32_t AddRef() override { return m_refCount.Increment(); }
     // At 0: destroys the stub through DestroyStub and frees it through its
     // allocator.
     uint32_t Release() override;
@@ -68,7 +64,7 @@ private:
     objptr_t<IRemotingSerializer> m_serializer;
     objptr_t<IMetaInfoProvider> m_metaInfo;
     uint32_t m_options = 0;
-    std::atomic<int32_t> m_refCount{1};
+    pyx::detail::RefCount m_refCount;
 };
 
 // Holds the stub's target as interface I.

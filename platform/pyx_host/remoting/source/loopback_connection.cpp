@@ -52,12 +52,12 @@ LoopbackConnection::~LoopbackConnection() = default;
 
 uint32_t LoopbackConnection::AddRef()
 {
-    return ++m_refs;
+    return m_refs.Increment();
 }
 
 uint32_t LoopbackConnection::Release()
 {
-    const uint32_t count = --m_refs;
+    const uint32_t count = m_refs.Decrement();
     if (count == 0) {
         Shutdown();
         delete this;

@@ -7,6 +7,7 @@
 #include <pyx/exceptions.h>
 #include <pyx/objclient.h>
 #include <pyx/object.h>
+#include <pyx/refcount.h>
 #include <pyx/serializable_vector.h>
 #include <pyx/serializer.h>
 
@@ -152,10 +153,10 @@ class RemotingSerializer final : public pyx::SerializerBase,
 public:
     explicit RemotingSerializer(pyx::IServiceLocator* locator) : SerializerBase(locator) {}
 
-    uint32_t AddRef() override { return ++m_refs; }
+    uint32_t AddRef() override { return m_refs.Increment(); }
     uint32_t Release() override
     {
-        const uint32_t count = --m_refs;
+        const uint32_t count = m_refs.Decrement();
         if (count == 0)
             delete this;
         return count;
@@ -510,7 +511,7 @@ private:
         return pyx::sOK;
     }
 
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
 };
 
 } // namespace
