@@ -4,6 +4,7 @@
 #include "xml_text.h"
 
 #include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 #include <pyx/results.h>
 #include <pyx/storage_names.h>
 #include <pyx/trace.h>
@@ -362,15 +363,13 @@ result_t XmlNode::QueryInterface(pyx::iid_t iid, void** out)
 
 template <class Body> result_t XmlNode::OnElement(bool argumentsGiven, Body body)
 {
-    try {
+    return pyx::Guarded([&]() -> pyx::result_t {
         if (!argumentsGiven)
             return pyx::eInvalidArgument;
         if (!m_element)
             return pyx::eInvalidState;
         return body();
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    });
 }
 
 result_t XmlNode::NewNode(const pugi::xml_node& element, pyx::IStorage** node) const
@@ -605,11 +604,7 @@ result_t XmlNode::GetValue(const char* name, pyx::types::variant_t* value, uint3
 
 result_t XmlNode::Flush()
 {
-    try {
-        return m_document->Flush();
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    return pyx::Guarded([&]() -> pyx::result_t { return m_document->Flush(); });
 }
 
 result_t XmlNode::GetPosition(uint32_t* row, uint32_t* column)

@@ -27,6 +27,7 @@
 //     };
 #pragma once
 
+#include <pyx/guarded.h>
 #include <pyx/iservicelocator.h>
 #include <pyx/objclient.h>
 #include <pyx/object.h>
@@ -151,7 +152,7 @@ public:
             return eInvalidArgument;
         objptr_t<Events> hold(sink);
         List* replaced = nullptr;
-        try {
+        const result_t guarded = Guarded([&]() -> result_t {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (!m_list->IsShared()) {
                 m_list->sinks().push_back(sink);
@@ -163,9 +164,10 @@ public:
                 replaced = m_list;
                 m_list = fresh;
             }
-        } catch (...) {
-            return detail::ResultFromCurrentException();
-        }
+            return sOK;
+        });
+        if (guarded != sOK)
+            return guarded;
         if (replaced)
             replaced->Release();
         return sOK;

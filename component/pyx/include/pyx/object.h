@@ -23,6 +23,7 @@
 // created or destroyed.
 #pragma once
 
+#include <pyx/guarded.h>
 #include <pyx/iallocator.h>
 #include <pyx/iobject.h>
 #include <pyx/iservicelocator.h>
@@ -453,11 +454,12 @@ public:
         if (!out)
             return eInvalidArgument;
         Object* object = nullptr;
-        try {
+        const result_t guarded = Guarded([&]() -> result_t {
             object = new Object(std::forward<Args>(args)...);
-        } catch (...) {
-            return detail::ResultFromCurrentException();
-        }
+            return sOK;
+        });
+        if (guarded != sOK)
+            return guarded;
         const result_t finished = object->RunFinalConstruct();
         if (PYX_FAILED(finished))
             return finished;

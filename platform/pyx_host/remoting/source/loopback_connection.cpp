@@ -3,6 +3,7 @@
 #include <pyx_host/remoting_loopback.h>
 
 #include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 #include <pyx/objclient.h>
 
 #include <new>
@@ -178,14 +179,15 @@ result_t LoopbackConnection::MarshalObject(pyx::iid_t iid, pyx::IObject* object,
     const result_t answered = pyx::QueryInterface(made, stub.Ref());
     if (PYX_FAILED(answered))
         return answered;
-    try {
+    const pyx::result_t guarded = pyx::Guarded([&]() -> pyx::result_t {
         std::lock_guard<std::mutex> lock(m_mutex);
         const uint64_t next = m_nextHandle++;
         m_entries[next].stub = std::move(stub);
         *handle = next;
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+        return pyx::sOK;
+    });
+    if (guarded != pyx::sOK)
+        return guarded;
     return pyx::sOK;
 }
 

@@ -5,6 +5,7 @@
 
 #include <pyx/alloc.h>
 #include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 #include <pyx/objclient.h>
 #include <pyx/object.h>
 #include <pyx/refcount.h>
@@ -181,7 +182,7 @@ public:
     {
         if (!data || !descriptor || !block || !size)
             return pyx::eInvalidArgument;
-        try {
+        return pyx::Guarded([&]() -> pyx::result_t {
             std::string bytes;
             BinaryContext context;
             context.descriptor = descriptor;
@@ -204,9 +205,7 @@ public:
             *block = made;
             *size = length;
             return pyx::sOK;
-        } catch (...) {
-            return pyx::detail::ResultFromCurrentException();
-        }
+        });
     }
 
     result_t DeserializeBlock(const pyx::remoting::RemotingByteRange& bytes,
@@ -216,7 +215,7 @@ public:
         if (!target.data || !target.descriptor || !consumed || bytes.end < bytes.first ||
             (!bytes.first && bytes.end))
             return pyx::eInvalidArgument;
-        try {
+        return pyx::Guarded([&]() -> pyx::result_t {
             BinaryContext context;
             context.descriptor = target.descriptor;
             context.omitUniqueId = true;
@@ -228,9 +227,7 @@ public:
             const result_t read = RestoreFields(context, target.descriptor, &data, false, &count);
             *consumed = static_cast<uint32_t>(context.next - bytes.first);
             return read;
-        } catch (...) {
-            return pyx::detail::ResultFromCurrentException();
-        }
+        });
     }
 
     // --- back end ------------------------------------------------------------
@@ -521,11 +518,12 @@ pyx::result_t CreateRemotingSerializer(pyx::IServiceLocator* locator,
 {
     if (!locator || !out)
         return pyx::eInvalidArgument;
-    try {
+    const pyx::result_t guarded = pyx::Guarded([&]() -> pyx::result_t {
         *out = new RemotingSerializer(locator);
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+        return pyx::sOK;
+    });
+    if (guarded != pyx::sOK)
+        return guarded;
     return pyx::sOK;
 }
 
