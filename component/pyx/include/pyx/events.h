@@ -180,7 +180,7 @@ public:
         objptr_t<Events> hold(sink);
         List* replaced = nullptr;
         Events* removed = nullptr;
-        try {
+        const result_t guarded = Guarded([&]() -> result_t {
             std::lock_guard<std::mutex> lock(m_mutex);
             auto& sinks = m_list->sinks();
             uint32_t at = 0;
@@ -198,9 +198,10 @@ public:
                 replaced = m_list;
                 m_list = fresh;
             }
-        } catch (...) {
-            return detail::ResultFromCurrentException();
-        }
+            return sOK;
+        });
+        if (guarded != sOK)
+            return guarded;
         // Outside the lock: a sink's Release may run anything.
         if (removed)
             removed->Release();

@@ -133,7 +133,7 @@ result_t LoopbackConnection::SendReceive(uint32_t handleLow, uint32_t handleHigh
 {
     ++m_requests;
     pyx::objptr_t<pyx::IObjectStub2> stub;
-    try {
+    const pyx::result_t guarded = pyx::Guarded([&]() -> pyx::result_t {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_lastMethodWord = methodWord;
         m_lastRequest.clear();
@@ -143,9 +143,10 @@ result_t LoopbackConnection::SendReceive(uint32_t handleLow, uint32_t handleHigh
         if (found == m_entries.end())
             return pyx::eInvalidHandle;
         stub = found->second.stub;
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+        return pyx::sOK;
+    });
+    if (guarded != pyx::sOK)
+        return guarded;
     reply.clear();
     const result_t answer = stub->Dispatch(
         methodWord, request, requestSize, reply,
