@@ -52,3 +52,4 @@
 #include <pyx/remoting_map.h>
 #include <pyx/remoting_proxy.h>
 #include <pyx/remoting_stub.h>
+#include <pyx/schema_remoting.h>
