@@ -9,7 +9,8 @@
    spelling <QtWidgets/...>, <QWidget>, nor the Qt 4 one <QtGui/QWidget>).
    View-model sources are every file below a "viewmodels" folder of
    vzm_console and, when a compile-commands file is given, every source
-   compiled against QtCore without QtWidgets.
+   compiled against QtCore without QtWidgets together with the project
+   headers it includes.
 3. No file includes another folder's tests/: a header below a tests/ folder
    belongs to the nearest folder above it that has a CMakeLists.txt (the
    folder of its target) and is for the files below that folder only. The
@@ -181,7 +182,16 @@ def main(argv):
     widgets = qt_widgets_headers()
     view_models = {f for f in sources
                    if f.startswith("vzm_console/") and "/viewmodels/" in "/" + f}
-    view_models |= qtcore_only_sources(root, commands)
+    # What a QtCore-only source includes of the project is compiled into it
+    # and must not reach QtWidgets either.
+    pending = list(qtcore_only_sources(root, commands))
+    while pending:
+        path = pending.pop()
+        if path in view_models:
+            continue
+        view_models.add(path)
+        for _, quote, name in includes_of(root, path):
+            pending.extend(t for t in resolver.resolve(path, quote, name) if t not in view_models)
 
     problems = []
     for path in sources:
@@ -193,7 +203,7 @@ def main(argv):
             if runtime and targets and not any(t.startswith(RUNTIME_ALLOWED_ROOTS) for t in targets):
                 problems.append((key, f"{where}: a runtime source includes a product header ({targets[0]})"))
             if path in view_models and is_widgets_include(name, widgets):
-                problems.append((key, f"{where}: a view-model source includes QtWidgets"))
+                problems.append((key, f"{where}: a view-model (QtCore-only) source includes QtWidgets"))
             foreign = []
             for target in targets:
                 owner = tests_owner(target, resolver.files)
