@@ -4,6 +4,9 @@ set(CMAKE_CXX_STANDARD 17)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+# The layering check reads which sources are compiled against which Qt
+# modules from the compile commands.
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 # Everything is hidden unless exported on purpose (extern "C" entry points,
 # exception types that cross module borders).
 set(CMAKE_CXX_VISIBILITY_PRESET hidden)

@@ -565,21 +565,3 @@ const char16_t* MbRangeToUtf16Buffer(const char* first, const char* last, Utf16B
 
 } // namespace text
 } // namespace pyx
-
-namespace framework {
-namespace utils {
-
-std::u16string StdStringToWString(const std::string& text)
-{
-    std::u16string result;
-    const pyx::result_t converted =
-        pyx::text::MbToUtf16(text.data(), text.data() + text.size(), result, 0);
-    if (converted == pyx::eOutOfMemory)
-        throw std::bad_alloc();
-    if (PYX_FAILED(converted))
-        throw std::bad_cast();
-    return result;
-}
-
-} // namespace utils
-} // namespace framework

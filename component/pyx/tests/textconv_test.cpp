@@ -194,8 +194,6 @@ TEST(TextConv, ThrowingWrappers)
     EXPECT_EQ(U16(pyx::text::ToString16(u"units")), u"units");
     EXPECT_EQ(U16(pyx::text::ToPyxString(std::u16string(u"a\0b", 3))), std::u16string(u"a\0b", 3));
     EXPECT_EQ(pyx::text::ToStdWstring(string16_t(u"\xD800")), std::u16string(u"\xD800"));
-    EXPECT_EQ(framework::utils::StdStringToWString("\xE2\x82\xAC"), u"\u20AC");
-    EXPECT_THROW(framework::utils::StdStringToWString("\xFF"), std::bad_cast);
 }
 
 TEST(TextConv, OneMultibyteCharacterToOneUnit)

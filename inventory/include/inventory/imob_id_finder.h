@@ -2,8 +2,8 @@
 #pragma once
 
 #include <pyx/iobject.h>
-#include <pyx/schema_frame.h>
 #include <pyx/string.h>
+#include <pyx/value_types.h>
 
 namespace vzm {
 namespace inventory {

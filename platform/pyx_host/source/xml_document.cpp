@@ -4,12 +4,12 @@
 #include "xml_text.h"
 
 #include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 #include <pyx/results.h>
 #include <pyx/storage_names.h>
 #include <pyx/trace.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 #include <utility>
 
@@ -332,16 +332,15 @@ XmlNode::~XmlNode()
 
 uint32_t XmlNode::AddRef()
 {
-    return static_cast<uint32_t>(m_refs.fetch_add(1, std::memory_order_relaxed) + 1);
+    return m_refs.Increment();
 }
 
 uint32_t XmlNode::Release()
 {
-    const int32_t count = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    assert(count >= 0 && "Release below zero");
+    const uint32_t count = m_refs.Decrement();
     if (count == 0)
         delete this;
-    return static_cast<uint32_t>(count);
+    return count;
 }
 
 result_t XmlNode::QueryInterface(pyx::iid_t iid, void** out)
@@ -364,15 +363,13 @@ result_t XmlNode::QueryInterface(pyx::iid_t iid, void** out)
 
 template <class Body> result_t XmlNode::OnElement(bool argumentsGiven, Body body)
 {
-    try {
+    return pyx::Guarded([&]() -> pyx::result_t {
         if (!argumentsGiven)
             return pyx::eInvalidArgument;
         if (!m_element)
             return pyx::eInvalidState;
         return body();
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    });
 }
 
 result_t XmlNode::NewNode(const pugi::xml_node& element, pyx::IStorage** node) const
@@ -607,11 +604,7 @@ result_t XmlNode::GetValue(const char* name, pyx::types::variant_t* value, uint3
 
 result_t XmlNode::Flush()
 {
-    try {
-        return m_document->Flush();
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    return pyx::Guarded([&]() -> pyx::result_t { return m_document->Flush(); });
 }
 
 result_t XmlNode::GetPosition(uint32_t* row, uint32_t* column)

@@ -7,6 +7,7 @@
 #include <pyx/itracer.h>
 #include <pyx/object.h>
 #include <pyx/objptr.h>
+#include <pyx/refcount.h>
 #include <pyx/xml_storage.h>
 
 #include <pugixml.hpp>
@@ -146,7 +147,7 @@ private:
     template <class Body> pyx::result_t OnElement(bool argumentsGiven, Body body);
 
     pyx::ObjectModuleAutoLockTyped<XmlNode> m_moduleLock;
-    std::atomic<int32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
     std::shared_ptr<Document> m_document;
     pugi::xml_node m_element;
 

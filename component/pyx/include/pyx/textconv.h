@@ -141,10 +141,3 @@ const char16_t* MbRangeToUtf16Buffer(const char* first, const char* last, Utf16B
 
 } // namespace text
 } // namespace pyx
-
-namespace framework {
-namespace utils {
-// Multibyte std::string -> wide text (std::u16string on this platform).
-std::u16string StdStringToWString(const std::string& text);
-} // namespace utils
-} // namespace framework

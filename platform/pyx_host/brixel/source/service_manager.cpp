@@ -1,6 +1,7 @@
 #include "service_manager.h"
 
 #include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 #include <pyx/istorage.h>
 #include <pyx/objclient.h>
 #include <pyx/results_text.h>
@@ -81,15 +82,13 @@ pyx::result_t MetaInfoProvider::RegisterMetaInfo(pyx::types::serid_t typeId,
     const pyx::SerObjDescriptorEntry* known = nullptr;
     if (m_catalog->LookupMetaInfo(typeId, &known) == pyx::sOK)
         return known == descriptor ? pyx::sOK : pyx::eAlreadyDone;
-    try {
+    return pyx::Guarded([&]() -> pyx::result_t {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto inserted = m_registered.emplace(typeId, descriptor);
         if (!inserted.second && inserted.first->second != descriptor)
             return pyx::eAlreadyDone;
         return pyx::sOK;
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    });
 }
 
 // --- service manager --------------------------------------------------------------

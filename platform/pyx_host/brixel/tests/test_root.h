@@ -4,6 +4,7 @@
 #pragma once
 
 #include <pyx/iserviceregistry.h>
+#include <pyx/refcount.h>
 #include <pyx/results.h>
 #include <testsupport/counting_allocator.h>
 #include <testsupport/recording_tracer.h>
@@ -23,8 +24,8 @@ public:
     TestRoot(const TestRoot&) = delete;
     TestRoot& operator=(const TestRoot&) = delete;
 
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override { return --m_refs; }
+    uint32_t AddRef() override { return m_refs.Increment(); }
+    uint32_t Release() override { return m_refs.Decrement(); }
     pyx::result_t QueryInterface(pyx::iid_t iid, void** out) override
     {
         if (iid != 0 && iid != pyx::IServiceLocator::IID)
@@ -54,8 +55,8 @@ public:
     class Registry final : public pyx::IServiceRegistry
     {
     public:
-        uint32_t AddRef() override { return ++m_refs; }
-        uint32_t Release() override { return --m_refs; }
+        uint32_t AddRef() override { return m_refs.Increment(); }
+        uint32_t Release() override { return m_refs.Decrement(); }
         pyx::result_t QueryInterface(pyx::iid_t iid, void** out) override
         {
             if (iid != 0 && iid != IID)
@@ -110,10 +111,10 @@ public:
             std::lock_guard<std::mutex> lock(m_mutex);
             return m_entries.size();
         }
-        uint32_t RefCount() const { return m_refs.load(); }
+        uint32_t RefCount() const { return m_refs.Value(); }
 
     private:
-        std::atomic<uint32_t> m_refs{1};
+        pyx::detail::RefCount m_refs;
         std::mutex m_mutex;
         std::map<std::pair<pyx::iid_t, uint32_t>, pyx::IObject*> m_entries;
     };
@@ -121,8 +122,8 @@ public:
     class LocatorRegistry final : public pyx::IServiceLocatorRegistry
     {
     public:
-        uint32_t AddRef() override { return ++m_refs; }
-        uint32_t Release() override { return --m_refs; }
+        uint32_t AddRef() override { return m_refs.Increment(); }
+        uint32_t Release() override { return m_refs.Decrement(); }
         pyx::result_t QueryInterface(pyx::iid_t iid, void** out) override
         {
             if (iid != 0 && iid != IID)
@@ -172,15 +173,15 @@ public:
             std::lock_guard<std::mutex> lock(m_mutex);
             return m_locators;
         }
-        uint32_t RefCount() const { return m_refs.load(); }
+        uint32_t RefCount() const { return m_refs.Value(); }
 
     private:
-        std::atomic<uint32_t> m_refs{1};
+        pyx::detail::RefCount m_refs;
         std::mutex m_mutex;
         std::vector<pyx::IServiceLocator*> m_locators;
     };
 
-    uint32_t RefCount() const { return m_refs.load(); }
+    uint32_t RefCount() const { return m_refs.Value(); }
 
     testsupport::CountingAllocator allocator;
     testsupport::RecordingTracer tracer;
@@ -190,7 +191,7 @@ public:
     bool offerLocatorRegistry = true;
 
 private:
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
 };
 
 } // namespace brixel_test

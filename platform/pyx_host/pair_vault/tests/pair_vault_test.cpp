@@ -5,6 +5,7 @@
 #include <pyx_host/pair_vault.h>
 #include <testsupport/counting_allocator.h>
 #include <testsupport/fake_locator.h>
+#include <testsupport/roundtrip_cases.h>
 #include <win32/module.h>
 
 #include <testsupport/temp_env.h>
@@ -399,5 +400,37 @@ TEST_F(PairVaultTest, DamagedOrForeignFilesAreRefusedAndLeftAsTheyWere)
         }
     }
 }
+
+// --- the shared round-trip table -----------------------------------------------------
+
+// Every case of the table stored into a fresh file of the module and read
+// back through the storage serializer; each storage is flushed and closed
+// before the module is checked for unloading.
+class PairVaultRoundTrip : public PairVaultTest,
+                           public ::testing::WithParamInterface<testsupport::RoundTripCase>
+{
+protected:
+    testsupport::StorageFactory Files()
+    {
+        return testsupport::StorageFactory{"PairVault", [this] {
+                                               const std::string path =
+                                                   m_temp / ("case" + std::to_string(++m_files));
+                                               return Open(path);
+                                           }};
+    }
+
+    uint32_t m_files = 0;
+};
+
+TEST_P(PairVaultRoundTrip, RestoresWhatWasStored)
+{
+    EXPECT_TRUE(testsupport::CheckRoundTrip(Files(), GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(PairVault, PairVaultRoundTrip,
+                         ::testing::ValuesIn(testsupport::RoundTripCases()),
+                         [](const ::testing::TestParamInfo<testsupport::RoundTripCase>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace

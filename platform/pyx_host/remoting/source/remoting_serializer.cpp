@@ -5,8 +5,10 @@
 
 #include <pyx/alloc.h>
 #include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 #include <pyx/objclient.h>
 #include <pyx/object.h>
+#include <pyx/refcount.h>
 #include <pyx/serializable_vector.h>
 #include <pyx/serializer.h>
 
@@ -152,10 +154,10 @@ class RemotingSerializer final : public pyx::SerializerBase,
 public:
     explicit RemotingSerializer(pyx::IServiceLocator* locator) : SerializerBase(locator) {}
 
-    uint32_t AddRef() override { return ++m_refs; }
+    uint32_t AddRef() override { return m_refs.Increment(); }
     uint32_t Release() override
     {
-        const uint32_t count = --m_refs;
+        const uint32_t count = m_refs.Decrement();
         if (count == 0)
             delete this;
         return count;
@@ -180,7 +182,7 @@ public:
     {
         if (!data || !descriptor || !block || !size)
             return pyx::eInvalidArgument;
-        try {
+        return pyx::Guarded([&]() -> pyx::result_t {
             std::string bytes;
             BinaryContext context;
             context.descriptor = descriptor;
@@ -203,9 +205,7 @@ public:
             *block = made;
             *size = length;
             return pyx::sOK;
-        } catch (...) {
-            return pyx::detail::ResultFromCurrentException();
-        }
+        });
     }
 
     result_t DeserializeBlock(const pyx::remoting::RemotingByteRange& bytes,
@@ -215,7 +215,7 @@ public:
         if (!target.data || !target.descriptor || !consumed || bytes.end < bytes.first ||
             (!bytes.first && bytes.end))
             return pyx::eInvalidArgument;
-        try {
+        return pyx::Guarded([&]() -> pyx::result_t {
             BinaryContext context;
             context.descriptor = target.descriptor;
             context.omitUniqueId = true;
@@ -227,9 +227,7 @@ public:
             const result_t read = RestoreFields(context, target.descriptor, &data, false, &count);
             *consumed = static_cast<uint32_t>(context.next - bytes.first);
             return read;
-        } catch (...) {
-            return pyx::detail::ResultFromCurrentException();
-        }
+        });
     }
 
     // --- back end ------------------------------------------------------------
@@ -510,7 +508,7 @@ private:
         return pyx::sOK;
     }
 
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
 };
 
 } // namespace
@@ -520,11 +518,12 @@ pyx::result_t CreateRemotingSerializer(pyx::IServiceLocator* locator,
 {
     if (!locator || !out)
         return pyx::eInvalidArgument;
-    try {
+    const pyx::result_t guarded = pyx::Guarded([&]() -> pyx::result_t {
         *out = new RemotingSerializer(locator);
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+        return pyx::sOK;
+    });
+    if (guarded != pyx::sOK)
+        return guarded;
     return pyx::sOK;
 }
 

@@ -4,6 +4,8 @@
 // both directions.
 #include <pyx_host/remoting_loopback.h>
 
+#include <pyx/refcount.h>
+#include <pyx/remoting.h>
 #include <pyx/serializable_vector.h>
 
 #include <testsupport/meta_info.h>
@@ -217,8 +219,8 @@ using StaticFactory = pyx::Object<pyx::remoting::detail::ProxyStubStaticFactoryI
 template <class I> class Local : public I
 {
 public:
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override { return --m_refs; }
+    uint32_t AddRef() override { return m_refs.Increment(); }
+    uint32_t Release() override { return m_refs.Decrement(); }
     result_t QueryInterface(pyx::iid_t iid, void** out) override
     {
         if (iid == 0 || iid == I::IID) {
@@ -229,10 +231,10 @@ public:
         *out = nullptr;
         return pyx::eInterfaceNotSupported;
     }
-    uint32_t Refs() const { return m_refs.load(); }
+    uint32_t Refs() const { return m_refs.Value(); }
 
 private:
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
 };
 
 class Sink final : public Local<ISink>

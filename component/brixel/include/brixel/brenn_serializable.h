@@ -14,6 +14,7 @@
 
 #include <pyx/descriptor.h>
 #include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 #include <pyx/results.h>
 #include <pyx/string.h>
 #include <pyx/vector.h>
@@ -435,7 +436,7 @@ pyx::result_t ImportBrennExclusions(const pyx::string16_t& path, Profile& profil
     const pyx::result_t code = brenn::ReadExclusions(path, exclusions);
     if (PYX_FAILED(code))
         return code;
-    try {
+    const pyx::result_t guarded = pyx::Guarded([&]() -> pyx::result_t {
         decltype(profile.paths) paths;
         for (brenn::ExclusionPath& found : exclusions.paths) {
             typename decltype(profile.paths)::value_type entry;
@@ -449,8 +450,9 @@ pyx::result_t ImportBrennExclusions(const pyx::string16_t& path, Profile& profil
         // The previous contents go with the locals.
         profile.paths.swap(paths);
         profile.excludeMasks.swap(masks);
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+        return pyx::sOK;
+    });
+    if (guarded != pyx::sOK)
+        return guarded;
     return pyx::sOK;
 }

@@ -1,4 +1,4 @@
-#include <pyx/brenn_serializable.h>
+#include <brixel/brenn_serializable.h>
 
 #include <gtest/gtest.h>
 
