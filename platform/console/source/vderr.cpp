@@ -98,6 +98,7 @@ void SayFailure(int level, Error* error, const char16_t* text, const char* file,
     FailureRecord record{level,
                          error ? error->GetModule() : "",
                          error ? error->GetCode() : 0,
+                         error && error->GetParam() ? error->GetParam() : u"",
                          text ? text : u"",
                          file ? file : "",
                          line};

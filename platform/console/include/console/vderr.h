@@ -79,8 +79,9 @@ VD_API void SayFailure(int level, Error* error, const char16_t* text, const char
 struct FailureRecord
 {
     int level;
-    std::string module; // empty for a null error
-    int code;           // 0 for a null error
+    std::string module;   // empty for a null error
+    int code;             // 0 for a null error
+    std::u16string param; // the error's parameter text, empty when none
     std::u16string text;
     std::string file;
     int line;
