@@ -705,8 +705,7 @@ bool ParamsPolicyNodeStorage::FindValue(const std::u16string& name, CAutoPtr<Val
         CAutoPtr<Value> flag;
         if (!find(attribute.nodeName, flag, nullptr)) {
             if (attribute.required)
-                VDERR_throwError("VDSTD", VDERR::kValueNotFound, __FILE__, __LINE__,
-                                 attribute.nodeName);
+                VDERR_throwError("VDSTD", VDERR::kValueNotFound, __FILE__, __LINE__, name.c_str());
             break;
         }
         if (flag->GetType() != Value::BOOL_T)

@@ -42,7 +42,7 @@ struct Narrow
     int16_t i16 = 0;
     uint16_t u16 = 0;
     uint64_t u64 = 0;
-    pyx::datetime_t when{0};
+    pyx::datetime_t when{116444736000000000ULL}; // the epoch: a date the console keeps
     pyx::types::string8_t narrow;
     pyx::string16_t wide;
     pyx::types::byte_vector_t bytes;
@@ -66,13 +66,15 @@ pyx::string16_t Path(const char16_t* text);
 
 class ConverterTest : public ::testing::Test
 {
+public:
+    // Every traced line, for failure messages.
+    std::string Traces() const;
+
 protected:
     ConverterTest();
     ~ConverterTest() override;
 
     brixel::omnideck::IParamsConverter& converter() { return *m_converter; }
-    // Every traced line, for failure messages.
-    std::string Traces() const;
     testsupport::SerializationServices services;
     std::vector<VDERR::FailureRecord> failures;
 
