@@ -45,7 +45,7 @@ public:
             copy->m_params.Attach(m_params->Clone());
         copy->m_elements.reserve(m_elements.size());
         for (const CAutoPtr<Value>& element : m_elements)
-            copy->m_elements.emplace_back(element->Clone());
+            copy->m_elements.emplace_back(element ? element->Clone() : nullptr);
         return copy.Detach();
     }
 
@@ -119,11 +119,8 @@ public:
                 Raise(VDERR::kArraySizeFixed);
             return;
         }
-        std::vector<CAutoPtr<Value>> elements;
-        elements.reserve(size);
-        for (uint32_t i = 0; i < size; ++i)
-            elements.emplace_back(new ValueImpl(EMPTY_T));
-        m_elements.swap(elements);
+        // Unset elements take no value object until one is asked for.
+        m_elements.resize(size);
         m_sizeSet = true;
     }
     uint32_t GetSize() const override
@@ -144,6 +141,8 @@ public:
         Expect(ARRAY_T);
         if (index >= m_elements.size())
             Raise(VDERR::kIndexOutOfRange);
+        if (!m_elements[index])
+            return new ValueImpl(EMPTY_T);
         m_elements[index]->AddRef();
         return m_elements[index].get();
     }
@@ -220,7 +219,8 @@ bool ValueImpl::Equals(const Value* other) const
             return false;
         for (uint32_t i = 0; i < m_elements.size(); ++i) {
             CAutoPtr<Value> theirs(other->GetAt(i));
-            if (!m_elements[i]->Equals(theirs.get()))
+            CAutoPtr<Value> mine(GetAt(i));
+            if (!mine->Equals(theirs.get()))
                 return false;
         }
         return true;
