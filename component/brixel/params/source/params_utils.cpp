@@ -29,13 +29,16 @@ namespace omnideck {
 
 pyx::result_t HandleConverterException(pyx::ITracer* tracer) noexcept
 {
+    // The runtime error names the console error's source file by pointer:
+    // the error stays alive until the exception has been traced.
+    VDSTD::CAutoPtr<VDERR::Error> error;
     try {
         try {
             throw;
         } catch (VDERR::Error* raised) {
-            VDSTD::CAutoPtr<VDERR::Error> error(
-                raised ? raised
-                       : VDERR_CreateError("VDSTD", VDERR::kNullError, __FILE__, __LINE__));
+            error.Attach(raised
+                             ? raised
+                             : VDERR_CreateError("VDSTD", VDERR::kNullError, __FILE__, __LINE__));
             VDERR::SayFailure(5, error.get(), u"ParamsConverter", __FILE__, __LINE__);
             const char16_t* message = error->GetMessage();
             throw pyx::RuntimeError(error->GetFile(), error->GetLine(),
