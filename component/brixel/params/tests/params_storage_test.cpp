@@ -208,14 +208,15 @@ class ArrayStorageTest : public ConverterTest
 {
 protected:
     ArrayStorageTest()
-        : serializer(new ParamsSerializer(&services.locator)),
-          array(VDPAR_CreateValuesFactory()->CreateArray(12))
+        : serializer(new ParamsSerializer(&services.locator)), factory(VDPAR_CreateValuesFactory()),
+          array(factory->CreateArray(12))
     {
         serializer->AddRef();
     }
     ~ArrayStorageTest() override { serializer->Release(); }
 
     ParamsSerializer* serializer;
+    CAutoPtr<VDPAR::ValuesFactory> factory;
     CAutoPtr<Value> array;
 };
 
