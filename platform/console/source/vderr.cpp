@@ -28,12 +28,12 @@ Error::Error(const char* module, int code, const char* file, int line)
 
 long Error::AddRef()
 {
-    return VDSTD::VDSTD_InterlockedIncrement(&m_count);
+    return VDSTD_InterlockedIncrement(&m_count);
 }
 
 long Error::Release()
 {
-    const long count = VDSTD::VDSTD_InterlockedDecrement(&m_count);
+    const long count = VDSTD_InterlockedDecrement(&m_count);
     if (count == 0)
         delete this;
     return count;

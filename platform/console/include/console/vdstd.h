@@ -14,6 +14,10 @@
 
 #define VD_API __attribute__((visibility("default")))
 
+// Atomic steps of console reference counts; the new value.
+VD_API long VDSTD_InterlockedIncrement(volatile long* value);
+VD_API long VDSTD_InterlockedDecrement(volatile long* value);
+
 namespace VDSTD {
 
 // The base of every console interface. Slot 0 AddRef, 1 Release, 2
@@ -33,9 +37,6 @@ public:
 protected:
     ~VDBaseQI() = default;
 };
-
-long VD_API VDSTD_InterlockedIncrement(volatile long* value);
-long VD_API VDSTD_InterlockedDecrement(volatile long* value);
 
 // The counted implementation of interface I (which names itself through
 // I::kInterfaceName). Kind 1: count 1 at creation, deleted when it reaches
