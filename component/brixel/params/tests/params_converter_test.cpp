@@ -183,6 +183,12 @@ TEST_F(ConverterTest, LenientReadsKeepMissingFieldsAndStrictReadsFail)
     EXPECT_EQ(failures[0].code, 1186);
     EXPECT_EQ(failures[0].param, u"s");
     EXPECT_EQ(failures[0].text, u"ParamsConverter");
+    // The console error went on as a runtime error, traced at level 300.
+    bool runtimeError = false;
+    for (const auto& line : services.tracer.Lines())
+        if (line.level == 300 && line.text.find("RuntimeError") != std::string::npos)
+            runtimeError = true;
+    EXPECT_TRUE(runtimeError) << Traces();
 
     services.tracer.Clear();
     CAutoPtr<Params> noValue = Tree({{u"s", Nested(Tree({}))}});
@@ -357,6 +363,22 @@ TEST_F(PolicyReadTest, TheRootNeedsItsMandatoryAttributeAndValue)
         EXPECT_EQ(failures[0].code, 1186);
         EXPECT_EQ(failures[0].param, u"[root]");
     }
+}
+
+TEST_F(PolicyReadTest, WrappersAndAttributesOfAnotherTypeAreBrokenChecks)
+{
+    const pyx::result_t broken = static_cast<pyx::result_t>(0x80000072u);
+    CAutoPtr<Params> notWrapped = Tree({{u"a", VDPAR::CreateValue(int32_t{1})}});
+    CAutoPtr<Params> params =
+        Tree({{u"VDPRSS_Val", Nested(notWrapped)}, {u"VDPRSS_Mnd", VDPAR::CreateValue(false)}});
+    EXPECT_EQ(Read(params), broken);
+    EXPECT_TRUE(services.tracer.Contains("CheckFailedException")) << Traces();
+
+    CAutoPtr<Params> wrapper = Tree({{u"VDPRSS_Val", VDPAR::CreateValue(int32_t{1})},
+                                     {u"VDPRSS_Mnd", VDPAR::CreateValue(u"yes")}});
+    CAutoPtr<Params> badAttribute = Tree({{u"VDPRSS_Val", Nested(Tree({{u"a", Nested(wrapper)}}))},
+                                          {u"VDPRSS_Mnd", VDPAR::CreateValue(false)}});
+    EXPECT_EQ(Read(badAttribute), broken);
 }
 
 TEST_F(ConverterTest, ObjectsHoldTheModuleLock)
