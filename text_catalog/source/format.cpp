@@ -198,7 +198,7 @@ void AppendWithSubstitution(const Text& text, const Text& value, Text& out)
 const NamedParam* LocDictImpl::CompilePlaceholder(const Text& text)
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::shared_lock<std::shared_mutex> lock(m_mutex);
         auto found = m_cache.find(text);
         if (found != m_cache.end())
             return found->second.get();
@@ -216,14 +216,14 @@ const NamedParam* LocDictImpl::CompilePlaceholder(const Text& text)
     if (!m_pluralRule.cases.empty() && !parsed->cases.empty())
         ExpandPlurals(m_pluralRule, *parsed);
 
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
     auto inserted = m_cache.emplace(text, std::move(parsed));
     return inserted.first->second.get();
 }
 
 size_t LocDictImpl::CachedPlaceholders() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::shared_lock<std::shared_mutex> lock(m_mutex);
     return m_cache.size();
 }
 

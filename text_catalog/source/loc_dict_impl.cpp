@@ -53,7 +53,10 @@ void LocDictImpl::AddEntry(Text key, Text value)
 
 bool LocDictImpl::GetString(const Text& key, Text& value) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    // Entries change only while files are loaded, before the dictionary is
+    // shared (the same contract as the plural rule and the formats), so
+    // lookups read them without the lock: threads formatting on one
+    // dictionary then meet only at the placeholder cache.
     auto found = m_entries.find(key);
     if (found == m_entries.end())
         return false;

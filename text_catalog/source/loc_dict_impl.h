@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 
@@ -93,7 +94,8 @@ public:
     void AddBlock(const Text& text);
     void ReadPluralRule(const Text& text);
 
-    // The raw value of `key` (under the mutex).
+    // The raw value of `key`. Safe from any number of threads once loading
+    // is over; loading and look-ups never overlap.
     bool GetString(const Text& key, Text& value) const;
 
     // The value of `key` formatted with `params`; entry references are
@@ -130,7 +132,10 @@ private:
         size_t operator()(const Text& text) const noexcept;
     };
 
-    mutable std::mutex m_mutex;
+    // Guards the placeholder cache: look-ups share it, an insertion excludes
+    // them. Never taken twice by one call, nor together with another
+    // engine's.
+    mutable std::shared_mutex m_mutex;
     std::unordered_map<Text, Text, TextHash> m_entries;
     std::unordered_map<Text, std::unique_ptr<NamedParam>, TextHash> m_cache;
     NamedParam m_pluralRule;

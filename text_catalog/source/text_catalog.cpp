@@ -151,7 +151,9 @@ TextCatalog::GetStringWithNamedParams(const pyx::string16_t& key, pyx::string16_
     return pyx::Guarded(
         GetTracer(), "TextCatalog::GetStringWithNamedParams: ", [&]() -> pyx::result_t {
             const LocDictParamsImpl params(names, values);
-            std::shared_ptr<loc_dict::detail::LocDictImpl> referenceEngine = m_engine;
+            // A raw pointer: copying the shared one would make every thread
+            // on this dictionary write its count.
+            loc_dict::detail::LocDictImpl* referenceEngine = m_engine.get();
             if (references) {
                 pyx::objptr_t<detail::ITextCatalogEngineAccess> access;
                 if (PYX_SUCCEEDED(references->QueryInterface(detail::ITextCatalogEngineAccess::IID,

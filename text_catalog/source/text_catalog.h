@@ -24,7 +24,8 @@ class ITextCatalogEngineAccess : public pyx::IObject
 public:
     static constexpr pyx::iid_t IID = 0x5D3C91E7u;
 
-    virtual std::shared_ptr<loc_dict::detail::LocDictImpl> Engine() = 0;
+    // Valid while the caller holds a reference to this interface.
+    virtual loc_dict::detail::LocDictImpl* Engine() = 0;
 
 protected:
     ~ITextCatalogEngineAccess() = default;
@@ -47,7 +48,7 @@ public:
                                            const pyx::types::vector_t<pyx::string16_t>& values,
                                            ITextCatalog* references) override;
 
-    std::shared_ptr<loc_dict::detail::LocDictImpl> Engine() override { return m_engine; }
+    loc_dict::detail::LocDictImpl* Engine() override { return m_engine.get(); }
 
     // Reads one dictionary or rules file into the dictionary: 0, 0x8000004B
     // for a parse error, or the code of the failure (0x80010102 file not
