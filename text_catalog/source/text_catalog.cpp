@@ -30,6 +30,10 @@ void Assign(pyx::string16_t& target, const Text& text)
     target.assign(text.data(), static_cast<uint32_t>(text.size()));
 }
 
+} // namespace
+
+namespace detail {
+
 // The parameter source over two lists: the value at the first position,
 // below the length of the shorter list, whose name equals the asked one.
 class LocDictParamsImpl final : public loc_dict::LocDictParams
@@ -60,6 +64,10 @@ private:
     const pyx::types::vector_t<pyx::string16_t>& m_names;
     const pyx::types::vector_t<pyx::string16_t>& m_values;
 };
+
+} // namespace detail
+
+namespace {
 
 // The folder part of `path`: "." when it has no "/".
 std::string ParentOf(const std::string& path)
@@ -150,7 +158,7 @@ TextCatalog::GetStringWithNamedParams(const pyx::string16_t& key, pyx::string16_
 {
     return pyx::Guarded(
         GetTracer(), "TextCatalog::GetStringWithNamedParams: ", [&]() -> pyx::result_t {
-            const LocDictParamsImpl params(names, values);
+            const detail::LocDictParamsImpl params(names, values);
             // A raw pointer: copying the shared one would make every thread
             // on this dictionary write its count.
             loc_dict::detail::LocDictImpl* referenceEngine = m_engine.get();
