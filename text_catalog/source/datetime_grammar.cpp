@@ -69,13 +69,7 @@ public:
 
 private:
     bool At(char16_t c) const { return m_pos < m_size && m_text[m_pos] == c; }
-    bool AtText(const char16_t* literal) const
-    {
-        for (size_t i = 0; literal[i]; ++i)
-            if (m_pos + i >= m_size || m_text[m_pos + i] != literal[i])
-                return false;
-        return true;
-    }
+    bool AtText(const char16_t* literal) const { return LiteralAt(m_text, m_size, m_pos, literal); }
     void SkipSpace()
     {
         while (m_pos < m_size && IsCSpace(m_text[m_pos]))

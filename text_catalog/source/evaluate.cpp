@@ -149,13 +149,21 @@ struct Evaluator
     std::optional<ExprValue> operator()(char) const { return ExprValue(n); }
     std::optional<ExprValue> operator()(const Range& range) const { return ExprValue(range); }
 
+    // Both operands, left first; false when either is undefined.
+    template <class Node>
+    bool Operands(const Node& node, std::optional<ExprValue>& a, std::optional<ExprValue>& b) const
+    {
+        a = std::visit(*this, node.left);
+        if (!a)
+            return false;
+        b = std::visit(*this, node.right);
+        return b.has_value();
+    }
+
     std::optional<ExprValue> operator()(const Box<ABinOp>& node) const
     {
-        std::optional<ExprValue> a = std::visit(*this, node->left);
-        if (!a)
-            return std::nullopt;
-        std::optional<ExprValue> b = std::visit(*this, node->right);
-        if (!b)
+        std::optional<ExprValue> a, b;
+        if (!Operands(*node, a, b))
             return std::nullopt;
         if (!IsArithmetic(node->op))
             return ExprValue(0);
@@ -192,11 +200,8 @@ struct Evaluator
 
     std::optional<ExprValue> operator()(const Box<LBinOp>& node) const
     {
-        std::optional<ExprValue> a = std::visit(*this, node->left);
-        if (!a)
-            return std::nullopt;
-        std::optional<ExprValue> b = std::visit(*this, node->right);
-        if (!b)
+        std::optional<ExprValue> a, b;
+        if (!Operands(*node, a, b))
             return std::nullopt;
         return ExprValue(Compare(node->op, *a, *b));
     }

@@ -39,6 +39,16 @@ inline bool IsCSpace(char16_t c) noexcept
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
 }
 
+// True when `literal` (zero-terminated) stands in `text` at `pos`.
+inline bool LiteralAt(const char16_t* text, size_t size, size_t pos,
+                      const char16_t* literal) noexcept
+{
+    for (size_t i = 0; literal[i]; ++i)
+        if (pos + i >= size || text[pos + i] != literal[i])
+            return false;
+    return true;
+}
+
 // An integer token at `pos` (no skipping): an optional sign directly followed
 // by decimal digits whose value fits 32 bits signed. On a match `pos` moves
 // past it; otherwise it is left alone.

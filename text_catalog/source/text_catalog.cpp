@@ -18,12 +18,8 @@
 namespace vzm {
 namespace {
 
+using detail::ToText;
 using loc_dict::Text;
-
-Text ToText(const pyx::string16_t& text)
-{
-    return Text(text.data(), text.size());
-}
 
 void Assign(pyx::string16_t& target, const Text& text)
 {

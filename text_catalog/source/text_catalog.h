@@ -15,6 +15,16 @@ constexpr pyx::clsid_t kTextCatalogClassId = 0x493AF671u;
 
 namespace detail {
 
+// Conversions between the interface's strings and the engine's.
+inline loc_dict::Text ToText(const pyx::string16_t& text)
+{
+    return loc_dict::Text(text.data(), text.size());
+}
+inline pyx::string16_t ToPyx(const loc_dict::Text& text)
+{
+    return pyx::string16_t(text.data(), static_cast<uint32_t>(text.size()));
+}
+
 // Answered only by this module's in-process dictionaries: hands out the
 // engine behind them, so that a dictionary passed as the references of a
 // formatting call is used through its engine. Proxies and other
