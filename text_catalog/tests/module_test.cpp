@@ -192,11 +192,14 @@ TEST_F(TextCatalogModule, IdsAndLanguagesCannotLeaveTheFolder)
         EXPECT_EQ(CountLines("LoadFromFile"), 0u);
         EXPECT_TRUE(HasLine(300, "Dictionary id and language"));
     }
-    // A refused language still falls back to English, inside the folder.
-    Write("x_en/../x_de.conf", "");
+    // A refused language still falls back to English, inside the folder; the
+    // file that "../de" would have reached stays unread.
+    ASSERT_EQ(mkdir((folder / "locs/x_..").c_str(), 0700), 0);
+    Write("locs/x_../de.conf", "k=planted\n");
     pyx::objptr_t<vzm::ITextCatalog> dictionary;
-    ASSERT_EQ(provider->GetDictionary(U16(u"x"), U16(u"../../x"), dictionary.Ref()), pyx::sOK);
+    ASSERT_EQ(provider->GetDictionary(U16(u"x"), U16(u"../de"), dictionary.Ref()), pyx::sOK);
     EXPECT_EQ(Get(dictionary.get(), u"k"), "inside");
+    EXPECT_EQ(CountLines("de.conf"), 0u);
 }
 
 TEST_F(TextCatalogModule, EveryRequestReadsANewDictionary)
