@@ -76,6 +76,11 @@ std::string ParentOf(const std::string& path)
     return path.substr(0, slash);
 }
 
+// The Windows errors a Windows caller would see for these cases.
+constexpr uint32_t kErrorFileNotFound = 2;
+constexpr uint32_t kErrorPathNotFound = 3;
+constexpr uint32_t kErrorAccessDenied = 5;
+
 [[noreturn]] void ThrowOpenFailure(pyx::result_t code)
 {
     throw pyx::SystemException(__FILE__, __LINE__, code, u"Failed to open open file");
@@ -94,10 +99,11 @@ std::string ReadWholeFile(const std::string& path)
             struct stat folder;
             const bool folderExists =
                 ::stat(ParentOf(path).c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
-            ThrowOpenFailure(folderExists ? pyx::eFileNotFound : pyx::ePathNotFound);
+            ThrowOpenFailure(
+                pyx::ResultFromWin32Error(folderExists ? kErrorFileNotFound : kErrorPathNotFound));
         }
         if (err == ENOTDIR)
-            ThrowOpenFailure(pyx::ePathNotFound);
+            ThrowOpenFailure(pyx::ResultFromWin32Error(kErrorPathNotFound));
         ThrowOpenFailure(pyx::ResultFromWin32Error(win32::Win32ErrorFromErrno(err)));
     }
     struct Closer
@@ -111,7 +117,7 @@ std::string ReadWholeFile(const std::string& path)
         ThrowOpenFailure(pyx::ResultFromWin32Error(win32::Win32ErrorFromErrno(errno)));
     // A folder, FIFO or device opens on this platform but is no dictionary.
     if (!S_ISREG(info.st_mode))
-        ThrowOpenFailure(pyx::eAccessDenied);
+        ThrowOpenFailure(pyx::ResultFromWin32Error(kErrorAccessDenied));
 
     std::string content;
     content.reserve(static_cast<size_t>(info.st_size));
