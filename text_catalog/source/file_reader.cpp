@@ -166,9 +166,10 @@ private:
 
     void TraceSkipped()
     {
-        pyx::detail::TraceLine(m_tracer, pyx::trace_level::Warning,
-                               "LocDictImpl::ParseStream: line fits no form, skipped: file ",
-                               m_fileName.c_str(), " line ", m_line);
+        pyx::detail::TraceLine(
+            m_tracer, pyx::trace_level::Warning,
+            "LocDictImpl::ParseStream: a line fits no form, its rest is skipped: file ",
+            m_fileName.c_str(), " line ", m_line);
     }
 
     [[noreturn]] void Fail(size_t position) const
