@@ -4,7 +4,7 @@
 // answers every interface.
 #pragma once
 
-#include "environment/ienvironmentservice.h"
+#include <environment/ienvironmentservice.h>
 
 #include <pyx/iobject.h>
 #include <pyx/refcount.h>
