@@ -21,8 +21,8 @@ run_build() {
   ctest --test-dir "$dir" -j "$JOBS" --output-on-failure --no-tests=error
 }
 
-echo "== release build =="
-run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== release build (-O3, as users build it) =="
+run_build build -DCMAKE_BUILD_TYPE=Release
 
 if [ "${CI:-}" = "true" ]; then
   echo "== benchmarks (brief runs) =="
