@@ -279,6 +279,16 @@ struct Utf8Target
     }
 };
 
+// Text for other programs: a lone surrogate has no UTF-8 form, so it is
+// refused rather than written as three bytes no reader takes.
+struct StrictUtf8Target : Utf8Target
+{
+    static uint32_t Count(uint32_t cp) noexcept
+    {
+        return cp >= 0xD800 && cp <= 0xDFFF ? 0 : Utf8Target::Count(cp);
+    }
+};
+
 // Whether the next 8 bytes are all below 0x80.
 inline bool AsciiRun(const char* p) noexcept
 {
@@ -426,13 +436,13 @@ result_t Utf16ToMb(const char16_t* first, const char16_t* last, std::string& tar
 result_t Utf16ToUtf8(const char16_t* first, const char16_t* last, types::string8_t& target,
                      uint32_t index)
 {
-    return Convert<Utf16Source, Utf8Target>(first, last, target, index);
+    return Convert<Utf16Source, StrictUtf8Target>(first, last, target, index);
 }
 
 result_t Utf16ToUtf8(const char16_t* first, const char16_t* last, std::string& target,
                      uint32_t index)
 {
-    return Convert<Utf16Source, Utf8Target>(first, last, target, index);
+    return Convert<Utf16Source, StrictUtf8Target>(first, last, target, index);
 }
 
 result_t Utf8ToUtf16(const char* first, const char* last, types::string16_t& target, uint32_t index)

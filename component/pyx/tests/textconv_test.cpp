@@ -89,10 +89,13 @@ TEST(TextConv, Utf16ToBytes)
          "\xC3\xA9\xE2\x82\xAC"},
         // Above U+FFFF the code point is written whole, never cut to 16 bits.
         {"pair", u"\xD83D\xDE00", pyx::sOK, "\xF0\x9F\x98\x80", pyx::sOK, "\xF0\x9F\x98\x80"},
-        // UTF-8 output keeps a lone surrogate visible; the multibyte encoding
-        // cannot take it.
-        {"lone high surrogate", u"\xD800", pyx::sOK, "\xED\xA0\x80", pyx::eInvalidArgument, ""},
-        {"low before high", u"\xDC00\xD800", pyx::sOK, "\xED\xB0\x80\xED\xA0\x80",
+        // Neither UTF-8 nor the multibyte encoding can take a lone surrogate
+        // (the trace's buffer form keeps it visible).
+        {"lone high surrogate", u"\xD800", pyx::eInvalidArgument, "\xED\xA0\x80",
+         pyx::eInvalidArgument, ""},
+        {"low before high", u"\xDC00\xD800", pyx::eInvalidArgument, "\xED\xB0\x80\xED\xA0\x80",
+         pyx::eInvalidArgument, ""},
+        {"lone low surrogate after text", u"ab\xDFFF", pyx::eInvalidArgument, "ab\xED\xBF\xBF",
          pyx::eInvalidArgument, ""},
         {"embedded zero", std::u16string(u"a\0b", 3), pyx::sOK, std::string("a\0b", 3), pyx::sOK,
          std::string("a\0b", 3)},
