@@ -3,6 +3,8 @@
 # test through CTest, then does the same for the sanitizer build.
 #   VZM_SKIP_SANITIZE=1  skip the AddressSanitizer/UBSan build (local use)
 #   VZM_JOBS=N           parallel jobs (default: all cores)
+# In CI (CI=true) the benchmarks and the fuzz targets (scripts/fuzz.sh) also
+# run briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,6 +33,11 @@ if [ "${CI:-}" = "true" ]; then
     "$b" --benchmark_min_time=0.01 >/dev/null
     echo "bench ok: $(basename "$b")"
   done
+fi
+
+if [ "${CI:-}" = "true" ]; then
+  echo "== fuzz targets (brief runs) =="
+  VZM_JOBS="$JOBS" bash scripts/fuzz.sh
 fi
 
 if [ "${VZM_SKIP_SANITIZE:-0}" != "1" ]; then
