@@ -69,6 +69,23 @@ TEST(TextConv, BytesToUtf16)
         std::u16string viaMb(u"kept");
         EXPECT_EQ(pyx::text::MbToUtf16(first, last, viaMb, 0), c.result);
         EXPECT_EQ(viaMb, c.result == pyx::sOK ? c.units : u"kept");
+
+        // Appended after the target's units, and past a gap (filled with 0),
+        // at every place of a run that the ASCII path takes in blocks.
+        for (size_t before : {size_t(0), size_t(7), size_t(15), size_t(16), size_t(31)}) {
+            const std::string text = std::string(before, 'a') + c.bytes + std::string(17, 'b');
+            for (uint32_t index : {4u, 6u}) {
+                string16_t grown(u"kept");
+                EXPECT_EQ(
+                    pyx::text::Utf8ToUtf16(text.data(), text.data() + text.size(), grown, index),
+                    c.result);
+                const std::u16string expected =
+                    std::u16string(u"kept") + std::u16string(index - 4, u'\0') +
+                    std::u16string(before, u'a') + c.units + std::u16string(17, u'b');
+                EXPECT_EQ(U16(grown), c.result == pyx::sOK ? expected : u"kept")
+                    << before << " " << index;
+            }
+        }
     }
 }
 

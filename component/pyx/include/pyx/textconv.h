@@ -5,11 +5,13 @@
 // the units used, 0 for a broken sequence. Encoders write one code point and
 // return the units written, 0 when the encoding cannot take it.
 //
-// Converters count the target units first, size the target once to
-// index + count (its first index units stay), then convert in place. They
-// return 0, eInvalidArgument (broken source, or a code point the target
-// cannot take; the target is untouched) or eOutOfMemory (the target could
-// not be sized, or a caller's buffer is too short).
+// Converters size the target to index + count (its first index units stay)
+// and convert in place: most count the target units first; UTF-8 into a
+// framework string converts in one pass into room for one unit per byte and
+// then cuts the target to its length. They return 0, eInvalidArgument
+// (broken source, or a code point the target cannot take; the target keeps
+// its units and length) or eOutOfMemory (the target could not be sized, or a
+// caller's buffer is too short).
 #pragma once
 
 #include <pyx/base.h>
