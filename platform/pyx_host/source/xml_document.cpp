@@ -102,44 +102,49 @@ result_t CopyDecodedName(const char* stored, char* buffer, uint32_t* length)
     return pyx::CopyStorageName(name, buffer, length);
 }
 
-// True when the stored names `a` and `b` (as written in the document) name
-// the same storage name.
-bool SameStorageName(const char* a, const char* b)
-{
-    if (!std::strstr(a, "_x") && !std::strstr(b, "_x"))
-        return std::strcmp(a, b) == 0;
-    std::string decodedA;
-    std::string decodedB;
-    DecodeName(a, decodedA);
-    DecodeName(b, decodedB);
-    return decodedA == decodedB;
-}
-
 // Why an element's own markup cannot be a storage node, or null.
 const char* ElementFault(const pugi::xml_node& element)
 {
     if (!IsXmlName(element.name()))
         return "an element name is no XML name";
+    // Two attributes naming one value would answer differently by index and
+    // by name. Names without an escape are their own storage name.
+    constexpr uint32_t kPairwiseLimit = 16;
+    const char* names[kPairwiseLimit];
+    bool escaped[kPairwiseLimit];
     uint32_t count = 0;
     for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
          attribute = attribute.next_attribute()) {
-        ++count;
-        if (!IsXmlName(attribute.name()))
+        const char* name = attribute.name();
+        if (!IsXmlName(name))
             return "an attribute name is no XML name";
         // "_x_" is the name of the element's text.
-        if (std::strcmp(attribute.name(), "_x_") == 0)
+        if (std::strcmp(name, "_x_") == 0)
             return "an attribute is named like the element text";
+        if (count < kPairwiseLimit) {
+            names[count] = name;
+            escaped[count] = std::strstr(name, "_x") != nullptr;
+        }
+        ++count;
     }
     if (count < 2)
         return nullptr;
-    // Two attributes naming one value would answer differently by index and
-    // by name.
-    constexpr uint32_t kPairwiseLimit = 16;
     if (count <= kPairwiseLimit) {
-        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
-            for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
-                if (SameStorageName(a.name(), b.name()))
+        std::string a;
+        std::string b;
+        for (uint32_t i = 0; i < count; ++i)
+            for (uint32_t j = i + 1; j < count; ++j) {
+                bool same;
+                if (!escaped[i] && !escaped[j]) {
+                    same = std::strcmp(names[i], names[j]) == 0;
+                } else {
+                    DecodeName(names[i], a);
+                    DecodeName(names[j], b);
+                    same = a == b;
+                }
+                if (same)
                     return "an element has two attributes of one name";
+            }
         return nullptr;
     }
     std::unordered_set<std::string> seen;

@@ -12,6 +12,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pyx_host {
 namespace xml {
 
@@ -415,12 +419,27 @@ bool IsText(const pugi::xml_node& node) noexcept
     return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
 }
 
+// True for text of XML white space only.
+bool IsBlank(const char* text) noexcept
+{
+    for (; *text; ++text)
+        if (!IsXmlSpace(*text))
+            return false;
+    return true;
+}
+
 // Everything of a node but the content of an element.
 void WriteLeaf(std::string& out, const pugi::xml_node& node)
 {
     switch (node.type()) {
     case pugi::node_pcdata:
-        AppendEscaped(out, node.value(), false);
+        // White space beside other nodes would be dropped by a reader (a
+        // document may hold it through references such as "&#10;"): it goes
+        // as CDATA, as the storage writes white-space-only text itself.
+        if (IsBlank(node.value()) && (node.previous_sibling() || node.next_sibling()))
+            AppendCdata(out, node.value());
+        else
+            AppendEscaped(out, node.value(), false);
         break;
     case pugi::node_cdata:
         AppendCdata(out, node.value());
@@ -524,6 +543,23 @@ size_t ValidXmlTextLength(const char* text, size_t size) noexcept
     const char* p = text;
     const char* end = text + size;
     while (p != end) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time while they are printable ASCII: a signed
+        // compare below 0x20 also catches every byte from 0x80 up.
+        while (end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const unsigned mask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20))));
+            if (mask == 0) {
+                p += 16;
+                continue;
+            }
+            p += __builtin_ctz(mask);
+            break;
+        }
+        if (p == end)
+            break;
+#endif
         const unsigned char byte = static_cast<unsigned char>(*p);
         if (byte >= 0x20 && byte < 0x80) {
             ++p;
@@ -542,9 +578,19 @@ size_t ValidXmlTextLength(const char* text, size_t size) noexcept
 
 bool IsXmlName(const char* name) noexcept
 {
+    // The common case: ASCII letters, digits and "_-.:" only.
+    const char* p = name;
+    if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || *p == '_' || *p == ':') {
+        for (++p; (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') ||
+                  (*p >= '0' && *p <= '9') || *p == '_' || *p == '-' || *p == '.' || *p == ':';
+             ++p) {
+        }
+        if (*p == '\0')
+            return true;
+    }
     const char* end = name + std::strlen(name);
     bool first = true;
-    for (const char* p = name; p != end; first = false) {
+    for (p = name; p != end; first = false) {
         uint32_t codePoint = static_cast<unsigned char>(*p);
         uint32_t used = 1;
         if (codePoint >= 0x80)
@@ -559,6 +605,29 @@ bool IsXmlName(const char* name) noexcept
 }
 
 namespace {
+
+// The first of the characters a, b and c in [p, end), or end.
+const char* FindAny(const char* p, const char* end, char a, char b, char c) noexcept
+{
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi8(a);
+    const __m128i vb = _mm_set1_epi8(b);
+    const __m128i vc = _mm_set1_epi8(c);
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, va), _mm_cmpeq_epi8(bytes, vb)),
+                         _mm_cmpeq_epi8(bytes, vc));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask)
+            return p + __builtin_ctz(mask);
+    }
+#endif
+    for (; p != end; ++p)
+        if (*p == a || *p == b || *p == c)
+            return p;
+    return end;
+}
 
 // The character reference at `p` (just after "&#"), when it is one: its
 // value in `value` and the position after its ';' in `next`.
@@ -621,7 +690,7 @@ bool CheckDocumentCharacters(const char* text, size_t size, size_t& offset) noex
             continue;
         }
         if (*p != '<') {
-            ++p;
+            p = FindAny(p, end, '&', '<', '<');
             continue;
         }
         if (startsWith("<!--", 4)) {
@@ -635,24 +704,29 @@ bool CheckDocumentCharacters(const char* text, size_t size, size_t& offset) noex
         } else {
             // A tag: its quoted attribute values hold text and references.
             ++p;
-            char quote = 0;
-            for (; p != end; ++p) {
-                if (quote) {
-                    if (*p == quote) {
-                        quote = 0;
-                    } else if (*p == '<') {
-                        offset = static_cast<size_t>(p - text);
-                        return false;
-                    } else if (*p == '&') {
-                        if (!checkReference(p))
-                            return false;
-                        --p;
-                    }
-                } else if (*p == '"' || *p == '\'') {
-                    quote = *p;
-                } else if (*p == '>') {
+            while (p != end) {
+                p = FindAny(p, end, '"', '\'', '>');
+                if (p == end)
+                    break;
+                if (*p == '>') {
                     ++p;
                     break;
+                }
+                const char quote = *p++;
+                for (;;) {
+                    p = FindAny(p, end, quote, '<', '&');
+                    if (p == end)
+                        break;
+                    if (*p == quote) {
+                        ++p;
+                        break;
+                    }
+                    if (*p == '<') {
+                        offset = static_cast<size_t>(p - text);
+                        return false;
+                    }
+                    if (!checkReference(p))
+                        return false;
                 }
             }
         }

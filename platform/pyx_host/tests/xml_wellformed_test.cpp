@@ -137,6 +137,17 @@ TEST(XmlWellFormedTest, ReadsAndWritesBackDocumentsInItsOwnFormByteForByte)
         ASSERT_TRUE(storage) << body;
         EXPECT_EQ(Save(storage.get()), text);
     }
+    // White space that a document holds through references beside other
+    // nodes is written so that it is read again (found by fuzzing).
+    auto spaced = Parse("<r>&#10;<!--c-->&#32;<c/></r>");
+    ASSERT_TRUE(spaced);
+    EXPECT_EQ(Text(spaced.get(), ""), "\n ");
+    const std::string saved = Save(spaced.get());
+    auto reread = Parse(saved);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(Text(reread.get(), ""), "\n ");
+    EXPECT_EQ(Save(reread.get()), saved);
+
     // White space between the declaration, the root and its neighbours is
     // no text beside the root.
     EXPECT_EQ(ParseCode("\n <r/> \n"), pyx::sOK);
