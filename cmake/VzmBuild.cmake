@@ -20,8 +20,25 @@ endif()
 add_compile_options(-Wall -Wextra)
 # Modules must really unload when the service manager frees them: unique
 # symbols (emitted for some inline statics) would pin a module in memory.
-add_compile_options(-fno-gnu-unique)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-fno-gnu-unique)
+endif()
+# g++ 12 at -O3 miscompiles calls through a second interface base that it
+# speculatively devirtualises to an override's non-virtual thunk when IPA-CP
+# clones the target (the out pointer receives a constant argument): see
+# component/pyx/tests/thunk_codegen_test.cpp. Cloning is what -O3 adds over
+# -O2 there; everything else of -O3 stays.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-fno-ipa-cp-clone)
+endif()
 add_compile_definitions(BOOST_BIND_GLOBAL_PLACEHOLDERS)
+
+# The fuzz build instruments everything it links into the targets.
+if(VZM_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 
 if(VZM_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -2,11 +2,7 @@
 // that writes back to text the reader takes again and that compares equal,
 // or raises the console's syntax error; nothing else may happen.
 //
-//     clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined \
-//         -I platform/console/include platform/console/source/*.cpp \
-//         tests/fuzz/params_file_fuzz.cpp -o params_file_fuzz
-//     mkdir -p corpus && ./params_file_fuzz -max_total_time=30 corpus tests/fuzz/seeds/params_file
-// (new inputs go to the first folder, so the seeds stay as they are).
+// Built and run with the other targets by scripts/fuzz.sh.
 #include <console/params_file.h>
 
 #include <cstdint>

@@ -9,10 +9,13 @@
 #include <pyx/serializable_vector.h>
 
 #include <testsupport/meta_info.h>
+#include <testsupport/roundtrip_cases.h>
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -610,3 +613,53 @@ TEST(RemotingSerializerTest, ListElementsTakeTheFieldsDescriptor)
 }
 
 } // namespace
+
+// Every field kind of the shared fixtures travels and comes back the same:
+// the serializer's direct paths for plain members and the walk's own for the
+// rest give one wire form.
+TEST(RemotingSerializerTest, FixtureStructuresComeBackTheSame)
+{
+    testsupport::SerializationServices services;
+    for (const pyx::SerObjDescriptorEntry* entry : testsupport::rt::AllDescriptors())
+        services.registry.Register(entry);
+    pyx::objptr_t<pyx::remoting::IRemotingSerializer> serializer;
+    ASSERT_EQ(pyx_host::remoting::CreateRemotingSerializer(&services.locator, serializer.Ref()),
+              pyx::sOK);
+    // Cases of the storage round trip that do not come back equal over
+    // remoting (they did not before the direct paths either): keyed lists,
+    // variants holding structures, holders, and a type storages skip.
+    const std::set<std::string> storageOnly = {"Vectors", "VariantMembers", "HolderMembers",
+                                               "SkippedType"};
+    int travelled = 0;
+    for (const testsupport::RoundTripCase& c : testsupport::RoundTripCases()) {
+        if (PYX_FAILED(c.storeResult) || storageOnly.count(c.name))
+            continue;
+        SCOPED_TRACE(c.name);
+        pyx::IAllocator* allocator = testsupport::rt::FixtureAllocator();
+        pyx::anydescrptr_holder_t<void> sent;
+        sent.Take(c.descriptor->helper->Create(nullptr, allocator), c.descriptor, allocator);
+        c.fill(sent.get());
+        void* block = nullptr;
+        uint32_t size = 0;
+        const pyx::result_t stored = serializer->SerializeBlock(sent.get(), c.descriptor,
+                                                                &services.allocator, &block, &size);
+        if (stored == pyx::eInvalidType || stored == pyx::eNotSupported)
+            continue; // objects and structures in variants do not travel by value
+        ASSERT_EQ(stored, pyx::sOK);
+        pyx::anydescrptr_holder_t<void> received;
+        received.Take(c.descriptor->helper->Create(nullptr, allocator), c.descriptor, allocator);
+        pyx::remoting::RemotingTarget target{received.get(), c.descriptor, nullptr};
+        uint32_t consumed = 0;
+        const auto* bytes = static_cast<const unsigned char*>(block);
+        EXPECT_EQ(serializer->DeserializeBlock({bytes, bytes + size}, target, &consumed,
+                                               pyx::remoting::kDeserializeFlags),
+                  pyx::sOK);
+        EXPECT_EQ(consumed, size);
+        EXPECT_TRUE(c.same(sent.get(), received.get()));
+        if (target.object)
+            target.object->Release();
+        services.allocator.Free(block);
+        ++travelled;
+    }
+    EXPECT_GT(travelled, 5);
+}
