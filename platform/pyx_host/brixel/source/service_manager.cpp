@@ -7,6 +7,7 @@
 #include <pyx/textconv.h>
 #include <pyx/trace.h>
 #include <pyx_host/pair_vault.h>
+#include <pyx_host/storage_services.h>
 #include <pyx_host/xml_services.h>
 #include <win32/last_error.h>
 
@@ -52,6 +53,11 @@ const BuiltIn kBuiltIns[] = {
      std::size(pyx_host::kXmlStorageFactoryKeys)},
     {"storage serializer", &pyx_host::CreateStorageSerializerService,
      pyx_host::kStorageSerializerKeys, std::size(pyx_host::kStorageSerializerKeys)},
+    {"storage adapter factory", &pyx_host::CreateStorageAdapterFactory,
+     pyx_host::kStorageAdapterFactoryKeys, std::size(pyx_host::kStorageAdapterFactoryKeys)},
+    {"serializable data storage factory", &pyx_host::CreateSerializableDataStorageFactory,
+     pyx_host::kSerializableDataStorageFactoryKeys,
+     std::size(pyx_host::kSerializableDataStorageFactoryKeys)},
 };
 
 } // namespace
@@ -338,7 +344,17 @@ pyx::result_t ServiceManager::OpenStorage(const framework::services::BaseService
                     "cannot open storage " + path +
                         (result == pyx::eBasesCorrupted ? " (damaged or not a storage)" : ""));
     pyx::objptr_t<pyx::IObject> object(storage.get());
-    return Register(key, {pyx::IStorage::IID}, object, "storage " + path);
+    result = Register(key, {pyx::IStorage::IID}, object, "storage " + path);
+    if (PYX_FAILED(result) || key != pyx::service_manager_keys::kPersistentStorage)
+        return result;
+    // The persistent storage's root is also the persistent storage service.
+    pyx::objptr_t<pyx::IObject> service;
+    result = pyx_host::CreatePersistentStorageService(storage.get(), service.Ref());
+    if (PYX_FAILED(result))
+        return Fail(result, "cannot create the persistent storage service");
+    return Register(pyx_host::kPersistentStorageServiceKey,
+                    {pyx_host::kPersistentStorageServiceKey}, service,
+                    "persistent storage service");
 }
 
 void ServiceManager::Stop() noexcept
