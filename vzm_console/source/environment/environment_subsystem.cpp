@@ -84,9 +84,8 @@ void EnvironmentSubsystem::LoadVariables()
             while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
                 text.pop_back();
             pyx::string16_t value;
-            if (!text.empty() &&
-                PYX_SUCCEEDED(pyx::text::Utf8ToUtf16(text.data(), text.data() + text.size(),
-                                                     value, 0)))
+            if (!text.empty() && PYX_SUCCEEDED(pyx::text::Utf8ToUtf16(
+                                     text.data(), text.data() + text.size(), value, 0)))
                 AddVariable(biosUuidName, value);
         }
     }

@@ -170,18 +170,8 @@ pyx::result_t ServiceManager::StartSteps(const framework::services::BaseServices
         m_locatorAdded = true;
     }
 
-    for (const BuiltIn& builtIn : kBuiltIns) {
-        pyx::objptr_t<pyx::IObject> object;
-        result = builtIn.create(m_root.get(), object.Ref());
-        if (PYX_FAILED(result))
-            return Fail(result, std::string("cannot create the ") + builtIn.name);
-        for (size_t i = 0; i < builtIn.count; ++i) {
-            result = Register(builtIn.keys[i], {builtIn.keys[i]}, object, builtIn.name);
-            if (PYX_FAILED(result))
-                return result;
-        }
-    }
-
+    // The metadata provider comes first: the storage serializer takes it
+    // when it is made.
     {
         using Provider = pyx::Object<MetaInfoProvider, pyx::SimpleObjectFactory>;
         Provider* provider = nullptr;
@@ -194,6 +184,18 @@ pyx::result_t ServiceManager::StartSteps(const framework::services::BaseServices
                           {pyx::IMetaInfoProvider::IID}, object, "metadata provider");
         if (PYX_FAILED(result))
             return result;
+    }
+
+    for (const BuiltIn& builtIn : kBuiltIns) {
+        pyx::objptr_t<pyx::IObject> object;
+        result = builtIn.create(m_root.get(), object.Ref());
+        if (PYX_FAILED(result))
+            return Fail(result, std::string("cannot create the ") + builtIn.name);
+        for (size_t i = 0; i < builtIn.count; ++i) {
+            result = Register(builtIn.keys[i], {builtIn.keys[i]}, object, builtIn.name);
+            if (PYX_FAILED(result))
+                return result;
+        }
     }
 
     result = OpenStorage(settings, settings.settingsStorage,
@@ -363,8 +365,14 @@ void ServiceManager::Stop() noexcept
         m_locators->RemoveLocator(m_locator.get());
         m_locatorAdded = false;
     }
-    for (auto key = m_registeredKeys.rbegin(); key != m_registeredKeys.rend(); ++key)
+    // Newest first, each service unregistered and released on its own: a
+    // service that works on its way out (the inventory manager saves its
+    // inventory) still finds the older services it relies on.
+    for (auto key = m_registeredKeys.rbegin(); key != m_registeredKeys.rend(); ++key) {
         m_registry->UnregisterService(*key);
+        if (m_catalog)
+            m_catalog->ReleaseSingleton(*key);
+    }
     m_registeredKeys.clear();
     m_locator.reset();
     if (m_catalog) {
