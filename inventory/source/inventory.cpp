@@ -598,9 +598,21 @@ result_t Inventory::Search(uint32_t criteria, const pyx::guid_t& uuid,
 {
     const MobId* candidate = nullptr;
     bool ambiguous = false;
+    // Nodes and properties are both in id order: one pass over each, with
+    // no lookup per node, reading every record in place.
+    MobIdLess less;
+    auto property = m_tree.properties.begin();
+    const auto propertiesEnd = m_tree.properties.end();
     for (const MobId& id : m_tree.nodes) {
-        const auto found = m_tree.properties.find(PropKey(id, kMobInfoPropId));
-        if (found == m_tree.properties.end()) {
+        while (property != propertiesEnd &&
+               (less(property->first.first, id) ||
+                (!less(id, property->first.first) && property->first.second < kMobInfoPropId)))
+            ++property;
+        auto found = propertiesEnd;
+        if (property != propertiesEnd && property->first.second == kMobInfoPropId &&
+            property->first.first == id)
+            found = property;
+        if (found == propertiesEnd) {
             pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error, "Can't return data",
                                    QuotedNumber{kMobInfoPropId}, " of node", Quoted{id},
                                    ErrorName{pyx::eNotFound});
