@@ -300,6 +300,18 @@ TEST_F(Tree, CopyIsIndependentAndFailsWholeUnderAllocationFailure)
         EXPECT_EQ(All(), ids);
     }
     services.allocator.FailAt(0);
+
+    // A record that cannot be copied in changes nothing.
+    const variant_t record = services.Record(
+        MakeRecord<mob_info::VirtualMachine>("vm-9", mob_type::VirtualMachine, u"other"));
+    const size_t withRecord = services.allocator.LiveBlocks();
+    services.allocator.FailAt(1);
+    EXPECT_EQ(builder->SetData(string8_t("vm-9"), kMobInfo, record), pyx::eOutOfMemory);
+    services.allocator.FailAt(0);
+    EXPECT_EQ(services.allocator.LiveBlocks(), withRecord);
+    EXPECT_TRUE(ReadRecord<mob_info::VirtualMachine>(inventory.get(), "vm-9").name ==
+                pyx::string16_t(u"vm"));
+
     objptr_t<IInventory> copy;
     ASSERT_EQ(copier->CopyInventory(copy.Ref()), pyx::sOK);
     objptr_t<IInventoryBuilder> copyBuilder;
@@ -314,7 +326,7 @@ TEST_F(Tree, CopyIsIndependentAndFailsWholeUnderAllocationFailure)
                 pyx::string16_t(u"renamed"));
     copy.reset();
     copyBuilder.reset();
-    EXPECT_EQ(services.allocator.LiveBlocks(), live);
+    EXPECT_EQ(services.allocator.LiveBlocks(), withRecord);
 }
 
 } // namespace
