@@ -63,6 +63,7 @@ struct Services
     testsupport::MetaInfoRegistry registry;
     objptr_t<testsupport::MemoryStorage> root = testsupport::MemoryStorage::CreateRoot();
     std::vector<objptr_t<pyx::IObject>> held;
+    std::vector<pyx::iid_t> served;
     objptr_t<vzm::inventory::IInventoryEvents> events;
     testsupport::FakeLocator locator; // declared last: it lets go of the others first
 
@@ -95,9 +96,14 @@ struct Services
     }
     ~Services()
     {
-        // The dispatcher holds the locator; its subscribers go with it.
+        // The dispatcher and the host's objects hold the locator: they go
+        // while it is still there.
         locator.Withdraw(vzm::inventory::IInventoryEvents::IID);
         locator.Withdraw(vzm::inventory::IInventoryEventsSubscription::IID);
+        events.reset();
+        for (pyx::iid_t iid : served)
+            locator.Withdraw(iid);
+        held.clear();
     }
 
     void ServeAs(objptr_t<pyx::IObject>& object, pyx::iid_t iid)
@@ -107,6 +113,7 @@ struct Services
         ASSERT_EQ(object->QueryInterface(iid, reinterpret_cast<void**>(face.Ref().get())),
                   pyx::sOK);
         locator.Serve(iid, face.get());
+        served.push_back(iid);
         held.push_back(object);
         object.reset();
     }

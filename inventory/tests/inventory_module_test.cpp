@@ -77,7 +77,14 @@ TEST(Module, FactoryTableAndExports)
             << std::hex << clsid;
         EXPECT_TRUE(factory);
     }
-    for (pyx::clsid_t clsid : {0x12345678u, 0xBAD1BAD1u}) {
+    // The reserved id ends the process in a debug build; a release build
+    // answers it as an unknown class.
+#ifdef NDEBUG
+    const pyx::clsid_t unknown[] = {0x12345678u, 0xBAD1BAD1u};
+#else
+    const pyx::clsid_t unknown[] = {0x12345678u};
+#endif
+    for (pyx::clsid_t clsid : unknown) {
         pyx::IObjectFactory* factory = reinterpret_cast<pyx::IObjectFactory*>(1);
         EXPECT_EQ(Module().GetObjectFactory(&services.locator, clsid, &factory),
                   pyx::eNotImplemented);
