@@ -207,7 +207,7 @@ result_t Inventory::Create(pyx::IServiceLocator* locator, IInventory** out) noex
 const MobInfoBase* Inventory::FindMobInfo(const MobId& mobId) const noexcept
 {
     const auto found = m_tree.properties.find(PropKey(mobId, kMobInfoPropId));
-    return found == m_tree.properties.end() ? nullptr : MobInfoOf(found->second);
+    return found == m_tree.properties.end() ? nullptr : MobInfoOf(*found->second);
 }
 
 // --- reads -------------------------------------------------------------------------------
@@ -285,7 +285,9 @@ result_t Inventory::GetData(const MobId& mobId, uint32_t propId, variant_t& valu
                                    ErrorName{pyx::eNotFound});
             return pyx::eNotFound;
         }
-        variant_t copy(found->second);
+        variant_t copy(*found->second);
+        if (copy.GetKind() != found->second->GetKind())
+            throw std::bad_alloc();
         value = std::move(copy);
         return pyx::sOK;
     });
@@ -429,8 +431,8 @@ result_t Inventory::SetNodeData(const MobId& mobId, uint32_t propId, const varia
         if (m_tree.nodes.find(mobId) == m_tree.nodes.end())
             return pyx::eNotFound;
         // The copy is made first, so that a failing copy changes nothing.
-        variant_t copy(value);
-        if (copy.GetKind() != value.GetKind())
+        auto copy = std::make_shared<const variant_t>(value);
+        if (copy->GetKind() != value.GetKind())
             throw std::bad_alloc();
         m_tree.properties[PropKey(mobId, propId)] = std::move(copy);
         return pyx::sOK;
@@ -558,15 +560,8 @@ result_t Inventory::CopyInventory(IInventory** copy)
             return result;
         pyx::objptr_t<IInventory> hold;
         hold.Attach(static_cast<IInventory*>(created));
+        // The values are shared: neither inventory ever changes one.
         Tree tree = m_tree;
-        // A value whose copy failed comes out empty; the copy as a whole
-        // then fails.
-        auto target = tree.properties.begin();
-        for (const auto& entry : m_tree.properties) {
-            if (target->second.GetKind() != entry.second.GetKind())
-                throw std::bad_alloc();
-            ++target;
-        }
         created->m_tree = std::move(tree);
         created->m_validity = m_validity;
         return hold->QueryInterface(IInventory::IID, reinterpret_cast<void**>(copy));
@@ -618,7 +613,7 @@ result_t Inventory::Search(uint32_t criteria, const pyx::guid_t& uuid,
                                    ErrorName{pyx::eNotFound});
             continue;
         }
-        const MobInfoBase* record = MobInfoOf(found->second);
+        const MobInfoBase* record = MobInfoOf(*found->second);
         if (!record || record->mobType != mob_type::VirtualMachine)
             continue;
         const auto* vm = static_cast<const mob_info::VirtualMachine*>(record);
@@ -626,7 +621,7 @@ result_t Inventory::Search(uint32_t criteria, const pyx::guid_t& uuid,
             continue;
         // Only a configuration path that is given decides.
         if ((criteria & kByConfigPath) && !configFile.empty() &&
-            IsVcenterVm(found->second.Get<pyx::anydescrptr_holder_t<void>>().descriptor()) &&
+            IsVcenterVm(found->second->Get<pyx::anydescrptr_holder_t<void>>().descriptor()) &&
             static_cast<const vcenter::mob_info::VirtualMachine*>(vm)->configPath == configFile) {
             candidate = &id;
             ambiguous = false;
@@ -731,8 +726,8 @@ void Inventory::BuildHolder(detail::InventoryHolder& holder) const
         detail::InventoryHolderData record;
         record.mobId = entry.first.first;
         record.propId = entry.first.second;
-        record.data = entry.second;
-        if (record.data.GetKind() != entry.second.GetKind())
+        record.data = *entry.second;
+        if (record.data.GetKind() != entry.second->GetKind())
             throw std::bad_alloc();
         holder.dataList.push_back(std::move(record));
     }
@@ -1086,12 +1081,12 @@ result_t Inventory::BuildTree(detail::InventoryHolder& holder, Tree& tree)
             TraceCheckFalse(GetTracer(), kSourceFile, __LINE__, "known(record.mobId)");
             return pyx::eInvalidArgument;
         }
-        const auto res = tree.properties.emplace(PropKey(data.mobId, data.propId), variant_t());
+        const auto res = tree.properties.emplace(PropKey(data.mobId, data.propId), Value());
         if (!res.second) {
             TraceCheckFalse(GetTracer(), kSourceFile, __LINE__, "res.second");
             return pyx::eFound;
         }
-        res.first->second = std::move(data.data);
+        res.first->second = std::make_shared<const variant_t>(std::move(data.data));
     }
     if (!holder.rootId.empty() && !known(holder.rootId)) {
         TraceCheckFalse(GetTracer(), kSourceFile, __LINE__, "known(holder.rootId)");

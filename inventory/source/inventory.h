@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace vzm {
@@ -132,7 +133,11 @@ private:
     using NodeSet = std::set<MobId, MobIdLess>;
     using ParentTable = std::map<MobId, MobId, MobIdLess>;
     using ChildIndex = std::map<MobId, NodeSet, MobIdLess>;
-    using PropertyTable = std::map<PropKey, pyx::types::variant_t, PropKeyLess>;
+    // Values are immutable once stored, so that copies of an inventory share
+    // them: a copy costs the tables, not the records, and a change replaces
+    // the one value it touches.
+    using Value = std::shared_ptr<const pyx::types::variant_t>;
+    using PropertyTable = std::map<PropKey, Value, PropKeyLess>;
 
     struct Tree
     {

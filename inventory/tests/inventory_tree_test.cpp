@@ -290,15 +290,16 @@ TEST_F(Tree, CopyIsIndependentAndFailsWholeUnderAllocationFailure)
     const std::vector<std::string> ids = All();
     const size_t live = services.allocator.LiveBlocks();
 
-    // The object and both records come from the counting allocator.
-    for (uint32_t n = 1; n <= 3; ++n) {
-        services.allocator.FailAt(n);
+    // The copy's object comes from the counting allocator; the records are
+    // shared, never changed in place, so a copy takes no record memory.
+    services.allocator.FailAt(1);
+    {
         objptr_t<IInventory> copy;
-        EXPECT_TRUE(PYX_FAILED(copier->CopyInventory(copy.Ref()))) << n;
+        EXPECT_EQ(copier->CopyInventory(copy.Ref()), pyx::eOutOfMemory);
         EXPECT_FALSE(copy);
-        EXPECT_EQ(services.allocator.LiveBlocks(), live) << n;
-        EXPECT_EQ(All(), ids);
     }
+    EXPECT_EQ(services.allocator.LiveBlocks(), live);
+    EXPECT_EQ(All(), ids);
     services.allocator.FailAt(0);
 
     // A record that cannot be copied in changes nothing.
