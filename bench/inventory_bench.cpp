@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -410,6 +411,129 @@ void B5_Finder(benchmark::State& state)
     Report(state, "b5_instance", byInstance, byInstanceAnchor);
 }
 
+// The view's node class on the anchor: 0 shown, 1 transparent, 2 hidden.
+int AnchorClass(const Anchor& anchor, const std::string& id)
+{
+    const Record record = anchor.records.find(id)->second;
+    if (record.type == 3)
+        return 1;
+    if (record.type == 2 || record.type == 7) {
+        const auto parent = anchor.parents.find(id);
+        if (parent != anchor.parents.end()) {
+            const uint32_t parentType = anchor.records.find(parent->second)->second.type;
+            if (record.type == 2 && parentType == 5)
+                return record.name == u"host" ? 1 : 2;
+            if (record.type == 7 && parentType == 6)
+                return 1;
+        }
+    }
+    return 0;
+}
+
+void B6_ViewWalk(benchmark::State& state)
+{
+    Fixture& f = FixtureFor(static_cast<uint32_t>(state.range(0)));
+    objptr_t<IInventory> view;
+    f.manager->GetInventoryView(view.Ref());
+    double walk = 0, walkAnchor = 0, all = 0, allAnchor = 0;
+    for (auto _ : state) {
+        walk += Seconds([&] {
+            std::vector<string8_t> queue{string8_t("vc")};
+            for (size_t next = 0; next < queue.size(); ++next) {
+                variant_t value;
+                view->GetData(queue[next], kMobInfo, value);
+                vector_t<string8_t> children;
+                view->GetChildrenList(queue[next], children);
+                for (const string8_t& child : children)
+                    queue.push_back(child);
+            }
+            benchmark::DoNotOptimize(queue.size());
+        });
+        walkAnchor += Seconds([&] {
+            // The same walk with the view's rules on the anchor's records.
+            std::vector<std::string> queue{"vc"};
+            for (size_t next = 0; next < queue.size(); ++next) {
+                Record copy = f.anchor.records.find(queue[next])->second;
+                benchmark::DoNotOptimize(copy.type);
+                std::vector<std::string> pending;
+                const auto children = f.anchor.children.find(queue[next]);
+                if (children != f.anchor.children.end())
+                    pending = children->second;
+                for (size_t at = 0; at < pending.size(); ++at) {
+                    const std::string id = pending[at];
+                    switch (AnchorClass(f.anchor, id)) {
+                    case 0:
+                        queue.push_back(id);
+                        break;
+                    case 1: {
+                        const auto more = f.anchor.children.find(id);
+                        if (more != f.anchor.children.end())
+                            pending.insert(pending.end(), more->second.begin(), more->second.end());
+                        break;
+                    }
+                    default:
+                        break;
+                    }
+                }
+            }
+            benchmark::DoNotOptimize(queue.size());
+        });
+        all += Seconds([&] {
+            vector_t<string8_t> ids;
+            view->GetAllMobIds(ids);
+        });
+        allAnchor += Seconds([&] {
+            std::vector<std::string> ids;
+            for (const auto& record : f.anchor.records)
+                if (AnchorClass(f.anchor, record.first) == 0)
+                    ids.push_back(record.first);
+            benchmark::DoNotOptimize(ids.size());
+        });
+    }
+    Report(state, "b6_walk", walk, walkAnchor);
+    Report(state, "b6_all", all, allAnchor);
+}
+
+// Fan-out of OnInventoryUpdated with 475-id lists through the dispatcher,
+// and through the manager's ordered delivery (an updater commit), against
+// a loop over std::function.
+void B7_Events(benchmark::State& state)
+{
+    const int subscribers = static_cast<int>(state.range(0));
+    Fixture& f = FixtureFor(5000);
+    objptr_t<IInventoryEvents> events;
+    pyx::GetInterface(&f.services.locator, events.Ref());
+    objptr_t<IInventoryEventsSubscription> subscription;
+    pyx::GetInterface(&f.services.locator, subscription.Ref());
+    std::vector<std::unique_ptr<NullSink>> sinks;
+    for (int i = 0; i < subscribers; ++i) {
+        sinks.push_back(std::make_unique<NullSink>());
+        subscription->Subscribe(sinks.back().get());
+    }
+    vector_t<string8_t> added, deleted, updated;
+    for (int i = 0; i < 475; ++i)
+        updated.push_back(string8_t(("vm-" + std::to_string(i)).c_str()));
+    std::vector<std::function<void(const std::vector<std::string>&)>> functions(
+        subscribers, [](const std::vector<std::string>& ids) { benchmark::DoNotOptimize(&ids); });
+    std::vector<std::string> ids(475, "vm-0");
+    objptr_t<IInventory> inventory = f.Current();
+    double ours = 0, anchor = 0;
+    for (auto _ : state) {
+        ours += Seconds([&] {
+            for (int e = 0; e < 10000; ++e)
+                events->OnInventoryUpdated(inventory.get(), added, deleted, updated);
+        });
+        anchor += Seconds([&] {
+            for (int e = 0; e < 10000; ++e)
+                for (auto& function : functions)
+                    function(ids);
+        });
+    }
+    for (auto& sink : sinks)
+        subscription->Unsubscribe(sink.get());
+    Report(state, "b7", ours, anchor);
+}
+
 void B9_UpdaterGrowth(benchmark::State& state)
 {
     Fixture& f = FixtureFor(5000);
@@ -447,6 +571,8 @@ BENCHMARK(B2_Copy)->Apply(Sizes);
 BENCHMARK(B3_Delta)->Apply(Sizes);
 BENCHMARK(B4_Lookups)->Apply(Sizes);
 BENCHMARK(B5_Finder)->Apply(Sizes);
+BENCHMARK(B6_ViewWalk)->Apply(Sizes);
+BENCHMARK(B7_Events)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(B9_UpdaterGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
