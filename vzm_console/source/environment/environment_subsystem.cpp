@@ -11,7 +11,9 @@
 
 #include <win32/environment.h>
 
+#include <cctype>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,26 @@ void EnvironmentSubsystem::LoadVariables()
             continue;
         }
         AddVariable(name, value);
+    }
+
+    // The machine's BIOS uuid, which the inventory tools match against the
+    // uuids of the inventory's virtual machines. A value given in the
+    // environment wins (tests and hosts that know better set it); otherwise
+    // the firmware's product uuid, where the system lets this user read it.
+    // The text is taken as written: the inventory compares the 16 bytes in
+    // the order of the text, with no swapping of the first three groups.
+    const pyx::string16_t biosUuidName(u"BIOS-UUID");
+    if (m_variables.find(biosUuidName) == m_variables.end()) {
+        std::ifstream dmi("/sys/class/dmi/id/product_uuid");
+        std::string text;
+        if (dmi && std::getline(dmi, text)) {
+            while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+                text.pop_back();
+            pyx::string16_t value;
+            if (!text.empty() && PYX_SUCCEEDED(pyx::text::Utf8ToUtf16(
+                                     text.data(), text.data() + text.size(), value, 0)))
+                AddVariable(biosUuidName, value);
+        }
     }
 
     AddVariable(pyx::string16_t(u"Data"),

@@ -1,7 +1,7 @@
 // The service manager module loaded as the service-manager loader loads it,
 // started from manifests written into a temporary plug-in folder.
 #include "brixel_fixtures.h"
-#include "test_root.h"
+#include <testsupport/test_root.h>
 
 #include <framework/services/base_services_settings.h>
 #include <pyx/descriptor.h>
