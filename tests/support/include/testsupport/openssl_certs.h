@@ -32,6 +32,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -80,12 +81,16 @@ public:
     TestCertificates& operator=(const TestCertificates&) = delete;
 
     std::string Pem(const std::string& name) const { return m_folder / (name + ".pem"); }
-    // The certificate's DER bytes.
+    // The certificate's DER bytes (converted once, then kept). Not for
+    // several threads at once.
     std::string Der(const std::string& name) const
     {
+        auto found = m_der.find(name);
+        if (found != m_der.end())
+            return found->second;
         const std::string path = m_folder / (name + ".der");
         Openssl("x509 -in " + Pem(name) + " -outform DER -out " + path);
-        return ReadFile(path);
+        return m_der[name] = ReadFile(path);
     }
     // A PEM file holding the trusted roots: root, pathroot and ncroot.
     std::string TrustFile() const { return m_folder / "trusted.pem"; }
@@ -173,6 +178,7 @@ private:
     }
 
     TempFolder m_folder;
+    mutable std::map<std::string, std::string> m_der;
 };
 
 } // namespace testsupport

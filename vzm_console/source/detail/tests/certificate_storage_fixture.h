@@ -6,7 +6,12 @@
 #pragma once
 
 #include "detail/certificatetemporarystorage.h"
+#include "encryptionservice/encryptionengine.h"
+#include "encryptionservice/encryptionservices.h"
 #include "framework/tests/service_host_fixture.h"
+#include "storage/encrypted_storage.h"
+#include "storage/registry_storage.h"
+#include "storage/tests/storage_test_support.h"
 #include "tests/host_fakes.h"
 
 #include <pyx/objptr.h>
@@ -17,6 +22,7 @@
 #include <testsupport/meta_info.h>
 #include <testsupport/temp_env.h>
 
+#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,6 +44,127 @@ inline Bytes ToBytes(const pyx::types::vector_t<uint8_t>& v)
 {
     return Bytes(v.begin(), v.end());
 }
+
+namespace fs = framework::services;
+
+// A storage that passes every call on, except that the setters of the value
+// named `failing` answer `failure`.
+class FailingStorage final : public fs::IStorage
+{
+public:
+    FailingStorage(boost::shared_ptr<fs::IStorage> inner, std::u16string* failing,
+                   pyx::result_t failure)
+        : m_inner(std::move(inner)), m_failing(failing), m_failure(failure)
+    {
+    }
+    boost::shared_ptr<fs::IStorage> GetSubStorage(const std::u16string& subPath) override
+    {
+        return boost::make_shared<FailingStorage>(m_inner->GetSubStorage(subPath), m_failing,
+                                                  m_failure);
+    }
+    pyx::result_t GetBool(bool& v, const char16_t* n, const char16_t* p) override
+    {
+        return m_inner->GetBool(v, n, p);
+    }
+    pyx::result_t GetBinary(pyx::types::vector_t<uint8_t>& v, const char16_t* n,
+                            const char16_t* p) override
+    {
+        return m_inner->GetBinary(v, n, p);
+    }
+    pyx::result_t GetDword(uint32_t& v, const char16_t* n, const char16_t* p) override
+    {
+        return m_inner->GetDword(v, n, p);
+    }
+    pyx::result_t GetWString(std::u16string& v, const char16_t* n, const char16_t* p) override
+    {
+        return m_inner->GetWString(v, n, p);
+    }
+    pyx::result_t GetString(std::string& v, const char16_t* n, const char16_t* p) override
+    {
+        return m_inner->GetString(v, n, p);
+    }
+    pyx::result_t GetString16(pyx::types::string16_t& v, const char16_t* n,
+                              const char16_t* p) override
+    {
+        return m_inner->GetString16(v, n, p);
+    }
+    pyx::result_t GetString8(pyx::types::string8_t& v, const char16_t* n,
+                             const char16_t* p) override
+    {
+        return m_inner->GetString8(v, n, p);
+    }
+    pyx::result_t SetBool(const bool& v, const char16_t* n, const char16_t* p) override
+    {
+        return Fails(n) ? m_failure : m_inner->SetBool(v, n, p);
+    }
+    pyx::result_t SetBinary(const pyx::types::vector_t<uint8_t>& v, const char16_t* n,
+                            const char16_t* p) override
+    {
+        return Fails(n) ? m_failure : m_inner->SetBinary(v, n, p);
+    }
+    pyx::result_t SetDword(const uint32_t& v, const char16_t* n, const char16_t* p) override
+    {
+        return Fails(n) ? m_failure : m_inner->SetDword(v, n, p);
+    }
+    pyx::result_t SetWString(const std::u16string& v, const char16_t* n, const char16_t* p) override
+    {
+        return Fails(n) ? m_failure : m_inner->SetWString(v, n, p);
+    }
+    pyx::result_t SetString(const std::string& v, const char16_t* n, const char16_t* p) override
+    {
+        return Fails(n) ? m_failure : m_inner->SetString(v, n, p);
+    }
+    pyx::result_t SetString16(const pyx::types::string16_t& v, const char16_t* n,
+                              const char16_t* p) override
+    {
+        return Fails(n) ? m_failure : m_inner->SetString16(v, n, p);
+    }
+    pyx::result_t SetString8(const pyx::types::string8_t& v, const char16_t* n,
+                             const char16_t* p) override
+    {
+        return Fails(n) ? m_failure : m_inner->SetString8(v, n, p);
+    }
+
+private:
+    bool Fails(const char16_t* name) const { return name && *m_failing == name; }
+
+    boost::shared_ptr<fs::IStorage> m_inner;
+    std::u16string* m_failing;
+    pyx::result_t m_failure;
+};
+
+// The environment service of the certificate tests: the encrypted user
+// settings storage is the real one over the test's private registry (below
+// the product key), behind a FailingStorage.
+class CertificateEnvironmentService : public hosttest::FakeEnvironmentService
+{
+public:
+    boost::shared_ptr<fs::IStorage>
+    GetEncryptedUserSettingsStorage(const std::u16string& subPath) override
+    {
+        if (absent)
+            return {};
+        auto encrypted = boost::make_shared<fs::EncryptedStorage>(
+            fs::CreateCurrentUserStorage(storagetest::kProductKey + subPath),
+            boost::make_shared<fs::EncryptionEngine>(fs::CreateWinCryptEncryptionService()));
+        return boost::make_shared<FailingStorage>(encrypted, &failing,
+                                                  static_cast<pyx::result_t>(0x80000005u));
+    }
+
+    std::u16string failing; // the value name whose writes fail; empty: none
+    bool absent = false;    // no encrypted storage at all
+};
+
+class ScopedCertificateEnvironment
+{
+public:
+    ScopedCertificateEnvironment() : service(boost::make_shared<CertificateEnvironmentService>())
+    {
+        fs::g_EnvironmentRef = service;
+    }
+    ~ScopedCertificateEnvironment() { fs::ReleaseEnvironmentService(); }
+    boost::shared_ptr<CertificateEnvironmentService> service;
+};
 
 class CertificateStorageFixture : public ::testing::Test
 {
@@ -117,7 +244,7 @@ protected:
     }
 
     testsupport::TempUserEnvironment env;
-    hosttest::ScopedEnvironmentService environment;
+    ScopedCertificateEnvironment environment;
     vzm_test::ScopedBaseServices base;
     testsupport::SerializationServices services;
     pyx::objptr_t<pyx::remoting::IRemotingSerializer> serializer;
