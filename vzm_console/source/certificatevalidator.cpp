@@ -54,6 +54,13 @@ X509_STORE* TrustStore()
         if (const char* extra = std::getenv(kExtraCaFileVariable))
             if (*extra)
                 X509_STORE_load_file(store, extra);
+        // The anchors are shared by every verification: what libcrypto
+        // caches in them on first use (their decoded extensions) is cached
+        // here, once, so that verifications only read them.
+        STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store);
+        for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i)
+            if (X509* anchor = X509_OBJECT_get0_X509(sk_X509_OBJECT_value(objects, i)))
+                X509_check_purpose(anchor, -1, 0);
         ERR_clear_error();
     });
     return store;
