@@ -82,6 +82,16 @@ private:
     unsigned char* m_view;
 };
 
+// Takes the mapping's lock for readers or, `exclusive`, for a writer; it is
+// released when the handle is closed.
+void Lock(win32::Handle mapping, bool exclusive, int32_t line)
+{
+    if (!win32::LockFileMapping(mapping, exclusive))
+        throw pyx::CheckFailedException(kTemporaryStorageFile, line)
+            << "TemporaryCertificateStorage: Failed to lock temporary certificate storage: "
+            << win32::GetLastError();
+}
+
 // The list held by the mapping, under the caller's lock. Throws the
 // exceptions of the load steps.
 CertificateValidationInfo ReadList(pyx::IServiceLocator* locator, win32::Handle mapping)
@@ -210,11 +220,7 @@ void TemporaryCertificateStorage::LoadFromSharedMemory() noexcept
                     error);
             return;
         }
-        if (!win32::LockFileMapping(mapping.get(), false))
-            throw pyx::CheckFailedException(kTemporaryStorageFile, kMapSizeLine)
-                << "TemporaryCertificateStorage: MapViewOfFile failed to read certificate data "
-                   "size: "
-                << win32::GetLastError();
+        Lock(mapping.get(), false, kMapSizeLine);
         m_info = ReadList(m_locator.get(), mapping.get());
     } catch (...) {
         pyx::detail::TraceError(::GetTracer(), "UI\t");
@@ -249,11 +255,7 @@ void TemporaryCertificateStorage::Publish()
             << "TemporaryCertificateStorage: Wrong status of creating temporary certificate "
                "storage: "
             << status;
-    if (!win32::LockFileMapping(mapping.get(), true))
-        throw pyx::CheckFailedException(kTemporaryStorageFile, kCreateStatusLine)
-            << "TemporaryCertificateStorage: Wrong status of creating temporary certificate "
-               "storage: "
-            << win32::GetLastError();
+    Lock(mapping.get(), true, kCreateStatusLine);
 
     // The list as another process may have left it, with this storage's
     // own decisions applied on top.
