@@ -86,12 +86,22 @@ struct Setup
     std::vector<std::string> ders;
     pyx::types::vector_t<network_services::HttpsCertificateElement> chain;
     X509_STORE* store = nullptr;
+
+    ~Setup()
+    {
+        X509_STORE_free(store);
+        handler.reset();
+        validator.reset();
+        fs::ReleaseEnvironmentService();
+    }
 };
 
+// Made at first use and gone at exit, with its temporary folder and
+// shared-memory objects.
 Setup& Shared()
 {
-    static Setup* setup = new Setup();
-    return *setup;
+    static Setup setup;
+    return setup;
 }
 
 bool Check(Setup& setup)
