@@ -8,6 +8,7 @@
 #include <pyx/textconv.h>
 #include <pyx/trace.h>
 #include <pyx_host/pair_vault.h>
+#include <pyx_host/remoting_loopback.h>
 #include <pyx_host/storage_services.h>
 #include <pyx_host/xml_services.h>
 #include <win32/last_error.h>
@@ -39,6 +40,19 @@ std::string Hex(uint32_t value)
     return text;
 }
 
+// The binary serializer of the remoting layer, which also serves whoever
+// keeps described structures in a byte block of its own.
+constexpr pyx::iid_t kBinarySerializerKeys[] = {pyx::remoting::IRemotingSerializer::IID};
+
+pyx::result_t CreateBinarySerializer(pyx::IServiceLocator* locator, pyx::IObject** out)
+{
+    pyx::remoting::IRemotingSerializer* serializer = nullptr;
+    const pyx::result_t result = pyx_host::remoting::CreateRemotingSerializer(locator, &serializer);
+    if (PYX_SUCCEEDED(result))
+        *out = serializer;
+    return result;
+}
+
 // The host services every process gets, each answering the ids it is
 // registered under.
 struct BuiltIn
@@ -59,6 +73,8 @@ const BuiltIn kBuiltIns[] = {
     {"serializable data storage factory", &pyx_host::CreateSerializableDataStorageFactory,
      pyx_host::kSerializableDataStorageFactoryKeys,
      std::size(pyx_host::kSerializableDataStorageFactoryKeys)},
+    {"binary serializer", &CreateBinarySerializer, kBinarySerializerKeys,
+     std::size(kBinarySerializerKeys)},
 };
 
 } // namespace
