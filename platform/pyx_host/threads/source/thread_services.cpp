@@ -270,6 +270,15 @@ public:
         return pyx::sOK;
     }
 
+    std::vector<ScheduleInfo> Schedules() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<ScheduleInfo> schedules;
+        for (const auto& entry : m_entries)
+            schedules.push_back(ScheduleInfo{entry.first, entry.second.periodMs});
+        return schedules;
+    }
+
 private:
     struct Entry
     {

@@ -219,6 +219,10 @@ TEST_F(Timer, FireNowRunsALongPeriodAtOnceAndKeepsTheSchedule)
     GateRunnable runnable;
     EXPECT_EQ(timer->FireNow(&runnable), pyx::eNotFound);
     ASSERT_EQ(timer->Schedule(&runnable, 300000), 0);
+    const auto schedules = timer->Schedules();
+    ASSERT_EQ(schedules.size(), 1u);
+    EXPECT_EQ(schedules[0].runnable, &runnable);
+    EXPECT_EQ(schedules[0].periodMs, 300000u);
     ASSERT_EQ(timer->FireNow(&runnable), 0);
     EXPECT_TRUE(runnable.WaitFinished(1));
     ASSERT_EQ(timer->FireNow(&runnable), 0) << "still scheduled after the run";

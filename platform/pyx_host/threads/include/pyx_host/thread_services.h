@@ -5,6 +5,8 @@
 
 #include <pyx/threadpool.h>
 
+#include <vector>
+
 namespace pyx_host {
 
 class TestableTimerService : public pyx::ITimerService
@@ -14,6 +16,14 @@ public:
     // as it is free, as if its delay or period had passed (a periodic
     // schedule goes on from then). 0x8000004C when it is not scheduled.
     virtual pyx::result_t FireNow(pyx::IRunnable* runnable) = 0;
+
+    struct ScheduleInfo
+    {
+        pyx::IRunnable* runnable;
+        uint32_t periodMs; // 0: once
+    };
+    // The schedules now in force, in no particular order.
+    virtual std::vector<ScheduleInfo> Schedules() = 0;
 
 protected:
     ~TestableTimerService() = default;
