@@ -115,7 +115,10 @@ void SvmGuiCalls::Query(IGuiCallsProxy* proxy, const char16_t* command, T& answe
         brixel::helpers::GetStructDescriptor(provider, pyx::SerObjId_Unqualified<Structure>::eIID),
         allocator);
     CAutoPtr<Params> unsupported; // released unread
-    code = converter->ParamsToStructure(out, 1, holder, unsupported);
+    {
+        std::lock_guard<std::mutex> lock(*conversionLock);
+        code = converter->ParamsToStructure(out, 1, holder, unsupported);
+    }
     if (PYX_FAILED(code))
         throw pyx::CheckResultFailedException(__FILE__, __LINE__, code)
             << "QueryGuiCallProxy: failed to convert params to";
@@ -153,7 +156,11 @@ void SvmGuiCalls::ExecGuiCallProxy(IGuiCallsProxy* proxy, const char16_t* comman
                         provider, pyx::SerObjId_Unqualified<gc::UnblockIpsList>::eIID),
                     allocator);
     CAutoPtr<Params> in;
-    pyx::result_t code = converter->StructureToParams(holder, in);
+    pyx::result_t code;
+    {
+        std::lock_guard<std::mutex> lock(*conversionLock);
+        code = converter->StructureToParams(holder, in);
+    }
     if (PYX_FAILED(code))
         throw pyx::CheckResultFailedException(__FILE__, __LINE__, code)
             << "ExecGuiCallProxy: Can't serialize data to params for command "

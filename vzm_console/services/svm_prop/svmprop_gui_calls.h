@@ -15,6 +15,7 @@
 #include <pyx/itracer.h>
 #include <vzm_external_schema/gui_calls.h>
 
+#include <mutex>
 #include <string>
 
 namespace services {
@@ -23,7 +24,9 @@ namespace detail {
 constexpr uint32_t kGuiCallTimeoutMs = 60000;
 
 // What the sequences work with; every pointer borrowed, none null except
-// the tracer (null traces nothing).
+// the tracer (null traces nothing). The params converter runs one conversion
+// at a time: every use of it holds `conversionLock`, which whoever shares
+// the converter across threads shares too.
 struct SvmGuiCalls
 {
     VDPAR::Params* hostContext;
@@ -34,6 +37,7 @@ struct SvmGuiCalls
     pyx::IMetaInfoProvider* provider;
     pyx::IAllocator* allocator;
     pyx::ITracer* tracer;
+    std::mutex* conversionLock;
 
     // A proxy for the host of "HOSTID" (empty when absent); throws
     // pyx::CheckFailedException when the factory gives none.

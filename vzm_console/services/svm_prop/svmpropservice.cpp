@@ -364,7 +364,8 @@ private:
                                    paramsConverter.get(),
                                    m_metaInfo.get(),
                                    m_allocator.get(),
-                                   m_host.tracer};
+                                   m_host.tracer,
+                                   &m_conversionMutex};
     }
 
     void RequestVmStateListAsynk()
@@ -583,6 +584,8 @@ private:
     const SvmPropServiceHost m_host;
     pyx::objptr_t<pyx::IMetaInfoProvider> m_metaInfo;
     pyx::objptr_t<pyx::IAllocator> m_allocator;
+    // The jobs run on several threads; the converter converts one at a time.
+    mutable std::mutex m_conversionMutex;
     // Job bodies in progress, and whether Stop has been called.
     std::mutex m_jobsMutex;
     std::condition_variable m_jobsEnded;

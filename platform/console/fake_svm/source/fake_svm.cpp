@@ -85,6 +85,7 @@ struct FakeSvm::State
     pyx::objptr_t<pyx::IAllocator> allocator;
     std::map<pyx::types::serid_t, const pyx::SerObjDescriptorEntry*> descriptors;
 
+    mutable std::mutex conversionMutex; // the converter converts one at a time
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     uint32_t protectionType = 0;
@@ -110,6 +111,7 @@ struct FakeSvm::State
         pyx::anydescrptr_holder_t<void> holder;
         holder.CopyFrom(&value, DescriptorOf<T>(), allocator.get());
         CAutoPtr<Params> params;
+        std::lock_guard<std::mutex> lock(conversionMutex);
         if (PYX_FAILED(converter->StructureToParams(holder, params)))
             throw std::runtime_error("fake SVM: the converter refused an answer");
         return params;
@@ -121,6 +123,7 @@ struct FakeSvm::State
         pyx::anydescrptr_holder_t<void> holder;
         holder.CopyFrom(&empty, DescriptorOf<gc::UnblockIpsList>(), allocator.get());
         CAutoPtr<Params> unsupported;
+        std::lock_guard<std::mutex> lock(conversionMutex);
         if (PYX_FAILED(converter->ParamsToStructure(CAutoPtr<Params>::Share(input), 1, holder,
                                                     unsupported)))
             VDERR_throwError("VDSTD", VDERR::kInvalidArgument, __FILE__, __LINE__);

@@ -107,7 +107,11 @@ protected:
         ConverterObject* object = nullptr;
         EXPECT_EQ(ConverterObject::CreateObject(&services.locator, &object), 0);
         converter.Attach(object);
-        svm.reset(new console_gui_calls::FakeSvm(converter.get(), &services.registry,
+        // The console's side converts with a converter of its own.
+        object = nullptr;
+        EXPECT_EQ(ConverterObject::CreateObject(&services.locator, &object), 0);
+        svmConverter.Attach(object);
+        svm.reset(new console_gui_calls::FakeSvm(svmConverter.get(), &services.registry,
                                                  &services.allocator));
 
         pyx::objptr_t<pyx::IThreadPoolFactory> threads;
@@ -178,6 +182,7 @@ protected:
 
     testsupport::SerializationServices services;
     pyx::objptr_t<ConverterObject> converter;
+    pyx::objptr_t<ConverterObject> svmConverter;
     pyx::objptr_t<pyx_host::TestableTimerService> timer;
     std::unique_ptr<console_gui_calls::FakeSvm> svm;
     CAutoPtr<VDPlugin::InterfaceTable> ifaces;

@@ -29,9 +29,15 @@ protected:
 
     SvmGuiCalls Calls()
     {
-        return SvmGuiCalls{
-            context.get(),      factory.get(),       u"VZM",          u"6.1", converter.get(),
-            &services.registry, &services.allocator, &services.tracer};
+        return SvmGuiCalls{context.get(),
+                           factory.get(),
+                           u"VZM",
+                           u"6.1",
+                           converter.get(),
+                           &services.registry,
+                           &services.allocator,
+                           &services.tracer,
+                           &conversionLock};
     }
 
     // The result code and description of the failure that a query of the
@@ -52,6 +58,7 @@ protected:
     }
 
     CAutoPtr<IGuiCallsFactory> factory;
+    std::mutex conversionLock;
 };
 
 TEST_F(GuiCalls, NoProxyNamesTheHostProductAndVersion)

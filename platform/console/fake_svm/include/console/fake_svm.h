@@ -56,7 +56,8 @@ struct CallRecord
 class FakeSvm
 {
 public:
-    // `converter` and `allocator` are referenced; `provider` is asked once
+    // `converter` and `allocator` are referenced; the SVM converts one tree
+    // at a time, so its converter should be its own (the console's side); `provider` is asked once
     // for the gui_calls descriptors (it must know them).
     FakeSvm(brixel::omnideck::IParamsConverter* converter, pyx::IMetaInfoProvider* provider,
             pyx::IAllocator* allocator);
