@@ -316,7 +316,9 @@ private:
                 continue;
             }
             if (next->second.due > Clock::now()) {
-                m_changed.wait_until(lock, next->second.due);
+                // A copy: the entry may go while the thread waits.
+                const Clock::time_point due = next->second.due;
+                m_changed.wait_until(lock, due);
                 continue;
             }
             // The run keeps a reference of its own, so that an Unschedule
