@@ -164,8 +164,10 @@ public:
     explicit Receiver(int eventType) : m_eventType(eventType) { ++g_receivers; }
     ~Receiver() override { --g_receivers; }
     bool event(QEvent* e) override;
-    // Inside event(): the receiver must not be deleted directly.
+    // Inside event(): the receiver must not be deleted directly; an
+    // orphaned receiver deletes itself when its event is done.
     int busy = 0;
+    bool orphaned = false;
 
 private:
     const int m_eventType;
@@ -286,18 +288,23 @@ public:
     }
 
 private:
-    // On its own thread the receiver goes at once (later when it is
-    // delivering an event); from another thread it is handed back to its
-    // thread's event loop. A thread that has ended can no longer delete it.
+    // On its own thread the receiver goes at once (at the end of the event
+    // it is delivering, when it is); from another thread it is handed back
+    // to its thread's event loop. A thread that has ended can no longer
+    // delete it.
     void DestroyReceiver()
     {
         Receiver* receiver = m_receiver;
-        if (std::this_thread::get_id() == m_owner && receiver->busy == 0)
+        if (std::this_thread::get_id() == m_owner) {
+            if (receiver->busy == 0)
+                delete receiver;
+            else
+                receiver->orphaned = true;
+        } else if (m_threadGone) {
             delete receiver;
-        else if (std::this_thread::get_id() != m_owner && m_threadGone)
-            delete receiver;
-        else
+        } else {
             receiver->deleteLater();
+        }
     }
 
 public:
@@ -317,10 +324,15 @@ bool Receiver::event(QEvent* e)
     if (e->type() != m_eventType)
         return QObject::event(e);
     ++busy;
-    if (const boost::shared_ptr<SyncContext> context =
-            Lookup(std::this_thread::get_id()).context.lock())
-        context->ExecuteTask(static_cast<TaskEvent*>(e)->task);
-    --busy;
+    {
+        const boost::shared_ptr<SyncContext> context =
+            Lookup(std::this_thread::get_id()).context.lock();
+        if (context)
+            context->ExecuteTask(static_cast<TaskEvent*>(e)->task);
+    }
+    // The context went while this event ran: the receiver goes now.
+    if (--busy == 0 && orphaned)
+        delete this;
     return true;
 }
 

@@ -24,37 +24,6 @@ using framework::ISyncContext;
 using framework::ITask;
 using framework::synccontext::SyncContextHelper;
 
-// Fails the test program instead of letting a deadlock hang it.
-class Watchdog
-{
-public:
-    explicit Watchdog(std::chrono::seconds limit)
-        : m_thread([this, limit] {
-              std::unique_lock<std::mutex> lock(m_mutex);
-              if (!m_done.wait_for(lock, limit, [this] { return m_finished; })) {
-                  std::fprintf(stderr, "watchdog: the test hung (deadlock)\n");
-                  std::_Exit(3);
-              }
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_finished = true;
-        }
-        m_done.notify_all();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    std::thread m_thread;
-};
-
 class SyncContextTest : public ::testing::Test
 {
 protected:
