@@ -4,6 +4,7 @@
 #include "framework/ui/base/creation_parameters.h"
 #include "framework/ui/base/tests/ui_test_support.h"
 #include "framework/ui/base/view_model_registry.h"
+#include "framework/ui/tests/fake_view_creation.h"
 #include "framework/ui/view_creation.h"
 
 #include "framework/tests/service_host_fixture.h"
@@ -14,67 +15,13 @@
 
 #include <gtest/gtest.h>
 
-namespace framework {
-namespace localization {
-// Only held by the view manager.
-class ILocalizerFactory
-{
-public:
-    virtual ~ILocalizerFactory() = default;
-};
-} // namespace localization
-} // namespace framework
-
 namespace {
 
 using framework::ui::CreationParameters;
 using framework::ui::IView;
 using framework::ui::ParseWindowParams;
 using framework::ui::ViewManager;
-
-// A view with a Qt side, as the form view has.
-class QtFakeView : public QObject, public uitest::FakeView
-{
-public:
-    using FakeView::FakeView;
-};
-
-class FakeCreation : public framework::ui::IViewCreation
-{
-public:
-    boost::shared_ptr<framework::localization::ILocalizerFactory> GetLocalizerFactory() override
-    {
-        return boost::make_shared<framework::localization::ILocalizerFactory>();
-    }
-    QSharedPointer<framework::QtLocalizer> CreateLocalizer(const QString& scope) override
-    {
-        scopes.push_back(scope);
-        return {};
-    }
-    boost::shared_ptr<IView> CreateFormDialog(const boost::shared_ptr<QObject>& viewModel,
-                                              const QSharedPointer<framework::QtLocalizer>&,
-                                              const QVariantMap& parameters,
-                                              const boost::shared_ptr<IView>& parent) override
-    {
-        if (failView)
-            return {};
-        lastParameters = parameters;
-        auto view = boost::make_shared<QtFakeView>(viewModel, parent);
-        return view;
-    }
-    void SetUpView(IView& view) override
-    {
-        setUps.push_back(&view);
-        if (failSetUp)
-            throw std::runtime_error("form not loaded");
-    }
-
-    bool failView = false;
-    bool failSetUp = false;
-    std::vector<QString> scopes;
-    std::vector<IView*> setUps;
-    QVariantMap lastParameters;
-};
+using uitest::FakeCreation;
 
 class EmptyFactory : public framework::ui::IViewModelFactory
 {
