@@ -204,7 +204,7 @@ public:
 
     ~SyncContext() override
     {
-        std::vector<boost::shared_ptr<Task>> pending;
+        std::list<boost::shared_ptr<Task>> pending;
         {
             std::lock_guard<std::recursive_mutex> lock(m_lock);
             pending.swap(m_pending);
@@ -277,7 +277,7 @@ public:
     // The owning thread ends: nothing will run the pending tasks.
     void ThreadEnded()
     {
-        std::vector<boost::shared_ptr<Task>> pending;
+        std::list<boost::shared_ptr<Task>> pending;
         {
             std::lock_guard<std::recursive_mutex> lock(m_lock);
             m_ended = true;
@@ -315,7 +315,9 @@ private:
     const std::thread::id m_owner;
     Receiver* const m_receiver; // deleted by the context only
     std::recursive_mutex m_lock;
-    std::vector<boost::shared_ptr<Task>> m_pending;
+    // In posting order; tasks run mostly in that order, so the search for
+    // the task to run ends at the front.
+    std::list<boost::shared_ptr<Task>> m_pending;
     bool m_ended = false;
 };
 
