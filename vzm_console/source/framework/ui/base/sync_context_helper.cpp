@@ -148,11 +148,19 @@ private:
 };
 
 // The event that carries a task's identity to the context's thread.
+// The identity is published with release and read with acquire: the hand-over
+// through Qt's event queue is then visible to the thread sanitizer too.
 class TaskEvent final : public QEvent
 {
 public:
-    TaskEvent(int type, const ITask* task) : QEvent(static_cast<QEvent::Type>(type)), task(task) {}
-    const ITask* const task;
+    TaskEvent(int type, const ITask* task) : QEvent(static_cast<QEvent::Type>(type))
+    {
+        m_task.store(task, std::memory_order_release);
+    }
+    const ITask* Identity() const { return m_task.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<const ITask*> m_task{nullptr};
 };
 
 // Lives on the context's thread and runs the tasks whose events reach it.
@@ -330,7 +338,7 @@ bool Receiver::event(QEvent* e)
         const boost::shared_ptr<SyncContext> context =
             Lookup(std::this_thread::get_id()).context.lock();
         if (context)
-            context->ExecuteTask(static_cast<TaskEvent*>(e)->task);
+            context->ExecuteTask(static_cast<TaskEvent*>(e)->Identity());
     }
     // The context went while this event ran: the receiver goes now.
     if (--busy == 0 && orphaned)
