@@ -11,6 +11,7 @@
 
 #include <testsupport/temp_env.h>
 
+#include <pyx/contracts.h>
 #include <pyx/exceptions.h>
 
 #include <gtest/gtest.h>
@@ -205,6 +206,24 @@ TEST_F(ViewManagerTest, ScopeInheritance)
     ASSERT_EQ(1u, fallback.size());
     EXPECT_EQ(500u, fallback[0].level);
     EXPECT_NE(std::string::npos, fallback[0].text.find("parentView=Child"));
+}
+
+TEST_F(ViewManagerTest, BothCollaboratorsAreRequired)
+{
+    using Failure = code_contracts::NullPointerException<code_contracts::RequireViolationException>;
+    const auto factory = boost::make_shared<framework::localization::ILocalizerFactory>();
+    try {
+        ViewManager broken(nullptr, factory);
+        ADD_FAILURE() << "no contract failure";
+    } catch (const Failure& e) {
+        EXPECT_STREQ("viewModelRegistry", e.GetSourceInfo().expression);
+    }
+    try {
+        ViewManager broken(registry, nullptr);
+        ADD_FAILURE() << "no contract failure";
+    } catch (const Failure& e) {
+        EXPECT_STREQ("localizationFactory", e.GetSourceInfo().expression);
+    }
 }
 
 TEST_F(ViewManagerTest, OpenWindowsArePurgedAfterDestruction)
