@@ -169,7 +169,8 @@ TEST_F(TreeModelTest, RowChangesAreValidatedBeforeTheyAreAnnounced)
     EXPECT_FALSE(model.insertRows(0, 0));
     EXPECT_FALSE(model.insertColumns(0, 1));
     EXPECT_FALSE(model.removeColumns(0, 1));
-    EXPECT_FALSE(model.InsertData(Row("x"), 9).isValid());
+    const std::unique_ptr<QObject> refused(Row("x"));
+    EXPECT_FALSE(model.InsertData(refused.get(), 9).isValid());
     EXPECT_EQ(0, aboutToInsert.count());
     EXPECT_EQ(0, aboutToRemove.count());
     EXPECT_EQ(0, columns.count());

@@ -204,7 +204,9 @@ TEST_F(SelectionTest, NewRowEditing)
     QSignalSpy current(&model, &TreeModelBase::OnSetCurrentIndex);
     QSignalSpy edit(&model, &TreeModelBase::OnEditRequest);
     model.SetIsReadOnly(true);
-    EXPECT_FALSE(model.EditNewItem(Row("new")));
+    // A refused object stays its owner's.
+    const std::unique_ptr<QObject> refused(Row("new"));
+    EXPECT_FALSE(model.EditNewItem(refused.get()));
     EXPECT_EQ(8, model.rowCount());
     model.SetIsReadOnly(false);
 
