@@ -2,6 +2,8 @@
 
 #include <QStringView>
 
+#include <algorithm>
+
 namespace {
 
 bool IsAsciiDigit(QChar c)
@@ -41,6 +43,32 @@ int CompareNumbers(QStringView a, QStringView b)
     return 0;
 }
 
+char16_t FoldAscii(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+}
+
+// QStringView::compare, with a fast path for ASCII text: ASCII folds to
+// lower case as Qt folds it, so the first other character hands the rest of
+// both runs to Qt.
+int CompareText(QStringView a, QStringView b, Qt::CaseSensitivity cs)
+{
+    const int common = std::min(a.size(), b.size());
+    for (int i = 0; i < common; ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return a.mid(i).compare(b.mid(i), cs);
+        if (cs == Qt::CaseInsensitive) {
+            x = FoldAscii(x);
+            y = FoldAscii(y);
+        }
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 } // namespace
 
 int NaturalCompare(const QString& a, const QString& b, Qt::CaseSensitivity cs)
@@ -51,12 +79,12 @@ int NaturalCompare(const QString& a, const QString& b, Qt::CaseSensitivity cs)
         const QStringView runA = NextRun(a, atA);
         const QStringView runB = NextRun(b, atB);
         if (runA.isEmpty() || runB.isEmpty())
-            return runA.compare(runB, cs);
+            return CompareText(runA, runB, cs);
         int result;
         if (IsAsciiDigit(runA[0]) && IsAsciiDigit(runB[0]))
             result = CompareNumbers(runA, runB);
         else
-            result = runA.compare(runB, cs);
+            result = CompareText(runA, runB, cs);
         if (result != 0)
             return result < 0 ? -1 : 1;
     }

@@ -42,10 +42,18 @@ TEST(NaturalCompareTest, Order)
         {"a", "", Qt::CaseSensitive, 1},
         {"a1", "1a", Qt::CaseSensitive, 1},
         {"host-3", "host-12", Qt::CaseInsensitive, -1},
+        {"x\xC3\x84b", "x\xC3\xA4a", Qt::CaseInsensitive, 1},
+        {"\xC3\xA9"
+         "1",
+         "\xC3\x89"
+         "01",
+         Qt::CaseInsensitive, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.expected, Sign(NaturalCompare(c.a, c.b, c.cs))) << c.a << " " << c.b;
-        EXPECT_EQ(-c.expected, Sign(NaturalCompare(c.b, c.a, c.cs))) << c.b << " " << c.a;
+        const QString a = QString::fromUtf8(c.a);
+        const QString b = QString::fromUtf8(c.b);
+        EXPECT_EQ(c.expected, Sign(NaturalCompare(a, b, c.cs))) << c.a << " " << c.b;
+        EXPECT_EQ(-c.expected, Sign(NaturalCompare(b, a, c.cs))) << c.b << " " << c.a;
     }
 }
 
