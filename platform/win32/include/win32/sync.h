@@ -18,8 +18,8 @@ using Handle = KernelObject*;
 // Results of WaitForSingleObject.
 constexpr uint32_t kWaitObject0 = 0;
 // Windows reports this for a mutex whose owner ended without releasing it.
-// There are no owned mutexes here, so no wait ever returns it; it is
-// declared for callers that test for it.
+// WaitForSingleObject never returns it (its objects have no owner);
+// LockNamedMutex (win32/named_mutex.h) does.
 constexpr uint32_t kWaitAbandoned = 0x80;
 constexpr uint32_t kWaitTimeout = 258;
 constexpr uint32_t kWaitFailed = 0xFFFFFFFFu;

@@ -1,0 +1,398 @@
+#include "framework/ui/base/sync_context_helper.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QObject>
+
+#include <boost/enable_shared_from_this.hpp>
+#include <boost/make_shared.hpp>
+#include <boost/weak_ptr.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <list>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace framework {
+namespace synccontext {
+
+const char* const kSyncContextMessageName = "wd.vzm.plugin.sync.context";
+
+namespace {
+
+class SyncContext;
+
+// Processes the calling thread's pending Qt events once; true when
+// something was processed.
+bool ProcessEventsOnce()
+{
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (dispatcher == nullptr) {
+        // A thread that never ran an event loop gets its dispatcher here.
+        QEventLoop ensureDispatcher;
+        dispatcher = QAbstractEventDispatcher::instance();
+        if (dispatcher == nullptr)
+            return false;
+    }
+    return dispatcher->processEvents(QEventLoop::AllEvents);
+}
+
+class Task final : public ITask
+{
+public:
+    Task(ISyncContext::Function function, std::thread::id owner)
+        : m_function(std::move(function)), m_owner(owner)
+    {
+    }
+    // A task that nobody ran is cancelled, so that its waiters return.
+    ~Task() override { Cancel(); }
+
+    void Run()
+    {
+        try {
+            if (!IsCancelled()) {
+                if (!m_function)
+                    throw std::bad_function_call();
+                m_function();
+            }
+            Finish(nullptr);
+        } catch (const std::exception& e) {
+            Finish(e.what());
+        } catch (...) {
+            Finish("unknown exception");
+        }
+    }
+
+    void Wait() override
+    {
+        const bool ownThread = std::this_thread::get_id() == m_owner;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                if (m_completed || m_cancelled)
+                    return;
+                if (!ownThread) {
+                    m_done.wait(lock, [this] { return m_completed || m_cancelled; });
+                    return;
+                }
+            }
+            // On the context's own thread the posted task runs in here.
+            ProcessEventsOnce();
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_done.wait_for(lock, std::chrono::milliseconds(50),
+                            [this] { return m_completed || m_cancelled; });
+        }
+    }
+
+    void Cancel() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_completed || m_cancelled)
+            return;
+        m_cancelled = true;
+        m_done.notify_all();
+    }
+    bool IsCancelled() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_cancelled;
+    }
+    bool IsCompleted() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_completed;
+    }
+    bool HasError() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_failed;
+    }
+    std::runtime_error GetError() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_error;
+    }
+
+private:
+    // Marks the task completed (failed with `error` unless it is null) and
+    // wakes the waiters last.
+    void Finish(const char* error) noexcept
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_completed = true;
+        if (error != nullptr) {
+            m_failed = true;
+            try {
+                m_error = std::runtime_error(error);
+            } catch (...) {
+                // Memory ran out for the text: the task still reads failed.
+            }
+        }
+        m_done.notify_all();
+    }
+
+    ISyncContext::Function m_function;
+    const std::thread::id m_owner;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_cancelled = false;
+    bool m_completed = false;
+    bool m_failed = false;
+    std::runtime_error m_error{""};
+};
+
+// The event that carries a task's identity to the context's thread.
+// The identity is published with release and read with acquire: the hand-over
+// through Qt's event queue is then visible to the thread sanitizer too.
+class TaskEvent final : public QEvent
+{
+public:
+    TaskEvent(int type, const ITask* task) : QEvent(static_cast<QEvent::Type>(type))
+    {
+        m_task.store(task, std::memory_order_release);
+    }
+    const ITask* Identity() const { return m_task.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<const ITask*> m_task{nullptr};
+};
+
+// Lives on the context's thread and runs the tasks whose events reach it.
+std::atomic<int> g_receivers{0};
+
+class Receiver final : public QObject
+{
+public:
+    explicit Receiver(int eventType) : m_eventType(eventType) { ++g_receivers; }
+    ~Receiver() override { --g_receivers; }
+    bool event(QEvent* e) override;
+    // Inside event(): the receiver must not be deleted directly; an
+    // orphaned receiver deletes itself when its event is done.
+    int busy = 0;
+    bool orphaned = false;
+
+private:
+    const int m_eventType;
+};
+
+// The per-thread table: each thread's receiver and weak context.
+struct TableEntry
+{
+    const Receiver* receiver = nullptr; // identity only
+    boost::weak_ptr<SyncContext> context;
+};
+
+std::mutex g_tableLock;
+std::map<std::thread::id, TableEntry>& Table()
+{
+    static auto* table = new std::map<std::thread::id, TableEntry>();
+    return *table;
+}
+
+TableEntry Lookup(std::thread::id thread)
+{
+    std::lock_guard<std::mutex> lock(g_tableLock);
+    const auto found = Table().find(thread);
+    return found == Table().end() ? TableEntry() : found->second;
+}
+
+class SyncContext final : public ISyncContext, public boost::enable_shared_from_this<SyncContext>
+{
+public:
+    SyncContext(int eventType, Receiver* receiver)
+        : m_eventType(eventType), m_owner(std::this_thread::get_id()), m_receiver(receiver)
+    {
+    }
+
+    ~SyncContext() override
+    {
+        std::list<boost::shared_ptr<Task>> pending;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            pending.swap(m_pending);
+            m_ended = true;
+        }
+        for (const auto& task : pending)
+            task->Cancel();
+        {
+            std::lock_guard<std::mutex> lock(g_tableLock);
+            const auto found = Table().find(m_owner);
+            if (found != Table().end() && found->second.receiver == m_receiver)
+                Table().erase(found);
+        }
+        DestroyReceiver();
+    }
+
+    boost::shared_ptr<ITask> Post(const Function& function) override
+    {
+        auto task = boost::make_shared<Task>(function, m_owner);
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (m_ended) {
+            // Nothing would ever run it: its waiters return at once.
+            task->Cancel();
+            return task;
+        }
+        m_pending.push_back(task);
+        QCoreApplication::postEvent(m_receiver, new TaskEvent(m_eventType, task.get()));
+        return task;
+    }
+
+    bool Wait(const Predicate& predicate, uint32_t timeoutMs) override
+    {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point deadline =
+            Clock::now() + std::chrono::milliseconds(static_cast<int64_t>(timeoutMs));
+        for (;;) {
+            if (!predicate)
+                throw std::bad_function_call();
+            if (predicate())
+                return true;
+            if (timeoutMs != 0 && Clock::now() > deadline)
+                return false;
+            ProcessMessage();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    intptr_t ProcessMessage() override { return ProcessEventsOnce() ? 1 : 0; }
+
+    // Runs the pending task `identity` outside the context lock, so that
+    // other threads can post meanwhile; an identity that is no longer
+    // pending is ignored.
+    void ExecuteTask(const ITask* identity)
+    {
+        boost::shared_ptr<Task> task;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+                if (it->get() == identity) {
+                    task = *it;
+                    m_pending.erase(it);
+                    break;
+                }
+            }
+        }
+        if (task)
+            task->Run();
+    }
+
+    // The owning thread ends: nothing will run the pending tasks.
+    void ThreadEnded()
+    {
+        std::list<boost::shared_ptr<Task>> pending;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            m_ended = true;
+            pending.swap(m_pending);
+        }
+        for (const auto& task : pending)
+            task->Cancel();
+    }
+
+private:
+    // On its own thread the receiver goes at once (at the end of the event
+    // it is delivering, when it is); from another thread it is handed back
+    // to its thread's event loop. A thread that has ended can no longer
+    // delete it.
+    void DestroyReceiver()
+    {
+        Receiver* receiver = m_receiver;
+        if (std::this_thread::get_id() == m_owner) {
+            if (receiver->busy == 0)
+                delete receiver;
+            else
+                receiver->orphaned = true;
+        } else if (m_threadGone) {
+            delete receiver;
+        } else {
+            receiver->deleteLater();
+        }
+    }
+
+public:
+    std::atomic<bool> m_threadGone{false};
+
+private:
+    const int m_eventType;
+    const std::thread::id m_owner;
+    Receiver* const m_receiver; // deleted by the context only
+    std::recursive_mutex m_lock;
+    // In posting order; tasks run mostly in that order, so the search for
+    // the task to run ends at the front.
+    std::list<boost::shared_ptr<Task>> m_pending;
+    bool m_ended = false;
+};
+
+bool Receiver::event(QEvent* e)
+{
+    if (e->type() != m_eventType)
+        return QObject::event(e);
+    ++busy;
+    {
+        const boost::shared_ptr<SyncContext> context =
+            Lookup(std::this_thread::get_id()).context.lock();
+        if (context)
+            context->ExecuteTask(static_cast<TaskEvent*>(e)->Identity());
+    }
+    // The context went while this event ran: the receiver goes now.
+    if (--busy == 0 && orphaned)
+        delete this;
+    return true;
+}
+
+// Tells the contexts of a thread that it ends.
+struct ThreadWatch
+{
+    std::vector<boost::weak_ptr<SyncContext>> contexts;
+    ~ThreadWatch()
+    {
+        for (const auto& weak : contexts)
+            if (const auto context = weak.lock()) {
+                context->m_threadGone = true;
+                context->ThreadEnded();
+            }
+    }
+};
+
+thread_local ThreadWatch t_watch;
+
+} // namespace
+
+SyncContextHelper& SyncContextHelper::Instance()
+{
+    static SyncContextHelper helper;
+    return helper;
+}
+
+SyncContextHelper::SyncContextHelper() : m_eventType(QEvent::registerEventType()) {}
+
+SyncContextHelper::~SyncContextHelper() = default;
+
+int SyncContextHelper::ReceiverCount() const
+{
+    return g_receivers.load();
+}
+
+boost::shared_ptr<ISyncContext> SyncContextHelper::GetCurrentSyncContext()
+{
+    const std::thread::id self = std::this_thread::get_id();
+    if (const auto alive = Lookup(self).context.lock())
+        return alive;
+    auto* receiver = new Receiver(m_eventType);
+    auto context = boost::make_shared<SyncContext>(m_eventType, receiver);
+    {
+        std::lock_guard<std::mutex> lock(g_tableLock);
+        Table()[self] = TableEntry{receiver, context};
+    }
+    t_watch.contexts.push_back(context);
+    return context;
+}
+
+} // namespace synccontext
+} // namespace framework

@@ -1,0 +1,1 @@
+#include "framework/ui/base/tests/sync_context_cases.h"

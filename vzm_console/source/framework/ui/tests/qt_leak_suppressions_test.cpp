@@ -1,0 +1,1 @@
+#include "framework/ui/tests/qt_leak_suppressions.h"

@@ -1,0 +1,81 @@
+#include "framework/ui/treemodel/tree_item.h"
+
+namespace framework {
+namespace ui {
+
+TreeItem::TreeItem(TreeItem* parent, QObject* data) : m_data(data), m_parent(parent) {}
+
+TreeItem::~TreeItem()
+{
+    qDeleteAll(m_children);
+    m_children.clear();
+    DisposeData();
+}
+
+TreeItem* TreeItem::Child(int row) const
+{
+    return row >= 0 && row < m_children.size() ? m_children.at(row) : nullptr;
+}
+
+int TreeItem::Row() const
+{
+    return m_parent != nullptr ? m_parent->m_children.indexOf(const_cast<TreeItem*>(this)) : 0;
+}
+
+void TreeItem::SetData(QObject* data)
+{
+    if (m_data.data() == data)
+        return;
+    DisposeData();
+    m_data = data;
+}
+
+void TreeItem::DisposeData()
+{
+    if (QObject* data = m_data.data())
+        data->deleteLater();
+    m_data.clear();
+}
+
+bool TreeItem::InsertChildren(int row, int count)
+{
+    if (row < 0 || row > m_children.size() || count < 0)
+        return false;
+    for (int i = 0; i < count; ++i)
+        m_children.insert(row, new TreeItem(this));
+    return true;
+}
+
+bool TreeItem::RemoveChildren(int row, int count)
+{
+    if (row < 0 || count < 0 || row + count > m_children.size())
+        return false;
+    for (int i = 0; i < count; ++i)
+        delete m_children.takeAt(row);
+    return true;
+}
+
+void TreeItem::MoveChildren(int from, int count, int to)
+{
+    QList<TreeItem*> block = m_children.mid(from, count);
+    for (int i = 0; i < count; ++i)
+        m_children.removeAt(from);
+    const int at = to > from ? to - count : to;
+    for (int i = 0; i < count; ++i)
+        m_children.insert(at + i, block.at(i));
+}
+
+TreeItem* TreeItem::SetChild(int row, TreeItem* child)
+{
+    TreeItem* previous = m_children.at(row);
+    m_children[row] = child;
+    return previous;
+}
+
+void TreeItem::SwapChildren(int first, int second)
+{
+    m_children.swapItemsAt(first, second);
+}
+
+} // namespace ui
+} // namespace framework
