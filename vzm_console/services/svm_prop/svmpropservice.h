@@ -4,7 +4,7 @@
 
 #include <brixel/omnideck/iparams_converter.h>
 #include <console/console_objects.h>
-#include <services/svm_prop/creation_parameters.h>
+#include <framework/ui/base/creation_parameters.h>
 #include <services/svm_prop/isvmpropservice.h>
 
 #include <boost/shared_ptr.hpp>
