@@ -10,6 +10,7 @@
 
 #include <framework/profile/profile.h>
 
+#include <brixel/task_manager/task_settings.h>
 #include <vzm_external_schema/structures.h>
 #include <vzm_policy_schema/vzm_policy.h>
 
