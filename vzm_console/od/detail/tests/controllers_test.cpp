@@ -1,3 +1,5 @@
+#include "product_fakes.h"
+
 #include <settingsaccessor/tests/console_fakes.h>
 #include <settingsaccessor/tests/settings_fixture.h>
 
@@ -12,113 +14,10 @@ namespace {
 
 using namespace settingstest;
 using framework::FieldPathList;
-using vzm::VzmPolicy;
-using wd::settings::ScanTaskSettings;
 using wd::settings::SettingsWrapperPtr;
 
 constexpr const char16_t kProduct[] = u"Product";
 constexpr const char16_t kVersion[] = u"1.0.0";
-
-class FakeDefaults : public services::IDefaultSettingsService
-{
-public:
-    pyx::result_t FillDefaultPolicy(VzmPolicy& policy) override
-    {
-        policy.version = 8;
-        policy.uiSettings.lang = "en";
-        // Already in the current agreements' form.
-        policy.nmrSettings.agreementsInfo.acceptedAgreements.clear();
-        policy.nmrSettings.agreementsInfo.acceptedAgreements.push_back(
-            pyx::types::string8_t("current"));
-        policy.nmrSettings.settings_5_0 =
-            pyx::types::optional_t<vzm::NmrSwitchSettings_5_0>(vzm::NmrSwitchSettings_5_0());
-        return pyx::sOK;
-    }
-    pyx::result_t FillPolicyForRead(VzmPolicy& policy) override
-    {
-        return FillDefaultPolicy(policy);
-    }
-    pyx::result_t NormalizePolicyOnLoad(VzmPolicy& policy, services::MessageList& messages) override
-    {
-        if (policy.version < 8) {
-            policy.version = 8;
-            messages.push_back(pyx::string16_t(u"upgraded"));
-        }
-        return loadResult;
-    }
-    pyx::result_t NormalizePolicyOnSave(VzmPolicy&, services::MessageList&) override
-    {
-        return saveResult;
-    }
-    pyx::result_t GetDefaultScanTaskSettings(const pyx::string16_t& type,
-                                             ScanTaskSettings& settings) override
-    {
-        settings.version = 8;
-        settings.workDuration = 7200000;
-        settings.productInfo.productName.resize(1);
-        settings.scanScopeType = type == u"VmListScannerTaskType" ? 1 : 0;
-        return pyx::sOK;
-    }
-    pyx::result_t NormalizeScanTaskSettingsOnLoad(ScanTaskSettings& settings,
-                                                  services::MessageList&) override
-    {
-        settings.version = 8;
-        return pyx::sOK;
-    }
-    pyx::result_t NormalizeScanTaskSettingsOnSave(ScanTaskSettings&,
-                                                  services::MessageList&) override
-    {
-        return pyx::sOK;
-    }
-    pyx::result_t loadResult = pyx::sOK;
-    pyx::result_t saveResult = pyx::sOK;
-};
-
-// The complete section: what is stored plus the entry "complete".
-class CompletingBuilder : public services::IEventsHelper, public services::INetworkListHelper
-{
-public:
-    pyx::result_t BuildNotificationParams(Params* given, CAutoPtr<Params>& out) override
-    {
-        return Build(given, out);
-    }
-    pyx::result_t BuildNetworkListParams(Params* given, CAutoPtr<Params>& out) override
-    {
-        return Build(given, out);
-    }
-
-private:
-    static pyx::result_t Build(Params* given, CAutoPtr<Params>& out)
-    {
-        out = CAutoPtr<Params>(given ? given->Clone() : VDPAR_CreateParams());
-        CAutoPtr<Value> complete(VDPAR::CreateValue(true));
-        out->SetValue(u"complete", complete.get());
-        return pyx::sOK;
-    }
-};
-
-class FakeNmr : public services::INmrInfoProviderService
-{
-public:
-    pyx::result_t ExtractNmrSwitchSettings(const vzm::NmrPolicySettings& settings,
-                                           vzm::NmrSwitchSettings_5_0& switches) override
-    {
-        switches.isNmrEnabled =
-            settings.settings_5_0.has_value() && settings.settings_5_0.get().isNmrEnabled;
-        return extractResult;
-    }
-    pyx::result_t BuildNmrPolicySettings(const vzm::NmrSwitchSettings_5_0& switches,
-                                         vzm::NmrPolicySettings& settings) override
-    {
-        settings = vzm::NmrPolicySettings();
-        settings.agreementsInfo.acceptedAgreements.push_back(pyx::types::string8_t("current"));
-        settings.settings_5_0 = pyx::types::optional_t<vzm::NmrSwitchSettings_5_0>(switches);
-        ++builds;
-        return pyx::sOK;
-    }
-    pyx::result_t extractResult = pyx::sOK;
-    int builds = 0;
-};
 
 class Controllers : public ::testing::Test
 {
@@ -130,22 +29,11 @@ protected:
         EXPECT_EQ(framework::RegisterTaskSettingsMetaInfo(), pyx::sOK);
         product_detail::initialization::SetProductConfiguration(pyx::string16_t(kProduct),
                                                                 pyx::string16_t(kVersion));
-        services::SetDefaultSettingsService(defaults);
-        services::SetEventsHelper(builder);
-        services::SetNetworkListHelper(builder);
-        services::SetNmrInfoProviderService(nmr);
         table->Set(u"POLICY_SETTINGS", storage.get());
         CAutoPtr<Value> name(VDPAR::CreateValue(u"task"));
         task->SetValue(u"TASK_NAME", name.get());
         table->Set(u"TASK_PARAMS", task.get());
         services.host.Clear();
-    }
-    ~Controllers() override
-    {
-        services::SetDefaultSettingsService(nullptr);
-        services::SetEventsHelper(nullptr);
-        services::SetNetworkListHelper(nullptr);
-        services::SetNmrInfoProviderService(nullptr);
     }
     void Store(const char16_t* section, const CAutoPtr<Params>& params)
     {
@@ -179,9 +67,9 @@ protected:
 
     SettingsServices services;
     FailureLog failures;
-    boost::shared_ptr<FakeDefaults> defaults = boost::make_shared<FakeDefaults>();
-    boost::shared_ptr<CompletingBuilder> builder = boost::make_shared<CompletingBuilder>();
-    boost::shared_ptr<FakeNmr> nmr = boost::make_shared<FakeNmr>();
+    ScopedProductServices product;
+    boost::shared_ptr<FakeDefaults>& defaults = product.defaults;
+    boost::shared_ptr<FakeNmr>& nmr = product.nmr;
     CAutoPtr<VDPlugin::InterfaceTable> table;
     CAutoPtr<VDSS::TestableSettingsStorage> storage;
     CAutoPtr<Params> task;
