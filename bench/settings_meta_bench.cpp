@@ -126,8 +126,8 @@ void BM_IsReadOnly(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         for (size_t i = 0; i < kLookups; ++i)
             found += service->IsReadOnly(data.queries[i % data.queries.size()]);
-        serviceSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                              .count();
+        serviceSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(found);
     }
     const double servicePerLookup = serviceSeconds / (state.iterations() * double(kLookups));
