@@ -181,16 +181,6 @@ void RenderValue(std::u16string& out, const Value* value, const std::u16string& 
     }
 }
 
-// Reports a console error caught at a helper's border; a null one stands
-// for "VDSTD" 1183. Answers the reported error (counted).
-CAutoPtr<VDERR::Error> ReportConsoleError(VDERR::Error* raised, const char* file, int line)
-{
-    CAutoPtr<VDERR::Error> error(
-        raised ? raised : VDERR_CreateError("VDSTD", VDERR::kNullError, file, line));
-    VDERR::SayFailure(5, error.get(), u"", file, line);
-    return error;
-}
-
 CAutoPtr<Params> Walk(const std::vector<std::u16string>& components, size_t first, Params* root,
                       LookupPathAction action, bool policy)
 {
@@ -273,6 +263,14 @@ void TraceFailure(const char* operation, const VDERR::Error& error)
 pyx::result_t Merge(Params* source, Params* target, bool pruneTopLevel);
 
 } // namespace
+
+CAutoPtr<VDERR::Error> ReportConsoleError(VDERR::Error* raised, const char* file, int line)
+{
+    CAutoPtr<VDERR::Error> error(
+        raised ? raised : VDERR_CreateError("VDSTD", VDERR::kNullError, file, line));
+    VDERR::SayFailure(5, error.get(), u"", file, line);
+    return error;
+}
 
 namespace detail {
 void SetLocalTimeFunction(LocalTimeFunction function) noexcept

@@ -36,6 +36,11 @@ enum class LookupPathAction : int
 std::u16string DumpVDParams(const std::u16string& prefix, const std::u16string& name,
                             VDPAR::Params* container, bool last);
 
+// Reports a console error caught at a border with VDERR::SayFailure (level
+// 5, an empty text, the given source position); a null error stands for a
+// new "VDSTD" 1183. Answers the reported error, counted for the caller.
+VDSTD::CAutoPtr<VDERR::Error> ReportConsoleError(VDERR::Error* raised, const char* file, int line);
+
 // The components of a dotted path: "a..b" gives a, "" and b; a trailing dot
 // adds nothing; the empty path gives none.
 std::vector<std::u16string> SplitPath(const char16_t* path);

@@ -1,0 +1,27 @@
+#include "policy_field_ids.h"
+
+const framework::FieldsDescriptionEntry PolicyFieldIds[kPolicyFieldIdsCount] = {
+    {0, u"protectionPolicy.isOasEnabled"},
+    {1, u"protectionPolicy.profiles.mainProfile.protectionSettings.scanSettings"},
+    {2, u"protectionPolicy.profiles.mainProfile.protectionSettings.scanLevel"},
+    {3, u"protectionPolicy.profiles.mainProfile.protectionSettings.actions"},
+    {4, u"protectionPolicy.profiles.mainProfile.fileFilter"},
+    {5, u"protectionPolicy.profiles.mainProfile.scanArea"},
+    {6, u"protectionPolicy.profiles.profiles"},
+    {7, u"protectionPolicy.advancedAvSettings"},
+    {8, u"qbSettings"},
+    {9, u"nmrSettings"},
+    {10, u"snmpSettings"},
+    {11, u"netUrlFilterSettings.enabled"},
+    {12, u"netUrlFilterSettings.wmufEnabled"},
+    {13, u"netUrlFilterSettings.antiphishingEnabled"},
+    {14, u"netUrlFilterSettings.wmufAdwareEnabled"},
+    {15, u"netUrlFilterSettings.wmufOtherEnabled"},
+    {16, u"netUrlFilterSettings.action"},
+    {17, u"netUrlFilterSettings.whiteList"},
+    {18, u"uiSettings"},
+    {19, u"netAttackBlockerSettings"},
+    {20, u"netActivityScannerSettings"},
+    {21, u"netFilterSettings.blockerSettings"},
+    {22, u"netFilterSettings.excludeSettings"},
+};

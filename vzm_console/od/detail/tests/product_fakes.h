@@ -1,0 +1,140 @@
+// Scripted stand-ins of the product services for the controllers' tests:
+// default settings that are already normalised, section builders that add
+// the entry "complete", and a reputation-network provider whose extraction
+// can fail.
+#pragma once
+
+#include <od/detail/product_services.h>
+#include <settingsaccessor/tests/console_fakes.h>
+
+#include <boost/make_shared.hpp>
+
+namespace settingstest {
+
+using vzm::VzmPolicy;
+using ScanTaskSettings = vzm::vm_list_scanner_task::VmListScannerTaskSettings;
+
+class FakeDefaults : public services::IDefaultSettingsService
+{
+public:
+    pyx::result_t FillDefaultPolicy(VzmPolicy& policy) override
+    {
+        policy.version = 8;
+        policy.uiSettings.lang = "en";
+        // Already in the current agreements' form.
+        policy.nmrSettings.agreementsInfo.acceptedAgreements.clear();
+        policy.nmrSettings.agreementsInfo.acceptedAgreements.push_back(
+            pyx::types::string8_t("current"));
+        policy.nmrSettings.settings_5_0 =
+            pyx::types::optional_t<vzm::NmrSwitchSettings_5_0>(vzm::NmrSwitchSettings_5_0());
+        return pyx::sOK;
+    }
+    pyx::result_t FillPolicyForRead(VzmPolicy& policy) override
+    {
+        return FillDefaultPolicy(policy);
+    }
+    pyx::result_t NormalizePolicyOnLoad(VzmPolicy& policy, services::MessageList& messages) override
+    {
+        if (policy.version < 8) {
+            policy.version = 8;
+            messages.push_back(pyx::string16_t(u"upgraded"));
+        }
+        return loadResult;
+    }
+    pyx::result_t NormalizePolicyOnSave(VzmPolicy&, services::MessageList&) override
+    {
+        return saveResult;
+    }
+    pyx::result_t GetDefaultScanTaskSettings(const pyx::string16_t& type,
+                                             ScanTaskSettings& settings) override
+    {
+        settings.version = 8;
+        settings.workDuration = 7200000;
+        settings.productInfo.productName.resize(1);
+        settings.scanScopeType = type == u"VmListScannerTaskType" ? 1 : 0;
+        return pyx::sOK;
+    }
+    pyx::result_t NormalizeScanTaskSettingsOnLoad(ScanTaskSettings& settings,
+                                                  services::MessageList&) override
+    {
+        settings.version = 8;
+        return pyx::sOK;
+    }
+    pyx::result_t NormalizeScanTaskSettingsOnSave(ScanTaskSettings&,
+                                                  services::MessageList&) override
+    {
+        return pyx::sOK;
+    }
+    pyx::result_t loadResult = pyx::sOK;
+    pyx::result_t saveResult = pyx::sOK;
+};
+
+// The complete section: what is stored plus the entry "complete".
+class CompletingBuilder : public services::IEventsHelper, public services::INetworkListHelper
+{
+public:
+    pyx::result_t BuildNotificationParams(Params* given, CAutoPtr<Params>& out) override
+    {
+        return Build(given, out);
+    }
+    pyx::result_t BuildNetworkListParams(Params* given, CAutoPtr<Params>& out) override
+    {
+        return Build(given, out);
+    }
+
+private:
+    static pyx::result_t Build(Params* given, CAutoPtr<Params>& out)
+    {
+        out = CAutoPtr<Params>(given ? given->Clone() : VDPAR_CreateParams());
+        CAutoPtr<Value> complete(VDPAR::CreateValue(true));
+        out->SetValue(u"complete", complete.get());
+        return pyx::sOK;
+    }
+};
+
+class FakeNmr : public services::INmrInfoProviderService
+{
+public:
+    pyx::result_t ExtractNmrSwitchSettings(const vzm::NmrPolicySettings& settings,
+                                           vzm::NmrSwitchSettings_5_0& switches) override
+    {
+        switches.isNmrEnabled =
+            settings.settings_5_0.has_value() && settings.settings_5_0.get().isNmrEnabled;
+        return extractResult;
+    }
+    pyx::result_t BuildNmrPolicySettings(const vzm::NmrSwitchSettings_5_0& switches,
+                                         vzm::NmrPolicySettings& settings) override
+    {
+        settings = vzm::NmrPolicySettings();
+        settings.agreementsInfo.acceptedAgreements.push_back(pyx::types::string8_t("current"));
+        settings.settings_5_0 = pyx::types::optional_t<vzm::NmrSwitchSettings_5_0>(switches);
+        ++builds;
+        return pyx::sOK;
+    }
+    pyx::result_t extractResult = pyx::sOK;
+    int builds = 0;
+};
+
+// Installs the three for a scope.
+struct ScopedProductServices
+{
+    ScopedProductServices()
+    {
+        services::SetDefaultSettingsService(defaults);
+        services::SetEventsHelper(builder);
+        services::SetNetworkListHelper(builder);
+        services::SetNmrInfoProviderService(nmr);
+    }
+    ~ScopedProductServices()
+    {
+        services::SetDefaultSettingsService(nullptr);
+        services::SetEventsHelper(nullptr);
+        services::SetNetworkListHelper(nullptr);
+        services::SetNmrInfoProviderService(nullptr);
+    }
+    boost::shared_ptr<FakeDefaults> defaults = boost::make_shared<FakeDefaults>();
+    boost::shared_ptr<CompletingBuilder> builder = boost::make_shared<CompletingBuilder>();
+    boost::shared_ptr<FakeNmr> nmr = boost::make_shared<FakeNmr>();
+};
+
+} // namespace settingstest
