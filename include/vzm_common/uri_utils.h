@@ -18,6 +18,7 @@ namespace vzm_common {
 namespace detail {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
 
 constexpr bool IsUnreserved(unsigned char c) noexcept
 {
@@ -37,11 +38,12 @@ constexpr int HexValue(unsigned char c) noexcept
     return -1;
 }
 
-template <class OutputIt> OutputIt Escape(unsigned char byte, OutputIt out)
+template <class OutputIt>
+OutputIt Escape(unsigned char byte, OutputIt out, const char* digits = kHexDigits)
 {
     *out++ = '%';
-    *out++ = kHexDigits[byte >> 4];
-    *out++ = kHexDigits[byte & 0x0F];
+    *out++ = digits[byte >> 4];
+    *out++ = digits[byte & 0x0F];
     return out;
 }
 
@@ -59,15 +61,16 @@ template <class OutputIt> OutputIt UriEncode(unsigned char byte, OutputIt out)
     return detail::Escape(byte, out);
 }
 
-// As UriEncode, except that "/" is escaped as well: the result can be put
-// into a path segment or a query value and reads back as one value.
+// As UriEncode, except that "/" is escaped as well and the digits are upper
+// case (the URI form): the result can be put into a path segment or a query
+// value and reads back as one value.
 template <class OutputIt> OutputIt UriEncodeComponent(unsigned char byte, OutputIt out)
 {
     if (detail::IsUnreserved(byte)) {
         *out++ = static_cast<char>(byte);
         return out;
     }
-    return detail::Escape(byte, out);
+    return detail::Escape(byte, out, detail::kUpperHexDigits);
 }
 
 // The whole of `text` through UriEncode.

@@ -26,12 +26,12 @@ TEST(UriEncode, KeepsUnreservedBytesAndSlash)
         {"Windows Server 2016 (64-bit)", "Windows%20Server%202016%20%2864-bit%29",
          "Windows%20Server%202016%20%2864-bit%29"},
         {"Windows 10 (x64)", "Windows%2010%20%28x64%29", "Windows%2010%20%28x64%29"},
-        {"a/b~c", "a/b~c", "a%2fb~c"},
-        {"a/b?c", "a/b%3fc", "a%2fb%3fc"},
+        {"a/b~c", "a/b~c", "a%2Fb~c"},
+        {"a/b?c", "a/b%3fc", "a%2Fb%3Fc"},
         {"vm-42", "vm-42", "vm-42"},
         {"x._~-", "x._~-", "x._~-"},
-        {"\xC3\xA9", "%c3%a9", "%c3%a9"}, // one escape per byte of an accented letter
-        {"+&=", "%2b%26%3d", "%2b%26%3d"},
+        {"\xC3\xA9", "%c3%a9", "%C3%A9"}, // one escape per byte of an accented letter
+        {"+&=", "%2b%26%3d", "%2B%26%3D"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(vzm_common::UriEncodeText(c.text), c.encoded) << c.text;
