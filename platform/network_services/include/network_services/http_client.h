@@ -90,7 +90,9 @@ struct HttpDomainAuthorization
     pyx::types::string16_t Password;
 };
 
-// Type ids of the credentials records a request may carry.
+// Type ids of the credentials records a request may carry. The first two
+// are described by vzm_external_schema; the host module network_services.so
+// describes HttpDomainAuthorization (its password marked secret).
 constexpr uint32_t kBasicAuthorizationTypeId = 0x0849E04Eu;  // HttpProxyBasicAuthorization
 constexpr uint32_t kNtlmAuthorizationTypeId = 0x35965149u;   // HttpProxyNtlmAuthorization
 constexpr uint32_t kDomainAuthorizationTypeId = 0x6821BAE3u; // HttpDomainAuthorization
@@ -233,3 +235,11 @@ pyx::result_t CreateHttpClientFactory(pyx::IServiceLocator* locator,
                                       pyx::objptr_t<IHttpClientFactory>& out) noexcept;
 
 } // namespace network_services
+
+namespace pyx {
+template <class T> struct SerObjId_Unqualified;
+template <> struct SerObjId_Unqualified<network_services::HttpDomainAuthorization>
+{
+    static constexpr uint32_t eIID = network_services::kDomainAuthorizationTypeId;
+};
+} // namespace pyx
