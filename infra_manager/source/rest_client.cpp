@@ -78,16 +78,6 @@ pyx::string16_t ToUtf16(const pyx::types::string8_t& text, int32_t line)
     return out;
 }
 
-std::string ToUtf8(const pyx::string16_t& text)
-{
-    std::string out;
-    const pyx::result_t converted =
-        pyx::text::Utf16ToUtf8(text.data(), text.data() + text.size(), out, 0);
-    if (PYX_FAILED(converted))
-        throw pyx::CheckResultFailedException(kSource, __LINE__, converted);
-    return out;
-}
-
 [[noreturn]] void ThrowFailure(int32_t line, pyx::result_t code)
 {
     throw pyx::CheckResultFailedException(kSource, line, code);
@@ -152,12 +142,6 @@ bool StartsWithNoCase(const pyx::string16_t& text, const char* prefix)
             return false;
     }
     return true;
-}
-
-bool Contains(const pyx::string16_t& text, const char16_t* part)
-{
-    const std::u16string haystack(text.data(), text.size());
-    return haystack.find(part) != std::u16string::npos;
 }
 
 } // namespace
@@ -293,7 +277,12 @@ void DecodeContent(const std::string& encoding, const pyx::types::string8_t& bod
                << "[vzm] HTTPS " << (gzip ? "gzip" : "deflate") << " body " << what;
     };
 
-    std::string result;
+    // Decoded straight into the result; room for a typical XML ratio is
+    // taken at once so that a large answer is not copied while it grows.
+    pyx::types::string8_t result;
+    const uint64_t estimate =
+        std::min<uint64_t>({limit, uint64_t{body.size()} * 12 + 65536, uint64_t{0x7FFFFFFF}});
+    result.reserve(static_cast<uint32_t>(estimate));
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.c_str()));
     stream.avail_in = static_cast<uInt>(body.size());
     char buffer[65536];
@@ -307,7 +296,7 @@ void DecodeContent(const std::string& encoding, const pyx::types::string8_t& bod
             throw pyx::CheckResultFailedException(kSource, __LINE__, pyx::eInvalidSize)
                 << "[vzm] HTTPS decoded body is over the cap of "
                 << static_cast<unsigned long long>(limit) << " bytes";
-        result.append(buffer, produced);
+        result.append(buffer, static_cast<uint32_t>(produced));
         if (code == Z_STREAM_END) {
             if (stream.avail_in == 0) {
                 ended = true;
@@ -328,7 +317,7 @@ void DecodeContent(const std::string& encoding, const pyx::types::string8_t& bod
     }
     if (!ended)
         throw corrupt("is truncated");
-    out = Pyx8(result);
+    out.swap(result);
 }
 
 } // namespace detail
@@ -642,7 +631,15 @@ void RestClientBase::Decode(const network_services::HttpResponse& answer,
     std::string encoding;
     if (const RestRequestHeader* coding = find("Content-Encoding"))
         encoding = Trim(Narrow(coding->value));
-    detail::DecodeContent(encoding, body, m_decodedLimit, response.body);
+    if (strcasecmp(encoding.c_str(), "gzip") == 0 || strcasecmp(encoding.c_str(), "deflate") == 0) {
+        detail::DecodeContent(encoding, body, m_decodedLimit, response.body);
+    } else {
+        // Kept as received: handed over without a copy.
+        if (body.size() > m_decodedLimit)
+            throw pyx::CheckResultFailedException(kSource, __LINE__, pyx::eInvalidSize)
+                << "[vzm] HTTPS body is over the cap";
+        response.body.swap(body);
+    }
 
     const std::string media = Narrow(response.contentType);
     if (media.find("/xml") != std::string::npos && !response.body.empty()) {
