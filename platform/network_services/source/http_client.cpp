@@ -7,6 +7,7 @@
 // lock makes that end visible to the stream callbacks: once a request has
 // ended, they touch the caller's streams no more and abort the transfer.
 #include <network_services/http_client.h>
+#include <network_services/proxy_authentication_caller.h>
 #include <network_services/proxy_settings_provider.h>
 
 #include <vzm_external_schema/proxy_settings.h>
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -144,6 +146,13 @@ struct ClientSettings
     uint32_t proxyMode = kProxyModeDirect;
     std::string proxyUrl;
     std::string noProxy;
+    // A manual proxy as the authentication callbacks see it.
+    pyx::string16_t proxyHost;
+    uint16_t proxyPort = 0;
+    bool promptForCredentials = false;
+    bool reportAuthenticationResult = false;
+    // Where the authentication callbacks are found; may be null.
+    pyx::objptr_t<pyx::IServiceLocator> locator;
     std::string extraCaFile;
 
     std::mutex handlerLock;
@@ -187,6 +196,7 @@ public:
     pyx::result_t Cancel() override;
 
     CURL* Easy() const noexcept { return m_easy; }
+    bool IsEnded() { return Ended(); }
 
     // Ends the request with the transfer's outcome (worker thread).
     void Complete(CURLcode code);
@@ -210,6 +220,14 @@ private:
     static int VerifyServer(X509_STORE_CTX* ctx, void* self);
 
     void FinishWith(pyx::result_t error, const HttpResponse* response);
+    // A proxy asked for credentials: the application's callbacks are asked
+    // on a thread of their own, and the request is sent again with what
+    // they give.
+    void StartProxyAuthentication();
+    void AuthenticateAtProxy();
+    pyx::result_t RetryWithProxyCredentials(const ProxySettings& proxy, bool wait);
+    // Hands the retried request's verdict to the waiting callback thread.
+    void SignalRetry(pyx::result_t verdict);
     bool Ended()
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -228,6 +246,9 @@ private:
     std::string m_serverAddress; // host[:port], for the certificate handler
     std::string m_hostName;      // without brackets, for the name check
     std::string m_userName, m_password;
+    std::string m_proxyUserName, m_proxyPassword;
+    bool m_proxyRetried = false;
+    std::promise<pyx::result_t>* m_retryWaiter = nullptr; // under m_lock
     pyx::objptr_t<pyx::IIO> m_body;
     pyx::objptr_t<pyx::IIO> m_answer;
     pyx::objptr_t<IAsyncHttpRequestCallback> m_callback;
@@ -337,6 +358,8 @@ void Engine::Run()
             stopping = m_stopping;
         }
         for (auto& request : toAdd) {
+            if (request->IsEnded())
+                continue; // cancelled while it waited to be sent again
             if (stopping || curl_multi_add_handle(m_multi, request->Easy()) != CURLM_OK) {
                 request->Finish(stopping ? kHttpErrorCancelled : pyx::eUnexpected);
                 continue;
@@ -408,6 +431,7 @@ void HttpRequest::FinishWith(pyx::result_t error, const HttpResponse* response)
             return;
         m_finished = true;
     }
+    SignalRetry(kHttpErrorCancelled);
     // The callback is called without the lock: it may ask the request
     // whether it is done.
     if (m_callback) {
@@ -423,8 +447,93 @@ void HttpRequest::FinishWith(pyx::result_t error, const HttpResponse* response)
     m_doneChanged.notify_all();
 }
 
+void HttpRequest::SignalRetry(pyx::result_t verdict)
+{
+    std::promise<pyx::result_t>* waiter;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        waiter = m_retryWaiter;
+        m_retryWaiter = nullptr;
+    }
+    if (waiter)
+        waiter->set_value(verdict);
+}
+
+void HttpRequest::StartProxyAuthentication()
+{
+    pyx::objptr_t<HttpRequest> self(this);
+    std::thread([self] { self->AuthenticateAtProxy(); }).detach();
+}
+
+void HttpRequest::AuthenticateAtProxy()
+{
+    try {
+        ProxySettings proxy;
+        proxy.address = m_settings->proxyHost;
+        proxy.port = m_settings->proxyPort;
+        pyx::string16_t url;
+        pyx::text::Utf8ToUtf16(m_url.data(), m_url.data() + m_url.size(), url, 0);
+        ProxyAuthenticationCaller caller(m_settings->locator.get());
+        std::function<pyx::result_t(const ProxySettings&)> verdict;
+        if (m_settings->reportAuthenticationResult)
+            verdict = [this](const ProxySettings& given) {
+                return RetryWithProxyCredentials(given, true);
+            };
+        const ProxyAuthenticationOutcome outcome = caller.Authenticate(url, proxy, verdict).get();
+        if (PYX_FAILED(outcome.promptResult)) {
+            Finish(kHttpErrorProxy);
+            return;
+        }
+        if (!verdict)
+            RetryWithProxyCredentials(outcome.proxy, false);
+    } catch (...) {
+        Finish(kHttpErrorProxy);
+    }
+}
+
+pyx::result_t HttpRequest::RetryWithProxyCredentials(const ProxySettings& proxy, bool wait)
+{
+    m_proxyUserName = ToUtf8(proxy.userName);
+    m_proxyPassword = ToUtf8(proxy.password);
+    long scheme = CURLAUTH_ANY;
+    if (proxy.authenticationType == kProxyAuthenticationBasic)
+        scheme = CURLAUTH_BASIC;
+    else if (proxy.authenticationType == kProxyAuthenticationNtlm)
+        scheme = CURLAUTH_NTLM;
+    curl_easy_setopt(m_easy, CURLOPT_PROXYAUTH, scheme);
+    curl_easy_setopt(m_easy, CURLOPT_PROXYUSERNAME, m_proxyUserName.c_str());
+    curl_easy_setopt(m_easy, CURLOPT_PROXYPASSWORD, m_proxyPassword.c_str());
+    m_response = HttpResponse();
+    m_received = 0;
+
+    std::promise<pyx::result_t> retried;
+    std::future<pyx::result_t> verdict = retried.get_future();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_finished)
+            return kHttpErrorCancelled;
+        if (wait)
+            m_retryWaiter = &retried;
+    }
+    m_engine->Add(pyx::objptr_t<HttpRequest>(this));
+    return wait ? verdict.get() : pyx::sOK;
+}
+
 void HttpRequest::Complete(CURLcode code)
 {
+    long connectCode = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    if (connectCode == 407 && !m_proxyRetried && m_settings->promptForCredentials &&
+        m_settings->locator) {
+        m_proxyRetried = true;
+        StartProxyAuthentication();
+        return;
+    }
+    SignalRetry(connectCode == 407 ? kHttpErrorProxy : pyx::sOK);
+    if (connectCode == 407) {
+        FinishWith(kHttpErrorProxy, nullptr);
+        return;
+    }
     if (code == CURLE_OK && !m_streamFailed) {
         long status = 0;
         curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
@@ -1032,6 +1141,9 @@ private:
         ProxyProviderSettings proxy;
         if (PYX_FAILED(face->GetSettings(proxy)))
             return;
+        settings.locator = m_locator;
+        settings.promptForCredentials = proxy.promptForCredentials;
+        settings.reportAuthenticationResult = proxy.reportAuthenticationResult;
         settings.providerConnectTimeoutMs = proxy.connectTimeoutMs;
         settings.providerLowSpeedTimeoutMs = proxy.lowSpeedTimeoutMs;
         settings.proxyMode = proxy.mode;
@@ -1039,6 +1151,8 @@ private:
             std::string scheme = ToUtf8(proxy.server.scheme);
             if (scheme.empty())
                 scheme = "http";
+            settings.proxyHost = proxy.server.host;
+            settings.proxyPort = static_cast<uint16_t>(proxy.server.port);
             std::string host = ToUtf8(proxy.server.host);
             if (host.find(':') != std::string::npos && host.front() != '[')
                 host = "[" + host + "]";

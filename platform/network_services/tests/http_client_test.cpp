@@ -1,12 +1,17 @@
-// The host HTTP client against the local HTTPS server, over real TLS.
+// The host HTTP client against the local HTTPS server, over real TLS, and
+// through the local CONNECT proxy.
 #include <network_services/http_client.h>
 
+#include <intaro_server/connect_proxy.h>
 #include <intaro_server/https_server.h>
+#include <network_services/proxy_authentication.h>
+#include <network_services/proxy_settings_provider.h>
 #include <vzm_external_schema/proxy_settings.h>
 
 #include <pyx/memio.h>
 #include <pyx/object.h>
 #include <pyx/results.h>
+#include <testsupport/fake_locator.h>
 #include <testsupport/temp_env.h>
 #include <testsupport/test_certificates.h>
 
@@ -537,6 +542,173 @@ TEST_F(HttpClientTest, KeepsItsCapsAndTimeouts)
     EXPECT_EQ(client->GetDefaultTimeouts(&connect, &lowSpeed), 0);
     EXPECT_EQ(connect, 1000u);
     EXPECT_EQ(lowSpeed, 2000u);
+}
+
+} // namespace
+
+// --- proxies -----------------------------------------------------------------
+
+namespace {
+
+class ProxyCallbacks : public pyx::ObjectRootEx<pyx::NoServiceStrategy>,
+                       public IProxyAuthenticationCallback,
+                       public IProxyAuthenticationCompletionCallback,
+                       public IProxyAuthenticationCancelCallback
+{
+public:
+    using Interfaces =
+        pyx::InterfaceList<IProxyAuthenticationCallback, IProxyAuthenticationCompletionCallback,
+                           IProxyAuthenticationCancelCallback>;
+
+    pyx::result_t PromptAuthentication(const pyx::string16_t&, ProxySettings& proxy) override
+    {
+        ++prompts;
+        promptedHost = proxy.address;
+        promptedPort = proxy.port;
+        if (refuse)
+            return pyx::eAccessDenied;
+        proxy.authenticationType = kProxyAuthenticationBasic;
+        proxy.userName = u"proxyuser";
+        proxy.password = u"proxypass";
+        return 0;
+    }
+    pyx::result_t CompleteSuccess(const ProxySettings&) override
+    {
+        ++successes;
+        return 0;
+    }
+    pyx::result_t CompleteError(int32_t error) override
+    {
+        lastError = error;
+        ++errors;
+        return 0;
+    }
+    pyx::result_t CancelAuthentication() override { return 0; }
+
+    std::atomic<int> prompts{0}, successes{0}, errors{0};
+    std::atomic<int32_t> lastError{0};
+    pyx::string16_t promptedHost;
+    uint16_t promptedPort = 0;
+    bool refuse = false;
+};
+
+class HttpClientProxyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(certificates.Ok());
+        intaro_server::ServerOptions options;
+        options.certificateChainFile = certificates.ChainFile(TestCertificates::kLeaf);
+        options.keyFile = certificates.KeyFile(TestCertificates::kLeaf);
+        server = std::make_unique<intaro_server::HttpsServer>(
+            options, [](const Request&, Reply& reply) { reply.body = "through"; });
+        pyx::Object<ProxyCallbacks, pyx::SimpleObjectFactory>* object = nullptr;
+        ASSERT_EQ((pyx::Object<ProxyCallbacks, pyx::SimpleObjectFactory>::CreateObject(&object)),
+                  0);
+        callbacks = object;
+        callbacksHeld.Attach(static_cast<IProxyAuthenticationCallback*>(object));
+        ASSERT_EQ(CreateProxySettingsProvider(provider), 0);
+        locator.Serve(IProxySettingsProvider::IID, provider.get());
+        locator.Serve(IProxyAuthenticationCallback::IID,
+                      static_cast<IProxyAuthenticationCallback*>(callbacks));
+        locator.Serve(IProxyAuthenticationCompletionCallback::IID,
+                      static_cast<IProxyAuthenticationCompletionCallback*>(callbacks));
+        locator.Serve(IProxyAuthenticationCancelCallback::IID,
+                      static_cast<IProxyAuthenticationCancelCallback*>(callbacks));
+    }
+
+    Outcome ThroughProxy(intaro_server::ConnectProxy& proxy, bool report)
+    {
+        pyx::objptr_t<IProxySettingsProviderSettings> face;
+        EXPECT_EQ(provider->QueryInterface(IProxySettingsProviderSettings::IID, face.Ref()), 0);
+        ProxyProviderSettings settings;
+        settings.mode = kProxyModeManual;
+        settings.server.host = u"127.0.0.1";
+        settings.server.port = proxy.Port();
+        settings.promptForCredentials = true;
+        settings.reportAuthenticationResult = report;
+        EXPECT_EQ(face->SetSettings(settings), 0);
+
+        pyx::objptr_t<IHttpClientFactory> factory;
+        EXPECT_EQ(CreateHttpClientFactory(&locator, factory), 0);
+        pyx::objptr_t<IAsyncHttpClient> client;
+        EXPECT_EQ(factory->CreateClient(client.Ref()), 0);
+
+        pyx::types::string8_t answer;
+        pyx::objptr_t<pyx::IIO> answerIo;
+        pyx::memory_io::CreateMemoryIO(&answer, answerIo.Ref());
+        pyx::objptr_t<Callback> callback = Make<Callback>();
+        pyx::objptr_t<IAsyncHttpRequest> request;
+        const pyx::string16_t url = U16("https://" + server->Address() + "/x");
+        int32_t method = kHttpGet;
+        Outcome outcome;
+        outcome.sent = client->SendAsync(url.c_str(), HttpRequestSettings(), &method, nullptr,
+                                         answerIo.get(), callback.get(), request.Ref());
+        if (request)
+            request->Wait();
+        outcome.error = callback->error;
+        outcome.calls = callback->calls;
+        outcome.response = callback->response;
+        outcome.body = Str(answer);
+        return outcome;
+    }
+
+    const TestCertificates& certificates = TestCertificates::Shared();
+    testsupport::ScopedEnv trust{kExtraCaFileVariable, TestCertificates::Shared().CaFile()};
+    std::unique_ptr<intaro_server::HttpsServer> server;
+    ProxyCallbacks* callbacks = nullptr; // owned by callbacksHeld
+    pyx::objptr_t<IProxyAuthenticationCallback> callbacksHeld;
+    pyx::objptr_t<IProxySettingsProvider> provider;
+    testsupport::FakeLocator locator;
+};
+
+TEST_F(HttpClientProxyTest, TunnelsThroughAManualProxy)
+{
+    intaro_server::ConnectProxy proxy;
+    const Outcome outcome = ThroughProxy(proxy, true);
+    EXPECT_EQ(outcome.error, 0);
+    EXPECT_EQ(outcome.body, "through");
+    EXPECT_EQ(proxy.Tunnels(), 1u);
+    EXPECT_EQ(callbacks->prompts, 0);
+}
+
+TEST_F(HttpClientProxyTest, AsksTheCallbacksForProxyCredentialsAfterA407)
+{
+    intaro_server::ConnectProxy proxy("proxyuser", "proxypass");
+    const Outcome outcome = ThroughProxy(proxy, true);
+    EXPECT_EQ(outcome.error, 0);
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.body, "through");
+    EXPECT_EQ(callbacks->prompts, 1);
+    EXPECT_EQ(callbacks->promptedHost, pyx::string16_t(u"127.0.0.1"));
+    EXPECT_EQ(callbacks->promptedPort, proxy.Port());
+    EXPECT_EQ(callbacks->successes, 1);
+    const auto heads = proxy.Requests();
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(heads[0].find("Proxy-Authorization"), std::string::npos);
+    EXPECT_NE(heads[1].find("Proxy-Authorization: Basic cHJveHl1c2VyOnByb3h5cGFzcw=="),
+              std::string::npos);
+
+    // Without completion reports the retry still happens.
+    callbacks->successes = 0;
+    const Outcome silent = ThroughProxy(proxy, false);
+    EXPECT_EQ(silent.body, "through");
+    EXPECT_EQ(callbacks->successes, 0);
+}
+
+TEST_F(HttpClientProxyTest, FailsWhenTheProxyRefusesOrNoCredentialsCome)
+{
+    intaro_server::ConnectProxy proxy("proxyuser", "other");
+    Outcome outcome = ThroughProxy(proxy, true);
+    EXPECT_EQ(outcome.error, kHttpErrorProxy);
+    EXPECT_EQ(callbacks->errors, 1);
+    EXPECT_EQ(callbacks->lastError, kHttpErrorProxy);
+
+    callbacks->refuse = true;
+    outcome = ThroughProxy(proxy, true);
+    EXPECT_EQ(outcome.error, kHttpErrorProxy);
+    EXPECT_EQ(outcome.calls, 1);
 }
 
 } // namespace
