@@ -1,6 +1,8 @@
 // The REST transport against the local HTTPS server.
 #include "rest_fixture.h"
 
+#include <intaro_server/ntlm.h>
+
 #include <pyx/exceptions.h>
 #include <pyx/results.h>
 #include <pyx/storage_nodes.h>
@@ -261,31 +263,55 @@ TEST_F(RestClientTest, RetriesOnceWithBasicCredentialsAfterA401)
     EXPECT_EQ(seen[2].Header("Cookie"), "late=1");
 }
 
-TEST_F(RestClientTest, AttachesNtlmAndDomainCredentialsFromTheFirstAttempt)
+TEST_F(RestClientTest, SignsInWithNtlmFromTheFirstAttempt)
+{
+    intaro_server::NtlmAuthenticator ntlm("admin", "", "s3cret");
+    Serve([&ntlm](const Request& request, Reply& reply) {
+        if (ntlm.Check(request, reply))
+            reply.body = "welcome";
+    });
+    auto transport = MakeTransport(Settings(1));
+    vzm::RestResponse response;
+    transport->SendRequest(U("x"), response);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(S(response.body), "welcome");
+    EXPECT_EQ(ntlm.LastUser(), "admin");
+    EXPECT_EQ(ntlm.Messages(), (std::vector<int>{1, 2, 3}));
+    const auto seen = server->Requests();
+    ASSERT_EQ(seen.size(), 2u); // negotiate, then authenticate on the same connection
+    EXPECT_EQ(seen[0].Header("Authorization").rfind("NTLM ", 0), 0u);
+    EXPECT_EQ(seen[0].connection, seen[1].connection);
+
+    // A wrong password ends in the server's final 401.
+    vzm::RestClientSettings wrong = Settings(1);
+    wrong.password = "other";
+    auto refused = MakeTransport(wrong);
+    refused->SendRequest(U("x"), response);
+    EXPECT_EQ(response.status, 401);
+
+    // A password libcurl would widen byte by byte is refused before sending.
+    vzm::RestClientSettings accented = Settings(1);
+    accented.password = "p\xC3\xA4ss";
+    auto local = MakeTransport(accented);
+    const std::size_t before = server->Requests().size();
+    EXPECT_EQ(CodeOf([&] { local->SendRequest(U("x"), response); }),
+              network_services::kHttpErrorCredentials);
+    EXPECT_EQ(server->Requests().size(), before);
+}
+
+TEST_F(RestClientTest, SelectsNegotiateForDomainAuthentication)
 {
     Serve([](const Request& request, Reply& reply) {
-        if (request.Header("Authorization").rfind("NTLM ", 0) != 0 &&
-            request.Header("Authorization").rfind("Negotiate", 0) != 0) {
+        if (request.Header("Authorization").rfind("Negotiate", 0) != 0) {
             reply.status = 401;
             reply.AddHeader("WWW-Authenticate", "Negotiate");
-            reply.AddHeader("WWW-Authenticate", "NTLM");
         }
     });
-    {
-        auto transport = MakeTransport(Settings(1));
-        vzm::RestResponse response;
-        transport->SendRequest(U("x"), response);
-        const auto seen = server->Requests();
-        ASSERT_FALSE(seen.empty());
-        EXPECT_EQ(seen[0].Header("Authorization").rfind("NTLM ", 0), 0u);
-    }
-    {
-        // No ticket here: the server's demand ends in a final 401.
-        auto transport = MakeTransport(Settings(2));
-        vzm::RestResponse response;
-        transport->SendRequest(U("y"), response);
-        EXPECT_EQ(response.status, 401);
-    }
+    // No ticket here: the server's demand ends in a final 401.
+    auto transport = MakeTransport(Settings(2));
+    vzm::RestResponse response;
+    transport->SendRequest(U("y"), response);
+    EXPECT_EQ(response.status, 401);
     EXPECT_THROW(MakeTransport(Settings(3)), pyx::InvalidArgumentException);
 }
 
