@@ -4,6 +4,7 @@
 #include <intaro_server/ntlm.h>
 
 #include <pyx/exceptions.h>
+#include <pyx/object.h>
 #include <pyx/results.h>
 #include <pyx/storage_nodes.h>
 
@@ -376,6 +377,68 @@ TEST_F(RestClientTest, TransportFailuresBecomeExceptionsWithTheHostsCode)
     auto refused = MakeTransport(wrongPort);
     EXPECT_EQ(CodeOf([&] { refused->SendRequest(U("x"), response); }),
               network_services::kHttpErrorConnectionRefused);
+}
+
+// The console's handler, when one is registered, decides; else the
+// transport pins the certificates of its settings' file.
+class DecidingHandler : public pyx::ObjectRootEx<pyx::NoServiceStrategy>,
+                        public network_services::IHttpsCertificateHandler
+{
+public:
+    using Interfaces = pyx::InterfaceList<network_services::IHttpsCertificateHandler>;
+    pyx::result_t
+    CheckServerCertificate(pyx::IObject*, const pyx::string16_t&,
+                           const pyx::types::vector_t<network_services::HttpCertificateInfo>&,
+                           bool& accept) override
+    {
+        ++calls;
+        accept = decision;
+        return 0;
+    }
+    std::atomic<int> calls{0};
+    bool decision = true;
+};
+
+TEST_F(RestClientTest, UsesTheRegisteredHandlerOrPinsItsOwnFile)
+{
+    Serve([](const Request&, Reply& reply) { reply.close = true; },
+          testsupport::TestCertificates::kSelfSigned);
+    vzm::RestResponse response;
+    {
+        // Neither: the host's own verdict refuses a self-signed server.
+        auto transport = MakeTransport(Settings());
+        EXPECT_EQ(CodeOf([&] { transport->SendRequest(U("x"), response); }),
+                  network_services::kHttpErrorCertificateRefused);
+    }
+    {
+        vzm::RestClientSettings pinned = Settings();
+        pinned.certificate = certificates.CertificateFile("selfsigned").c_str();
+        auto transport = MakeTransport(pinned);
+        transport->SendRequest(U("x"), response);
+        EXPECT_EQ(response.status, 200);
+        pinned.certificate = certificates.CertificateFile("leaf").c_str();
+        auto other = MakeTransport(pinned);
+        EXPECT_EQ(CodeOf([&] { other->SendRequest(U("x"), response); }),
+                  network_services::kHttpErrorCertificateRefused);
+    }
+    {
+        pyx::Object<DecidingHandler, pyx::SimpleObjectFactory>* object = nullptr;
+        ASSERT_EQ((pyx::Object<DecidingHandler, pyx::SimpleObjectFactory>::CreateObject(&object)),
+                  0);
+        pyx::objptr_t<DecidingHandler> handler;
+        handler.Attach(object);
+        services.locator.Serve(network_services::IHttpsCertificateHandler::IID, handler.get());
+        vzm::RestClientSettings pinned = Settings();
+        pinned.certificate = certificates.CertificateFile("leaf").c_str(); // not used
+        auto transport = MakeTransport(pinned);
+        transport->SendRequest(U("x"), response);
+        EXPECT_EQ(response.status, 200);
+        handler->decision = false;
+        EXPECT_EQ(CodeOf([&] { transport->SendRequest(U("x"), response); }),
+                  network_services::kHttpErrorCertificateRefused);
+        EXPECT_EQ(handler->calls, 2);
+        services.locator.Withdraw(network_services::IHttpsCertificateHandler::IID);
+    }
 }
 
 TEST_F(RestClientTest, NeverTracesCredentialsOrCookies)
