@@ -408,12 +408,12 @@ RestClientBase::~RestClientBase() = default;
 
 uint32_t RestClientBase::AddRef()
 {
-    return ++m_refs;
+    return m_refs.Increment();
 }
 
 uint32_t RestClientBase::Release()
 {
-    const uint32_t left = --m_refs;
+    const uint32_t left = m_refs.Decrement();
     if (left == 0)
         delete this;
     return left;

@@ -10,7 +10,9 @@
 #include <pyx/iobject.h>
 #include <pyx/iservicelocator.h>
 #include <pyx/itracer.h>
+#include <pyx/object.h>
 #include <pyx/objptr.h>
+#include <pyx/refcount.h>
 #include <pyx/storage_nodes.h>
 #include <pyx/string.h>
 #include <pyx/vector.h>
@@ -140,7 +142,9 @@ private:
     void Decode(const network_services::HttpResponse& answer, pyx::types::string8_t& body,
                 RestResponse& response);
 
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
+    // Keeps the module loaded while the object lives.
+    pyx::ObjectModuleAutoLockTyped<RestClientBase> m_moduleLock;
     pyx::objptr_t<pyx::IServiceLocator> m_locator;
     pyx::objptr_t<pyx::ITracer> m_tracer;
     RestClientSettings m_settings;

@@ -402,12 +402,12 @@ VzmServerClient::~VzmServerClient() = default;
 
 uint32_t VzmServerClient::AddRef()
 {
-    return ++m_refs;
+    return m_refs.Increment();
 }
 
 uint32_t VzmServerClient::Release()
 {
-    const uint32_t left = --m_refs;
+    const uint32_t left = m_refs.Decrement();
     if (left == 0)
         delete this;
     return left;

@@ -16,7 +16,9 @@
 
 #include <pyx/iservicelocator.h>
 #include <pyx/itracer.h>
+#include <pyx/object.h>
 #include <pyx/objptr.h>
+#include <pyx/refcount.h>
 #include <pyx/string.h>
 #include <pyx/vector.h>
 
@@ -98,7 +100,9 @@ private:
     pyx::string16_t InfraPath(const char* part) const;
     void RequireRoot(const RestResponse& response, const char* operation) const;
 
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
+    // Keeps the module loaded while the object lives.
+    pyx::ObjectModuleAutoLockTyped<VzmServerClient> m_moduleLock;
     pyx::objptr_t<pyx::IServiceLocator> m_locator;
     pyx::objptr_t<pyx::ITracer> m_tracer;
     pyx::objptr_t<IRestClient> m_restClient;
