@@ -210,6 +210,67 @@ TEST_F(RestClientTest, SendsTheFixedHeadersAndReadsTheAnswer)
     EXPECT_FALSE(seen[2].HasHeader("Content-Type"));
 }
 
+TEST_F(RestClientTest, ReadsMediaTypesAndEncodingsOverTheWire)
+{
+    const std::string xml = "<r a=\"1\"/>";
+    struct Case
+    {
+        const char* name;
+        const char* contentType; // null: none
+        const char* encoding;    // null: none
+        std::string body;
+        const char* media;
+        const char* charset;
+        bool parsed;
+        pyx::result_t code;
+    } cases[] = {
+        {"xml", "application/xml; Charset=UTF-8", nullptr, xml, "application/xml", "", true, 0},
+        {"charset", "text/xml;charset=\"utf-8\"", nullptr, xml, "text/xml", "\"utf-8\"", true, 0},
+        {"two charsets", "text/xml; charset=a; charset=b", nullptr, xml, "text/xml", "b", true, 0},
+        {"not xml", "text/plain", nullptr, xml, "text/plain", "", false, 0},
+        {"no type", nullptr, nullptr, xml, "", "", false, 0},
+        {"vendor xml", "application/atom+xml", nullptr, xml, "application/atom+xml", "", false, 0},
+        {"gzip", "text/xml", "gzip", Compress(xml, true), "text/xml", "", true, 0},
+        {"GZIP", "text/xml", "GZIP", Compress(xml, true), "text/xml", "", true, 0},
+        {"deflate", "text/xml", "deflate", Compress(xml, false), "text/xml", "", true, 0},
+        {"identity", "text/xml", "identity", xml, "text/xml", "", true, 0},
+        {"br kept", "text/plain", "br", "\x1b\x02", "text/plain", "", false, 0},
+        {"corrupt", "text/xml", "gzip", "not gzip at all", "", "", false, pyx::eMediaError},
+        {"truncated", "text/xml", "gzip", Compress(xml, true).substr(0, 12), "", "", false,
+         pyx::eMediaError},
+        {"two members", "text/plain", "gzip", Compress("ab", true) + Compress("cd", true),
+         "text/plain", "", false, 0},
+        {"over the cap", "text/plain", "gzip", Compress(std::string(5000, 'z'), true), "", "",
+         false, pyx::eInvalidSize},
+    };
+    std::mutex lock;
+    const Case* current = nullptr;
+    Serve([&](const Request&, Reply& reply) {
+        std::lock_guard<std::mutex> guard(lock);
+        if (current->contentType)
+            reply.AddHeader("Content-Type", current->contentType);
+        if (current->encoding)
+            reply.AddHeader("Content-Encoding", current->encoding);
+        reply.body = current->body;
+    });
+    auto transport = MakeTransport(Settings());
+    transport->SetDecodedLimit(4096);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            current = &c;
+        }
+        vzm::RestResponse response;
+        EXPECT_EQ(CodeOf([&] { transport->SendRequest(U("x"), response); }), c.code);
+        if (c.code != 0)
+            continue;
+        EXPECT_EQ(S(response.contentType), c.media);
+        EXPECT_EQ(S(response.charset), c.charset);
+        EXPECT_EQ(static_cast<bool>(response.root), c.parsed);
+    }
+}
+
 TEST_F(RestClientTest, KeepsTheServersCookiesInNameOrder)
 {
     Serve([](const Request& request, Reply& reply) {
