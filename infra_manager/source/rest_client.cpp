@@ -277,11 +277,22 @@ void DecodeContent(const std::string& encoding, const pyx::types::string8_t& bod
                << "[vzm] HTTPS " << (gzip ? "gzip" : "deflate") << " body " << what;
     };
 
-    // Decoded straight into the result; room for a typical XML ratio is
-    // taken at once so that a large answer is not copied while it grows.
+    // Decoded straight into the result, with room taken at once so that a
+    // large answer is not copied while it grows: a gzip stream ends with its
+    // decoded size (modulo 2^32, of its last member); a zlib stream's is
+    // guessed at a typical XML ratio.
     pyx::types::string8_t result;
-    const uint64_t estimate =
-        std::min<uint64_t>({limit, uint64_t{body.size()} * 12 + 65536, uint64_t{0x7FFFFFFF}});
+    uint64_t estimate = uint64_t{body.size()} * 12 + 65536;
+    if (gzip && body.size() >= 18) {
+        const unsigned char* tail =
+            reinterpret_cast<const unsigned char*>(body.c_str()) + body.size() - 4;
+        estimate = uint64_t{tail[0]} | uint64_t{tail[1]} << 8 | uint64_t{tail[2]} << 16 |
+                   uint64_t{tail[3]} << 24;
+    }
+    // Never more than deflate can give for this input (1032 to 1), so that
+    // a forged size reserves nothing a real stream could not fill.
+    estimate = std::min<uint64_t>(
+        {limit, estimate, uint64_t{body.size()} * 1032 + 65536, uint64_t{0x7FFFFFFF}});
     result.reserve(static_cast<uint32_t>(estimate));
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.c_str()));
     stream.avail_in = static_cast<uInt>(body.size());
