@@ -285,13 +285,16 @@ public:
 
     void Add(pyx::objptr_t<HttpRequest> request)
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_stopping) {
-            request->Finish(kHttpErrorCancelled);
-            return;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (!m_stopping) {
+                m_toAdd.push_back(std::move(request));
+                curl_multi_wakeup(m_multi);
+                return;
+            }
         }
-        m_toAdd.push_back(std::move(request));
-        curl_multi_wakeup(m_multi);
+        // Ended outside the lock: its callback may call back into the client.
+        request->Finish(kHttpErrorCancelled);
     }
     void Remove(pyx::objptr_t<HttpRequest> request)
     {
