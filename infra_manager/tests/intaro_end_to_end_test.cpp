@@ -14,7 +14,7 @@ using vzm_test::S;
 class IntaroEndToEnd : public vzm_test::RestEnvironment
 {
 protected:
-    void StartIntaro()
+    void StartIntaro(bool requireCookie = false)
     {
         intaro_server::ServerOptions tls;
         tls.certificateChainFile = certificates.ChainFile(testsupport::TestCertificates::kLeaf);
@@ -22,6 +22,7 @@ protected:
         intaro_server::IntaroOptions options;
         options.user = "admin";
         options.password = "s3cret";
+        options.requireCookie = requireCookie;
         intaro = std::make_unique<intaro_server::IntaroServer>(tls, options);
 
         intaro_server::InfrastructureEntry entry;
@@ -67,7 +68,7 @@ protected:
         return settings;
     }
 
-    void Run();
+    void Run(bool requireCookie);
 
     intaro_server::InventoryShape shape;
     std::unique_ptr<intaro_server::IntaroServer> intaro;
@@ -76,7 +77,7 @@ protected:
 TEST_F(IntaroEndToEnd, ListInfoSynchronizerProtectionNsxAndTenants)
 {
     try {
-        Run();
+        Run(false);
     } catch (const pyx::Exception& e) {
         ADD_FAILURE() << std::string(e.what()) << " at line " << e.GetLine() << " of "
                       << (e.GetFile() ? e.GetFile() : "");
@@ -86,9 +87,9 @@ TEST_F(IntaroEndToEnd, ListInfoSynchronizerProtectionNsxAndTenants)
     }
 }
 
-void IntaroEndToEnd::Run()
+void IntaroEndToEnd::Run(bool requireCookie)
 {
-    StartIntaro();
+    StartIntaro(requireCookie);
     pyx::objptr_t<vzm::VzmServerClient> client;
     client.Attach(new vzm::VzmServerClient(&services.locator, IntaroSettings()));
 
@@ -178,6 +179,41 @@ void IntaroEndToEnd::Run()
             << seen[i].target;
         EXPECT_EQ(seen[i].Header("Accept-Encoding"), "gzip");
     }
+}
+
+TEST_F(IntaroEndToEnd, ServesASessionThatRequiresTheCookie)
+{
+    try {
+        Run(true);
+    } catch (const pyx::Exception& e) {
+        ADD_FAILURE() << std::string(e.what()) << " at line " << e.GetLine();
+    }
+}
+
+TEST_F(IntaroEndToEnd, AnUnavailableSynchronizerEndsThePolling)
+{
+    StartIntaro();
+    pyx::objptr_t<vzm::VzmServerClient> client;
+    client.Attach(new vzm::VzmServerClient(&services.locator, IntaroSettings()));
+    vzm::InfrastructureListItem item;
+    item.id = "vc-1";
+    item.type = "vsphere";
+    client->UseInfrastructure(item);
+    pyx::types::vector_t<vzm::FilterSpec> filters;
+    vzm::BuildInventoryFilterSpecs(filters);
+    const pyx::types::string8_t sync = client->CreateSynchronizerImpl(nullptr, filters);
+    vzm::ObjectUpdates batch;
+    client->PollInventorySync(sync, "", batch);
+    EXPECT_EQ(S(batch.version), "1");
+    for (int status : {503, 203}) {
+        intaro->InterruptPolls("vc-1", status, 1);
+        client->PollInventorySync(sync, "1", batch);
+        EXPECT_EQ(S(batch.version), "1");
+        EXPECT_FALSE(batch.moreDataAvailable);
+        EXPECT_TRUE(batch.addObjects.empty());
+    }
+    client->PollInventorySync(sync, "1", batch);
+    EXPECT_EQ(S(batch.version), "2");
 }
 
 } // namespace

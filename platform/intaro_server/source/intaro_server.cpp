@@ -367,6 +367,12 @@ struct IntaroServer::Content
         std::vector<std::string> versions;
     };
     std::map<std::string, Sync> batches;
+    struct Interruption
+    {
+        int status = 0;
+        uint32_t times = 0;
+    };
+    std::map<std::string, Interruption> interruptions;
     std::map<std::string, std::string> securityGroups, serviceProfiles, mappings, tenants,
         protectionInfo;
     uint32_t synchronizers = 0;
@@ -396,6 +402,12 @@ void IntaroServer::SetInventoryBatches(const std::string& infraId, std::vector<s
 {
     std::lock_guard<std::mutex> guard(m_content->lock);
     m_content->batches[infraId] = Content::Sync{std::move(batches), std::move(versions)};
+}
+
+void IntaroServer::InterruptPolls(const std::string& infraId, int status, uint32_t times)
+{
+    std::lock_guard<std::mutex> guard(m_content->lock);
+    m_content->interruptions[infraId] = Content::Interruption{status, times};
 }
 
 void IntaroServer::SetSecurityGroups(const std::string& infraId, std::string document)
@@ -523,6 +535,12 @@ void IntaroServer::Handle(const Request& request, Reply& reply)
         } else if (rest.size() == 2 && rest[0] == "inventorySync" && request.method == "GET") {
             if (rest[1].rfind("sync-", 0) != 0) {
                 error(410, "unknown synchronizer");
+                return;
+            }
+            Content::Interruption& interruption = c.interruptions[id];
+            if (interruption.times > 0) {
+                --interruption.times;
+                reply.status = interruption.status;
                 return;
             }
             const Content::Sync& sync = c.batches[id];

@@ -90,6 +90,9 @@ public:
     // "updates" document (see the generator).
     void SetInventoryBatches(const std::string& infraId, std::vector<std::string> batches,
                              std::vector<std::string> versions);
+    // The next `times` polls of `infraId`'s synchronizer answer `status`
+    // (503, 203, ...) with no body, before the batches go on.
+    void InterruptPolls(const std::string& infraId, int status, uint32_t times);
     // The answers' documents of the NSX paths and of the tenant side.
     void SetSecurityGroups(const std::string& infraId, std::string document);
     void SetServiceProfiles(const std::string& infraId, std::string document);
