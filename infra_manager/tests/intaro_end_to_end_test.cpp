@@ -190,6 +190,19 @@ TEST_F(IntaroEndToEnd, ServesASessionThatRequiresTheCookie)
     }
 }
 
+TEST_F(IntaroEndToEnd, TestsTheConnection)
+{
+    StartIntaro();
+    EXPECT_EQ(vzm::VzmServerClient::TestConnection(&services.locator, IntaroSettings()), 0);
+    vzm::RestClientSettings wrong = IntaroSettings();
+    wrong.password = "wrong";
+    EXPECT_EQ(vzm::VzmServerClient::TestConnection(&services.locator, wrong), pyx::eAccessDenied);
+    wrong = IntaroSettings();
+    wrong.address = "http://127.0.0.1:1";
+    EXPECT_EQ(vzm::VzmServerClient::TestConnection(&services.locator, wrong),
+              pyx::eInvalidArgument);
+}
+
 TEST_F(IntaroEndToEnd, AnUnavailableSynchronizerEndsThePolling)
 {
     StartIntaro();
