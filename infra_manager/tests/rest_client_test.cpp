@@ -379,7 +379,6 @@ TEST_F(RestClientTest, SelectsNegotiateForDomainAuthentication)
 
 TEST_F(RestClientTest, CancelRequestsEndsAHeldRequestAndClosesTheTransport)
 {
-    intaro_server::Gate release, arrived;
     Serve([&](const Request&, Reply&) {
         arrived.Open();
         release.Wait();

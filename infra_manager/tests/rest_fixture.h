@@ -59,7 +59,14 @@ protected:
                   0);
         services.locator.Serve(pyx::IXmlStreamStorageFactory::IID, xmlStream.get());
     }
-    void TearDown() override { server.reset(); }
+    // A handler left waiting is released before the server goes: its
+    // threads must not outlive the gates they wait on.
+    void TearDown() override
+    {
+        release.Open();
+        arrived.Open();
+        server.reset();
+    }
 
     void Serve(intaro_server::Handler handler,
                const char* leaf = testsupport::TestCertificates::kLeaf)
@@ -95,6 +102,8 @@ protected:
     pyx::objptr_t<pyx::IObject> xmlFactory;
     pyx::objptr_t<pyx::IXmlStreamStorageFactory> xmlStream;
     std::unique_ptr<intaro_server::HttpsServer> server;
+    // For handlers that hold an answer.
+    intaro_server::Gate release, arrived;
 };
 
 inline std::string S(const pyx::types::string8_t& text)

@@ -519,7 +519,6 @@ TEST_F(VzmServerClientTest, ReadsMappingsAndTenantInventories)
 
 TEST_F(VzmServerClientTest, ShutdownEndsAHeldRequestFromAnotherThread)
 {
-    intaro_server::Gate release, arrived;
     Serve([&](const Request&, Reply&) {
         arrived.Open();
         release.Wait();

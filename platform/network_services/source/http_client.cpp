@@ -249,6 +249,11 @@ private:
     std::string m_proxyUserName, m_proxyPassword;
     bool m_proxyRetried = false;
     std::promise<pyx::result_t>* m_retryWaiter = nullptr; // under m_lock
+    // The outcome of a retry whose verdict goes to the completion callback:
+    // the request ends after that report.
+    bool m_deferred = false;
+    bool m_deferredAnswered = false;
+    pyx::result_t m_deferredError = 0;
     pyx::objptr_t<pyx::IIO> m_body;
     pyx::objptr_t<pyx::IIO> m_answer;
     pyx::objptr_t<IAsyncHttpRequestCallback> m_callback;
@@ -489,6 +494,8 @@ void HttpRequest::AuthenticateAtProxy()
         }
         if (!verdict)
             RetryWithProxyCredentials(outcome.proxy, false);
+        else if (m_deferred)
+            FinishWith(m_deferredError, m_deferredAnswered ? &m_response : nullptr);
     } catch (...) {
         Finish(kHttpErrorProxy);
     }
@@ -532,16 +539,33 @@ void HttpRequest::Complete(CURLcode code)
         StartProxyAuthentication();
         return;
     }
-    SignalRetry(connectCode == 407 ? kHttpErrorProxy : pyx::sOK);
+    // A retry with proxy credentials hands its verdict to the waiting
+    // completion report, which ends the request afterwards.
+    auto end = [this, connectCode](pyx::result_t error, const HttpResponse* response) {
+        std::promise<pyx::result_t>* waiter;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            waiter = m_retryWaiter;
+            m_retryWaiter = nullptr;
+        }
+        if (!waiter) {
+            FinishWith(error, response);
+            return;
+        }
+        m_deferred = true;
+        m_deferredAnswered = response != nullptr;
+        m_deferredError = error;
+        waiter->set_value(connectCode == 407 ? kHttpErrorProxy : pyx::sOK);
+    };
     if (connectCode == 407) {
-        FinishWith(kHttpErrorProxy, nullptr);
+        end(kHttpErrorProxy, nullptr);
         return;
     }
     if (code == CURLE_OK && !m_streamFailed) {
         long status = 0;
         curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
         m_response.status = static_cast<uint16_t>(status);
-        FinishWith(pyx::sOK, &m_response);
+        end(pyx::sOK, &m_response);
         return;
     }
     pyx::result_t error;
@@ -599,7 +623,7 @@ void HttpRequest::Complete(CURLcode code)
             break;
         }
     }
-    FinishWith(error, nullptr);
+    end(error, nullptr);
 }
 
 size_t HttpRequest::WriteBody(char* data, size_t size, size_t count, void* self)

@@ -154,6 +154,16 @@ protected:
         ASSERT_EQ(CreateHttpClientFactory(nullptr, factory), 0);
         ASSERT_EQ(factory->CreateClient(client.Ref()), 0);
     }
+    // Whatever a test left blocked is released before the server and the
+    // client go: their threads must not outlive the gates they wait on.
+    void TearDown() override
+    {
+        release.Open();
+        arrived.Open();
+        handlerGate.Open();
+        client.reset();
+        server.reset();
+    }
 
     void Serve(const std::string& leaf, intaro_server::Handler handler)
     {
@@ -226,6 +236,7 @@ protected:
     pyx::objptr_t<pyx::IIO> bodyIo, answerIo;
     pyx::objptr_t<Callback> callback;
     pyx::result_t lastSent = 0;
+    intaro_server::Gate release, arrived, handlerGate;
 };
 
 HttpHeader H(const char* name, const char* value)
@@ -422,8 +433,6 @@ TEST_F(HttpClientTest, ReportsEachProblemAsAStatusAndTheHandlerDecides)
 
 TEST_F(HttpClientTest, CancelEndsAHeldRequestAtOnceFromAnotherThread)
 {
-    intaro_server::Gate release;
-    intaro_server::Gate arrived;
     Serve(TestCertificates::kLeaf, [&](const Request&, Reply&) {
         arrived.Open();
         release.Wait();
@@ -446,25 +455,24 @@ TEST_F(HttpClientTest, CancelEndsAHeldRequestAtOnceFromAnotherThread)
 TEST_F(HttpClientTest, CancelEndsARequestWhoseHandlerBlocks)
 {
     Serve(TestCertificates::kLeaf, [](const Request&, Reply&) {});
-    intaro_server::Gate gate;
     pyx::objptr_t<Handler> handler = SetHandler();
-    handler->gate = &gate;
+    handler->gate = &handlerGate;
     handler->decision = 1;
     pyx::objptr_t<IAsyncHttpRequest> request = Send(Url(), HttpRequestSettings());
     ASSERT_TRUE(handler->entered.Wait());
     EXPECT_EQ(request->Cancel(), 0);
     request->Wait();
     EXPECT_EQ(Collect().error, kHttpErrorCancelled);
-    gate.Open();
-    // The handler's late acceptance sends nothing.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    handlerGate.Open();
+    // The handler's late acceptance sends nothing; releasing the client
+    // waits for its worker.
+    client.reset();
     EXPECT_TRUE(server->Requests().empty());
     EXPECT_EQ(Collect().calls, 1);
 }
 
 TEST_F(HttpClientTest, CancelAllAndReleasingTheClientEndEveryRequest)
 {
-    intaro_server::Gate release;
     Serve(TestCertificates::kLeaf, [&](const Request&, Reply&) { release.Wait(); });
     pyx::objptr_t<IAsyncHttpRequest> request = Send(Url(), HttpRequestSettings());
     EXPECT_EQ(client->CancelAll(), 0);
