@@ -176,13 +176,14 @@ void VirtualMachine(std::string& out, std::mt19937& random, uint32_t index,
                     const std::string& folder, const std::string& pool, const std::string& host,
                     bool svm)
 {
+    // Server and desktop systems; the full name tells them apart.
     static const char* guests[][2] = {
-        {"windows9Server64Guest", "Microsoft Windows Server 2016 (64-bit)"},
-        {"windows2019srv_64Guest", "Microsoft Windows Server 2019 (64-bit)"},
-        {"windows9_64Guest", "Microsoft Windows 10 (64-bit)"},
-        {"windows11_64Guest", "Microsoft Windows 11 (64-bit)"},
-        {"rhel8_64Guest", "Red Hat Enterprise Linux 8 (64-bit)"},
-        {"ubuntu64Guest", "Ubuntu Linux (64-bit)"},
+        {"winServer2016_64", "Windows Server 2016 (64-bit)"},
+        {"winServer2019_64", "Windows Server 2019 (64-bit)"},
+        {"win10_64", "Windows 10 (64-bit)"},
+        {"win11_64", "Windows 11 (64-bit)"},
+        {"linuxServer_64", "Linux Server (64-bit)"},
+        {"linuxDesktop_64", "Linux Desktop (64-bit)"},
     };
     const std::string moRef = "vm-" + std::to_string(index);
     const auto& guest = guests[svm ? 5 : random() % 6];
@@ -196,7 +197,7 @@ void VirtualMachine(std::string& out, std::mt19937& random, uint32_t index,
     out +=
         "<property name=\"config.datastoreUrl\"><ArrayOfVirtualMachineConfigInfoDatastoreUrlPair>"
         "<VirtualMachineConfigInfoDatastoreUrlPair><name>datastore1</name>"
-        "<url>/vmfs/volumes/5d1f0c3e-1a2b3c4d</url></VirtualMachineConfigInfoDatastoreUrlPair>"
+        "<url>/datastores/5d1f0c3e-1a2b3c4d</url></VirtualMachineConfigInfoDatastoreUrlPair>"
         "</ArrayOfVirtualMachineConfigInfoDatastoreUrlPair></property>";
     Property(out, "config.instanceUuid", Uuid(random));
     Property(out, "config.locationId", Uuid(random));
@@ -293,7 +294,10 @@ std::string GenerateFirstBatch(const InventoryShape& shape, const std::string& v
         ObjectStart(out, "ClusterComputeResource", cluster);
         Property(out, "name", "cluster " + std::to_string(c + 1));
         MobIdProperty(out, "parent", "Folder:group-h" + std::to_string(c % dcs + 1));
-        out += "<property name=\"host\"><ArrayOfManagedObjectReference/></property>";
+        out += "<property name=\"host\"><ArrayOfMobId>";
+        for (uint32_t h = c; h < shape.hosts; h += clusters)
+            out += "<MobId value=\"HostSystem:host-" + std::to_string(h + 1) + "\"/>";
+        out += "</ArrayOfMobId></property>";
         MobIdProperty(out, "resourcePool", "ResourcePool:" + rootPool);
         out += "</object>";
         ObjectStart(out, "ResourcePool", rootPool);
@@ -315,7 +319,7 @@ std::string GenerateFirstBatch(const InventoryShape& shape, const std::string& v
     for (uint32_t h = 0; h < shape.hosts; ++h) {
         const std::string host = "host-" + std::to_string(h + 1);
         ObjectStart(out, "HostSystem", host);
-        Property(out, "name", "esx" + std::to_string(h + 1) + ".example.local");
+        Property(out, "name", "hv" + std::to_string(h + 1) + ".example.local");
         MobIdProperty(out, "parent",
                       "ClusterComputeResource:domain-c" + std::to_string(h % clusters + 1));
         Property(out, "runtime.powerState", "poweredOn");

@@ -39,6 +39,8 @@ TEST(IntaroGenerator, MakesTheShapeItIsAskedFor)
     EXPECT_EQ(Count(batch, "<property name=\"config.managedBy\""), 30u);
     EXPECT_EQ(Count(batch, "<property name=\"guest.guestFullName\">"), 30u);
     EXPECT_NE(batch.find("Server 2016"), std::string::npos);
+    // A cluster lists its hosts.
+    EXPECT_EQ(Count(batch, "<MobId value=\"HostSystem:host-"), 6u + 30u);
     // The same seed gives the same batch; another seed another one.
     EXPECT_EQ(intaro_server::GenerateFirstBatch(shape, "1", true), batch);
     shape.seed = 2;
