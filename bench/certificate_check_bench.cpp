@@ -57,7 +57,7 @@ struct Setup
 {
     Setup()
     {
-        setenv("VZM_EXTRA_CA_FILE", certificates.TrustFile().c_str(), 1);
+        setenv("VZM_NETWORK_SERVICES_CA_FILE", certificates.TrustFile().c_str(), 1);
         fs::g_EnvironmentRef = boost::make_shared<BenchEnvironment>();
         pyx_host::remoting::CreateRemotingSerializer(&services.locator, serializer.Ref());
         services.locator.Serve(pyx::remoting::IRemotingSerializer::IID, serializer.get());
@@ -67,9 +67,9 @@ struct Setup
                                                           handler.Ref());
         for (const char* name : {"leaf", "intermediate", "root"}) {
             ders.push_back(certificates.Der(name));
-            network_services::HttpsCertificateElement element;
+            network_services::HttpCertificateInfo element;
             for (char c : ders.back())
-                element.certificate.push_back(static_cast<uint8_t>(c));
+                element.der.push_back(static_cast<uint8_t>(c));
             chain.push_back(element);
         }
         store = X509_STORE_new();
@@ -84,7 +84,7 @@ struct Setup
     boost::shared_ptr<services::ICertificateValidator> validator;
     pyx::objptr_t<network_services::IHttpsCertificateHandler> handler;
     std::vector<std::string> ders;
-    pyx::types::vector_t<network_services::HttpsCertificateElement> chain;
+    pyx::types::vector_t<network_services::HttpCertificateInfo> chain;
     X509_STORE* store = nullptr;
 
     ~Setup()

@@ -29,7 +29,7 @@ namespace {
 using framework::services::detail::TraceUi;
 using R = CertificateValidateResult;
 
-constexpr const char* kExtraCaFileVariable = "VZM_EXTRA_CA_FILE";
+constexpr const char* kExtraCaFileVariable = "VZM_NETWORK_SERVICES_CA_FILE";
 
 // The usages a server certificate may serve for: server authentication and
 // the server-gated-cryptography variants.

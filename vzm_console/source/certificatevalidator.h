@@ -1,7 +1,7 @@
 // The certificate validator: decides whether a connection may go on with a
 // server whose certificate the host did not accept by itself. It verifies
 // the chain against the system's trust anchors (and the file named by
-// VZM_EXTRA_CA_FILE, for test servers), lists its faults, checks the host
+// VZM_NETWORK_SERVICES_CA_FILE, for test servers), lists its faults, checks the host
 // name, and accepts at once a certificate that the administrator accepted
 // for the same server before; otherwise a validity logic decides.
 //

@@ -88,8 +88,7 @@ pyx::result_t HttpsCertificateValidationHandler::SetValidator(
 
 pyx::result_t HttpsCertificateValidationHandler::CheckServerCertificate(
     pyx::IObject*, const pyx::types::basic_string_t<char16_t>& address,
-    const pyx::types::vector_t<network_services::HttpsCertificateElement>& certificates,
-    bool& accept)
+    const pyx::types::vector_t<network_services::HttpCertificateInfo>& certificates, bool& accept)
 {
     if (accept) {
         pyx::detail::TraceLine(m_tracer.get(), 800, "UI\t",
@@ -103,7 +102,7 @@ pyx::result_t HttpsCertificateValidationHandler::CheckServerCertificate(
         for (uint32_t i = 0; i < certificates.size(); ++i) {
             // Leaving the element out could make the next one look like the
             // server's own certificate.
-            if (!decoded.Add(certificates[i].certificate)) {
+            if (!decoded.Add(certificates[i].der)) {
                 pyx::detail::TraceLine(m_tracer.get(), 300, "UI\t",
                                        "HttpsCertificateValidationHandler: element ", i,
                                        " of the chain is not a certificate, the connection is "

@@ -45,7 +45,7 @@ public:
     // one DER certificate refuses the connection (accept false, result 0).
     pyx::result_t CheckServerCertificate(
         pyx::IObject* context, const pyx::types::basic_string_t<char16_t>& address,
-        const pyx::types::vector_t<network_services::HttpsCertificateElement>& certificates,
+        const pyx::types::vector_t<network_services::HttpCertificateInfo>& certificates,
         bool& accept) override;
 
 protected:

@@ -110,10 +110,10 @@ protected:
         if (PYX_FAILED(GetServiceLocator()->GetInterface(
                 IHttpsCertificateHandler::IID, 0, reinterpret_cast<void**>(handler.Ref().get()))))
             return -1;
-        network_services::HttpsCertificateElement element;
+        network_services::HttpCertificateInfo element;
         for (char c : m_der)
-            element.certificate.push_back(static_cast<uint8_t>(c));
-        pyx::types::vector_t<network_services::HttpsCertificateElement> chain;
+            element.der.push_back(static_cast<uint8_t>(c));
+        pyx::types::vector_t<network_services::HttpCertificateInfo> chain;
         chain.push_back(element);
         bool accept = false;
         if (PYX_FAILED(handler->CheckServerCertificate(nullptr, u"https://localhost:8443/sdk",

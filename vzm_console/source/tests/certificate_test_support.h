@@ -1,6 +1,6 @@
 // Helpers of the certificate tests: one set of generated certificates for
 // the whole test process (the validator builds its trust store once per
-// process, from the trust file named by VZM_EXTRA_CA_FILE), and decoded
+// process, from the trust file named by VZM_NETWORK_SERVICES_CA_FILE), and decoded
 // certificate lists that free themselves.
 #pragma once
 
@@ -22,7 +22,7 @@ inline const testsupport::TestCertificates& Certificates()
 {
     static const testsupport::TestCertificates* certificates = [] {
         auto* made = new testsupport::TestCertificates();
-        setenv("VZM_EXTRA_CA_FILE", made->TrustFile().c_str(), 1);
+        setenv("VZM_NETWORK_SERVICES_CA_FILE", made->TrustFile().c_str(), 1);
         return made;
     }();
     return *certificates;

@@ -12,7 +12,7 @@
 
 namespace {
 
-using network_services::HttpsCertificateElement;
+using network_services::HttpCertificateInfo;
 using network_services::IHttpsCertificateHandler;
 
 constexpr pyx::result_t kCheckFailed = static_cast<pyx::result_t>(0x80000072u);
@@ -49,13 +49,13 @@ pyx::types::vector_t<uint8_t> Bytes(const std::string& bytes)
     return v;
 }
 
-pyx::types::vector_t<HttpsCertificateElement> Chain(std::initializer_list<std::string> ders)
+pyx::types::vector_t<HttpCertificateInfo> Chain(std::initializer_list<std::string> ders)
 {
-    pyx::types::vector_t<HttpsCertificateElement> chain;
+    pyx::types::vector_t<HttpCertificateInfo> chain;
     for (const std::string& der : ders) {
-        HttpsCertificateElement element;
-        element.certificate = Bytes(der);
-        element.status = Bytes("\x01\x02");
+        HttpCertificateInfo element;
+        element.der = Bytes(der);
+        element.statuses = Bytes("\x01\x02");
         chain.push_back(element);
     }
     return chain;
@@ -101,7 +101,7 @@ TEST_F(HttpsHandlerTest, AnswerTable)
         bool acceptIn;
         bool validatorAnswer;
         bool throws;
-        std::function<pyx::types::vector_t<HttpsCertificateElement>()> chain;
+        std::function<pyx::types::vector_t<HttpCertificateInfo>()> chain;
         bool acceptOut;
         pyx::result_t result;
         int validatorCalls;

@@ -1,8 +1,6 @@
-// The handler the network services ask whether a TLS connection may go on
-// with the server's certificate chain. An application offers one object in
-// the service registry under IID; the HTTP client finds it there and calls
-// it for every TLS connection, on the connection's thread, with its own
-// verdict. Without one the client keeps its own verdict.
+// The decision on a server certificate that the host's HTTP client asks of
+// an application: one certificate chain, the client's own verdict in, the
+// application's verdict out.
 #pragma once
 
 #include <pyx/iobject.h>
@@ -13,13 +11,36 @@
 
 namespace network_services {
 
-// One certificate of the chain the server presented, the server's own
-// first: its DER bytes, then the client's status bytes for it (opaque to
-// handlers).
-struct HttpsCertificateElement
+// Status bytes of one certificate, one byte per problem found. A
+// certificate without problems carries the single byte
+// kCertificateStatusOk.
+enum HttpCertificateStatus : uint8_t
 {
-    pyx::types::vector_t<uint8_t> certificate;
-    pyx::types::vector_t<uint8_t> status;
+    kCertificateStatusOk = 0,
+    // Expired, or not yet valid.
+    kCertificateStatusTimeInvalid = 1,
+    // The leaf names neither the host nor the address the URL gives.
+    kCertificateStatusHostMismatch = 2,
+    // Not used.
+    kCertificateStatusReserved = 3,
+    // The chain ends at no trusted anchor: self-signed, unknown CA, missing
+    // intermediate.
+    kCertificateStatusUntrusted = 4,
+    // The certificate may not be used for server authentication or to sign
+    // certificates.
+    kCertificateStatusWrongUsage = 5,
+    // A signature does not verify, or a field cannot be decoded.
+    kCertificateStatusBadSignature = 6,
+    kCertificateStatusOther = 7,
+};
+
+// One certificate of a chain.
+struct HttpCertificateInfo
+{
+    // The certificate in ASN.1 DER encoding.
+    pyx::types::vector_t<uint8_t> der;
+    // HttpCertificateStatus values, at least one.
+    pyx::types::vector_t<uint8_t> statuses;
 };
 
 class IHttpsCertificateHandler : public pyx::IObject
@@ -27,12 +48,17 @@ class IHttpsCertificateHandler : public pyx::IObject
 public:
     static constexpr pyx::iid_t IID = 0x72DFAF79u;
 
-    // `context` is the client's and is not read. `accept` comes in as the
-    // client's own verdict and leaves as the handler's. A negative result
-    // leaves the connection refused.
-    virtual pyx::result_t CheckServerCertificate(
-        pyx::IObject* context, const pyx::types::basic_string_t<char16_t>& address,
-        const pyx::types::vector_t<HttpsCertificateElement>& certificates, bool& accept) = 0;
+    // Called for every TLS connection, on the client's worker thread, before
+    // anything is sent. `context` is the client that asks; handlers need not
+    // read it. `serverAddress` is the URL's host, with ":" and the port when
+    // the URL gives one. `chain` is the chain as the client built it, leaf
+    // first. On entry `accept` is the client's own verdict (trust store, host
+    // name, serverAuth usage); on return it is the handler's. A negative
+    // result refuses the connection whatever `accept` says.
+    virtual pyx::result_t
+    CheckServerCertificate(pyx::IObject* context, const pyx::string16_t& serverAddress,
+                           const pyx::types::vector_t<HttpCertificateInfo>& chain,
+                           bool& accept) = 0;
 
 protected:
     ~IHttpsCertificateHandler() = default;

@@ -1,0 +1,687 @@
+#include "rest_client.h"
+
+#include "https_certificate_handler.h"
+
+#include <pyx/exceptions.h>
+#include <pyx/memio.h>
+#include <pyx/object.h>
+#include <pyx/results.h>
+#include <pyx/textconv.h>
+#include <pyx/trace.h>
+#include <pyx/xml_storage.h>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+namespace vzm {
+namespace {
+
+constexpr const char* kSource = "source\\rest_client";
+constexpr const char16_t kInvalidAddress[] = u"[vzm] HTTPS ostra address is empty or invalid";
+
+bool IsTrimmed16(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+std::string Narrow(const pyx::types::string8_t& text)
+{
+    return std::string(text.c_str(), text.size());
+}
+
+pyx::types::string8_t Pyx8(const std::string& text)
+{
+    return pyx::types::string8_t(text.data(), static_cast<uint32_t>(text.size()));
+}
+
+std::string Trim(const std::string& text)
+{
+    const char* blanks = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// Cut at every `separator`; at most `limit` parts (0: no limit), the rest
+// of the text dropped.
+std::vector<std::string> Split(const std::string& text, char separator, std::size_t limit,
+                               bool trim)
+{
+    std::vector<std::string> parts;
+    if (text.empty())
+        return parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(separator, start);
+        std::string part =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        parts.push_back(trim ? Trim(part) : part);
+        if (end == std::string::npos || (limit != 0 && parts.size() == limit))
+            break;
+        start = end + 1;
+    }
+    return parts;
+}
+
+pyx::string16_t ToUtf16(const pyx::types::string8_t& text, int32_t line)
+{
+    pyx::string16_t out;
+    const pyx::result_t converted =
+        pyx::text::Utf8ToUtf16(text.c_str(), text.c_str() + text.size(), out, 0);
+    if (PYX_FAILED(converted))
+        throw pyx::CheckResultFailedException(kSource, line, converted);
+    return out;
+}
+
+[[noreturn]] void ThrowFailure(int32_t line, pyx::result_t code)
+{
+    throw pyx::CheckResultFailedException(kSource, line, code);
+}
+
+void Check(pyx::result_t code, int32_t line)
+{
+    if (PYX_FAILED(code))
+        ThrowFailure(line, code);
+}
+
+// The callback of one execution: keeps the answer or the error until the
+// waiting request reads it after Wait.
+class AsyncHttpRequestCallback : public pyx::ObjectRootEx<pyx::NoServiceStrategy>,
+                                 public network_services::IAsyncHttpRequestCallback
+{
+public:
+    using Interfaces = pyx::InterfaceList<network_services::IAsyncHttpRequestCallback>;
+
+    pyx::result_t OnResponse(network_services::IAsyncHttpRequest*,
+                             const network_services::HttpResponse& response) override
+    {
+        try {
+            m_answer = response;
+        } catch (...) {
+            m_error = pyx::eOutOfMemory;
+            m_answered = false;
+            return pyx::sOK;
+        }
+        m_error = 0;
+        m_answered = true;
+        return pyx::sOK;
+    }
+    pyx::result_t OnError(network_services::IAsyncHttpRequest*, pyx::result_t error) override
+    {
+        m_error = error;
+        return pyx::sOK;
+    }
+
+    const network_services::HttpResponse& Answer() const { return m_answer; }
+    pyx::result_t Error() const { return m_error; }
+    bool Answered() const { return m_answered; }
+
+private:
+    network_services::HttpResponse m_answer;
+    pyx::result_t m_error = 0;
+    bool m_answered = false;
+};
+using AsyncHttpRequestCallbackObject =
+    pyx::Object<AsyncHttpRequestCallback, pyx::SimpleObjectFactory>;
+
+bool StartsWithNoCase(const pyx::string16_t& text, const char* prefix)
+{
+    const std::size_t n = std::strlen(prefix);
+    if (text.size() < n)
+        return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        char16_t c = text[i];
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+        if (c != static_cast<char16_t>(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+namespace detail {
+
+pyx::string16_t NormaliseServerAddress(const pyx::string16_t& address)
+{
+    std::u16string text(address.data(), address.size());
+    std::size_t first = 0;
+    while (first < text.size() && (text[first] == u'/' || IsTrimmed16(text[first])))
+        ++first;
+    std::size_t last = text.size();
+    while (last > first && IsTrimmed16(text[last - 1]))
+        --last;
+    text = text.substr(first, last - first);
+    const pyx::string16_t trimmed(text.data(), static_cast<uint32_t>(text.size()));
+    if (StartsWithNoCase(trimmed, "https://"))
+        text = text.substr(8);
+
+    auto invalid = [] { return pyx::InvalidArgumentException(kSource, 431, kInvalidAddress); };
+    if (text.empty() || text.find(u"://") != std::u16string::npos)
+        throw invalid();
+    for (char16_t c : text)
+        if (c <= 0x20 || c == 0x7F || c == u'@' || c == u'?' || c == u'#' || c == u'\\')
+            throw invalid();
+
+    // Host and port are the text up to the first "/".
+    const std::u16string authority = text.substr(0, text.find(u'/'));
+    std::u16string host, port;
+    if (!authority.empty() && authority[0] == u'[') {
+        const std::size_t close = authority.find(u']');
+        if (close == std::u16string::npos || close == 1)
+            throw invalid();
+        host = authority.substr(0, close + 1);
+        const std::u16string rest = authority.substr(close + 1);
+        if (!rest.empty()) {
+            if (rest[0] != u':')
+                throw invalid();
+            port = rest.substr(1);
+            if (port.empty())
+                throw invalid();
+        }
+    } else {
+        const std::size_t colon = authority.find(u':');
+        host = authority.substr(0, colon);
+        if (colon != std::u16string::npos) {
+            port = authority.substr(colon + 1);
+            if (port.empty())
+                throw invalid();
+        }
+    }
+    if (host.empty())
+        throw invalid();
+    if (!port.empty()) {
+        if (port.size() > 5)
+            throw invalid();
+        uint32_t value = 0;
+        for (char16_t c : port) {
+            if (c < u'0' || c > u'9')
+                throw invalid();
+            value = value * 10 + (c - u'0');
+        }
+        if (value < 1 || value > 65535)
+            throw invalid();
+    }
+    if (text.back() != u'/')
+        text.push_back(u'/');
+    return pyx::string16_t(text.data(), static_cast<uint32_t>(text.size()));
+}
+
+pyx::string16_t BuildRequestUrl(const pyx::string16_t& server, const pyx::string16_t& basePath,
+                                const pyx::string16_t& path)
+{
+    std::u16string text(path.data(), path.size());
+    auto trimmedChar = [](char16_t c) { return c == u'/' || IsTrimmed16(c); };
+    std::size_t first = 0;
+    while (first < text.size() && trimmedChar(text[first]))
+        ++first;
+    std::size_t last = text.size();
+    while (last > first && trimmedChar(text[last - 1]))
+        --last;
+    text = text.substr(first, last - first);
+    if (text.empty())
+        throw pyx::InvalidArgumentException(kSource, 706, u"url is empty");
+    // An absolute URL would take the credentials and cookies of this
+    // server elsewhere, possibly in the clear.
+    if (text.find(u"://") != std::u16string::npos)
+        throw pyx::InvalidArgumentException(
+            kSource, 706, u"[vzm] HTTPS a request path must not be an absolute URL");
+
+    std::u16string url = u"https://";
+    url.append(server.data(), server.size());
+    if (text[0] == u'#') {
+        url += text.substr(1);
+    } else {
+        url.append(basePath.data(), basePath.size());
+        url += text;
+    }
+    return pyx::string16_t(url.data(), static_cast<uint32_t>(url.size()));
+}
+
+void DecodeContent(const std::string& encoding, const pyx::types::string8_t& body, uint64_t limit,
+                   pyx::types::string8_t& out)
+{
+    const std::string coding = [&] {
+        std::string lower = encoding;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return lower;
+    }();
+    const bool gzip = coding == "gzip";
+    if (!gzip && coding != "deflate") {
+        if (body.size() > limit)
+            throw pyx::CheckResultFailedException(kSource, __LINE__, pyx::eInvalidSize)
+                << "[vzm] HTTPS body of " << static_cast<unsigned long long>(body.size())
+                << " bytes is over the cap";
+        out = body;
+        return;
+    }
+
+    z_stream stream{};
+    if (inflateInit2(&stream, gzip ? 15 + 16 : 15) != Z_OK)
+        throw std::bad_alloc();
+    struct End
+    {
+        z_stream* s;
+        ~End() { inflateEnd(s); }
+    } end{&stream};
+
+    auto corrupt = [&](const char* what) {
+        return pyx::CheckResultFailedException(kSource, __LINE__, pyx::eMediaError)
+               << "[vzm] HTTPS " << (gzip ? "gzip" : "deflate") << " body " << what;
+    };
+
+    // Decoded straight into the result, with room taken at once so that a
+    // large answer is not copied while it grows: a gzip stream ends with its
+    // decoded size (modulo 2^32, of its last member); a zlib stream's is
+    // guessed at a typical XML ratio.
+    pyx::types::string8_t result;
+    uint64_t estimate = uint64_t{body.size()} * 12 + 65536;
+    if (gzip && body.size() >= 18) {
+        const unsigned char* tail =
+            reinterpret_cast<const unsigned char*>(body.c_str()) + body.size() - 4;
+        estimate = uint64_t{tail[0]} | uint64_t{tail[1]} << 8 | uint64_t{tail[2]} << 16 |
+                   uint64_t{tail[3]} << 24;
+    }
+    // Never more than deflate can give for this input (1032 to 1), so that
+    // a forged size reserves nothing a real stream could not fill.
+    estimate = std::min<uint64_t>(
+        {limit, estimate, uint64_t{body.size()} * 1032 + 65536, uint64_t{0x7FFFFFFF}});
+    result.reserve(static_cast<uint32_t>(estimate));
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.c_str()));
+    stream.avail_in = static_cast<uInt>(body.size());
+    char buffer[65536];
+    bool ended = false;
+    for (;;) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        const int code = inflate(&stream, Z_NO_FLUSH);
+        const std::size_t produced = sizeof buffer - stream.avail_out;
+        if (result.size() + produced > limit)
+            throw pyx::CheckResultFailedException(kSource, __LINE__, pyx::eInvalidSize)
+                << "[vzm] HTTPS decoded body is over the cap of "
+                << static_cast<unsigned long long>(limit) << " bytes";
+        result.append(buffer, static_cast<uint32_t>(produced));
+        if (code == Z_STREAM_END) {
+            if (stream.avail_in == 0) {
+                ended = true;
+                break;
+            }
+            // Concatenated gzip members are one body; anything after a
+            // zlib stream is an error.
+            if (!gzip)
+                throw corrupt("has bytes after its end");
+            if (inflateReset(&stream) != Z_OK)
+                throw corrupt("cannot be read on");
+            continue;
+        }
+        if (code == Z_BUF_ERROR && stream.avail_in == 0)
+            break; // input used up without an end of stream
+        if (code != Z_OK)
+            throw corrupt(stream.msg ? stream.msg : "is corrupt");
+    }
+    if (!ended)
+        throw corrupt("is truncated");
+    out.swap(result);
+}
+
+} // namespace detail
+
+struct RestClientBase::Exchange
+{
+    pyx::string16_t url;
+    network_services::HttpRequestSettings request;
+    int32_t method = 0;
+    pyx::types::string8_t body;
+    pyx::types::string8_t answer;
+    pyx::objptr_t<pyx::IIO> bodyIo;
+    pyx::objptr_t<pyx::IIO> answerIo;
+};
+
+RestClientBase::RestClientBase(pyx::IServiceLocator* locator, const RestClientSettings& settings,
+                               const pyx::string16_t& basePath)
+    : m_locator(locator), m_settings(settings)
+{
+    if (locator)
+        locator->GetInterface(pyx::ITracer::IID, 0, m_tracer.Ref());
+
+    m_server = detail::NormaliseServerAddress(ToUtf16(settings.address, 431));
+    {
+        std::u16string base(basePath.data(), basePath.size());
+        std::size_t first = 0;
+        while (first < base.size() && (base[first] == u'/' || IsTrimmed16(base[first])))
+            ++first;
+        std::size_t last = base.size();
+        while (last > first && IsTrimmed16(base[last - 1]))
+            --last;
+        base = base.substr(first, last - first);
+        if (!base.empty() && base.back() != u'/')
+            base.push_back(u'/');
+        m_basePath = pyx::string16_t(base.data(), static_cast<uint32_t>(base.size()));
+    }
+
+    switch (settings.authType) {
+    case 0:
+        m_basicCredentials.UserName = settings.userName;
+        m_basicCredentials.Password = settings.password;
+        break;
+    case 1:
+        m_ntlmCredentials.UserName = ToUtf16(settings.userName, 497);
+        m_ntlmCredentials.Password = ToUtf16(settings.password, 497);
+        break;
+    case 2:
+        m_domainCredentials.UserName = ToUtf16(settings.userName, 497);
+        m_domainCredentials.Password = ToUtf16(settings.password, 497);
+        break;
+    default:
+        throw pyx::InvalidArgumentException(kSource, 497, u"Unknown authorization scheme");
+    }
+
+    if (!locator)
+        throw pyx::InvalidArgumentException(kSource, 436, u"no service locator");
+    pyx::objptr_t<network_services::IHttpClientFactory> factory;
+    Check(locator->GetInterface(network_services::IHttpClientFactory::IID, 0, factory.Ref()), 436);
+    Check(factory->CreateClient(m_client.Ref()), 437);
+
+    pyx::objptr_t<network_services::IHttpsCertificateHandler> handler;
+    if (PYX_FAILED(locator->GetInterface(network_services::IHttpsCertificateHandler::IID, 0,
+                                         handler.Ref())) ||
+        !handler) {
+        handler.reset();
+        if (!settings.certificate.empty()) {
+            pyx::detail::TraceLine(m_tracer.get(), pyx::trace_level::Detail,
+                                   "[vzm] HTTPS failed to get an external IHttpsCertificateHandler "
+                                   "implementation, it will use its own");
+            Check(CreateHttpsCertificateHandler(locator, settings.certificate, settings.checkMode,
+                                                handler),
+                  450);
+        } else {
+            pyx::detail::TraceLine(m_tracer.get(), pyx::trace_level::Detail,
+                                   "[vzm] HTTPS certificate is empty");
+        }
+    }
+    if (handler) {
+        pyx::objptr_t<network_services::IAsyncHttpClientCertificates> certificates;
+        Check(m_client->QueryInterface(network_services::IAsyncHttpClientCertificates::IID,
+                                       certificates.Ref()),
+              456);
+        Check(certificates->SetCertificateHandler(handler.get()), 457);
+    }
+}
+
+RestClientBase::~RestClientBase() = default;
+
+uint32_t RestClientBase::AddRef()
+{
+    return m_refs.Increment();
+}
+
+uint32_t RestClientBase::Release()
+{
+    const uint32_t left = m_refs.Decrement();
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+pyx::result_t RestClientBase::QueryInterface(pyx::iid_t iid, void** out)
+{
+    if (!out)
+        return pyx::eInvalidArgument;
+    if (iid != 0) {
+        *out = nullptr;
+        return pyx::eInterfaceNotSupported;
+    }
+    *out = static_cast<pyx::IObject*>(this);
+    AddRef();
+    return pyx::sOK;
+}
+
+void RestClientBase::SendRequest(const pyx::string16_t& path, RestResponse& response)
+{
+    SendRequest(network_services::kHttpGet, path, pyx::types::string8_t(), pyx::types::string8_t(),
+                response);
+}
+
+void RestClientBase::SendRequest(int32_t method, const pyx::string16_t& path,
+                                 const pyx::types::string8_t& contentType,
+                                 const pyx::types::string8_t& body, RestResponse& response)
+{
+    SendRequest(method, path, pyx::types::vector_t<RestRequestHeader>(), contentType, body,
+                response);
+}
+
+void RestClientBase::AttachCredentials(network_services::HttpRequestSettings& request)
+{
+    pyx::types::serid_t typeId;
+    void* record;
+    switch (m_settings.authType) {
+    case 0:
+        typeId = network_services::kBasicAuthorizationTypeId;
+        record = &m_basicCredentials;
+        break;
+    case 1:
+        typeId = network_services::kNtlmAuthorizationTypeId;
+        record = &m_ntlmCredentials;
+        break;
+    case 2:
+        typeId = network_services::kDomainAuthorizationTypeId;
+        record = &m_domainCredentials;
+        break;
+    default:
+        throw pyx::InvalidArgumentException(kSource, 520, u"Unknown authentication scheme");
+    }
+    request.authorization =
+        pyx::anydescrptr_t<>(record, pyx::GetStructMetaInfo(m_locator.get(), typeId));
+}
+
+void RestClientBase::SendRequest(int32_t method, const pyx::string16_t& path,
+                                 const pyx::types::vector_t<RestRequestHeader>& extraHeaders,
+                                 const pyx::types::string8_t& contentType,
+                                 const pyx::types::string8_t& body, RestResponse& response)
+{
+    Exchange exchange;
+    auto add = [&exchange](const char* name, const pyx::types::string8_t& value) {
+        RestRequestHeader header;
+        header.name = name;
+        header.value = value;
+        exchange.request.headers.push_back(std::move(header));
+    };
+    if (!contentType.empty() && !body.empty())
+        add("Content-Type", contentType);
+    add("Accept-Encoding", "gzip");
+    add("User-Agent", "TQ_plugin_6.1");
+
+    if (method < 0 || method > 4)
+        throw pyx::InvalidArgumentException(kSource, 531, u"");
+    exchange.method = method;
+
+    exchange.request.certificate = ToUtf16(m_settings.certificate, 540);
+    exchange.request.option = 30;
+    exchange.request.connectTimeoutMs = 0;
+    exchange.request.lowSpeedTimeoutMs = 0;
+
+    exchange.body = body;
+    Check(pyx::memory_io::CreateMemoryIO(&exchange.body, exchange.bodyIo.Ref()), 582);
+    Check(pyx::memory_io::CreateMemoryIO(&exchange.answer, exchange.answerIo.Ref()), 583);
+
+    for (const RestRequestHeader& header : extraHeaders)
+        exchange.request.headers.push_back(header);
+    {
+        std::lock_guard<std::mutex> lock(m_cookieLock);
+        for (const auto& cookie : m_cookies)
+            add("Cookie", Pyx8(cookie.first + "=" + cookie.second));
+    }
+
+    // NTLM and domain authentication start with their handshake; Basic is
+    // sent only when the server asks for it.
+    if (m_settings.authType != 0)
+        AttachCredentials(exchange.request);
+    exchange.url = detail::BuildRequestUrl(m_server, m_basePath, path);
+
+    network_services::HttpResponse answer;
+    Execute(exchange, answer);
+    StoreCookies(answer);
+    if (answer.status == 401) {
+        Check(exchange.bodyIo->Seek(pyx::io_origin::Begin, 0, nullptr), 620);
+        Check(exchange.answerIo->Seek(pyx::io_origin::Begin, 0, nullptr), 621);
+        Check(exchange.answerIo->SetSize(0), 622);
+        if (!exchange.request.authorization.get())
+            AttachCredentials(exchange.request);
+        answer = network_services::HttpResponse();
+        Execute(exchange, answer);
+        StoreCookies(answer);
+    }
+    Decode(answer, exchange.answer, response);
+}
+
+void RestClientBase::Execute(Exchange& exchange, network_services::HttpResponse& answer)
+{
+    AsyncHttpRequestCallbackObject* created = nullptr;
+    Check(AsyncHttpRequestCallbackObject::CreateObject(&created), 660);
+    pyx::objptr_t<AsyncHttpRequestCallback> callback;
+    callback.Attach(created);
+
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_closed)
+            ThrowFailure(664, pyx::eOperationCancelled);
+    }
+    pyx::objptr_t<network_services::IAsyncHttpRequest> request;
+    Check(m_client->SendAsync(exchange.url.c_str(), exchange.request, &exchange.method,
+                              exchange.bodyIo.get(), exchange.answerIo.get(), callback.get(),
+                              request.Ref()),
+          664);
+    if (!request)
+        ThrowFailure(664, pyx::eUnexpected);
+
+    bool cancelled = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_closed)
+            cancelled = true; // CancelRequests ran after the check above
+        else
+            m_outstanding.emplace(request.get(), request);
+    }
+    struct Unregister
+    {
+        RestClientBase* self;
+        network_services::IAsyncHttpRequest* request;
+        ~Unregister()
+        {
+            std::lock_guard<std::mutex> lock(self->m_lock);
+            self->m_outstanding.erase(request);
+        }
+    } unregister{this, request.get()};
+    if (cancelled)
+        request->Cancel();
+
+    Check(request->Wait(), 693);
+    Check(request->Cancel(), 696);
+    if (PYX_FAILED(callback->Error()))
+        ThrowFailure(697, callback->Error());
+    if (!callback->Answered()) {
+        // Neither an answer nor an error: status 0 must not pass as success.
+        bool closed;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            closed = m_closed;
+        }
+        ThrowFailure(698, closed ? pyx::eOperationCancelled : pyx::eUnspecifiedError);
+    }
+    answer = callback->Answer();
+}
+
+void RestClientBase::StoreCookies(const network_services::HttpResponse& answer)
+{
+    std::lock_guard<std::mutex> lock(m_cookieLock);
+    for (const RestRequestHeader& header : answer.headers) {
+        if (strcasecmp(header.name.c_str(), "Set-Cookie") != 0)
+            continue;
+        const std::vector<std::string> parts = Split(Narrow(header.value), ';', 2, true);
+        if (parts.empty())
+            continue;
+        const std::vector<std::string> pieces = Split(parts[0], '=', 2, true);
+        if (pieces.size() == 2 && !pieces[0].empty())
+            m_cookies[pieces[0]] = pieces[1];
+    }
+}
+
+void RestClientBase::Decode(const network_services::HttpResponse& answer,
+                            pyx::types::string8_t& body, RestResponse& response)
+{
+    response.status = answer.status;
+    response.headers = answer.headers;
+    response.contentType.clear();
+    response.charset.clear();
+    response.root = pyx::storage::Node();
+
+    auto find = [&answer](const char* name) -> const RestRequestHeader* {
+        for (const RestRequestHeader& header : answer.headers)
+            if (strcasecmp(header.name.c_str(), name) == 0)
+                return &header;
+        return nullptr;
+    };
+    if (const RestRequestHeader* type = find("Content-Type")) {
+        const std::vector<std::string> parts = Split(Narrow(type->value), ';', 0, false);
+        if (!parts.empty())
+            response.contentType = Pyx8(Trim(parts[0]));
+        for (const std::string& part : parts) {
+            const std::vector<std::string> pieces = Split(part, '=', 0, false);
+            if (pieces.size() >= 2 && Trim(pieces[0]) == "charset")
+                response.charset = Pyx8(Trim(pieces[1]));
+        }
+    }
+
+    std::string encoding;
+    if (const RestRequestHeader* coding = find("Content-Encoding"))
+        encoding = Trim(Narrow(coding->value));
+    if (strcasecmp(encoding.c_str(), "gzip") == 0 || strcasecmp(encoding.c_str(), "deflate") == 0) {
+        detail::DecodeContent(encoding, body, m_decodedLimit, response.body);
+    } else {
+        // Kept as received: handed over without a copy.
+        if (body.size() > m_decodedLimit)
+            throw pyx::CheckResultFailedException(kSource, __LINE__, pyx::eInvalidSize)
+                << "[vzm] HTTPS body is over the cap";
+        response.body.swap(body);
+    }
+
+    const std::string media = Narrow(response.contentType);
+    if (media.find("/xml") != std::string::npos && !response.body.empty()) {
+        pyx::objptr_t<pyx::IIO> io;
+        Check(pyx::memory_io::CreateMemoryIO(
+                  static_cast<const pyx::types::string8_t*>(&response.body), io.Ref()),
+              403);
+        response.root = pyx::storage::Node(pyx::MakeXmlStorage(m_locator.get(), io.get(), "root"));
+    }
+}
+
+void RestClientBase::CancelRequests()
+{
+    pyx::detail::TraceLine(m_tracer.get(), pyx::trace_level::Detail,
+                           "vzm::RestClientBase::CancelRequests()");
+    std::map<network_services::IAsyncHttpRequest*,
+             pyx::objptr_t<network_services::IAsyncHttpRequest>>
+        requests;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_closed = true;
+        requests.swap(m_outstanding);
+    }
+    pyx::result_t first = pyx::sOK;
+    for (auto& entry : requests) {
+        const pyx::result_t cancelled = entry.second->Cancel();
+        if (PYX_FAILED(cancelled) && PYX_SUCCEEDED(first))
+            first = cancelled;
+    }
+    if (PYX_FAILED(first))
+        ThrowFailure(651, first);
+}
+
+} // namespace vzm

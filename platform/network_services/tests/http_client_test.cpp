@@ -1,0 +1,722 @@
+// The host HTTP client against the local HTTPS server, over real TLS, and
+// through the local CONNECT proxy.
+#include <network_services/http_client.h>
+
+#include <intaro_server/connect_proxy.h>
+#include <intaro_server/https_server.h>
+#include <network_services/proxy_authentication.h>
+#include <network_services/proxy_settings_provider.h>
+#include <vzm_external_schema/proxy_settings.h>
+
+#include <pyx/memio.h>
+#include <pyx/object.h>
+#include <pyx/results.h>
+#include <testsupport/fake_locator.h>
+#include <testsupport/temp_env.h>
+#include <testsupport/test_certificates.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace network_services;
+using intaro_server::Reply;
+using intaro_server::Request;
+using testsupport::TestCertificates;
+using Clock = std::chrono::steady_clock;
+
+class Callback : public pyx::ObjectRootEx<pyx::NoServiceStrategy>, public IAsyncHttpRequestCallback
+{
+public:
+    using Interfaces = pyx::InterfaceList<IAsyncHttpRequestCallback>;
+
+    pyx::result_t OnResponse(IAsyncHttpRequest*, const HttpResponse& response) override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++calls;
+        this->response = response;
+        return 0;
+    }
+    pyx::result_t OnError(IAsyncHttpRequest*, pyx::result_t code) override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++calls;
+        error = code;
+        return 0;
+    }
+
+    std::mutex m_lock;
+    int calls = 0;
+    pyx::result_t error = 0;
+    HttpResponse response;
+};
+using CallbackObject = pyx::Object<Callback, pyx::SimpleObjectFactory>;
+
+struct Seen
+{
+    pyx::string16_t address;
+    std::vector<std::string> der;
+    std::vector<std::vector<uint8_t>> statuses;
+    bool verdict = false;
+};
+
+class Handler : public pyx::ObjectRootEx<pyx::NoServiceStrategy>, public IHttpsCertificateHandler
+{
+public:
+    using Interfaces = pyx::InterfaceList<IHttpsCertificateHandler>;
+
+    pyx::result_t CheckServerCertificate(pyx::IObject*, const pyx::string16_t& address,
+                                         const pyx::types::vector_t<HttpCertificateInfo>& chain,
+                                         bool& accept) override
+    {
+        Seen seen;
+        seen.address = address;
+        for (const HttpCertificateInfo& info : chain) {
+            seen.der.emplace_back(info.der.begin(), info.der.end());
+            seen.statuses.emplace_back(info.statuses.begin(), info.statuses.end());
+        }
+        seen.verdict = accept;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            calls.push_back(seen);
+        }
+        entered.Open();
+        if (gate)
+            gate->Wait();
+        if (decision >= 0)
+            accept = decision != 0;
+        return result;
+    }
+
+    std::vector<Seen> Calls()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return calls;
+    }
+
+    std::mutex m_lock;
+    std::vector<Seen> calls;
+    int decision = -1; // -1 keep the verdict, 0 refuse, 1 accept
+    pyx::result_t result = 0;
+    intaro_server::Gate* gate = nullptr;
+    intaro_server::Gate entered;
+};
+using HandlerObject = pyx::Object<Handler, pyx::SimpleObjectFactory>;
+
+template <class T> pyx::objptr_t<T> Make()
+{
+    using Wrapped = pyx::Object<T, pyx::SimpleObjectFactory>;
+    Wrapped* object = nullptr;
+    EXPECT_EQ(Wrapped::CreateObject(&object), 0);
+    pyx::objptr_t<T> held;
+    held.Attach(object);
+    return held;
+}
+
+pyx::string16_t U16(const std::string& text)
+{
+    pyx::string16_t out;
+    for (char c : text)
+        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string Str(const pyx::types::string8_t& text)
+{
+    return std::string(text.c_str(), text.size());
+}
+
+// One exchange's outcome.
+struct Outcome
+{
+    pyx::result_t sent = 0;
+    pyx::result_t error = 0;
+    int calls = 0;
+    HttpResponse response;
+    std::string body;
+};
+
+class HttpClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(certificates.Ok());
+        pyx::objptr_t<IHttpClientFactory> factory;
+        ASSERT_EQ(CreateHttpClientFactory(nullptr, factory), 0);
+        ASSERT_EQ(factory->CreateClient(client.Ref()), 0);
+    }
+    // Whatever a test left blocked is released before the server and the
+    // client go: their threads must not outlive the gates they wait on.
+    void TearDown() override
+    {
+        release.Open();
+        arrived.Open();
+        handlerGate.Open();
+        client.reset();
+        server.reset();
+    }
+
+    void Serve(const std::string& leaf, intaro_server::Handler handler)
+    {
+        intaro_server::ServerOptions options;
+        options.certificateChainFile = certificates.ChainFile(leaf);
+        options.keyFile = certificates.KeyFile(leaf);
+        server = std::make_unique<intaro_server::HttpsServer>(options, std::move(handler));
+    }
+    std::string Url(const std::string& path = "/x") const
+    {
+        return "https://" + server->Address() + path;
+    }
+
+    pyx::objptr_t<Handler> SetHandler()
+    {
+        pyx::objptr_t<Handler> handler = Make<Handler>();
+        pyx::objptr_t<IAsyncHttpClientCertificates> certs;
+        EXPECT_EQ(client->QueryInterface(IAsyncHttpClientCertificates::IID, certs.Ref()), 0);
+        EXPECT_EQ(certs->SetCertificateHandler(handler.get()), 0);
+        return handler;
+    }
+
+    // Sends and waits.
+    Outcome Exchange(const std::string& url, HttpRequestSettings settings = HttpRequestSettings(),
+                     int32_t method = kHttpGet, const std::string& body = std::string())
+    {
+        pyx::objptr_t<IAsyncHttpRequest> request = Send(url, settings, method, body);
+        Outcome outcome;
+        outcome.sent = lastSent;
+        if (!request)
+            return outcome;
+        EXPECT_EQ(request->Wait(), 0);
+        return Collect();
+    }
+
+    pyx::objptr_t<IAsyncHttpRequest> Send(const std::string& url,
+                                          const HttpRequestSettings& settings,
+                                          int32_t method = kHttpGet,
+                                          const std::string& body = std::string())
+    {
+        requestBody = body.c_str();
+        answerBody.clear();
+        pyx::memory_io::CreateMemoryIO(&requestBody, bodyIo.Ref());
+        pyx::memory_io::CreateMemoryIO(&answerBody, answerIo.Ref());
+        callback = Make<Callback>();
+        pyx::objptr_t<IAsyncHttpRequest> request;
+        const pyx::string16_t url16 = U16(url);
+        lastSent = client->SendAsync(url16.c_str(), settings, &method, bodyIo.get(), answerIo.get(),
+                                     callback.get(), request.Ref());
+        return request;
+    }
+
+    Outcome Collect()
+    {
+        Outcome outcome;
+        outcome.sent = lastSent;
+        std::lock_guard<std::mutex> lock(callback->m_lock);
+        outcome.calls = callback->calls;
+        outcome.error = callback->error;
+        outcome.response = callback->response;
+        outcome.body = Str(answerBody);
+        return outcome;
+    }
+
+    const TestCertificates& certificates = TestCertificates::Shared();
+    testsupport::ScopedEnv trust{kExtraCaFileVariable, TestCertificates::Shared().CaFile()};
+    pyx::objptr_t<IAsyncHttpClient> client;
+    std::unique_ptr<intaro_server::HttpsServer> server;
+    pyx::types::string8_t requestBody, answerBody;
+    pyx::objptr_t<pyx::IIO> bodyIo, answerIo;
+    pyx::objptr_t<Callback> callback;
+    pyx::result_t lastSent = 0;
+    intaro_server::Gate release, arrived, handlerGate;
+};
+
+HttpHeader H(const char* name, const char* value)
+{
+    HttpHeader header;
+    header.name = name;
+    header.value = value;
+    return header;
+}
+
+TEST_F(HttpClientTest, SendsOnlyTheGivenHeadersAndHandsOverEveryAnswerHeaderInOrder)
+{
+    Serve(TestCertificates::kLeaf, [](const Request& request, Reply& reply) {
+        reply.status = request.method == "POST" ? 201 : 200;
+        reply.AddHeader("Set-Cookie", "a=1; Path=/");
+        reply.AddHeader("Content-Type", "text/xml; charset=utf-8");
+        reply.AddHeader("Set-Cookie", "b=2");
+        reply.AddHeader("Content-Encoding", "gzip"); // handed over, not decoded
+        reply.body = "not really gzip";
+    });
+    HttpRequestSettings settings;
+    settings.headers.push_back(H("Accept-Encoding", "gzip"));
+    settings.headers.push_back(H("User-Agent", "probe/1"));
+    settings.headers.push_back(H("Cookie", "SID=abc"));
+
+    Outcome get = Exchange(Url("/api/1.0/im/vsphere?x=%2F"), settings);
+    ASSERT_EQ(get.sent, 0);
+    EXPECT_EQ(get.calls, 1);
+    EXPECT_EQ(get.error, 0);
+    EXPECT_EQ(get.response.status, 200);
+    EXPECT_EQ(Str(get.response.reason), "OK");
+    EXPECT_EQ(Str(get.response.protocol), "HTTP/1.1");
+    EXPECT_EQ(get.body, "not really gzip");
+    std::vector<std::string> names;
+    for (const HttpHeader& header : get.response.headers)
+        names.push_back(Str(header.name) + "=" + Str(header.value));
+    const std::vector<std::string> expected = {
+        "Set-Cookie=a=1; Path=/", "Content-Type=text/xml; charset=utf-8", "Set-Cookie=b=2",
+        "Content-Encoding=gzip", "Content-Length=15"};
+    EXPECT_EQ(names, expected);
+
+    settings.headers.push_back(H("Content-Type", "text/xml; charset=utf-8"));
+    Outcome post = Exchange(Url("/api/1.0/im/x/inventorySync"), settings, kHttpPost, "<filter/>");
+    EXPECT_EQ(post.response.status, 201);
+
+    settings.headers = HttpRequestSettings().headers;
+    Outcome emptyPost = Exchange(Url("/empty"), settings, kHttpPost, "");
+    EXPECT_EQ(emptyPost.error, 0);
+
+    const std::vector<Request> seen = server->Requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].method, "GET");
+    EXPECT_EQ(seen[0].target, "/api/1.0/im/vsphere?x=%2F");
+    std::vector<std::string> sent;
+    for (const auto& header : seen[0].headers)
+        sent.push_back(header.first);
+    EXPECT_EQ(sent, (std::vector<std::string>{"Host", "Accept-Encoding", "User-Agent", "Cookie"}));
+    EXPECT_EQ(seen[1].method, "POST");
+    EXPECT_EQ(seen[1].body, "<filter/>");
+    EXPECT_EQ(seen[1].Header("Content-Type"), "text/xml; charset=utf-8");
+    EXPECT_EQ(seen[2].method, "POST");
+    EXPECT_EQ(seen[2].body, "");
+    EXPECT_FALSE(seen[2].HasHeader("Content-Type"));
+    EXPECT_EQ(seen[2].Header("Content-Length"), "0");
+}
+
+TEST_F(HttpClientTest, RefusesWhatItCannotSend)
+{
+    HttpRequestSettings settings;
+    int32_t badMethod = 9;
+    pyx::objptr_t<IAsyncHttpRequest> request;
+    const pyx::string16_t url = U16("https://127.0.0.1:1/");
+    pyx::objptr_t<Callback> cb = Make<Callback>();
+    EXPECT_EQ(client->SendAsync(url.c_str(), settings, &badMethod, nullptr, nullptr, cb.get(),
+                                request.Ref()),
+              pyx::eInvalidArgument);
+    int32_t get = kHttpGet;
+    const pyx::string16_t ftp = U16("ftp://127.0.0.1/");
+    EXPECT_EQ(
+        client->SendAsync(ftp.c_str(), settings, &get, nullptr, nullptr, cb.get(), request.Ref()),
+        pyx::eInvalidArgument);
+
+    // NTLM texts that libcurl would widen byte by byte are refused.
+    HttpProxyNtlmAuthorization ntlm;
+    ntlm.UserName = u"user";
+    ntlm.Password = u"p\u00e4ss";
+    static const pyx::SerObjDescriptorEntry ntlmEntry{kNtlmAuthorizationTypeId, "Ntlm",
+                                                      sizeof(ntlm), nullptr, nullptr};
+    settings.authorization = pyx::anydescrptr_t<>(&ntlm, &ntlmEntry);
+    EXPECT_EQ(
+        client->SendAsync(url.c_str(), settings, &get, nullptr, nullptr, cb.get(), request.Ref()),
+        kHttpErrorCredentials);
+    static const pyx::SerObjDescriptorEntry otherEntry{0x12345678u, "Other", 4, nullptr, nullptr};
+    settings.authorization = pyx::anydescrptr_t<>(&ntlm, &otherEntry);
+    EXPECT_EQ(
+        client->SendAsync(url.c_str(), settings, &get, nullptr, nullptr, cb.get(), request.Ref()),
+        kHttpErrorCredentials);
+    EXPECT_EQ(cb->calls, 0);
+}
+
+TEST_F(HttpClientTest, SendsBasicCredentials)
+{
+    Serve(TestCertificates::kLeaf, [](const Request&, Reply& reply) { reply.status = 204; });
+    HttpProxyBasicAuthorization basic;
+    basic.UserName = "admin";
+    basic.Password = "s3cret";
+    static const pyx::SerObjDescriptorEntry entry{kBasicAuthorizationTypeId, "Basic", sizeof(basic),
+                                                  nullptr, nullptr};
+    HttpRequestSettings settings;
+    settings.authorization = pyx::anydescrptr_t<>(&basic, &entry);
+    Outcome outcome = Exchange(Url(), settings);
+    EXPECT_EQ(outcome.response.status, 204);
+    ASSERT_EQ(server->Requests().size(), 1u);
+    EXPECT_EQ(server->Requests()[0].Header("Authorization"), "Basic YWRtaW46czNjcmV0");
+}
+
+TEST_F(HttpClientTest, AsksTheHandlerOncePerConnectionWithTheChainLeafFirst)
+{
+    Serve(TestCertificates::kLeaf, [](const Request&, Reply& reply) { reply.close = true; });
+    pyx::objptr_t<Handler> handler = SetHandler();
+    EXPECT_EQ(Exchange(Url()).response.status, 200);
+    EXPECT_EQ(Exchange(Url()).response.status, 200);
+
+    const std::vector<Seen> calls = handler->Calls();
+    ASSERT_EQ(calls.size(), 2u); // two connections, two decisions
+    const Seen& seen = calls[0];
+    EXPECT_TRUE(seen.verdict);
+    EXPECT_EQ(seen.address, U16(server->Address()));
+    ASSERT_EQ(seen.der.size(), 3u); // leaf, intermediate, root
+    EXPECT_EQ(seen.der[0], certificates.Der("leaf.pem"));
+    EXPECT_EQ(seen.der[1], certificates.Der("inter.pem"));
+    EXPECT_EQ(seen.der[2], certificates.Der("ca.pem"));
+    for (const auto& statuses : seen.statuses)
+        EXPECT_EQ(statuses, std::vector<uint8_t>{kCertificateStatusOk});
+}
+
+TEST_F(HttpClientTest, ReportsEachProblemAsAStatusAndTheHandlerDecides)
+{
+    struct Case
+    {
+        const char* leaf;
+        uint8_t leafStatus;
+        bool acceptedWithoutHandler;
+    } cases[] = {
+        {TestCertificates::kLeaf, kCertificateStatusOk, true},
+        {TestCertificates::kSelfSigned, kCertificateStatusUntrusted, false},
+        {TestCertificates::kUnknownCa, kCertificateStatusUntrusted, false},
+        {TestCertificates::kExpired, kCertificateStatusTimeInvalid, false},
+        {TestCertificates::kNotYetValid, kCertificateStatusTimeInvalid, false},
+        {TestCertificates::kWrongHost, kCertificateStatusHostMismatch, false},
+        {TestCertificates::kClientOnly, kCertificateStatusWrongUsage, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leaf);
+        // A new connection, and so a new decision, for every request.
+        Serve(c.leaf, [](const Request&, Reply& reply) { reply.close = true; });
+
+        // Without a handler the client's own verdict decides.
+        {
+            pyx::objptr_t<IAsyncHttpClientCertificates> certs;
+            ASSERT_EQ(client->QueryInterface(IAsyncHttpClientCertificates::IID, certs.Ref()), 0);
+            certs->SetCertificateHandler(nullptr);
+        }
+        Outcome own = Exchange(Url());
+        if (c.acceptedWithoutHandler)
+            EXPECT_EQ(own.response.status, 200);
+        else
+            EXPECT_EQ(own.error, kHttpErrorCertificateRefused);
+
+        // A handler that accepts overrules every problem, a host mismatch
+        // included; one that refuses refuses.
+        pyx::objptr_t<Handler> handler = SetHandler();
+        handler->decision = 1;
+        Outcome accepted = Exchange(Url());
+        EXPECT_EQ(accepted.error, 0);
+        EXPECT_EQ(accepted.response.status, 200);
+        const std::vector<Seen> calls = handler->Calls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].verdict, c.acceptedWithoutHandler);
+        ASSERT_FALSE(calls[0].statuses.empty());
+        const auto& leafStatuses = calls[0].statuses[0];
+        EXPECT_NE(std::find(leafStatuses.begin(), leafStatuses.end(), c.leafStatus),
+                  leafStatuses.end());
+        EXPECT_EQ(calls[0].der[0], certificates.Der(std::string(c.leaf) + ".pem"));
+
+        handler->decision = 0;
+        EXPECT_EQ(Exchange(Url()).error, kHttpErrorCertificateRefused);
+        handler->decision = -1;
+        handler->result = pyx::eUnexpected; // a failing handler refuses too
+        EXPECT_EQ(Exchange(Url()).error, kHttpErrorCertificateRefused);
+        server.reset();
+    }
+}
+
+TEST_F(HttpClientTest, CancelEndsAHeldRequestAtOnceFromAnotherThread)
+{
+    Serve(TestCertificates::kLeaf, [&](const Request&, Reply&) {
+        arrived.Open();
+        release.Wait();
+    });
+    pyx::objptr_t<IAsyncHttpRequest> request = Send(Url(), HttpRequestSettings());
+    ASSERT_TRUE(request);
+    ASSERT_TRUE(arrived.Wait());
+    const auto start = Clock::now();
+    std::thread canceller([&] { request->Cancel(); });
+    request->Wait();
+    canceller.join();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    Outcome outcome = Collect();
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.error, kHttpErrorCancelled);
+    EXPECT_EQ(request->Cancel(), 0); // harmless afterwards
+    release.Open();
+}
+
+TEST_F(HttpClientTest, CancelEndsARequestWhoseHandlerBlocks)
+{
+    Serve(TestCertificates::kLeaf, [](const Request&, Reply&) {});
+    pyx::objptr_t<Handler> handler = SetHandler();
+    handler->gate = &handlerGate;
+    handler->decision = 1;
+    pyx::objptr_t<IAsyncHttpRequest> request = Send(Url(), HttpRequestSettings());
+    ASSERT_TRUE(handler->entered.Wait());
+    EXPECT_EQ(request->Cancel(), 0);
+    request->Wait();
+    EXPECT_EQ(Collect().error, kHttpErrorCancelled);
+    handlerGate.Open();
+    // The handler's late acceptance sends nothing; releasing the client
+    // waits for its worker.
+    client.reset();
+    EXPECT_TRUE(server->Requests().empty());
+    EXPECT_EQ(Collect().calls, 1);
+}
+
+TEST_F(HttpClientTest, CancelAllAndReleasingTheClientEndEveryRequest)
+{
+    Serve(TestCertificates::kLeaf, [&](const Request&, Reply&) { release.Wait(); });
+    pyx::objptr_t<IAsyncHttpRequest> request = Send(Url(), HttpRequestSettings());
+    EXPECT_EQ(client->CancelAll(), 0);
+    request->Wait();
+    EXPECT_EQ(Collect().error, kHttpErrorCancelled);
+
+    request = Send(Url(), HttpRequestSettings());
+    pyx::objptr_t<Callback> cb = callback;
+    client.reset();
+    request->Wait();
+    EXPECT_EQ(cb->error, kHttpErrorCancelled);
+    release.Open();
+}
+
+TEST_F(HttpClientTest, FailuresHaveCodesOfTheirOwn)
+{
+    // A port where nobody listens: take one and close it again.
+    std::string refusedUrl;
+    {
+        Serve(TestCertificates::kLeaf, nullptr);
+        refusedUrl = Url();
+        server.reset();
+    }
+    EXPECT_EQ(Exchange(refusedUrl).error, kHttpErrorConnectionRefused);
+    EXPECT_EQ(Exchange("https://no-such-host.invalid/").error, kHttpErrorHostNotFound);
+
+    // Accepted, but the handshake never completes: connect time-out.
+    {
+        intaro_server::ServerOptions options;
+        options.handshake = false;
+        server = std::make_unique<intaro_server::HttpsServer>(options, nullptr);
+        HttpRequestSettings settings;
+        settings.connectTimeoutMs = 300;
+        const auto start = Clock::now();
+        EXPECT_EQ(Exchange(Url(), settings).error, kHttpErrorTimeout);
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+        server.reset();
+    }
+
+    Serve(TestCertificates::kLeaf, [](const Request& request, Reply& reply) {
+        reply.body = std::string(1000, 'x');
+        if (request.target == "/cut")
+            reply.mode = Reply::Mode::CutMidBody;
+        else if (request.target == "/trickle") {
+            reply.mode = Reply::Mode::Trickle;
+            reply.trickleInterval = std::chrono::milliseconds(2500);
+        } else if (request.target == "/close")
+            reply.mode = Reply::Mode::Close;
+    });
+    EXPECT_EQ(Exchange(Url("/cut")).error, kHttpErrorConnectionLost);
+    EXPECT_EQ(Exchange(Url("/close")).error, kHttpErrorConnectionLost);
+    HttpRequestSettings slow;
+    slow.lowSpeedTimeoutMs = 1000;
+    EXPECT_EQ(Exchange(Url("/trickle"), slow).error, kHttpErrorTimeout);
+
+    EXPECT_EQ(client->SetBodyLimit(999), 0);
+    Outcome capped = Exchange(Url("/full"));
+    EXPECT_EQ(capped.error, kHttpErrorBodyTooLarge);
+    EXPECT_EQ(client->SetBodyLimit(1000), 0);
+    EXPECT_EQ(Exchange(Url("/full")).body.size(), 1000u);
+}
+
+TEST_F(HttpClientTest, KeepsItsCapsAndTimeouts)
+{
+    uint64_t limit = 0;
+    EXPECT_EQ(client->GetBodyLimit(&limit), 0);
+    EXPECT_EQ(limit, kDefaultBodyLimit);
+    EXPECT_EQ(client->SetBodyLimit(0), pyx::eInvalidArgument);
+    uint32_t connect = 0, lowSpeed = 0;
+    EXPECT_EQ(client->GetDefaultTimeouts(&connect, &lowSpeed), 0);
+    EXPECT_EQ(connect, kDefaultConnectTimeoutMs);
+    EXPECT_EQ(lowSpeed, kDefaultLowSpeedTimeoutMs);
+    EXPECT_EQ(client->SetDefaultTimeouts(0, 5), pyx::eInvalidArgument);
+    EXPECT_EQ(client->SetDefaultTimeouts(1000, 2000), 0);
+    EXPECT_EQ(client->GetDefaultTimeouts(&connect, &lowSpeed), 0);
+    EXPECT_EQ(connect, 1000u);
+    EXPECT_EQ(lowSpeed, 2000u);
+}
+
+} // namespace
+
+// --- proxies -----------------------------------------------------------------
+
+namespace {
+
+class ProxyCallbacks : public pyx::ObjectRootEx<pyx::NoServiceStrategy>,
+                       public IProxyAuthenticationCallback,
+                       public IProxyAuthenticationCompletionCallback,
+                       public IProxyAuthenticationCancelCallback
+{
+public:
+    using Interfaces =
+        pyx::InterfaceList<IProxyAuthenticationCallback, IProxyAuthenticationCompletionCallback,
+                           IProxyAuthenticationCancelCallback>;
+
+    pyx::result_t PromptAuthentication(const pyx::string16_t&, ProxySettings& proxy) override
+    {
+        ++prompts;
+        promptedHost = proxy.address;
+        promptedPort = proxy.port;
+        if (refuse)
+            return pyx::eAccessDenied;
+        proxy.authenticationType = kProxyAuthenticationBasic;
+        proxy.userName = u"proxyuser";
+        proxy.password = u"proxypass";
+        return 0;
+    }
+    pyx::result_t CompleteSuccess(const ProxySettings&) override
+    {
+        ++successes;
+        return 0;
+    }
+    pyx::result_t CompleteError(int32_t error) override
+    {
+        lastError = error;
+        ++errors;
+        return 0;
+    }
+    pyx::result_t CancelAuthentication() override { return 0; }
+
+    std::atomic<int> prompts{0}, successes{0}, errors{0};
+    std::atomic<int32_t> lastError{0};
+    pyx::string16_t promptedHost;
+    uint16_t promptedPort = 0;
+    bool refuse = false;
+};
+
+class HttpClientProxyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(certificates.Ok());
+        intaro_server::ServerOptions options;
+        options.certificateChainFile = certificates.ChainFile(TestCertificates::kLeaf);
+        options.keyFile = certificates.KeyFile(TestCertificates::kLeaf);
+        server = std::make_unique<intaro_server::HttpsServer>(
+            options, [](const Request&, Reply& reply) { reply.body = "through"; });
+        pyx::Object<ProxyCallbacks, pyx::SimpleObjectFactory>* object = nullptr;
+        ASSERT_EQ((pyx::Object<ProxyCallbacks, pyx::SimpleObjectFactory>::CreateObject(&object)),
+                  0);
+        callbacks = object;
+        callbacksHeld.Attach(static_cast<IProxyAuthenticationCallback*>(object));
+        ASSERT_EQ(CreateProxySettingsProvider(provider), 0);
+        locator.Serve(IProxySettingsProvider::IID, provider.get());
+        locator.Serve(IProxyAuthenticationCallback::IID,
+                      static_cast<IProxyAuthenticationCallback*>(callbacks));
+        locator.Serve(IProxyAuthenticationCompletionCallback::IID,
+                      static_cast<IProxyAuthenticationCompletionCallback*>(callbacks));
+        locator.Serve(IProxyAuthenticationCancelCallback::IID,
+                      static_cast<IProxyAuthenticationCancelCallback*>(callbacks));
+    }
+
+    Outcome ThroughProxy(intaro_server::ConnectProxy& proxy, bool report)
+    {
+        pyx::objptr_t<IProxySettingsProviderSettings> face;
+        EXPECT_EQ(provider->QueryInterface(IProxySettingsProviderSettings::IID, face.Ref()), 0);
+        ProxyProviderSettings settings;
+        settings.mode = kProxyModeManual;
+        settings.server.host = u"127.0.0.1";
+        settings.server.port = proxy.Port();
+        settings.promptForCredentials = true;
+        settings.reportAuthenticationResult = report;
+        EXPECT_EQ(face->SetSettings(settings), 0);
+
+        pyx::objptr_t<IHttpClientFactory> factory;
+        EXPECT_EQ(CreateHttpClientFactory(&locator, factory), 0);
+        pyx::objptr_t<IAsyncHttpClient> client;
+        EXPECT_EQ(factory->CreateClient(client.Ref()), 0);
+
+        pyx::types::string8_t answer;
+        pyx::objptr_t<pyx::IIO> answerIo;
+        pyx::memory_io::CreateMemoryIO(&answer, answerIo.Ref());
+        pyx::objptr_t<Callback> callback = Make<Callback>();
+        pyx::objptr_t<IAsyncHttpRequest> request;
+        const pyx::string16_t url = U16("https://" + server->Address() + "/x");
+        int32_t method = kHttpGet;
+        Outcome outcome;
+        outcome.sent = client->SendAsync(url.c_str(), HttpRequestSettings(), &method, nullptr,
+                                         answerIo.get(), callback.get(), request.Ref());
+        if (request)
+            request->Wait();
+        outcome.error = callback->error;
+        outcome.calls = callback->calls;
+        outcome.response = callback->response;
+        outcome.body = Str(answer);
+        return outcome;
+    }
+
+    const TestCertificates& certificates = TestCertificates::Shared();
+    testsupport::ScopedEnv trust{kExtraCaFileVariable, TestCertificates::Shared().CaFile()};
+    std::unique_ptr<intaro_server::HttpsServer> server;
+    ProxyCallbacks* callbacks = nullptr; // owned by callbacksHeld
+    pyx::objptr_t<IProxyAuthenticationCallback> callbacksHeld;
+    pyx::objptr_t<IProxySettingsProvider> provider;
+    testsupport::FakeLocator locator;
+};
+
+TEST_F(HttpClientProxyTest, TunnelsThroughAManualProxy)
+{
+    intaro_server::ConnectProxy proxy;
+    const Outcome outcome = ThroughProxy(proxy, true);
+    EXPECT_EQ(outcome.error, 0);
+    EXPECT_EQ(outcome.body, "through");
+    EXPECT_EQ(proxy.Tunnels(), 1u);
+    EXPECT_EQ(callbacks->prompts, 0);
+}
+
+TEST_F(HttpClientProxyTest, AsksTheCallbacksForProxyCredentialsAfterA407)
+{
+    intaro_server::ConnectProxy proxy("proxyuser", "proxypass");
+    const Outcome outcome = ThroughProxy(proxy, true);
+    EXPECT_EQ(outcome.error, 0);
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.body, "through");
+    EXPECT_EQ(callbacks->prompts, 1);
+    EXPECT_EQ(callbacks->promptedHost, pyx::string16_t(u"127.0.0.1"));
+    EXPECT_EQ(callbacks->promptedPort, proxy.Port());
+    EXPECT_EQ(callbacks->successes, 1);
+    const auto heads = proxy.Requests();
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(heads[0].find("Proxy-Authorization"), std::string::npos);
+    EXPECT_NE(heads[1].find("Proxy-Authorization: Basic cHJveHl1c2VyOnByb3h5cGFzcw=="),
+              std::string::npos);
+
+    // Without completion reports the retry still happens.
+    callbacks->successes = 0;
+    const Outcome silent = ThroughProxy(proxy, false);
+    EXPECT_EQ(silent.body, "through");
+    EXPECT_EQ(callbacks->successes, 0);
+}
+
+TEST_F(HttpClientProxyTest, FailsWhenTheProxyRefusesOrNoCredentialsCome)
+{
+    intaro_server::ConnectProxy proxy("proxyuser", "other");
+    Outcome outcome = ThroughProxy(proxy, true);
+    EXPECT_EQ(outcome.error, kHttpErrorProxy);
+    EXPECT_EQ(callbacks->errors, 1);
+    EXPECT_EQ(callbacks->lastError, kHttpErrorProxy);
+
+    callbacks->refuse = true;
+    outcome = ThroughProxy(proxy, true);
+    EXPECT_EQ(outcome.error, kHttpErrorProxy);
+    EXPECT_EQ(outcome.calls, 1);
+}
+
+} // namespace
