@@ -152,30 +152,32 @@ ReportLine& ReportLine::operator<<(const pyx::types::string16_t& text)
     return *this;
 }
 
-void AppendLocalizedLine(
-    const DictionaryClient& client, MessageList* messages, const char* key,
-    const std::vector<std::pair<const char16_t*, pyx::types::string16_t>>& parameters)
+pyx::types::string16_t LocalizedTextOrKey(const DictionaryClient& client, const char* key,
+                                          const Parameters& parameters)
 {
-    if (!messages)
-        return;
-    pyx::types::string16_t line;
     try {
         ParamsFormatter formatter = client.MakeFormatter(key);
         for (const auto& parameter : parameters)
             formatter.AddParameter(parameter.first, parameter.second);
-        line = formatter.Format();
+        return formatter.Format();
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const pyx::Exception& error) {
-        pyx::detail::TraceLine(client.GetTracer(), pyx::trace_level::Error, "Message \"", key,
-                               "\" cannot be localized, the key is reported: ", error);
-        line = Utf8ToUtf16(key);
+        pyx::detail::TraceLine(client.GetTracer(), pyx::trace_level::Error, "Text \"", key,
+                               "\" cannot be localized, the key stands in: ", error);
     } catch (const std::bad_cast&) {
-        pyx::detail::TraceLine(client.GetTracer(), pyx::trace_level::Error, "Message \"", key,
-                               "\" cannot be localized, the key is reported: bad text conversion");
-        line = Utf8ToUtf16(key);
+        pyx::detail::TraceLine(client.GetTracer(), pyx::trace_level::Error, "Text \"", key,
+                               "\" cannot be localized, the key stands in: bad text conversion");
     }
-    ReportLine(messages) << line;
+    return Utf8ToUtf16(key);
+}
+
+void AppendLocalizedLine(const DictionaryClient& client, MessageList* messages, const char* key,
+                         const Parameters& parameters)
+{
+    if (!messages)
+        return;
+    ReportLine(messages) << LocalizedTextOrKey(client, key, parameters);
 }
 
 } // namespace text_catalog

@@ -122,14 +122,20 @@ private:
     std::u16string m_line;
 };
 
-// The line of `key` with its parameters, appended to `messages` (nothing
-// when it is null). The corrections of a converter never depend on its
-// texts: a key the dictionary lacks or a text that names a parameter not
-// passed gives the key itself as the line, with a level-300 trace naming
-// the key. Only std::bad_alloc escapes.
-void AppendLocalizedLine(
-    const DictionaryClient& client, MessageList* messages, const char* key,
-    const std::vector<std::pair<const char16_t*, pyx::types::string16_t>>& parameters = {});
+using Parameters = std::vector<std::pair<const char16_t*, pyx::types::string16_t>>;
+
+// The text of `key` with its parameters. The corrections of a converter
+// never depend on its texts: a key the dictionary lacks, a text that names a
+// parameter not passed or a text that cannot be converted gives the key
+// itself, with a level-300 trace naming the key. Only std::bad_alloc
+// escapes.
+pyx::types::string16_t LocalizedTextOrKey(const DictionaryClient& client, const char* key,
+                                          const Parameters& parameters = {});
+
+// LocalizedTextOrKey appended to `messages` as one line; nothing (and no
+// dictionary look-up) when `messages` is null.
+void AppendLocalizedLine(const DictionaryClient& client, MessageList* messages, const char* key,
+                         const Parameters& parameters = {});
 
 } // namespace text_catalog
 } // namespace vzm

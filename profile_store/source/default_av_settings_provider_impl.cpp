@@ -1,5 +1,7 @@
 #include "default_av_settings_provider_impl.h"
 
+#include <profile_store/action_names.h>
+
 #include <pyx/guarded.h>
 #include <pyx/textconv.h>
 #include <pyx/trace.h>
@@ -69,26 +71,6 @@ const char* HeuristicName(uint32_t level)
     }
 }
 
-const char* ActionName(uint32_t action)
-{
-    switch (action) {
-    case actions_for_infected::Auto:
-        return "Auto";
-    case actions_for_infected::DisinfectOrBlock:
-        return "DisinfectOrBlock";
-    case actions_for_infected::DisinfectOrDelete:
-        return "DisinfectOrDelete";
-    case actions_for_infected::Delete:
-        return "Delete";
-    case actions_for_infected::Block:
-        return "Block";
-    case actions_for_infected::Pass:
-        return "Pass";
-    default:
-        return "";
-    }
-}
-
 std::string Narrow(const pyx::types::string16_t& text)
 {
     std::string out;
@@ -134,8 +116,8 @@ ptree PresetsTree(const AvScanSettings (&presets)[3])
 ptree ActionsTree(const AvProtectionActions& actions)
 {
     ptree tree;
-    tree.put("forInfected", ActionName(actions.forInfected));
-    tree.put("forInfectedOffline", ActionName(actions.forInfectedOffline));
+    tree.put("forInfected", ActionForInfectedName(actions.forInfected));
+    tree.put("forInfectedOffline", ActionForInfectedName(actions.forInfectedOffline));
     return tree;
 }
 

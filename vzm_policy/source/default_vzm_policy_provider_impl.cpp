@@ -3,7 +3,6 @@
 #include "default_scan_exclusions.h"
 
 #include <profile_store/idefault_av_settings_provider.h>
-#include <vzmmain/product_names.h>
 
 #include <pyx/guarded.h>
 #include <pyx/objclient.h>
@@ -36,26 +35,6 @@ pyx::result_t Failed(pyx::ITracer* tracer, int32_t line, const char* statement,
 }
 
 } // namespace
-
-void FillProductInfo(product_info::VzmProductInfo& info)
-{
-    info.productName.clear();
-    info.productName.reserve(product_info::kProductNameCount);
-    for (const product_info::ProductNameRow& row : product_info::kProductNames) {
-        product_info::LocalizedProductName name;
-        name.lang = pyx::types::string8_t(row.lang);
-        name.name = pyx::types::string16_t(row.name);
-        info.productName.push_back(std::move(name));
-    }
-}
-
-void ResetProductInfo(VzmPolicy& policy)
-{
-    policy.version = 0;
-    policy.productInfo.productName.clear();
-    policy.nmrSettings.agreementsInfo.acceptedIn.productName.clear();
-    policy.nmrSettings.agreementsInfo.acceptedAgreements.clear();
-}
 
 DefaultVzmPolicyProviderImpl::DefaultVzmPolicyProviderImpl(pyx::IServiceLocator* locator)
     : ObjectRootEx(locator)

@@ -4,6 +4,8 @@
 // on every call. It keeps no state between calls.
 #pragma once
 
+#include "settings_helpers.h"
+
 #include <vzm_policy/idefault_vzm_policy_provider.h>
 
 #include <pyx/object.h>
@@ -11,14 +13,6 @@
 namespace vzm {
 
 constexpr pyx::clsid_t kDefaultVzmPolicyProviderClassId = 0xe61faebau;
-
-// The current settings version of policies and scan tasks.
-constexpr uint32_t kCurrentSettingsVersion = 8;
-
-// Replaces the product names with the six rows of the product-name table.
-void FillProductInfo(product_info::VzmProductInfo& info);
-// Version 0, no product names, no accepted agreements; nothing else changes.
-void ResetProductInfo(VzmPolicy& policy);
 
 class DefaultVzmPolicyProviderImpl : public pyx::ObjectRootEx<pyx::StandardServiceStrategy>,
                                      public IDefaultVzmPolicyProvider

@@ -11,6 +11,7 @@
 #include <pyx/results.h>
 
 #include <map>
+#include <new>
 #include <string>
 
 namespace testsupport {
@@ -44,9 +45,15 @@ public:
     std::map<std::u16string, std::u16string> texts;
     // Answered by every look-up when not 0.
     pyx::result_t failWith = 0;
+    // Look-ups so far; the look-up numbered badAllocAt (from 1) throws
+    // std::bad_alloc, standing for memory running out while a text is built.
+    uint32_t lookups = 0;
+    uint32_t badAllocAt = 0;
 
     pyx::result_t GetString(const pyx::string16_t& key, pyx::string16_t& value) override
     {
+        if (++lookups == badAllocAt)
+            throw std::bad_alloc();
         if (failWith)
             return failWith;
         const auto it = texts.find(std::u16string(key.data(), key.size()));
