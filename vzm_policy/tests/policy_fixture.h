@@ -5,6 +5,7 @@
 #pragma once
 
 #include <profile_store/idefault_av_settings_provider.h>
+#include <testsupport/stub_av_settings.h>
 
 #include <pyx/objptr.h>
 #include <pyx/refcount.h>
@@ -31,64 +32,6 @@ inline const testsupport::SchemaModule& ProfileStoreModule()
     return testsupport::SchemaModule::Get(PROFILE_STORE_MODULE_PATH);
 }
 
-// Answers the real defaults, or a set failure per operation, or a monitor
-// recommended level of a test's choice.
-class StubAvSettingsProvider final : public vzm::profile_store::IDefaultAvSettingsProvider
-{
-public:
-    explicit StubAvSettingsProvider(vzm::profile_store::IDefaultAvSettingsProvider* real)
-        : m_real(real)
-    {
-    }
-    uint32_t AddRef() override { return m_refs.Increment(); }
-    uint32_t Release() override { return m_refs.Decrement(); }
-    pyx::result_t QueryInterface(pyx::iid_t iid, void** out) override
-    {
-        if (iid != 0 && iid != IID) {
-            *out = nullptr;
-            return pyx::eInterfaceNotSupported;
-        }
-        AddRef();
-        *out = this;
-        return pyx::sOK;
-    }
-    pyx::result_t GetMonitorDefaultSettings(vzm::profile_store::MonitorAvSettings& s) override
-    {
-        if (throwBadAlloc)
-            throw std::bad_alloc();
-        if (monitorResult)
-            return monitorResult;
-        const pyx::result_t res = m_real->GetMonitorDefaultSettings(s);
-        if (monitorLevel)
-            s.recommendedScanLevel = *monitorLevel;
-        return res;
-    }
-    pyx::result_t GetScannerDefaultSettings(vzm::profile_store::ScannerAvSettings& s) override
-    {
-        if (scannerResult)
-            return scannerResult;
-        const pyx::result_t res = m_real->GetScannerDefaultSettings(s);
-        if (scannerLevel)
-            s.recommendedScanLevel = *scannerLevel;
-        return res;
-    }
-    pyx::result_t GetGlobalDefaultSettings(vzm::profile_store::GlobalAvSettings& s) override
-    {
-        return globalResult ? globalResult : m_real->GetGlobalDefaultSettings(s);
-    }
-
-    bool throwBadAlloc = false;
-    pyx::result_t monitorResult = 0;
-    pyx::result_t scannerResult = 0;
-    pyx::result_t globalResult = 0;
-    const uint32_t* monitorLevel = nullptr;
-    const uint32_t* scannerLevel = nullptr;
-
-private:
-    pyx::detail::RefCount m_refs;
-    vzm::profile_store::IDefaultAvSettingsProvider* m_real;
-};
-
 class PolicyModuleTest : public ::testing::Test
 {
 protected:
@@ -100,7 +43,7 @@ protected:
         real = ProfileStoreModule().Create<vzm::profile_store::IDefaultAvSettingsProvider>(
             &serviceLocator, 0x135D2D50u);
         ASSERT_TRUE(real);
-        stub.reset(new StubAvSettingsProvider(real.get()));
+        stub.reset(new testsupport::StubAvSettingsProvider(real.get()));
         serviceLocator.Serve(vzm::profile_store::IDefaultAvSettingsProvider::IID, stub.get());
         tracer.Clear();
     }
@@ -136,7 +79,7 @@ protected:
     testsupport::RecordingTracer tracer;
     testsupport::FakeLocator serviceLocator;
     pyx::objptr_t<vzm::profile_store::IDefaultAvSettingsProvider> real;
-    std::unique_ptr<StubAvSettingsProvider> stub;
+    std::unique_ptr<testsupport::StubAvSettingsProvider> stub;
 };
 
 } // namespace vzm_policy_test
