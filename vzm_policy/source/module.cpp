@@ -3,8 +3,10 @@
 //
 // Its manifest lines (vzm.pyxsm):
 //     service 0xE61FAEBA 0xE61FAEBA 0x2171E171
+//     service 0xFA1D924D 0xFA1D924D 0x448B0F10
 //     lazy 0x0738A6B6 0x0738A6B6 0x58027B33     (it opens a dictionary)
 #include "default_vzm_policy_provider_impl.h"
+#include "nmr_settings_converter_impl.h"
 #include "vzm_policy_converter_impl.h"
 
 #include <pyx/module.h>
@@ -13,6 +15,7 @@ namespace {
 const pyx::ClassEntry kClasses[] = {
     pyx::ClassEntryFor<vzm::DefaultVzmPolicyProviderImpl>(vzm::kDefaultVzmPolicyProviderClassId),
     pyx::ClassEntryFor<vzm::VzmPolicyConverterImpl>(vzm::kVzmPolicyConverterClassId),
+    pyx::ClassEntryFor<vzm::NmrSettingsConverterImpl>(vzm::kNmrSettingsConverterClassId),
 };
 } // namespace
 
