@@ -1,7 +1,7 @@
 // The entry of profile_store: the built-in anti-malware defaults.
 //
 // Its manifest line (vzm.pyxsm):
-//     service 0x135D2D50 0x135D2D50 0x00A101F1
+//     service 0x135D2D50 0x00A101F1 0x00A101F1
 #include "default_av_settings_provider_impl.h"
 
 #include <pyx/module.h>

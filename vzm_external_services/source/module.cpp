@@ -2,8 +2,8 @@
 // and their settings converter.
 //
 // Its manifest lines (vzm.pyxsm):
-//     service 0x0712B4BE 0x0712B4BE 0x5CD6389D
-//     lazy 0xB0377A10 0xB0377A10 0x6F90DB1D     (it opens a dictionary)
+//     service 0x0712B4BE 0x5CD6389D 0x5CD6389D
+//     lazy 0xB0377A10 0x6F90DB1D 0x6F90DB1D     (it opens a dictionary)
 #include "default_settings_provider_impl.h"
 #include "settings_converter_impl.h"
 
