@@ -2,6 +2,8 @@
 
 #include "settings_helpers.h"
 
+#include <profile_store/scan_settings_equality.h>
+
 #include <profile_store/idefault_av_settings_provider.h>
 
 #include <pyx/exceptions.h>
@@ -20,30 +22,6 @@ constexpr char16_t kDictionaryId[] = u"scan_task_settings_converter";
 constexpr uint32_t kCustomScanLevel = 0xffffffffu;
 
 namespace afi = profile_store::actions_for_infected;
-
-bool IsKnownVersion(uint32_t version)
-{
-    return version == 0 || version == 4 || version == 5 || version == 7 ||
-           version == kCurrentSettingsVersion;
-}
-
-bool SameScanSettings(const profile_store::AvScanSettings& a,
-                      const profile_store::AvScanSettings& b)
-{
-    return a.scanArchives == b.scanArchives && a.tryDeleteContainer == b.tryDeleteContainer &&
-           a.scanSfx == b.scanSfx && a.scanPacked == b.scanPacked &&
-           a.scanMailBases == b.scanMailBases && a.scanPlainMail == b.scanPlainMail &&
-           a.scanOLE == b.scanOLE &&
-           a.treatMultiplePackedAsMalware == b.treatMultiplePackedAsMalware &&
-           a.detectFilter == b.detectFilter &&
-           a.enablePackedObjectsSizeLimit == b.enablePackedObjectsSizeLimit &&
-           a.packedObjectsSizeLimit == b.packedObjectsSizeLimit &&
-           a.enableObjectScanTimeLimit == b.enableObjectScanTimeLimit &&
-           a.objectScanTimeLimit == b.objectScanTimeLimit &&
-           a.enableHeuristic == b.enableHeuristic && a.heuristicLevel == b.heuristicLevel &&
-           a.maxRecursionDepth == b.maxRecursionDepth &&
-           a.stopProcessingOnFirstDetect == b.stopProcessingOnFirstDetect && a.nmrMode == b.nmrMode;
-}
 
 bool IsPlainAction(uint32_t action)
 {
@@ -72,7 +50,7 @@ public:
         const profile_store::ScannerAvSettings& defaults = m_owner.m_scannerDefaults;
         const uint32_t level = av.scanLevel;
         if (level <= profile_store::av_scan_level::High) {
-            if (SameScanSettings(av.scanSettings, defaults.scanSettings[level]))
+            if (av.scanSettings == defaults.scanSettings[level])
                 return;
             pyx::detail::TraceLine(m_tracer, pyx::trace_level::Detail,
                                    "Correcting scanSettings in correlations with specified "
@@ -219,7 +197,7 @@ pyx::result_t SettingsConverterImpl::Load(VmListScannerTaskSettings& settings,
                                           text_catalog::MessageList* messages)
 {
     const uint32_t version = settings.version;
-    if (!IsKnownVersion(version)) {
+    if (!IsKnownSettingsVersion(version)) {
         pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error, "Unknown task version (",
                                version, "), nothing was corrected");
         return pyx::eInvalidVersion;
@@ -239,20 +217,13 @@ pyx::result_t SettingsConverterImpl::Load(VmListScannerTaskSettings& settings,
     conversion.CorrectFolderPaths();
     work.version = kCurrentSettingsVersion;
 
-    // Room for the lines first: after it nothing can fail.
-    text_catalog::MessageList& lines = conversion.Collected();
-    if (messages)
-        messages->reserve(messages->size() + lines.size());
-    settings = std::move(work);
-    if (messages)
-        for (auto& line : lines)
-            messages->push_back(std::move(line));
+    CommitConversion(settings, work, messages, conversion.Collected());
     return pyx::sOK;
 }
 
 pyx::result_t SettingsConverterImpl::Save(VmListScannerTaskSettings& settings)
 {
-    if (!IsKnownVersion(settings.version)) {
+    if (!IsKnownSettingsVersion(settings.version)) {
         pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error, "Unknown task version (",
                                settings.version, "), not saved as current (",
                                kCurrentSettingsVersion, ")");

@@ -2,6 +2,8 @@
 
 #include "settings_helpers.h"
 
+#include <profile_store/scan_settings_equality.h>
+
 #include <profile_store/action_names.h>
 #include <vzm_policy/idefault_vzm_policy_provider.h>
 
@@ -19,30 +21,6 @@ constexpr char16_t kProfileNameParameter[] = u"PROFILE_NAME";
 constexpr uint32_t kCustomScanLevel = 0xffffffffu;
 
 namespace afi = profile_store::actions_for_infected;
-
-bool IsKnownVersion(uint32_t version)
-{
-    return version == 0 || version == 4 || version == 5 || version == 7 ||
-           version == kCurrentSettingsVersion;
-}
-
-bool SameScanSettings(const profile_store::AvScanSettings& a,
-                      const profile_store::AvScanSettings& b)
-{
-    return a.scanArchives == b.scanArchives && a.tryDeleteContainer == b.tryDeleteContainer &&
-           a.scanSfx == b.scanSfx && a.scanPacked == b.scanPacked &&
-           a.scanMailBases == b.scanMailBases && a.scanPlainMail == b.scanPlainMail &&
-           a.scanOLE == b.scanOLE &&
-           a.treatMultiplePackedAsMalware == b.treatMultiplePackedAsMalware &&
-           a.detectFilter == b.detectFilter &&
-           a.enablePackedObjectsSizeLimit == b.enablePackedObjectsSizeLimit &&
-           a.packedObjectsSizeLimit == b.packedObjectsSizeLimit &&
-           a.enableObjectScanTimeLimit == b.enableObjectScanTimeLimit &&
-           a.objectScanTimeLimit == b.objectScanTimeLimit &&
-           a.enableHeuristic == b.enableHeuristic && a.heuristicLevel == b.heuristicLevel &&
-           a.maxRecursionDepth == b.maxRecursionDepth &&
-           a.stopProcessingOnFirstDetect == b.stopProcessingOnFirstDetect && a.nmrMode == b.nmrMode;
-}
 
 } // namespace
 
@@ -142,7 +120,7 @@ public:
             profile_store::AvProtectionSettings& protection = profile.protectionSettings;
             const uint32_t level = protection.scanLevel;
             if (level <= profile_store::av_scan_level::High) {
-                if (!SameScanSettings(protection.scanSettings, Monitor().scanSettings[level])) {
+                if (protection.scanSettings != Monitor().scanSettings[level]) {
                     protection.scanSettings = Monitor().scanSettings[level];
                     Report("USING_DEFAULT_SETTINGS_FOR_SPECIFIED_SCAN_LEVEL", name);
                 }
@@ -316,7 +294,7 @@ pyx::result_t VzmPolicyConverterImpl::NormalizeOnLoad(VzmPolicy& policy,
                                                       text_catalog::MessageList* messages)
 {
     const uint32_t version = policy.version;
-    if (!IsKnownVersion(version)) {
+    if (!IsKnownSettingsVersion(version)) {
         pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error, "Unknown policy version (",
                                version, "), nothing was corrected");
         return pyx::eInvalidVersion;
@@ -332,20 +310,13 @@ pyx::result_t VzmPolicyConverterImpl::NormalizeOnLoad(VzmPolicy& policy,
     conversion.StepD();
     work.version = kCurrentSettingsVersion;
 
-    // Room for the lines first: after it nothing can fail.
-    text_catalog::MessageList& lines = conversion.Collected();
-    if (messages)
-        messages->reserve(messages->size() + lines.size());
-    policy = std::move(work);
-    if (messages)
-        for (auto& line : lines)
-            messages->push_back(std::move(line));
+    CommitConversion(policy, work, messages, conversion.Collected());
     return pyx::sOK;
 }
 
 pyx::result_t VzmPolicyConverterImpl::NormalizeOnSave(VzmPolicy& policy)
 {
-    if (!IsKnownVersion(policy.version)) {
+    if (!IsKnownSettingsVersion(policy.version)) {
         pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error, "Unknown policy version (",
                                policy.version, "), not saved as current (", kCurrentSettingsVersion,
                                ")");
