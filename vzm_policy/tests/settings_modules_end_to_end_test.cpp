@@ -174,6 +174,27 @@ protected:
     // Everything the test asks of the started modules; holds nothing after.
     void Exercise();
 
+    // The policy stored in the XML file `file`.
+    bool Restore(const std::string& file, vzm::VzmPolicy& policy)
+    {
+        auto meta = Get<pyx::IMetaInfoProvider>();
+        const pyx::SerObjDescriptorEntry* descriptor = nullptr;
+        EXPECT_EQ(meta->GetMetaInfo(kPolicyTypeId, &descriptor), pyx::sOK);
+        auto serializer = Get<pyx::IStorageSerializer2>();
+        auto xml = Get<pyx::IXmlStorageFactory>();
+        const pyx::string16_t name = U16(file);
+        std::u16string zeroTerminated(name.data(), name.size());
+        objptr_t<pyx::IStorage> storage;
+        EXPECT_EQ(xml->CreateXmlStorageFromFile(zeroTerminated.c_str(), true, storage.Ref()),
+                  pyx::sOK);
+        if (!storage || !descriptor)
+            return false;
+        pyx::anydescrptr_t<void> target(&policy, descriptor);
+        return serializer->Deserialize(target, storage.get(),
+                                       pyx::IStorageSerializer2::Flags::OmitUniqueId,
+                                       nullptr) == pyx::sOK;
+    }
+
     testsupport::TempFolder m_temp;
     std::string m_plugin;
     BaseServicesSettings m_settings;
@@ -221,15 +242,42 @@ void SettingsModulesEndToEnd::Exercise()
             WriteFile(reference, stored);
         EXPECT_EQ(stored, ReadFile(reference));
 
-        // A policy as version 0 stored it, converted with Russian lines.
+        // A policy as version 0 stored it (a custom profile with the old
+        // "Pass" action, a wildcard folder path, no URL-filter action),
+        // converted with Russian lines.
+        const std::string oldPolicy = std::string(VZM_POLICY_FIXTURES) + "/version0_policy.xml";
+        if (std::getenv("VZM_UPDATE_FIXTURES")) {
+            vzm::VzmPolicy written;
+            vzm::profile_store::Profile custom;
+            custom.id = pyx::types::string8_t("custom-1");
+            custom.name = U16("Web servers");
+            custom.protectionSettings.scanLevel = 0xFFFFFFFFu;
+            custom.protectionSettings.actions.forInfected = 6;
+            custom.fileFilter.paths.push_back(
+                vzm::profile_store::FileFilterPath{true, U16("d:\\logs\\*.log")});
+            written.protectionPolicy.profiles.profiles.push_back(custom);
+            WriteFile(oldPolicy, StoredForm(written));
+        }
         vzm::VzmPolicy policy;
+        ASSERT_TRUE(Restore(oldPolicy, policy));
+        ASSERT_EQ(policy.version, 0u);
+        ASSERT_EQ(policy.protectionPolicy.profiles.profiles.size(), 1u);
         pyx::types::vector_t<pyx::types::string16_t> ru;
         ASSERT_EQ(converter->UpgradePolicyWithMessages(policy, ru), pyx::sOK);
         EXPECT_EQ(policy.version, 8u);
-        ASSERT_EQ(ru.size(), 7u);
+        const auto& custom = policy.protectionPolicy.profiles.profiles[0];
+        EXPECT_EQ(custom.protectionSettings.actions.forInfected, 1u);
+        EXPECT_TRUE(custom.fileFilter.paths.empty());
+        ASSERT_GE(ru.size(), 8u);
         EXPECT_EQ(Std(ru[0]), u"Профиль \"Основной профиль\": список исключений файлов был пуст и "
                               u"заменён исключениями по умолчанию.");
-        EXPECT_EQ(Std(ru[3]), u"Действие фильтрации веб-адресов установлено по умолчанию.");
+        bool customNamed = false;
+        for (const auto& line : ru)
+            customNamed = customNamed || Std(line).find(u"\"Web servers\"") != std::u16string::npos;
+        EXPECT_TRUE(customNamed);
+        EXPECT_EQ(Std(ru.back()),
+                  u"Профиль \"Web servers\": исключённые папки, записанные с "
+                  u"подстановочными знаками, перенесены в исключённые маски файлов.");
 
         // A converter made now reads the dictionary of the language set now:
         // (interface id, class id) makes a new one.
@@ -239,9 +287,10 @@ void SettingsModulesEndToEnd::Exercise()
                   pyx::sOK);
         EXPECT_NE(english, converter);
         vzm::VzmPolicy again;
+        ASSERT_TRUE(Restore(oldPolicy, again));
         pyx::types::vector_t<pyx::types::string16_t> en;
         ASSERT_EQ(english->UpgradePolicyWithMessages(again, en), pyx::sOK);
-        ASSERT_EQ(en.size(), 7u);
+        EXPECT_EQ(en.size(), ru.size());
         EXPECT_EQ(Std(en[0]), u"Profile \"Main profile\": the file exclusions were empty and have "
                               u"been replaced by the default exclusions.");
 
