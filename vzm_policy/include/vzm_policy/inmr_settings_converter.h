@@ -15,6 +15,16 @@ namespace nmr_settings_compatibility {
 // the policy module's; the interface carries them as 32-bit numbers.
 enum Enum : uint32_t
 {
+    // The settings hold no 5.0 switches; the output switches are not written.
+    NoSwitchSettings = 1,
+    // A cloud switch was on without the accepted requests agreement; both
+    // cloud switches are off in the output.
+    NmrAgreementMissing = 2,
+    // The extended network was on without the accepted statistics
+    // agreement; it is off in the output.
+    StatisticsAgreementMissing = 4,
+    // The stored switches were taken unchanged.
+    Exact = 6,
 };
 } // namespace nmr_settings_compatibility
 

@@ -101,6 +101,8 @@ pyx::result_t Catalog::GetInterface(pyx::iid_t iid, uint32_t serviceId, void** o
         return pyx::eInterfaceNotSupported;
     pyx::objptr_t<pyx::IObject> object;
     bool isClass = false;
+    uint32_t lazyKey = 0;
+    pyx::clsid_t lazyClass = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const Singleton* best = nullptr;
@@ -113,10 +115,19 @@ pyx::result_t Catalog::GetInterface(pyx::iid_t iid, uint32_t serviceId, void** o
             if (!best || singleton.key < best->key)
                 best = &singleton;
         }
-        if (best)
+        if (best) {
             object = best->object;
-        else
+            if (!object) {
+                lazyKey = best->key;
+                lazyClass = best->lazyClass;
+            }
+        } else
             isClass = serviceId != 0 && m_classes.count(serviceId) != 0;
+    }
+    if (!object && lazyClass) {
+        const pyx::result_t created = CreateLazy(lazyKey, lazyClass, object);
+        if (PYX_FAILED(created))
+            return created;
     }
     if (object) {
         const pyx::result_t answered = object->QueryInterface(iid, out);
@@ -127,6 +138,41 @@ pyx::result_t Catalog::GetInterface(pyx::iid_t iid, uint32_t serviceId, void** o
     if (isClass)
         return Create(serviceId, iid, out);
     return pyx::eInterfaceNotSupported;
+}
+
+pyx::result_t Catalog::CreateLazy(uint32_t key, pyx::clsid_t clsid,
+                                  pyx::objptr_t<pyx::IObject>& object)
+{
+    std::lock_guard<std::recursive_mutex> creating(m_lazyMutex);
+    auto find = [&]() -> Singleton* {
+        for (Singleton& singleton : m_singletons)
+            if (singleton.key == key && singleton.lazyClass == clsid)
+                return &singleton;
+        return nullptr;
+    };
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const Singleton* singleton = find();
+        if (!singleton)
+            return pyx::eInterfaceNotSupported; // released meanwhile
+        if (singleton->object) {
+            object = singleton->object; // another look-up created it first
+            return pyx::sOK;
+        }
+    }
+    pyx::objptr_t<pyx::IObject> created;
+    const pyx::result_t result = Create(clsid, 0, created.Ref());
+    if (PYX_FAILED(result))
+        return result;
+    if (!created)
+        return pyx::eUnexpected;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Singleton* singleton = find();
+    if (!singleton)
+        return pyx::eInterfaceNotSupported;
+    singleton->object = created;
+    object = std::move(created);
+    return pyx::sOK;
 }
 
 pyx::result_t Catalog::LookupMetaInfo(pyx::types::serid_t typeId,

@@ -26,12 +26,16 @@ struct LoadedModule
     pyx::CanUnloadModuleFunction canUnload = nullptr;
 };
 
-// An object created at start, answered for its interface ids under its key.
+// An object created at start, answered for its interface ids under its key;
+// or, with a lazy class, one created on the first look-up that reaches it
+// and kept from then on (a failed creation is tried again by the next
+// look-up).
 struct Singleton
 {
     uint32_t key = 0;
     std::vector<pyx::iid_t> iids;
     pyx::objptr_t<pyx::IObject> object;
+    pyx::clsid_t lazyClass = 0;
 };
 
 // Lookups may come from any thread. Every call into a module runs inside a
@@ -76,7 +80,9 @@ public:
 
     // --- lookups ---
 
-    // (iid, 0): the object with the smallest key that lists iid;
+    // (iid, 0): the object with the smallest key that lists iid (a lazy one
+    // is created here, outside the lock, since its constructor may look up
+    // other services);
     // (iid, key): the object of that key when it lists iid; any other id is
     // taken as a class id and answered with a new object. 0x80000001 when
     // nothing answers; *out is null on failure.
@@ -99,7 +105,12 @@ public:
     std::vector<std::string> UnloadModules();
 
 private:
+    pyx::result_t CreateLazy(uint32_t key, pyx::clsid_t clsid, pyx::objptr_t<pyx::IObject>& object);
+
     std::mutex m_mutex;
+    // Serialises lazy creations; recursive, since one constructor may look
+    // up another lazy service.
+    std::recursive_mutex m_lazyMutex;
     std::condition_variable m_idle;
     int m_uses = 0;
     bool m_closed = false;

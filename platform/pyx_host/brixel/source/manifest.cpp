@@ -155,7 +155,8 @@ private:
             m_inModule = true;
             return pyx::sOK;
         }
-        if (keyword != "class" && keyword != "service" && keyword != "metainfo")
+        if (keyword != "class" && keyword != "service" && keyword != "metainfo" &&
+            keyword != "lazy")
             return Fail(number, "unknown keyword '" + keyword + "'");
         if (!m_inModule)
             return Fail(number, "'" + keyword + "' before the first 'module' line");
@@ -192,9 +193,10 @@ private:
             object.kind = StartObject::kMetaInfo;
         } else {
             if (numbers.size() < 3)
-                return Fail(number, "'service' takes a class id, a service key and at least one "
-                                    "interface id");
-            object.kind = StartObject::kService;
+                return Fail(number, "'" + keyword +
+                                        "' takes a class id, a service key and at least one "
+                                        "interface id");
+            object.kind = keyword == "lazy" ? StartObject::kLazyService : StartObject::kService;
             object.key = numbers[1];
             object.iids.assign(numbers.begin() + 2, numbers.end());
         }

@@ -16,13 +16,14 @@ struct StartObject
 {
     enum Kind
     {
-        kService,  // registered under `key` for `iids`
-        kMetaInfo, // a type-descriptor registry asked by the metadata provider
+        kService,     // registered under `key` for `iids`
+        kMetaInfo,    // a type-descriptor registry asked by the metadata provider
+        kLazyService, // like kService, but created on its first look-up
     };
     Kind kind = kService;
     pyx::clsid_t clsid = 0;
-    uint32_t key = 0;             // services only
-    std::vector<pyx::iid_t> iids; // services only
+    uint32_t key = 0;             // services (lazy or not) only
+    std::vector<pyx::iid_t> iids; // services (lazy or not) only
     int line = 0;
 };
 

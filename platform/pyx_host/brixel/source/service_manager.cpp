@@ -273,6 +273,9 @@ pyx::result_t ServiceManager::Register(uint32_t key, const std::vector<pyx::iid_
                                        const pyx::objptr_t<pyx::IObject>& object,
                                        const std::string& origin)
 {
+    if (std::find(m_lazyKeys.begin(), m_lazyKeys.end(), key) != m_lazyKeys.end())
+        return Fail(pyx::eAlreadyDone,
+                    origin + ": cannot register service key " + Hex(key) + " (already registered)");
     const pyx::result_t result =
         m_registry->RegisterService(key, iids.data(), iids.data() + iids.size(), object.get());
     if (PYX_FAILED(result))
@@ -290,6 +293,22 @@ pyx::result_t ServiceManager::Register(uint32_t key, const std::vector<pyx::iid_
 pyx::result_t ServiceManager::CreateStartObject(const StartObject& object,
                                                 const std::string& origin)
 {
+    if (object.kind == StartObject::kLazyService) {
+        const bool taken =
+            std::find(m_registeredKeys.begin(), m_registeredKeys.end(), object.key) !=
+                m_registeredKeys.end() ||
+            std::find(m_lazyKeys.begin(), m_lazyKeys.end(), object.key) != m_lazyKeys.end();
+        if (taken)
+            return Fail(pyx::eAlreadyDone, origin + ": cannot register service key " +
+                                               Hex(object.key) + " (already registered)");
+        m_lazyKeys.push_back(object.key);
+        Singleton singleton;
+        singleton.key = object.key;
+        singleton.iids = object.iids;
+        singleton.lazyClass = object.clsid;
+        m_catalog->AddSingleton(std::move(singleton));
+        return pyx::sOK;
+    }
     if (object.kind == StartObject::kMetaInfo) {
         pyx::objptr_t<pyx::IMetaInfoProvider> registry;
         const pyx::result_t result =
@@ -380,6 +399,12 @@ void ServiceManager::Stop() noexcept
         m_locators->RemoveLocator(m_locator.get());
         m_locatorAdded = false;
     }
+    // Lazy services first: they were created after every start object and
+    // may hold what those gave them.
+    for (auto key = m_lazyKeys.rbegin(); key != m_lazyKeys.rend(); ++key)
+        if (m_catalog)
+            m_catalog->ReleaseSingleton(*key);
+    m_lazyKeys.clear();
     // Newest first, each service unregistered and released on its own: a
     // service that works on its way out (the inventory manager saves its
     // inventory) still finds the older services it relies on.

@@ -99,6 +99,7 @@ private:
     pyx::objptr_t<pyx::IServiceLocator> m_locator; // added to m_locators when m_locatorAdded
     bool m_locatorAdded = false;
     std::vector<uint32_t> m_registeredKeys;
+    std::vector<uint32_t> m_lazyKeys;       // lazy services: answered by m_locator only
     std::vector<std::string> m_loadedPaths; // resolved paths, to refuse a module named twice
     bool m_keyValueModuleLoaded = false;
 };

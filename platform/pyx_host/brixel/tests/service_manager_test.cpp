@@ -305,6 +305,55 @@ TEST_F(ServiceManagerTest, OpensBothStoragesWritableOrReadOnlyByTheirFlag)
     manager.reset();
 }
 
+TEST_F(ServiceManagerTest, LazyServicesAreCreatedOnTheirFirstLookUpAndKept)
+{
+    WriteManifests("module brixel_fixture_service.so\n"
+                   "  class 0xF1C00001\n"
+                   "  class 0xF1C00002\n"
+                   "  class 0xF1C00003\n"
+                   "  lazy 0xF1C00002 0x2000 0xF1C0A003\n"
+                   "  service 0xF1C00001 0x1234 0xF1C0A001\n"
+                   "  lazy 0xF1C00003 0x2001 0xF1C0A001\n",
+                   "", "", "");
+    const BaseServicesSettings settings = Settings();
+    pyx::objptr_t<pyx::IObject> manager;
+    ASSERT_EQ(Start(&settings, manager), pyx::sOK) << m_root.tracer.LastText();
+    auto counter = Get<ICounter>(&m_root);
+    EXPECT_EQ(counter->Next(), 1u) << "the dependent is not made at start";
+
+    // First look-up through the root: made now, after the counter's start.
+    auto dependent = Get<IDependent>(&m_root);
+    ASSERT_TRUE(dependent);
+    EXPECT_EQ(dependent->SeenAtCreation(), 2u);
+    EXPECT_EQ(Get<IDependent>(&m_root), dependent);
+    EXPECT_EQ(Get<IDependent>(ManagerLocator(), 0x2000), dependent);
+    EXPECT_EQ(counter->Next(), 3u);
+
+    // The counter keeps the smaller key; a lazy service that cannot be made
+    // answers its failure, and is tried again by the next look-up.
+    EXPECT_EQ(Get<ICounter>(&m_root), counter);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        pyx::objptr_t<ICounter> failing;
+        EXPECT_EQ(ManagerLocator()->GetInterface(ICounter::IID, 0x2001, failing.Ref()),
+                  kFailingResult);
+        EXPECT_FALSE(failing);
+    }
+    dependent.reset();
+    counter.reset();
+    manager.reset();
+
+    // A lazy key is a key like the others.
+    WriteManifests("module brixel_fixture_service.so\n"
+                   "  class 0xF1C00001\n"
+                   "  class 0xF1C00002\n"
+                   "  service 0xF1C00001 0x1234 0xF1C0A001\n"
+                   "  lazy 0xF1C00002 0x1234 0xF1C0A003\n",
+                   "", "", "");
+    EXPECT_EQ(Start(&settings, manager), pyx::eAlreadyDone);
+    EXPECT_TRUE(m_root.tracer.Contains("cannot register service key 0x00001234"));
+    manager.reset();
+}
+
 TEST_F(ServiceManagerTest, AModuleWithLiveObjectsStaysLoaded)
 {
     const BaseServicesSettings settings = Settings();
