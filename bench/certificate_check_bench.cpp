@@ -78,7 +78,7 @@ struct Setup
     }
 
     testsupport::TempUserEnvironment env;
-    testsupport::TestCertificates certificates;
+    testsupport::ChainCertificates certificates;
     testsupport::SerializationServices services;
     pyx::objptr_t<pyx::remoting::IRemotingSerializer> serializer;
     boost::shared_ptr<services::ICertificateValidator> validator;

@@ -18,10 +18,10 @@
 
 namespace certtest {
 
-inline const testsupport::TestCertificates& Certificates()
+inline const testsupport::ChainCertificates& Certificates()
 {
-    static const testsupport::TestCertificates* certificates = [] {
-        auto* made = new testsupport::TestCertificates();
+    static const testsupport::ChainCertificates* certificates = [] {
+        auto* made = new testsupport::ChainCertificates();
         setenv("VZM_NETWORK_SERVICES_CA_FILE", made->TrustFile().c_str(), 1);
         return made;
     }();

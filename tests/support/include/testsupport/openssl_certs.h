@@ -3,7 +3,7 @@
 // chain check can find, and untrusted or constrained roots. Every key is an
 // EC P-256 key (quick to make); certificates are signed with SHA-256.
 //
-//   testsupport::TestCertificates certs;      // makes them all, once
+//   testsupport::ChainCertificates certs;      // makes them all, once
 //   std::string der = certs.Der("leaf");      // the DER bytes
 //   certs.TrustFile();                        // PEM file of the trusted roots
 //
@@ -38,10 +38,10 @@
 
 namespace testsupport {
 
-class TestCertificates
+class ChainCertificates
 {
 public:
-    TestCertificates()
+    ChainCertificates()
     {
         WriteFile(m_folder / "ca.cnf", CaConfig());
         WriteFile(m_folder / "index.txt", "");
@@ -77,8 +77,8 @@ public:
         WriteFile(TrustFile(),
                   ReadFile(Pem("root")) + ReadFile(Pem("pathroot")) + ReadFile(Pem("ncroot")));
     }
-    TestCertificates(const TestCertificates&) = delete;
-    TestCertificates& operator=(const TestCertificates&) = delete;
+    ChainCertificates(const ChainCertificates&) = delete;
+    ChainCertificates& operator=(const ChainCertificates&) = delete;
 
     std::string Pem(const std::string& name) const { return m_folder / (name + ".pem"); }
     // The certificate's DER bytes (converted once, then kept). Not for
