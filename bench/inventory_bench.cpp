@@ -19,6 +19,11 @@
 #include <inventory/iinventory_updater.h>
 #include <inventory/imob_id_finder.h>
 
+#include <pyx/module.h>
+#include <pyx_host/pair_vault.h>
+#include <testsupport/temp_env.h>
+#include <win32/module.h>
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -534,6 +539,92 @@ void B7_Events(benchmark::State& state)
     Report(state, "b7", ours, anchor);
 }
 
+// The storage save and load of the whole inventory into pair_vault (a file
+// in a temporary folder) against the same parts through the storage
+// serializer into the memory storage.
+class VaultStorage
+{
+public:
+    explicit VaultStorage(inventory_test::Services& services) : m_services(services)
+    {
+        m_module = win32::LoadModule(PAIR_VAULT_MODULE_PATH);
+        auto getFactory = reinterpret_cast<pyx::GetObjectFactoryFunction>(
+            win32::GetProcAddress(m_module, "pyxGetObjectFactory"));
+        objptr_t<pyx::IObjectFactory> objectFactory;
+        getFactory(&services.locator, pyx_host::kKeyValueStorageFactoryClassId,
+                   objectFactory.Ref());
+        objectFactory->CreateInstance(&services.locator, pyx_host::IKeyValueStorageFactory::IID,
+                                      m_factory.Ref());
+        const std::string path = m_folder / "vzm_console_persistent_storage.kvdb";
+        m_factory->OpenStorage(pyx::string16_t(std::u16string(path.begin(), path.end()).c_str()), 0,
+                               m_root.Ref());
+        pyx_host::CreatePersistentStorageService(m_root.get(), m_service.Ref());
+        pyx_host::CreatePersistentStorageService(services.root.get(), m_memory.Ref());
+    }
+    ~VaultStorage()
+    {
+        UseMemory();
+        m_service.reset();
+        m_root.reset();
+        m_factory.reset();
+        win32::FreeModule(m_module);
+    }
+    void UseVault() { Serve(m_service); }
+    void UseMemory() { Serve(m_memory); }
+
+private:
+    void Serve(objptr_t<pyx::IObject>& service)
+    {
+        m_services.locator.Withdraw(pyx_host::kPersistentStorageServiceKey);
+        objptr_t<pyx::IObject> face;
+        service->QueryInterface(pyx_host::kPersistentStorageServiceKey,
+                                reinterpret_cast<void**>(face.Ref().get()));
+        m_services.locator.Serve(pyx_host::kPersistentStorageServiceKey, face.get());
+        m_face = face;
+    }
+
+    inventory_test::Services& m_services;
+    testsupport::TempFolder m_folder;
+    win32::ModuleHandle m_module = nullptr;
+    objptr_t<pyx_host::IKeyValueStorageFactory> m_factory;
+    objptr_t<pyx::IStorage> m_root;
+    objptr_t<pyx::IObject> m_service, m_memory, m_face;
+};
+
+void B8_Persistence(benchmark::State& state)
+{
+    Fixture& f = FixtureFor(static_cast<uint32_t>(state.range(0)));
+    objptr_t<IInventoryLoader> loader;
+    pyx::QueryInterface(f.Current(), loader.Ref());
+    VaultStorage vault(f.services);
+    double save = 0, saveAnchor = 0, load = 0, loadAnchor = 0;
+    auto loadInto = [&] {
+        objptr_t<IInventory> target = f.services.NewInventory();
+        objptr_t<IInventoryLoader> into;
+        pyx::QueryInterface(target, into.Ref());
+        return Seconds([&] {
+            if (PYX_FAILED(into->LoadFromFile(pyx::string16_t())))
+                state.SkipWithError("load failed");
+        });
+    };
+    for (auto _ : state) {
+        vault.UseVault();
+        save += Seconds([&] {
+            if (PYX_FAILED(loader->SaveToFile(pyx::string16_t())))
+                state.SkipWithError("save into pair_vault failed");
+        });
+        load += loadInto();
+        vault.UseMemory();
+        saveAnchor += Seconds([&] { loader->SaveToFile(pyx::string16_t()); });
+        loadAnchor += loadInto();
+    }
+    Report(state, "b8_save", save, saveAnchor);
+    Report(state, "b8_load", load, loadAnchor);
+    state.counters["ratio_b8"] = (save + load) / (saveAnchor + loadAnchor);
+    state.counters["b8_save_s"] = save / state.iterations();
+    state.counters["b8_load_s"] = load / state.iterations();
+}
+
 void B9_UpdaterGrowth(benchmark::State& state)
 {
     Fixture& f = FixtureFor(5000);
@@ -573,6 +664,7 @@ BENCHMARK(B4_Lookups)->Apply(Sizes);
 BENCHMARK(B5_Finder)->Apply(Sizes);
 BENCHMARK(B6_ViewWalk)->Apply(Sizes);
 BENCHMARK(B7_Events)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(B8_Persistence)->Apply(Sizes);
 BENCHMARK(B9_UpdaterGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
