@@ -665,38 +665,46 @@ void B7_Events(benchmark::State& state)
         // The same events raised by commits: through the manager's queue in
         // commit order, and with the commit and the fan-out side by side.
         // Both sides open a transaction, copy the lists into an event and
-        // commit; they differ only in the ordered delivery.
-        ordered += Seconds([&] {
-            for (int e = 0; e < 10000; ++e) {
-                objptr_t<IInventoryBuilder> builder;
-                f.manager->BuildNewInventory(builder.Ref());
-                objptr_t<IInventory> built;
-                builder->GetInventory(built.Ref());
-                CommitEvent event{true, added, deleted, updated};
-                f.commiter->CommitInventoryWithEvent(built.get(), event);
-                // Released, the builder rolls back a transaction that has
-                // already ended: harmless here, and alike on both sides.
-            }
-        });
-        unordered += Seconds([&] {
-            for (int e = 0; e < 10000; ++e) {
-                objptr_t<IInventoryBuilder> builder;
-                f.manager->BuildNewInventory(builder.Ref());
-                objptr_t<IInventory> built;
-                builder->GetInventory(built.Ref());
-                CommitEvent event{true, added, deleted, updated};
-                f.commiter->CommitInventory(built.get());
-                events->OnInventoryUpdated(built.get(), event.added, event.deleted, event.changed);
-            }
-        });
+        // commit; they differ only in the ordered delivery. The difference
+        // is small beside a commit, so each side takes the fastest of ten
+        // alternated rounds of 1,000 events.
+        auto commits = [&](bool queued) {
+            return Seconds([&] {
+                for (int e = 0; e < 1000; ++e) {
+                    objptr_t<IInventoryBuilder> builder;
+                    f.manager->BuildNewInventory(builder.Ref());
+                    objptr_t<IInventory> built;
+                    builder->GetInventory(built.Ref());
+                    CommitEvent event{true, added, deleted, updated};
+                    if (queued) {
+                        f.commiter->CommitInventoryWithEvent(built.get(), event);
+                    } else {
+                        f.commiter->CommitInventory(built.get());
+                        events->OnInventoryUpdated(built.get(), event.added, event.deleted,
+                                                   event.changed);
+                    }
+                    // Released, the builder rolls back a transaction that has
+                    // already ended: harmless here, and alike on both sides.
+                }
+            });
+        };
+        double fastestOrdered = 1e9, fastestUnordered = 1e9;
+        for (int round = 0; round < 10; ++round) {
+            fastestOrdered = std::min(fastestOrdered, commits(true));
+            fastestUnordered = std::min(fastestUnordered, commits(false));
+        }
+        ordered += fastestOrdered * 10;
+        unordered += fastestUnordered * 10;
     }
     f.BuildOurs(); // the generated inventory again for the benchmarks after this one
     for (auto& sink : sinks)
         subscription->Unsubscribe(sink.get());
     Report(state, "b7", ours, anchor);
-    // What ordering adds to the fan-out itself.
+    // What ordering adds to the fan-out itself, and to a commit with its
+    // fan-out.
     state.counters["b7_ordering_ms"] = (ordered - unordered) / state.iterations() * 1e3;
     state.counters["ratio_b7_ordered"] = (ours + ordered - unordered) / ours;
+    state.counters["ratio_b7_ordered_commit"] = ordered / unordered;
 }
 
 // The storage save and load of the whole inventory into pair_vault (a file
