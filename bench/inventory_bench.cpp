@@ -7,8 +7,13 @@
 // is a copy of them. Each benchmark reports its ratio (ours over the
 // anchor's) as the counter of its row: ratio_b1 full build, ratio_b2 copy,
 // ratio_b3 1% delta (and ratio_b3_b1 against the full build), ratio_b4_*
-// lookups, ratio_b5_* finder, ratio_b9 per-operation growth of updater
-// adds. 5,000 and 20,000 VMs run by default; 45,000 and 150,000 only when
+// lookups, ratio_b5_* finder and ratio_b6_* view walk (each also in the
+// copying form, *_copying, that reads every record through GetData),
+// ratio_b7 event fan-out (ratio_b7_ordered: with what the ordered delivery
+// adds), ratio_b8 storage save and load through pair_vault against the
+// memory storage, ratio_b9 per-operation growth of updater adds, and
+// peak_ratio* the peak memory of each case in a process of its own.
+// 5,000 and 20,000 VMs run by default; 45,000 and 150,000 only when
 // VZM_BENCH_LARGE is set.
 #include "inventory_manager.h"
 #include "skip_timer.h"
