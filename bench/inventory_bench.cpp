@@ -985,14 +985,11 @@ struct PeakFigures
 // Runs one case in its own process.
 PeakFigures MeasurePeak(const char* name, uint32_t vms)
 {
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    // This program through its process entry, which stays valid when the
+    // file has been rebuilt meanwhile.
+    const std::string command = "/proc/" + std::to_string(getpid()) + "/exe --peak-case " + name +
+                                " " + std::to_string(vms);
     PeakFigures figures;
-    if (length <= 0)
-        return figures;
-    self[length] = '\0';
-    const std::string command =
-        std::string("'") + self + "' --peak-case " + name + " " + std::to_string(vms);
     std::FILE* child = popen(command.c_str(), "r");
     if (!child)
         return figures;
