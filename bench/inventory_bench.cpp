@@ -782,10 +782,14 @@ void B8_Persistence(benchmark::State& state)
     };
     for (auto _ : state) {
         vault.UseVault();
-        save += Seconds([&] {
-            if (PYX_FAILED(loader->SaveToFile(pyx::string16_t())))
-                state.SkipWithError("save into pair_vault failed");
-        });
+        pyx::result_t saved = pyx::sOK;
+        save += Seconds([&] { saved = loader->SaveToFile(pyx::string16_t()); });
+        if (PYX_FAILED(saved)) {
+            char text[64];
+            std::snprintf(text, sizeof text, "save into pair_vault failed: 0x%08X", saved);
+            state.SkipWithError(text);
+            break;
+        }
         load += loadInto();
         vault.UseMemory();
         saveAnchor += Seconds([&] { loader->SaveToFile(pyx::string16_t()); });
