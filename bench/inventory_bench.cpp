@@ -7,8 +7,13 @@
 // is a copy of them. Each benchmark reports its ratio (ours over the
 // anchor's) as the counter of its row: ratio_b1 full build, ratio_b2 copy,
 // ratio_b3 1% delta (and ratio_b3_b1 against the full build), ratio_b4_*
-// lookups, ratio_b5_* finder, ratio_b9 per-operation growth of updater
-// adds. 5,000 and 20,000 VMs run by default; 45,000 and 150,000 only when
+// lookups, ratio_b5_* finder and ratio_b6_* view walk (each also in the
+// copying form, *_copying, that reads every record through GetData),
+// ratio_b7 event fan-out (ratio_b7_ordered: with what the ordered delivery
+// adds), ratio_b8 storage save and load through pair_vault against the
+// memory storage, ratio_b9 per-operation growth of updater adds, and
+// peak_ratio* the peak memory of each case in a process of its own.
+// 5,000 and 20,000 VMs run by default; 45,000 and 150,000 only when
 // VZM_BENCH_LARGE is set.
 #include "inventory_manager.h"
 #include "skip_timer.h"
@@ -19,14 +24,23 @@
 #include <inventory/iinventory_updater.h>
 #include <inventory/imob_id_finder.h>
 
+#include <pyx/module.h>
+#include <pyx_host/pair_vault.h>
+#include <testsupport/temp_env.h>
+#include <win32/module.h>
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <random>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace {
@@ -121,6 +135,7 @@ struct Fixture
         Manager* created = nullptr;
         Manager::CreateObject(&services.locator, &created);
         manager.Attach(static_cast<IInventoryManager*>(created));
+        commiter = static_cast<detail::IInventoryCommiter*>(created);
         // The first save happens now; with the clock stopped no later one is
         // due.
         objptr_t<IInventoryBuilder> first;
@@ -187,6 +202,7 @@ struct Fixture
     NullSink sink;
     inventory_synthetic::Inventory generated;
     objptr_t<IInventoryManager> manager;
+    detail::IInventoryCommiter* commiter = nullptr; // a face of `manager`
     std::vector<variant_t> values;
     std::vector<Record> records;
     std::vector<size_t> vmIndexes, clusterIndexes;
@@ -380,8 +396,59 @@ void B5_Finder(benchmark::State& state)
     std::vector<Record> scan;
     for (size_t index : f.vmIndexes)
         scan.push_back(f.records[index]);
+    // The copying form: every node's record read through GetData, a copy,
+    // before its fields are compared.
+    objptr_t<IInventory> inventory = f.Current();
+    vector_t<string8_t> allIds;
+    inventory->GetAllMobIds(allIds);
+    auto copyingSearch = [&](auto&& matches) {
+        const string8_t* candidate = nullptr;
+        bool ambiguous = false;
+        for (const string8_t& id : allIds) {
+            variant_t value;
+            if (PYX_FAILED(inventory->GetData(id, kMobInfo, value)))
+                continue;
+            const MobInfoBase* record = MobInfoOf(value);
+            if (!record || record->mobType != mob_type::VirtualMachine)
+                continue;
+            const int match = matches(value, *static_cast<const mob_info::VirtualMachine*>(record));
+            if (match == 2)
+                return &id; // decided at once
+            if (match == 0)
+                continue;
+            if (candidate) {
+                candidate = nullptr;
+                ambiguous = true;
+            } else if (!ambiguous) {
+                candidate = &id;
+            }
+        }
+        return candidate;
+    };
     double byUuid = 0, byUuidAnchor = 0, byInstance = 0, byInstanceAnchor = 0;
+    double byUuidCopying = 0, byInstanceCopying = 0;
     for (auto _ : state) {
+        byUuidCopying += Seconds([&] {
+            benchmark::DoNotOptimize(copyingSearch([&](const variant_t& value,
+                                                       const mob_info::VirtualMachine& vm) -> int {
+                if (vm.uuid != target.uuid)
+                    return 0;
+                const auto* descriptor = value.Get<pyx::anydescrptr_holder_t<void>>().descriptor();
+                if (!config.empty() && descriptor &&
+                    descriptor->typeId ==
+                        pyx::SerObjId_Unqualified<vzm::vcenter::mob_info::VirtualMachine>::eIID &&
+                    static_cast<const vzm::vcenter::mob_info::VirtualMachine&>(vm).configPath ==
+                        config)
+                    return 2;
+                return 1;
+            }));
+        });
+        byInstanceCopying += Seconds([&] {
+            benchmark::DoNotOptimize(
+                copyingSearch([&](const variant_t&, const mob_info::VirtualMachine& vm) -> int {
+                    return vm.instanceUuid == target.instanceUuid ? 1 : 0;
+                }));
+        });
         byUuid += Seconds([&] {
             string8_t out;
             finder->FindMobId(uuidText, config, out);
@@ -409,6 +476,8 @@ void B5_Finder(benchmark::State& state)
     }
     Report(state, "b5_uuid", byUuid, byUuidAnchor);
     Report(state, "b5_instance", byInstance, byInstanceAnchor);
+    Report(state, "b5_uuid_copying", byUuidCopying, byUuidAnchor);
+    Report(state, "b5_instance_copying", byInstanceCopying, byInstanceAnchor);
 }
 
 // The view's node class on the anchor: 0 shown, 1 transparent, 2 hidden.
@@ -430,13 +499,75 @@ int AnchorClass(const Anchor& anchor, const std::string& id)
     return 0;
 }
 
+// The view's node class with every record read through GetData, a copy:
+// the copying form of the view.
+int CopyingClass(IInventory* inventory, const string8_t& id)
+{
+    variant_t value;
+    if (PYX_FAILED(inventory->GetData(id, kMobInfo, value)))
+        return 2;
+    const MobInfoBase* record = MobInfoOf(value);
+    if (record->mobType == mob_type::Host)
+        return 1;
+    if (record->mobType == mob_type::Folder || record->mobType == mob_type::ResourcePool) {
+        string8_t parent;
+        if (PYX_SUCCEEDED(inventory->GetParentId(id, parent))) {
+            variant_t parentValue;
+            inventory->GetData(parent, kMobInfo, parentValue);
+            const uint32_t parentType = MobInfoOf(parentValue)->mobType;
+            if (record->mobType == mob_type::Folder && parentType == mob_type::DataCenter)
+                return record->name == pyx::string16_t(u"host") ? 1 : 2;
+            if (record->mobType == mob_type::ResourcePool &&
+                parentType == mob_type::ComputeResource)
+                return 1;
+        }
+    }
+    return 0;
+}
+
 void B6_ViewWalk(benchmark::State& state)
 {
     Fixture& f = FixtureFor(static_cast<uint32_t>(state.range(0)));
     objptr_t<IInventory> view;
     f.manager->GetInventoryView(view.Ref());
-    double walk = 0, walkAnchor = 0, all = 0, allAnchor = 0;
+    objptr_t<IInventory> inventory = f.Current();
+    double walk = 0, walkAnchor = 0, all = 0, allAnchor = 0, walkCopying = 0, allCopying = 0;
     for (auto _ : state) {
+        walkCopying += Seconds([&] {
+            std::vector<string8_t> queue{string8_t("vc")};
+            for (size_t next = 0; next < queue.size(); ++next) {
+                variant_t value;
+                inventory->GetData(queue[next], kMobInfo, value);
+                vector_t<string8_t> pending;
+                inventory->GetChildrenList(queue[next], pending);
+                for (uint32_t at = 0; at < pending.size(); ++at) {
+                    const string8_t id = pending[at];
+                    switch (CopyingClass(inventory.get(), id)) {
+                    case 0:
+                        queue.push_back(id);
+                        break;
+                    case 1: {
+                        vector_t<string8_t> more;
+                        inventory->GetChildrenList(id, more);
+                        for (const string8_t& child : more)
+                            pending.push_back(child);
+                        break;
+                    }
+                    default:
+                        break;
+                    }
+                }
+            }
+            benchmark::DoNotOptimize(queue.size());
+        });
+        allCopying += Seconds([&] {
+            vector_t<string8_t> ids, shown;
+            inventory->GetAllMobIds(ids);
+            for (const string8_t& id : ids)
+                if (CopyingClass(inventory.get(), id) == 0)
+                    shown.push_back(id);
+            benchmark::DoNotOptimize(shown.size());
+        });
         walk += Seconds([&] {
             std::vector<string8_t> queue{string8_t("vc")};
             for (size_t next = 0; next < queue.size(); ++next) {
@@ -492,6 +623,8 @@ void B6_ViewWalk(benchmark::State& state)
     }
     Report(state, "b6_walk", walk, walkAnchor);
     Report(state, "b6_all", all, allAnchor);
+    Report(state, "b6_walk_copying", walkCopying, walkAnchor);
+    Report(state, "b6_all_copying", allCopying, allAnchor);
 }
 
 // Fan-out of OnInventoryUpdated with 475-id lists through the dispatcher,
@@ -517,7 +650,13 @@ void B7_Events(benchmark::State& state)
         subscribers, [](const std::vector<std::string>& ids) { benchmark::DoNotOptimize(&ids); });
     std::vector<std::string> ids(475, "vm-0");
     objptr_t<IInventory> inventory = f.Current();
-    double ours = 0, anchor = 0;
+    double ours = 0, anchor = 0, ordered = 0, unordered = 0;
+    {
+        // The large inventory goes before the timing.
+        objptr_t<IInventoryBuilder> empty;
+        f.manager->BuildNewInventory(empty.Ref());
+        empty->Commit();
+    }
     for (auto _ : state) {
         ours += Seconds([&] {
             for (int e = 0; e < 10000; ++e)
@@ -528,10 +667,139 @@ void B7_Events(benchmark::State& state)
                 for (auto& function : functions)
                     function(ids);
         });
+        // The same events raised by commits: through the manager's queue in
+        // commit order, and with the commit and the fan-out side by side.
+        // Both sides open a transaction, copy the lists into an event and
+        // commit; they differ only in the ordered delivery. The difference
+        // is small beside a commit, so each side takes the fastest of ten
+        // alternated rounds of 1,000 events.
+        auto commits = [&](bool queued) {
+            return Seconds([&] {
+                for (int e = 0; e < 1000; ++e) {
+                    objptr_t<IInventoryBuilder> builder;
+                    f.manager->BuildNewInventory(builder.Ref());
+                    objptr_t<IInventory> built;
+                    builder->GetInventory(built.Ref());
+                    CommitEvent event{true, added, deleted, updated};
+                    if (queued) {
+                        f.commiter->CommitInventoryWithEvent(built.get(), event);
+                    } else {
+                        f.commiter->CommitInventory(built.get());
+                        events->OnInventoryUpdated(built.get(), event.added, event.deleted,
+                                                   event.changed);
+                    }
+                    // Released, the builder rolls back a transaction that has
+                    // already ended: harmless here, and alike on both sides.
+                }
+            });
+        };
+        double fastestOrdered = 1e9, fastestUnordered = 1e9;
+        for (int round = 0; round < 10; ++round) {
+            fastestOrdered = std::min(fastestOrdered, commits(true));
+            fastestUnordered = std::min(fastestUnordered, commits(false));
+        }
+        ordered += fastestOrdered * 10;
+        unordered += fastestUnordered * 10;
     }
+    f.BuildOurs(); // the generated inventory again for the benchmarks after this one
     for (auto& sink : sinks)
         subscription->Unsubscribe(sink.get());
     Report(state, "b7", ours, anchor);
+    // What ordering adds to the fan-out itself, and to a commit with its
+    // fan-out.
+    state.counters["b7_ordering_ms"] = (ordered - unordered) / state.iterations() * 1e3;
+    state.counters["ratio_b7_ordered"] = (ours + ordered - unordered) / ours;
+    state.counters["ratio_b7_ordered_commit"] = ordered / unordered;
+}
+
+// The storage save and load of the whole inventory into pair_vault (a file
+// in a temporary folder) against the same parts through the storage
+// serializer into the memory storage.
+class VaultStorage
+{
+public:
+    explicit VaultStorage(inventory_test::Services& services) : m_services(services)
+    {
+        m_module = win32::LoadModule(PAIR_VAULT_MODULE_PATH);
+        auto getFactory = reinterpret_cast<pyx::GetObjectFactoryFunction>(
+            win32::GetProcAddress(m_module, "pyxGetObjectFactory"));
+        objptr_t<pyx::IObjectFactory> objectFactory;
+        getFactory(&services.locator, pyx_host::kKeyValueStorageFactoryClassId,
+                   objectFactory.Ref());
+        objectFactory->CreateInstance(&services.locator, pyx_host::IKeyValueStorageFactory::IID,
+                                      m_factory.Ref());
+        const std::string path = m_folder / "vzm_console_persistent_storage.kvdb";
+        m_factory->OpenStorage(pyx::string16_t(std::u16string(path.begin(), path.end()).c_str()), 0,
+                               m_root.Ref());
+        pyx_host::CreatePersistentStorageService(m_root.get(), m_service.Ref());
+        pyx_host::CreatePersistentStorageService(services.root.get(), m_memory.Ref());
+    }
+    ~VaultStorage()
+    {
+        UseMemory();
+        m_service.reset();
+        m_root.reset();
+        m_factory.reset();
+        win32::FreeModule(m_module);
+    }
+    void UseVault() { Serve(m_service); }
+    void UseMemory() { Serve(m_memory); }
+
+private:
+    void Serve(objptr_t<pyx::IObject>& service)
+    {
+        m_services.locator.Withdraw(pyx_host::kPersistentStorageServiceKey);
+        objptr_t<pyx::IObject> face;
+        service->QueryInterface(pyx_host::kPersistentStorageServiceKey,
+                                reinterpret_cast<void**>(face.Ref().get()));
+        m_services.locator.Serve(pyx_host::kPersistentStorageServiceKey, face.get());
+        m_face = face;
+    }
+
+    inventory_test::Services& m_services;
+    testsupport::TempFolder m_folder;
+    win32::ModuleHandle m_module = nullptr;
+    objptr_t<pyx_host::IKeyValueStorageFactory> m_factory;
+    objptr_t<pyx::IStorage> m_root;
+    objptr_t<pyx::IObject> m_service, m_memory, m_face;
+};
+
+void B8_Persistence(benchmark::State& state)
+{
+    Fixture& f = FixtureFor(static_cast<uint32_t>(state.range(0)));
+    objptr_t<IInventoryLoader> loader;
+    pyx::QueryInterface(f.Current(), loader.Ref());
+    VaultStorage vault(f.services);
+    double save = 0, saveAnchor = 0, load = 0, loadAnchor = 0;
+    auto loadInto = [&] {
+        objptr_t<IInventory> target = f.services.NewInventory();
+        objptr_t<IInventoryLoader> into;
+        pyx::QueryInterface(target, into.Ref());
+        return Seconds([&] {
+            if (PYX_FAILED(into->LoadFromFile(pyx::string16_t())))
+                state.SkipWithError("load failed");
+        });
+    };
+    for (auto _ : state) {
+        vault.UseVault();
+        pyx::result_t saved = pyx::sOK;
+        save += Seconds([&] { saved = loader->SaveToFile(pyx::string16_t()); });
+        if (PYX_FAILED(saved)) {
+            char text[64];
+            std::snprintf(text, sizeof text, "save into pair_vault failed: 0x%08X", saved);
+            state.SkipWithError(text);
+            break;
+        }
+        load += loadInto();
+        vault.UseMemory();
+        saveAnchor += Seconds([&] { loader->SaveToFile(pyx::string16_t()); });
+        loadAnchor += loadInto();
+    }
+    Report(state, "b8_save", save, saveAnchor);
+    Report(state, "b8_load", load, loadAnchor);
+    state.counters["ratio_b8"] = (save + load) / (saveAnchor + loadAnchor);
+    state.counters["b8_save_s"] = save / state.iterations();
+    state.counters["b8_load_s"] = load / state.iterations();
 }
 
 void B9_UpdaterGrowth(benchmark::State& state)
@@ -558,6 +826,226 @@ void B9_UpdaterGrowth(benchmark::State& state)
     state.counters["ratio_b9"] = large / small;
 }
 
+// --- peak memory ------------------------------------------------------------------------
+//
+// Each case runs in a process of its own (this program again, with
+// "--peak-case <case> <vms>"), so that the RSS high-water mark is that of
+// the case alone. The generated records are made first; what the case
+// reports is above the resident size at that point:
+//   anchor   the anchor maps built from the records;
+//   ours     the committed inventory built through the builder, each value
+//            made just before its SetData and dropped after it;
+//   delta    the committed inventory, then one 1% delta commit as in B3
+//            (peak during the commit against the steady state before it);
+//   rebuild  the committed inventory, then a full build that replaces it.
+// The child prints "steady=<bytes> peak=<bytes> raw=<bytes>".
+
+size_t StatusBytes(const char* field)
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    size_t kilobytes = 0;
+    const size_t length = std::strlen(field);
+    while (status && std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, field, length) == 0)
+            kilobytes = std::strtoull(line + length, nullptr, 10);
+    if (status)
+        std::fclose(status);
+    return kilobytes * 1024;
+}
+
+size_t ResidentNow()
+{
+    malloc_trim(0); // what is freed is not counted as held
+    return StatusBytes("VmRSS:");
+}
+
+// Resets the high-water mark to the resident size now.
+void ResetPeak()
+{
+    std::FILE* clear = std::fopen("/proc/self/clear_refs", "w");
+    if (clear) {
+        std::fputs("5", clear);
+        std::fclose(clear);
+    }
+}
+
+size_t PeakNow()
+{
+    return StatusBytes("VmHWM:");
+}
+
+struct PeakInventory
+{
+    explicit PeakInventory(const inventory_synthetic::Inventory& generated) : generated(generated)
+    {
+        services.tracer.SetMaxLevel(300);
+        Manager* created = nullptr;
+        Manager::CreateObject(&services.locator, &created);
+        manager.Attach(static_cast<IInventoryManager*>(created));
+        objptr_t<IInventoryBuilder> first;
+        manager->BuildNewInventory(first.Ref());
+        first->Commit(); // the first save, of an empty inventory; no later one is due
+        SetSkipTimerClock(&FrozenClock);
+        for (size_t i = 0; i < generated.nodes.size(); ++i)
+            if (generated.nodes[i].type == 4)
+                vmIndexes.push_back(i);
+    }
+    ~PeakInventory() { manager.reset(); }
+
+    variant_t ValueOf(size_t index)
+    {
+        return inventory_synthetic::RecordValue(generated.nodes[index], &services.registry,
+                                                &services.allocator);
+    }
+    void Build()
+    {
+        objptr_t<IInventoryBuilder> builder;
+        manager->BuildNewInventory(builder.Ref());
+        for (size_t i = 0; i < generated.nodes.size(); ++i) {
+            const auto& node = generated.nodes[i];
+            const string8_t id(node.id.c_str());
+            builder->AddMobId(id);
+            if (!node.parent.empty())
+                builder->SetParent(id, string8_t(node.parent.c_str()));
+            builder->SetData(id, kMobInfo, ValueOf(i));
+        }
+        builder->SetRoot(string8_t("vc"));
+        builder->Commit();
+    }
+    // The changes of one B3 round.
+    void Delta()
+    {
+        std::mt19937 random(7);
+        objptr_t<IInventoryUpdater> updater;
+        manager->CreateInventoryUpdater(updater.Ref());
+        for (int i = 0; i < 400; ++i) {
+            const size_t index = vmIndexes[random() % vmIndexes.size()];
+            updater->SetData(string8_t(generated.nodes[index].id.c_str()), kMobInfo,
+                             ValueOf(index));
+        }
+        for (int i = 0; i < 50; ++i) {
+            const string8_t id(("new-" + std::to_string(i)).c_str());
+            updater->AddMobId(id);
+            updater->SetParent(id, string8_t(generated.nodes[vmIndexes[i]].parent.c_str()));
+            updater->SetData(id, kMobInfo, ValueOf(vmIndexes[i]));
+        }
+        for (int i = 0; i < 25; ++i)
+            updater->DelMobId(string8_t(generated.nodes[vmIndexes[i]].id.c_str()));
+        updater->Commit();
+    }
+
+    const inventory_synthetic::Inventory& generated;
+    inventory_test::Services services;
+    objptr_t<IInventoryManager> manager;
+    std::vector<size_t> vmIndexes;
+};
+
+int RunPeakCase(const std::string& name, uint32_t vms)
+{
+    const inventory_synthetic::Inventory generated = inventory_synthetic::Generate(vms, 42);
+    size_t steady = 0, peak = 0;
+    if (name == "anchor") {
+        const size_t base = ResidentNow();
+        ResetPeak();
+        Anchor anchor;
+        for (const auto& node : generated.nodes) {
+            anchor.records.emplace(node.id, RecordOf(node));
+            if (!node.parent.empty()) {
+                anchor.parents.emplace(node.id, node.parent);
+                anchor.children[node.parent].push_back(node.id);
+            }
+        }
+        peak = PeakNow() - base;
+        steady = ResidentNow() - base;
+    } else if (name == "ours" || name == "delta" || name == "rebuild") {
+        PeakInventory inventory(generated);
+        const size_t base = ResidentNow();
+        ResetPeak();
+        inventory.Build();
+        peak = PeakNow() - base;
+        steady = ResidentNow() - base;
+        if (name != "ours") {
+            ResetPeak();
+            if (name == "delta")
+                inventory.Delta();
+            else
+                inventory.Build();
+            peak = PeakNow() - base;
+        }
+    } else {
+        std::fprintf(stderr, "unknown peak case %s\n", name.c_str());
+        return 2;
+    }
+    std::printf("steady=%zu peak=%zu raw=%zu\n", steady, peak, generated.rawBytes);
+    return 0;
+}
+
+struct PeakFigures
+{
+    double steady = 0, peak = 0, raw = 0;
+};
+
+// Runs one case in its own process.
+PeakFigures MeasurePeak(const char* name, uint32_t vms)
+{
+    // This program through its process entry, which stays valid when the
+    // file has been rebuilt meanwhile.
+    const std::string command = "/proc/" + std::to_string(getpid()) + "/exe --peak-case " + name +
+                                " " + std::to_string(vms);
+    PeakFigures figures;
+    std::FILE* child = popen(command.c_str(), "r");
+    if (!child)
+        return figures;
+    unsigned long long steady = 0, peak = 0, raw = 0;
+    if (std::fscanf(child, "steady=%llu peak=%llu raw=%llu", &steady, &peak, &raw) == 3) {
+        figures.steady = static_cast<double>(steady);
+        figures.peak = static_cast<double>(peak);
+        figures.raw = static_cast<double>(raw);
+    }
+    pclose(child);
+    return figures;
+}
+
+// The ratios of one size; 0 where a case failed.
+std::map<std::string, double> PeakRatios(uint32_t vms)
+{
+    static std::map<uint32_t, std::map<std::string, double>> measured;
+    auto& ratios = measured[vms];
+    if (!ratios.empty())
+        return ratios;
+    const PeakFigures anchor = MeasurePeak("anchor", vms), ours = MeasurePeak("ours", vms);
+    const PeakFigures delta = MeasurePeak("delta", vms), rebuild = MeasurePeak("rebuild", vms);
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    ratios["peak_ratio"] = ratio(ours.peak, anchor.peak);
+    ratios["peak_ratio_raw"] = ratio(ours.peak, ours.raw);
+    ratios["peak_ratio_delta"] = ratio(delta.peak, delta.steady);
+    ratios["peak_ratio_rebuild"] = ratio(rebuild.peak, rebuild.steady);
+    ratios["ours_mb"] = ours.peak / 1048576;
+    ratios["anchor_mb"] = anchor.peak / 1048576;
+    ratios["raw_mb"] = ours.raw / 1048576;
+    return ratios;
+}
+
+void P_PeakMemory(benchmark::State& state)
+{
+    const uint32_t vms = static_cast<uint32_t>(state.range(0));
+    std::map<std::string, double> ratios;
+    for (auto _ : state)
+        ratios = PeakRatios(vms);
+    for (const auto& figure : ratios)
+        state.counters[figure.first] = figure.second;
+    if (vms != 5000) {
+        // Growth of each ratio against the smallest size: the target is
+        // within 1.3x.
+        const auto small = PeakRatios(5000);
+        for (const char* name :
+             {"peak_ratio", "peak_ratio_raw", "peak_ratio_delta", "peak_ratio_rebuild"})
+            if (small.at(name) > 0)
+                state.counters[std::string(name) + "_vs_5000"] = ratios[name] / small.at(name);
+    }
+}
+
 void Sizes(benchmark::internal::Benchmark* b)
 {
     b->Arg(5000)->Arg(20000);
@@ -573,8 +1061,28 @@ BENCHMARK(B4_Lookups)->Apply(Sizes);
 BENCHMARK(B5_Finder)->Apply(Sizes);
 BENCHMARK(B6_ViewWalk)->Apply(Sizes);
 BENCHMARK(B7_Events)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(B8_Persistence)->Apply(Sizes);
 BENCHMARK(B9_UpdaterGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void PeakSizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(5000);
+    if (std::getenv("VZM_BENCH_LARGE"))
+        b->Arg(45000)->Arg(150000);
+    b->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+BENCHMARK(P_PeakMemory)->Apply(PeakSizes);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--peak-case") == 0)
+        return RunPeakCase(argv[2], static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

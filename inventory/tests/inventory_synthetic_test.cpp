@@ -7,11 +7,28 @@
 #include <inventory/iinventory_builder.h>
 #include <inventory/imob_id_finder.h>
 
+#include <unordered_set>
+
 namespace inventory_test {
 namespace {
 
 using namespace vzm::inventory;
 using Manager = pyx::Object<InventoryManager, pyx::LocatorObjectFactory>;
+
+TEST(Synthetic, IdsAreUniqueAndParentsComeFirstAtEveryScale)
+{
+    // A repeated id would make one node of two, and the anchor of the
+    // benchmarks would list it under both parents.
+    for (uint32_t vms : {4500u, 5000u, 45000u, 150000u}) {
+        SCOPED_TRACE(vms);
+        const inventory_synthetic::Inventory generated = inventory_synthetic::Generate(vms, 42);
+        std::unordered_set<std::string> seen;
+        for (const auto& node : generated.nodes) {
+            EXPECT_TRUE(node.parent.empty() || seen.count(node.parent)) << node.id;
+            ASSERT_TRUE(seen.insert(node.id).second) << node.id;
+        }
+    }
+}
 
 TEST(Synthetic, BuildsThroughTheManagerAndIsWalked)
 {

@@ -61,7 +61,9 @@ pyx::result_t ResultFromSqlite(int code) noexcept
     }
 }
 
-// A prepared statement, finalised when it goes.
+// A prepared statement: its own, finalised when it goes, or the
+// connection's cached one, reset and unbound when it goes so that it holds
+// no lock and no value between uses.
 class Statement
 {
 public:
@@ -69,9 +71,31 @@ public:
     {
         m_prepared = sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr);
     }
+    // A cached statement still in use (a nested operation) is not shared:
+    // this one then prepares its own.
+    Statement(sqlite3* db, Database::CachedStatement* cached, const char* sql) noexcept
+    {
+        if (cached && !cached->busy) {
+            m_cached = cached;
+            m_cached->busy = true;
+            m_statement = cached->statement;
+            m_prepared = SQLITE_OK;
+        } else {
+            m_prepared = sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr);
+        }
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
-    ~Statement() { sqlite3_finalize(m_statement); }
+    ~Statement()
+    {
+        if (m_cached) {
+            sqlite3_reset(m_statement);
+            sqlite3_clear_bindings(m_statement);
+            m_cached->busy = false;
+        } else {
+            sqlite3_finalize(m_statement);
+        }
+    }
 
     // The result of preparing.
     pyx::result_t Prepared() const noexcept { return ResultFromSqlite(m_prepared); }
@@ -144,6 +168,7 @@ public:
 
 private:
     sqlite3_stmt* m_statement = nullptr;
+    Database::CachedStatement* m_cached = nullptr;
     int m_prepared;
 };
 
@@ -436,7 +461,29 @@ Database::~Database()
 {
     if (m_inTransaction)
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    for (const CachedStatement& cached : m_statements)
+        sqlite3_finalize(cached.statement);
     sqlite3_close(m_db);
+}
+
+Database::CachedStatement* Database::Cached(const char* sql) noexcept
+{
+    for (CachedStatement& cached : m_statements)
+        if (cached.sql == sql)
+            return &cached;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    try {
+        m_statements.push_back(CachedStatement{sql, statement, false});
+    } catch (...) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    return &m_statements.back();
 }
 
 pyx::result_t Database::Execute(const char* sql)
@@ -603,9 +650,16 @@ pyx::result_t Database::Flush()
 
 pyx::result_t Database::CheckNode(node_id_t node)
 {
-    Statement statement(m_db, "SELECT 1 FROM nodes WHERE id = ?");
+    static const char* const kSql = "SELECT 1 FROM nodes WHERE id = ?";
+    Statement statement(m_db, Cached(kSql), kSql);
     statement.Bind(1, node);
     return statement.Row(pyx::ePathNotFound);
+}
+
+pyx::result_t Database::MissingOr(node_id_t node, pyx::result_t none)
+{
+    const pyx::result_t checked = CheckNode(node);
+    return PYX_FAILED(checked) ? checked : none;
 }
 
 pyx::result_t Database::CreateChild(node_id_t parent, const char* name, node_id_t& child)
@@ -615,10 +669,11 @@ pyx::result_t Database::CreateChild(node_id_t parent, const char* name, node_id_
         result = BeginChange();
     if (PYX_FAILED(result))
         return result;
-    Statement statement(m_db,
-                        "INSERT INTO nodes (parent, position, name) VALUES (?1, "
-                        "(SELECT COALESCE(MAX(position), -1) + 1 FROM nodes WHERE parent = ?1),"
-                        " ?2)");
+    static const char* const kSql =
+        "INSERT INTO nodes (parent, position, name) VALUES (?1, "
+        "(SELECT COALESCE(MAX(position), -1) + 1 FROM nodes WHERE parent = ?1),"
+        " ?2)";
+    Statement statement(m_db, Cached(kSql), kSql);
     statement.Bind(1, parent);
     statement.BindName(2, name);
     result = statement.Run();
@@ -639,21 +694,23 @@ pyx::result_t Database::DeleteChild(node_id_t parent, const char* name)
     if (PYX_FAILED(result))
         return result;
     // The node's subtree and values go with it (cascading keys).
-    Statement statement(m_db, "DELETE FROM nodes WHERE id = ?");
+    static const char* const kSql = "DELETE FROM nodes WHERE id = ?";
+    Statement statement(m_db, Cached(kSql), kSql);
     statement.Bind(1, child);
     return statement.Run();
 }
 
 pyx::result_t Database::ChildByIndex(node_id_t parent, uint32_t index, node_id_t& child)
 {
-    pyx::result_t result = CheckNode(parent);
-    if (PYX_FAILED(result))
-        return result;
-    Statement statement(m_db,
-                        "SELECT id FROM nodes WHERE parent = ? ORDER BY position LIMIT 1 OFFSET ?");
+    static const char* const kSql =
+        "SELECT id FROM nodes WHERE parent = ? ORDER BY position LIMIT 1 OFFSET ?";
+    Statement statement(m_db, Cached(kSql), kSql);
     statement.Bind(1, parent);
     statement.Bind(2, int64_t(index));
-    result = statement.Row(pyx::eInvalidArgument);
+    // A row proves that the node exists; only no row asks which is missing.
+    pyx::result_t result = statement.Row(pyx::eInvalidArgument);
+    if (result == pyx::eInvalidArgument)
+        result = MissingOr(parent, result);
     if (PYX_SUCCEEDED(result))
         child = statement.Int(0);
     return result;
@@ -661,14 +718,15 @@ pyx::result_t Database::ChildByIndex(node_id_t parent, uint32_t index, node_id_t
 
 pyx::result_t Database::ChildByName(node_id_t parent, const char* name, node_id_t& child)
 {
-    pyx::result_t result = CheckNode(parent);
-    if (PYX_FAILED(result))
-        return result;
-    Statement statement(
-        m_db, "SELECT id FROM nodes WHERE parent = ? AND name = ? ORDER BY position LIMIT 1");
+    static const char* const kSql =
+        "SELECT id FROM nodes WHERE parent = ? AND name = ? ORDER BY position LIMIT 1";
+    Statement statement(m_db, Cached(kSql), kSql);
     statement.Bind(1, parent);
     statement.BindName(2, name);
-    result = statement.Row(pyx::ePathNotFound);
+    // A row proves that the node exists; only no row asks which is missing.
+    pyx::result_t result = statement.Row(pyx::ePathNotFound);
+    if (result == pyx::ePathNotFound)
+        result = MissingOr(parent, result);
     if (PYX_SUCCEEDED(result))
         child = statement.Int(0);
     return result;
@@ -676,7 +734,8 @@ pyx::result_t Database::ChildByName(node_id_t parent, const char* name, node_id_
 
 pyx::result_t Database::NodeName(node_id_t node, std::string& name)
 {
-    Statement statement(m_db, "SELECT name FROM nodes WHERE id = ?");
+    static const char* const kSql = "SELECT name FROM nodes WHERE id = ?";
+    Statement statement(m_db, Cached(kSql), kSql);
     statement.Bind(1, node);
     const pyx::result_t result = statement.Row(pyx::ePathNotFound);
     if (PYX_SUCCEEDED(result))
@@ -689,7 +748,7 @@ pyx::result_t Database::CountOf(const char* sql, node_id_t node, uint32_t& count
     pyx::result_t result = CheckNode(node);
     if (PYX_FAILED(result))
         return result;
-    Statement statement(m_db, sql);
+    Statement statement(m_db, Cached(sql), sql);
     statement.Bind(1, node);
     result = statement.Row(pyx::eBasesCorrupted);
     if (PYX_SUCCEEDED(result))
@@ -699,13 +758,13 @@ pyx::result_t Database::CountOf(const char* sql, node_id_t node, uint32_t& count
 
 pyx::result_t Database::NameAt(const char* sql, node_id_t node, uint32_t index, std::string& name)
 {
-    pyx::result_t result = CheckNode(node);
-    if (PYX_FAILED(result))
-        return result;
-    Statement statement(m_db, sql);
+    Statement statement(m_db, Cached(sql), sql);
     statement.Bind(1, node);
     statement.Bind(2, int64_t(index));
-    result = statement.Row(pyx::eInvalidArgument);
+    // A row proves that the node exists; only no row asks which is missing.
+    pyx::result_t result = statement.Row(pyx::eInvalidArgument);
+    if (result == pyx::eInvalidArgument)
+        result = MissingOr(node, result);
     if (PYX_SUCCEEDED(result))
         name = statement.Text(0);
     return result;
@@ -741,11 +800,13 @@ pyx::result_t Database::SetValue(node_id_t node, const char* name, const variant
     if (PYX_FAILED(result))
         return result;
     // A new name goes after the others; an existing one keeps its place.
-    Statement statement(m_db, "INSERT INTO node_values (node, position, name, type, data) VALUES "
-                              "(?1, (SELECT COALESCE(MAX(position), -1) + 1 FROM node_values "
-                              "WHERE node = ?1), ?2, ?3, ?4) "
-                              "ON CONFLICT (node, name) DO UPDATE SET type = excluded.type, "
-                              "data = excluded.data");
+    static const char* const kSql =
+        "INSERT INTO node_values (node, position, name, type, data) VALUES "
+        "(?1, (SELECT COALESCE(MAX(position), -1) + 1 FROM node_values "
+        "WHERE node = ?1), ?2, ?3, ?4) "
+        "ON CONFLICT (node, name) DO UPDATE SET type = excluded.type, "
+        "data = excluded.data";
+    Statement statement(m_db, Cached(kSql), kSql);
     if (PYX_FAILED(statement.Prepared()))
         return statement.Prepared();
     statement.Bind(1, node);
@@ -764,26 +825,29 @@ pyx::result_t Database::SetValue(node_id_t node, const char* name, const variant
 
 pyx::result_t Database::GetValue(node_id_t node, const char* name, variant_t& value)
 {
-    pyx::result_t result = CheckNode(node);
-    if (PYX_FAILED(result))
-        return result;
-    Statement statement(m_db, "SELECT type, data FROM node_values WHERE node = ? AND name = ?");
+    static const char* const kSql =
+        "SELECT type, data FROM node_values WHERE node = ? AND name = ?";
+    Statement statement(m_db, Cached(kSql), kSql);
     statement.Bind(1, node);
     statement.BindName(2, name);
-    result = statement.Row(pyx::eFileNotFound);
+    // A row proves that the node exists; only no row asks which is missing.
+    pyx::result_t result = statement.Row(pyx::eFileNotFound);
+    if (result == pyx::eFileNotFound)
+        result = MissingOr(node, result);
     return PYX_SUCCEEDED(result) ? ReadValue(statement, 0, value) : result;
 }
 
 pyx::result_t Database::GetValueByIndex(node_id_t node, uint32_t index, variant_t& value)
 {
-    pyx::result_t result = CheckNode(node);
-    if (PYX_FAILED(result))
-        return result;
-    Statement statement(m_db, "SELECT type, data FROM node_values WHERE node = ? "
-                              "ORDER BY position LIMIT 1 OFFSET ?");
+    static const char* const kSql = "SELECT type, data FROM node_values WHERE node = ? "
+                                    "ORDER BY position LIMIT 1 OFFSET ?";
+    Statement statement(m_db, Cached(kSql), kSql);
     statement.Bind(1, node);
     statement.Bind(2, int64_t(index));
-    result = statement.Row(pyx::eInvalidArgument);
+    // A row proves that the node exists; only no row asks which is missing.
+    pyx::result_t result = statement.Row(pyx::eInvalidArgument);
+    if (result == pyx::eInvalidArgument)
+        result = MissingOr(node, result);
     return PYX_SUCCEEDED(result) ? ReadValue(statement, 0, value) : result;
 }
 

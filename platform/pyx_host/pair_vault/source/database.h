@@ -6,11 +6,13 @@
 #include <pyx/variant.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace pair_vault {
 
@@ -26,6 +28,15 @@ constexpr node_id_t kRootNode = 1;
 class Database
 {
 public:
+    // A statement prepared once for the connection and reused: preparing
+    // costs more than running the short statements behind node operations.
+    struct CachedStatement
+    {
+        const char* sql;
+        sqlite3_stmt* statement;
+        bool busy;
+    };
+
     static pyx::result_t Open(const std::string& path, bool readOnly,
                               std::shared_ptr<Database>& database);
 
@@ -71,8 +82,18 @@ private:
     // parameters 1 and 2), once the node is known to exist.
     pyx::result_t NameAt(const char* sql, node_id_t node, uint32_t index, std::string& name);
 
+    // After a query for an entry of `node` found none: the node's own
+    // failure when the node is missing, `none` otherwise.
+    pyx::result_t MissingOr(node_id_t node, pyx::result_t none);
+    // The cached statement for `sql`, keyed by the address of the text (the
+    // texts are literals), prepared on first use; null when it cannot be
+    // kept (no memory, or it does not prepare), and the caller prepares its
+    // own.
+    CachedStatement* Cached(const char* sql) noexcept;
+
     std::mutex m_mutex;
     sqlite3* m_db;
+    std::deque<CachedStatement> m_statements; // stable addresses as it grows
     bool m_readOnly;
     bool m_inTransaction = false;
 };

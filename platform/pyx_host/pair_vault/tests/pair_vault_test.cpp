@@ -271,6 +271,49 @@ TEST_F(PairVaultTest, NodesKeepOrderNamesAndSubtrees)
     EXPECT_EQ(count, 1u);
 }
 
+TEST_F(PairVaultTest, RepeatedReadsAnswerAlikeAndHoldNoLock)
+{
+    // The connection reuses its statements: every answer, found or missing,
+    // stays the same however often it is asked, and no read leaves the file
+    // locked for another process.
+    const std::string path = m_temp / "reads.kvdb";
+    auto root = Open(path);
+    pyx::objptr_t<pyx::IStorage> node, gone, found;
+    ASSERT_EQ(root->CreateNode("node", node.Ref()), pyx::sOK);
+    ASSERT_EQ(root->CreateNode("gone", gone.Ref()), pyx::sOK);
+    variant_t one(int32_t(1));
+    ASSERT_EQ(node->SetValue("v", &one, 0), pyx::sOK);
+    ASSERT_EQ(root->DeleteNode("gone"), pyx::sOK);
+    ASSERT_EQ(root->Flush(), pyx::sOK);
+    char name[16];
+    uint32_t length = 0;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        variant_t value;
+        EXPECT_EQ(node->GetValue("v", &value, 0), pyx::sOK);
+        EXPECT_EQ(value.Get<int32_t>(), 1);
+        EXPECT_EQ(node->GetValueByIndex(0, &value, 0), pyx::sOK);
+        EXPECT_EQ(node->GetValue("w", &value, 0), pyx::eFileNotFound);
+        EXPECT_EQ(node->GetValueByIndex(1, &value, 0), pyx::eInvalidArgument);
+        length = sizeof(name);
+        EXPECT_EQ(node->GetValueName(1, name, &length), pyx::eInvalidArgument);
+        EXPECT_EQ(root->GetNode("node", found.Ref()), pyx::sOK);
+        EXPECT_EQ(root->GetNode("none", found.Ref()), pyx::ePathNotFound);
+        EXPECT_EQ(root->GetNodeByIndex(1, found.Ref()), pyx::eInvalidArgument);
+        // A removed node answers "path not found" to every read.
+        EXPECT_EQ(gone->GetValue("v", &value, 0), pyx::ePathNotFound);
+        EXPECT_EQ(gone->GetValueByIndex(0, &value, 0), pyx::ePathNotFound);
+        length = sizeof(name);
+        EXPECT_EQ(gone->GetValueName(0, name, &length), pyx::ePathNotFound);
+        EXPECT_EQ(gone->GetNode("x", found.Ref()), pyx::ePathNotFound);
+        EXPECT_EQ(gone->GetNodeByIndex(0, found.Ref()), pyx::ePathNotFound);
+        length = sizeof(name);
+        EXPECT_EQ(gone->GetNodeName(0, name, &length), pyx::ePathNotFound);
+    }
+    // An exclusive lock from a second connection, without waiting.
+    Sql(path, "BEGIN EXCLUSIVE; COMMIT;");
+}
+
 TEST_F(PairVaultTest, ChangesBecomeDurableOnlyOnFlush)
 {
     const std::string path = m_temp / "durable.kvdb";

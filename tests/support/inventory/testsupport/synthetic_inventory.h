@@ -77,8 +77,10 @@ inline Inventory Generate(uint32_t vms, uint32_t seed = 42)
         vmFolders.push_back("group-v" + std::to_string(d));
         add(vmFolders.back(), dc, 2, u"vm");
     }
+    // Numbered on from the data centres' and clusters' own, so that no id
+    // repeats at any scale.
     for (uint32_t f = 0; f < folders; ++f) {
-        const std::string id = "group-v1" + std::to_string(f);
+        const std::string id = "group-v" + std::to_string(dcs + f);
         add(id, vmFolders[random() % vmFolders.size()], 2, u"folder");
         vmFolders.push_back(id);
     }
@@ -89,7 +91,7 @@ inline Inventory Generate(uint32_t vms, uint32_t seed = 42)
         add(poolIds.back(), clusterIds.back(), 7, u"Resources");
     }
     for (uint32_t p = 0; p < pools; ++p) {
-        const std::string id = "resgroup-1" + std::to_string(p);
+        const std::string id = "resgroup-" + std::to_string(clusters + p);
         add(id, poolIds[random() % clusters], 7, u"pool");
         poolIds.push_back(id);
     }
