@@ -140,6 +140,11 @@ HWND RegisterHostWidget(QWidget* widget, std::function<void(bool)> enabledChange
     return Register(widget, {}, std::move(enabledChanged), true);
 }
 
+HWND ExistingHandle(const QWidget* widget)
+{
+    return widget != nullptr ? StoredHandle(widget) : nullptr;
+}
+
 QWidget* FindWidget(HWND window)
 {
     return static_cast<QWidget*>(GetWindowObject(window));

@@ -31,6 +31,9 @@ HWND HandleOf(QWidget* widget, NativeHandler handler = {});
 // frameless child widget of the host's widget.
 HWND RegisterHostWidget(QWidget* widget, std::function<void(bool enabled)> enabledChanged);
 
+// The handle the widget has, without making one; null when it has none.
+HWND ExistingHandle(const QWidget* widget);
+
 // The Qt widget of a handle; null when the handle is no window of a widget.
 QWidget* FindWidget(HWND window);
 
