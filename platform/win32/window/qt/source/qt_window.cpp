@@ -74,6 +74,9 @@ public:
             return;
         const bool visible = m_widget->isVisible();
         m_widget->setParent(host, Qt::Widget | Qt::FramelessWindowHint);
+        // A native window paints its own background, as Qt does for every
+        // window; a child widget does so only with auto-fill.
+        m_widget->setAutoFillBackground(true);
         if (visible)
             m_widget->show();
     }

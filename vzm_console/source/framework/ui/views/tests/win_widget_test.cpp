@@ -415,3 +415,37 @@ TEST_F(WinWidgetTest, InsideAHostThePageIsAChildAndTheHostIsToldToDisable)
 }
 
 } // namespace
+
+namespace {
+
+// The page paints its wizard background inside the host's page window, and
+// nowhere else.
+TEST_F(WinWidgetTest, TheEmbeddedPagePaintsInsideTheHost)
+{
+    QWidget hostSheet;
+    hostSheet.resize(300, 200);
+    QPalette dark = hostSheet.palette();
+    dark.setColor(QPalette::Window, QColor(40, 40, 90));
+    hostSheet.setPalette(dark);
+    hostSheet.setAutoFillBackground(true);
+    auto* hostPage = new QWidget(&hostSheet);
+    hostPage->setGeometry(20, 30, 200, 120);
+    win32::HWND hostPageWindow = win32::qt::RegisterHostWidget(hostPage, {});
+    hostSheet.show();
+
+    TestPage page;
+    new QLineEdit(&page);
+    page.EmbedIntoWindow(hostPageWindow);
+    page.show();
+    const QImage image = hostSheet.grab().toImage();
+    ASSERT_EQ(page.mapTo(&hostSheet, QPoint(0, 0)), QPoint(20, 30));
+    EXPECT_EQ(page.size(), QSize(200, 120));
+    const QColor white(255, 255, 255);
+    EXPECT_EQ(image.pixelColor(20 + 199, 30 + 119), white);
+    EXPECT_EQ(image.pixelColor(20 + 199, 30 + 60), white);
+    for (const QPoint outside : {QPoint(5, 5), QPoint(19, 30), QPoint(220, 150), QPoint(299, 199)})
+        EXPECT_EQ(image.pixelColor(outside), QColor(40, 40, 90))
+            << outside.x() << "," << outside.y();
+}
+
+} // namespace
