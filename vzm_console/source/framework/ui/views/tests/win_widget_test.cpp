@@ -449,3 +449,31 @@ TEST_F(WinWidgetTest, TheEmbeddedPagePaintsInsideTheHost)
 }
 
 } // namespace
+
+namespace {
+
+// Widgets added after embedding are watched as well; a removed one is let go.
+TEST_F(WinWidgetTest, ChildrenAddedLaterAreWatchedAndRemovedOnesLetGo)
+{
+    TestPage page;
+    BuildPage(page);
+    base.Clear();
+    auto* late = new QLineEdit;
+    late->setObjectName("late");
+    page.layout()->addWidget(late);
+    EXPECT_TRUE(base.Traced("WinWidget: Child Event: Install event Filter for: page\\late"));
+    EXPECT_TRUE(base.Traced("WinWidget: Install event filter for: page\\late"));
+    late->show();
+    late->setFocus();
+    EXPECT_TRUE(base.Traced("WinWidget: Focus in: late, processed in page"));
+
+    late->setParent(nullptr);
+    EXPECT_TRUE(base.Traced("WinWidget: Child Event: Remove event Filter  for: "));
+    base.Clear();
+    late->show();
+    late->setFocus();
+    EXPECT_FALSE(base.Traced("WinWidget: Focus in: late"));
+    delete late;
+}
+
+} // namespace
