@@ -61,7 +61,11 @@ TEST_F(QtMessageProcessorsTest, QtMessagesTracedByType)
     EXPECT_EQ(lines[0].level, 500u);
 }
 
-// Qt ends the process after a fatal message; the line is written first.
+// Qt ends the process after a fatal message; the line is written first. The
+// child reports what its tracer took on its error output, which the parent
+// matches.
+vzm_test::ScopedBaseServices* g_childServices = nullptr;
+
 TEST(QtMessageProcessorsDeathTest, FatalMessageTracedBeforeTheEnd)
 {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
@@ -69,21 +73,16 @@ TEST(QtMessageProcessorsDeathTest, FatalMessageTracedBeforeTheEnd)
         {
             hosttest::ScopedEnvironmentService environment;
             vzm_test::ScopedBaseServices base;
+            g_childServices = &base;
             qInstallMessageHandler(
                 [](QtMsgType type, const QMessageLogContext&, const QString& text) {
                     TraceQtMessage(type, text.toUtf8().constData());
+                    for (const auto& line : g_childServices->Find("QT: "))
+                        std::fprintf(stderr, "traced %u [%s]\n", line.level, line.text.c_str());
                 });
             qFatal("fatal text");
-            // Not reached; the parent reads the child's last words below.
         },
-        "");
-    // The same path, observed without the end: the fatal type at level 200.
-    hosttest::ScopedEnvironmentService environment;
-    vzm_test::ScopedBaseServices base;
-    TraceQtMessage(QtFatalMsg, "fatal text");
-    const auto lines = base.Find("QT: fatal text");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].level, 200u);
+        "traced 200 \\[UI\tQT: fatal text\\]");
 }
 
 struct TextCase
