@@ -123,8 +123,9 @@ TEST_F(QtMessageProcessorsTest, GetTextAnswersNameAndText)
         const bool answered = ProcessNativeEvent(&message, &result);
         EXPECT_EQ(answered, c.copied != nullptr) << c.name << "/" << c.text << "/" << c.size;
         EXPECT_EQ(result, c.result) << c.name << "/" << c.text << "/" << c.size;
-        if (c.copied != nullptr)
+        if (c.copied != nullptr) {
             EXPECT_EQ(std::u16string(buffer), std::u16string(c.copied));
+        }
         // Through the layer, as the console sends it.
         EXPECT_EQ(Send(edit, win32::WM_GETTEXT, c.size, reinterpret_cast<win32::LPARAM>(buffer)),
                   c.result);
