@@ -50,6 +50,7 @@ public:
     std::mutex mutex;
     std::map<uintptr_t, Window> windows;
     uintptr_t nextHandle = 0x10000;
+    uint32_t creations = 0;
     HWND focus = nullptr;
     HWND active = nullptr;
     HWND top = nullptr;
@@ -63,6 +64,23 @@ public:
         if (found->second.backend && !found->second.backend->IsAlive())
             return nullptr;
         return &found->second;
+    }
+
+    // Under the lock: forgets the windows whose widgets are gone, every so
+    // many creations, handing their backends to `released` so that they go
+    // after the lock.
+    void Sweep(std::vector<std::shared_ptr<WindowBackend>>& released)
+    {
+        if (++creations % 64 != 0)
+            return;
+        for (auto entry = windows.begin(); entry != windows.end();) {
+            if (entry->second.backend && !entry->second.backend->IsAlive()) {
+                released.push_back(std::move(entry->second.backend));
+                entry = windows.erase(entry);
+            } else {
+                ++entry;
+            }
+        }
     }
 
     HWND Add(Window window)
@@ -186,8 +204,10 @@ HWND CreateBackedWindow(std::shared_ptr<WindowBackend> backend, bool host)
         t_lastError = 87;
         return nullptr;
     }
+    std::vector<std::shared_ptr<WindowBackend>> released;
     WindowTable& table = Table();
     std::lock_guard<std::mutex> lock(table.mutex);
+    table.Sweep(released);
     Window window;
     window.backend = std::move(backend);
     window.host = host;

@@ -193,3 +193,56 @@ TEST(Theme, WizardColourAndSwitch)
 }
 
 } // namespace
+
+namespace {
+
+class FakeBackend final : public win32::WindowBackend
+{
+public:
+    explicit FakeBackend(std::shared_ptr<bool> alive) : m_alive(std::move(alive)) {}
+    bool IsAlive() const override { return *m_alive; }
+    win32::LRESULT Dispatch(win32::HWND, win32::UINT message, win32::WPARAM, win32::LPARAM) override
+    {
+        return static_cast<win32::LRESULT>(message);
+    }
+    win32::RECT GetRect() const override { return win32::RECT(); }
+    void EnabledChanged(bool enabled) override { enabledCalls.push_back(enabled); }
+    void ParentChanged(win32::HWND, win32::WindowBackend*) override {}
+    void FocusGiven() override {}
+    void* Object() const override { return m_alive.get(); }
+
+    std::vector<bool> enabledCalls;
+
+private:
+    std::shared_ptr<bool> m_alive;
+};
+
+TEST(BackedWindows, AnswerThroughTheBackendUntilTheWidgetIsGone)
+{
+    auto alive = std::make_shared<bool>(true);
+    auto backend = std::make_shared<FakeBackend>(alive);
+    std::weak_ptr<FakeBackend> watched = backend;
+    win32::HWND window = win32::CreateBackedWindow(backend, true);
+    backend.reset();
+    EXPECT_TRUE(win32::IsHostWindow(window));
+    EXPECT_EQ(win32::SendMessageW(window, win32::WM_USER + 5, 0, 0), win32::WM_USER + 5);
+    EXPECT_EQ(win32::GetWindowObject(window), alive.get());
+    win32::EnableWindow(window, false);
+    win32::EnableWindow(window, false);
+    EXPECT_EQ(watched.lock()->enabledCalls, std::vector<bool>{false});
+
+    *alive = false;
+    EXPECT_FALSE(win32::IsWindow(window));
+    EXPECT_EQ(win32::SendMessageW(window, win32::WM_USER, 0, 0), 0);
+    EXPECT_EQ(win32::GetWindowObject(window), nullptr);
+    // Windows whose widgets are gone are forgotten as new ones come.
+    std::vector<win32::HWND> others;
+    for (int i = 0; i < 130; ++i)
+        others.push_back(win32::CreateBackedWindow(
+            std::make_shared<FakeBackend>(std::make_shared<bool>(true)), false));
+    EXPECT_TRUE(watched.expired());
+    for (win32::HWND other : others)
+        win32::DestroyWindow(other);
+}
+
+} // namespace
