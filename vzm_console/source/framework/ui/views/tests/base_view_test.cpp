@@ -10,6 +10,7 @@
 #include <pyx/contracts.h>
 #include <testsupport/temp_env.h>
 #include <win32/help.h>
+#include <win32/window.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSettings>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <boost/make_shared.hpp>
@@ -325,6 +327,101 @@ TEST_F(BaseViewTest, CustomTimers)
     while (timer.elapsed() < 30)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_TRUE(fired.isEmpty());
+}
+
+// F1 shows the help id of the focus widget or its nearest ancestor that
+// has one, else the view's own.
+TEST_F(BaseViewTest, ContextHelpFollowsTheFocus)
+{
+    const std::string helpFile = folder / "console.chm";
+    testsupport::WriteFile(helpFile, "help");
+    framework::services::ReleaseHelpService();
+    framework::services::InitHelpService(std::u16string(helpFile.begin(), helpFile.end()));
+    win32::ClearHelpDisplayLog();
+
+    auto view = MakeView();
+    auto* layout = new QVBoxLayout(view.get());
+    auto* box = new QGroupBox(view.get());
+    box->setProperty("helpid", 4711);
+    auto* inside = new QLineEdit(box);
+    new QVBoxLayout(box);
+    box->layout()->addWidget(inside);
+    layout->addWidget(box);
+    view->setProperty("helpid", 17);
+    view->show();
+    QApplication::setActiveWindow(view.get());
+
+    auto pressF1 = [&](QWidget* target) {
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        f1.setAccepted(false);
+        QCoreApplication::sendEvent(target, &f1);
+        return f1.isAccepted();
+    };
+    inside->setFocus();
+    ASSERT_EQ(view->focusWidget(), inside);
+    EXPECT_TRUE(pressF1(view.get()));
+    inside->clearFocus();
+    ASSERT_EQ(view->focusWidget(), nullptr);
+    EXPECT_TRUE(pressF1(view.get()));
+    const auto log = win32::GetHelpDisplayLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].topic, 4711u);
+    EXPECT_EQ(log[1].topic, 17u);
+
+    view->setProperty("helpid", QVariant());
+    box->setProperty("helpid", QVariant());
+    win32::ClearHelpDisplayLog();
+    EXPECT_FALSE(pressF1(view.get()));
+    inside->setFocus();
+    EXPECT_FALSE(pressF1(view.get()));
+    EXPECT_TRUE(win32::GetHelpDisplayLog().empty());
+    framework::services::ReleaseHelpService();
+}
+
+// The console's read-only mode holds against the read-only message.
+TEST_F(BaseViewTest, ReadonlyModeOfTheConsoleHoldsAgainstTheMessage)
+{
+    win32::HWND pageWindow = win32::CreateWindowEx(0, nullptr, win32::RECT(), {});
+    auto view = MakeView();
+    view->EmbedIntoWindow(pageWindow);
+    view->SetReadonlyMode(true);
+    int32_t answer = -1;
+    win32::SendMessageW(view->NativeWindow(), framework::ui::WinWidget::ReadOnlyMessage(), 0,
+                        reinterpret_cast<win32::LPARAM>(&answer));
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(model->property("IsReadOnly"), QVariant(true));
+    view->SetReadonlyMode(false);
+    win32::SendMessageW(view->NativeWindow(), framework::ui::WinWidget::ReadOnlyMessage(), 1,
+                        reinterpret_cast<win32::LPARAM>(&answer));
+    EXPECT_EQ(answer, 1);
+    win32::SendMessageW(view->NativeWindow(), framework::ui::WinWidget::ReadOnlyMessage(), 0,
+                        reinterpret_cast<win32::LPARAM>(&answer));
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(model->property("IsReadOnly"), QVariant(false));
+    view.reset();
+    win32::DestroyWindow(pageWindow);
+}
+
+TEST_F(BaseViewTest, ToolWindowOnlyOnTheActiveView)
+{
+    auto view = MakeView();
+    auto* edit = new QLineEdit(view.get());
+    view->show();
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    view->ShowToolWindow(edit, "hint", 3, 4);
+    EXPECT_FALSE(QToolTip::isVisible());
+    QApplication::setActiveWindow(view.get());
+    view->ShowToolWindow(edit, "hint", 3, 4);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "hint");
+    view->ShowToolWindow(edit, QString());
+    QElapsedTimer timer; // Qt lets a tool tip fade out
+    timer.start();
+    while (QToolTip::isVisible() && timer.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(QToolTip::isVisible());
 }
 
 } // namespace
