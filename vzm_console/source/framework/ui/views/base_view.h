@@ -30,6 +30,7 @@ namespace ui {
 class BaseView : public WinWidget, public IView, public IViewQtExtension
 {
     Q_OBJECT
+    Q_INTERFACES(framework::ui::IView framework::ui::IViewQtExtension)
     Q_PROPERTY(bool ProcessLongOperation READ GetProcessLongOperation WRITE SetProcessLongOperation
                    NOTIFY ProcessLongOperationChanged)
 

@@ -110,6 +110,31 @@ TEST_F(BaseViewTest, EmptyContextOrLocalizerIsRefused)
                  code_contracts::RequireViolationException);
 }
 
+TEST_F(BaseViewTest, MetaObjectAnswersTheInterfaces)
+{
+    auto view = MakeView();
+    QObject* object = view.get();
+    EXPECT_STREQ(object->metaObject()->className(), "framework::ui::BaseView");
+    EXPECT_EQ(object->qt_metacast("framework::ui::IView"),
+              static_cast<framework::ui::IView*>(view.get()));
+    EXPECT_EQ(object->qt_metacast("framework::ui::IViewQtExtension"),
+              static_cast<framework::ui::IViewQtExtension*>(view.get()));
+    EXPECT_EQ(view->GetContext(), model);
+}
+
+// A child's title change becomes the view's title.
+TEST_F(BaseViewTest, TitleFollowsTheChildWidgets)
+{
+    win32::HWND pageWindow = win32::CreateWindowEx(0, nullptr, win32::RECT(), {});
+    auto view = MakeView();
+    auto* child = new QWidget(view.get());
+    view->EmbedIntoWindow(pageWindow);
+    child->setWindowTitle("Child title");
+    EXPECT_EQ(view->windowTitle(), "Child title");
+    view.reset();
+    win32::DestroyWindow(pageWindow);
+}
+
 TEST_F(BaseViewTest, WindowFlagsFollowTheParameters)
 {
     struct Case
