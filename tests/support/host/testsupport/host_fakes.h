@@ -22,6 +22,8 @@ class FakeEnvironmentService : public framework::services::IEnvironmentService
 {
 public:
     std::u16string dataFolder = u"/var/lib/vzm";
+    std::u16string organizationKey;
+    std::u16string productKey;
     std::string language = "ru";
 
     std::u16string GetCurrentDir() override { return {}; }
@@ -43,8 +45,8 @@ public:
     {
         return {};
     }
-    std::u16string GetOrganizationKey() override { return {}; }
-    std::u16string GetProductKey() override { return {}; }
+    std::u16string GetOrganizationKey() override { return organizationKey; }
+    std::u16string GetProductKey() override { return productKey; }
     boost::shared_ptr<framework::services::EncryptionEngine> GetEncryptionEngine() override
     {
         return {};

@@ -2,6 +2,7 @@
 
 #include "framework/ui/base/qt_trace.h"
 #include "framework/ui/base/sync_context_helper.h"
+#include "framework/ui/views/qt_message_processors.h"
 
 #include <framework/sync_context.h>
 #include <pyx/exceptions.h>
@@ -76,28 +77,10 @@ public:
     throw failure;
 }
 
-void TraceInfo(uint32_t level, const char* text, const char* message)
-{
-    ui::detail::TraceUi(level, text, message);
-}
-
-// The built-in processors: Qt's messages into the trace, native messages
-// left to Qt.
-void TraceQtMessage(QtMsgType type, const char* message)
-{
-    const uint32_t level = type == QtDebugMsg || type == QtInfoMsg ? 800
-                           : type == QtWarningMsg                  ? 500
-                                                                   : 300;
-    TraceInfo(level, "Qt: ", message);
-}
-
-bool LeaveNativeMessage(void*, long*)
-{
-    return false;
-}
-
-QtMsgOutputProcessor g_outputProcessor = &TraceQtMessage;
-QtMsgEventFilterProcessor g_filterProcessor = &LeaveNativeMessage;
+// The built-in processors: Qt's messages into the trace, and the window
+// messages that Qt widgets answer as native controls.
+QtMsgOutputProcessor g_outputProcessor = &ui::TraceQtMessage;
+QtMsgEventFilterProcessor g_filterProcessor = &ui::ProcessNativeEvent;
 
 void QtMsgOutputCallback(QtMsgType type, const QMessageLogContext& context, const QString& text);
 bool QtMsgEventFilterCallback(void* message, long* result);
@@ -363,8 +346,8 @@ bool QtMsgEventFilterCallback(void* message, long* result)
 
 void SetQtProcessors(QtMsgOutputProcessor output, QtMsgEventFilterProcessor eventFilter)
 {
-    g_outputProcessor = output != nullptr ? output : &TraceQtMessage;
-    g_filterProcessor = eventFilter != nullptr ? eventFilter : &LeaveNativeMessage;
+    g_outputProcessor = output != nullptr ? output : &ui::TraceQtMessage;
+    g_filterProcessor = eventFilter != nullptr ? eventFilter : &ui::ProcessNativeEvent;
 }
 
 void InstallQt(const QString& pluginFolder, bool nativeWindows)

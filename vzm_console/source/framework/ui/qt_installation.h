@@ -25,7 +25,8 @@ using QtMsgOutputProcessor = void (*)(QtMsgType type, const char* message);
 using QtMsgEventFilterProcessor = bool (*)(void* message, long* result);
 
 // The processors this plug-in copy registers at its next InstallQt; null
-// keeps the built-in ones (Qt messages traced, native messages left alone).
+// keeps the built-in ones (framework::ui::TraceQtMessage and
+// framework::ui::ProcessNativeEvent).
 void SetQtProcessors(QtMsgOutputProcessor output, QtMsgEventFilterProcessor eventFilter);
 
 // Called on the thread that becomes the GUI thread: creates the application

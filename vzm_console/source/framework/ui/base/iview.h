@@ -5,6 +5,7 @@
 
 #include <framework/idisposable.h>
 
+#include <QObject>
 #include <QtGlobal>
 
 #include <boost/shared_ptr.hpp>
@@ -48,3 +49,7 @@ public:
 
 } // namespace ui
 } // namespace framework
+
+// A view's meta-object answers these names with the interface.
+Q_DECLARE_INTERFACE(framework::ui::IView, "framework::ui::IView")
+Q_DECLARE_INTERFACE(framework::ui::IViewQtExtension, "framework::ui::IViewQtExtension")

@@ -10,12 +10,16 @@
 #include "framework/ui/tests/widgets_test_support.h"
 #include "framework/ui/treemodel/tests/tree_model_test_support.h"
 #include "framework/ui/view_manager.h"
+#include "framework/ui/views/qt_message_processors.h"
 
 #include "framework/tests/service_host_fixture.h"
 
 #include <framework/sync_context.h>
 #include <testsupport/temp_env.h>
+#include <win32/qt_window.h>
+#include <win32/window.h>
 
+#include <QLabel>
 #include <QSortFilterProxyModel>
 
 #include <gtest/gtest.h>
@@ -59,6 +63,22 @@ TEST(EndToEndTest, TheCoreTogether)
     framework::InstallQt(QString(), true);
     const auto gui = framework::GetGuiSyncContext();
     ASSERT_TRUE(gui);
+
+    // The installation routes Qt's messages into the trace and answers
+    // window messages for Qt widgets.
+    qWarning("end to end warning");
+    const auto warnings = base.Find("UI\tQT: end to end warning");
+    ASSERT_EQ(1u, warnings.size());
+    EXPECT_EQ(500u, warnings[0].level);
+    {
+        QLabel label("x");
+        label.setEnabled(false);
+        EXPECT_EQ(0, win32::SendMessageW(win32::qt::HandleOf(&label),
+                                         framework::ui::EnabledStateMessage(), 0, 0));
+        label.setEnabled(true);
+        EXPECT_EQ(1, win32::SendMessageW(win32::qt::HandleOf(&label),
+                                         framework::ui::EnabledStateMessage(), 0, 0));
+    }
 
     testsupport::TempFolder folder;
     const std::string ini = folder / "main.ini";
