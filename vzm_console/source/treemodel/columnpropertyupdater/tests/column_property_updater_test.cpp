@@ -8,8 +8,10 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -87,6 +89,28 @@ TEST_F(ColumnsTest, BlankErrorTextsCountAsNone)
     model.setData(cell, "  broken  ", kErrorStatusRole);
     EXPECT_EQ(StandartItemDelegate::ErrorText(cell), "broken");
     EXPECT_GE(delegate.sizeHint(option, cell).height(), 18);
+}
+
+TEST_F(ColumnsTest, ToolTipsPreferTheErrorText)
+{
+    auto* delegate = new StandartItemDelegate(&model);
+    tree.setItemDelegate(delegate);
+    tree.resize(300, 200);
+    tree.show();
+    const QModelIndex cell = model.index(0, 0);
+    model.setData(cell, "model tip", Qt::ToolTipRole);
+    model.setData(cell, " disk full ", kErrorStatusRole);
+    const QRect rect = tree.visualRect(cell);
+    QHelpEvent event(QEvent::ToolTip, rect.center(), tree.viewport()->mapToGlobal(rect.center()));
+    QStyleOptionViewItem option;
+    option.rect = rect;
+    EXPECT_FALSE(delegate->helpEvent(nullptr, &tree, option, cell));
+    EXPECT_TRUE(delegate->helpEvent(&event, &tree, option, cell));
+    EXPECT_EQ(QToolTip::text(), "<div>disk full</div>");
+    model.setData(cell, "", kErrorStatusRole);
+    EXPECT_TRUE(delegate->helpEvent(&event, &tree, option, cell));
+    EXPECT_EQ(QToolTip::text(), "<div>model tip</div>");
+    QToolTip::hideText();
 }
 
 TEST_F(ColumnsTest, TheComboDelegateKeepsUnknownValues)
