@@ -48,9 +48,19 @@ const char* const kForm = R"(<?xml version="1.0" encoding="UTF-8"?>
    <item>
     <widget class="VzmAbsentWidget" name="absent"/>
    </item>
+   <item>
+    <widget class="VzmFixtureWidget" name="custom">
+     <property name="caption"><string>from the form</string></property>
+    </widget>
+   </item>
   </layout>
  </widget>
  <customwidgets>
+  <customwidget>
+   <class>VzmFixtureWidget</class>
+   <extends>QFrame</extends>
+   <header>vzm_fixture_widget.h</header>
+  </customwidget>
   <customwidget>
    <class>VzmAbsentWidget</class>
    <extends>QFrame</extends>
@@ -70,6 +80,9 @@ protected:
         static char* argv[] = {name, nullptr};
         if (!QApplication::instance())
             new QApplication(argc, argv);
+        // As the plug-in adds its "plugins" folder: QUiLoader looks in each
+        // library path + "/designer".
+        QCoreApplication::addLibraryPath(QStringLiteral(FORMHOST_TEST_PLUGINS));
     }
     void SetUp() override
     {
@@ -129,6 +142,17 @@ TEST_F(FormhostTest, AMissingDesignerPluginGivesTheBaseClassAndAWarning)
     for (const auto& warning : g_warnings)
         mentions += warning.find("VzmAbsentWidget") != std::string::npos;
     EXPECT_EQ(mentions, 1u);
+}
+
+TEST_F(FormhostTest, CustomWidgetsComeFromTheDesignerPlugins)
+{
+    QWidget parent;
+    QWidget* form = m_load(Form("page.ui", kForm), &parent);
+    ASSERT_NE(form, nullptr);
+    QWidget* custom = form->findChild<QWidget*>("custom");
+    ASSERT_NE(custom, nullptr);
+    EXPECT_STREQ(custom->metaObject()->className(), "VzmFixtureWidget");
+    EXPECT_EQ(custom->property("caption").toString(), "from the form");
 }
 
 TEST_F(FormhostTest, UnreadableOrBrokenFormsGiveNullWithAWarning)
