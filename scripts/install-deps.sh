@@ -9,7 +9,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev openssl libsqlite3-dev zlib1g-dev libpugixml-dev
   libboost-dev libboost-iostreams-dev libboost-regex-dev libboost-date-time-dev
   libboost-thread-dev libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
-  clang-format xvfb xauth
+  nlohmann-json3-dev clang-format xvfb xauth
   python3 clang libclang-rt-14-dev
 )
 

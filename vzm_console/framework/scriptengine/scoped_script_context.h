@@ -1,0 +1,52 @@
+// Evaluation inside the one script engine: a scoped context for the scripts
+// of one form, the evaluation of a snippet, and the agent that reports
+// every thrown and caught script exception. GUI thread.
+#pragma once
+
+#include <QScriptEngineAgent>
+#include <QScriptValue>
+#include <QString>
+
+class QScriptContext;
+class QScriptEngine;
+
+namespace framework {
+namespace scriptengine {
+
+// Pushes a new context on construction and pops it on destruction (also when
+// an exception leaves the scope). Names defined in an outer context stay
+// visible; an inner definition hides an outer one.
+class ScopeScriptContext
+{
+public:
+    explicit ScopeScriptContext(QScriptEngine& engine);
+    ~ScopeScriptContext();
+    ScopeScriptContext(const ScopeScriptContext&) = delete;
+    ScopeScriptContext& operator=(const ScopeScriptContext&) = delete;
+
+    // Defines the dotted `path` in the context's activation object: missing
+    // intermediate objects are created, the last part is set to `value`.
+    void SetProperty(const QString& path, const QScriptValue& value);
+    void setThisObject(const QScriptValue& value);
+
+private:
+    QScriptEngine& m_engine;
+    QScriptContext* m_context;
+};
+
+// Evaluates `script` in the engine's current context (debug message
+// "ScriptEngine: ScriptProcessing: " and the text first). A script error is
+// the result's error value; the agent has traced it.
+QScriptValue ScriptProcessing(QScriptEngine& engine, const QString& script);
+
+// Reports script exceptions through Qt's critical messages.
+class ScriptEngineAgent : public QScriptEngineAgent
+{
+public:
+    explicit ScriptEngineAgent(QScriptEngine* engine) : QScriptEngineAgent(engine) {}
+    void exceptionThrow(qint64 scriptId, const QScriptValue& exception, bool hasHandler) override;
+    void exceptionCatch(qint64 scriptId, const QScriptValue& exception) override;
+};
+
+} // namespace scriptengine
+} // namespace framework

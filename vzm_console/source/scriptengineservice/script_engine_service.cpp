@@ -1,0 +1,256 @@
+#include "scriptengineservice/script_engine_service.h"
+
+#include <framework/scriptengine/scoped_script_context.h>
+
+#include <pyx/contracts.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QPointer>
+#include <QScriptEngine>
+#include <QTextStream>
+#include <QtDebug>
+
+#include <boost/make_shared.hpp>
+
+namespace framework {
+
+namespace scriptengine {
+
+namespace {
+
+// `text` as a JavaScript string literal.
+QString StringLiteral(const QString& text)
+{
+    QString literal = QStringLiteral("\"");
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\':
+            literal += QLatin1String("\\\\");
+            break;
+        case '"':
+            literal += QLatin1String("\\\"");
+            break;
+        case '\n':
+            literal += QLatin1String("\\n");
+            break;
+        case '\r':
+            literal += QLatin1String("\\r");
+            break;
+        case 0x2028:
+            literal += QLatin1String("\\u2028");
+            break;
+        case 0x2029:
+            literal += QLatin1String("\\u2029");
+            break;
+        default:
+            literal += c;
+        }
+    }
+    return literal + QLatin1Char('"');
+}
+
+QScriptValue Wrap(QScriptEngine& engine, QObject* object)
+{
+    return engine.newQObject(object, QScriptEngine::QtOwnership);
+}
+
+void Localize(QScriptEngine& engine, const QString& specification)
+{
+    if (specification.isEmpty())
+        return;
+    QString key = specification;
+    QString target = QStringLiteral("text");
+    const int arrow = specification.indexOf(QLatin1String("=>"));
+    if (arrow >= 0) {
+        key = specification.left(arrow);
+        target = specification.mid(arrow + 2);
+    }
+    ScriptProcessing(engine, QStringLiteral("This.") + target + QStringLiteral(" = ctl.Localize(") +
+                                 StringLiteral(key) + QLatin1Char(')'));
+}
+
+} // namespace
+
+void ProcessWidgetProperties(QObject* object, QScriptEngine& engine)
+{
+    const QVariant loc = object->property("loc");
+    const QVariant tt = object->property("tt");
+    const QVariant initscript = object->property("initscript");
+    const QVariant stylesheetpath = object->property("stylesheetpath");
+    const QVariant helpid = object->property("helpid");
+
+    ScopeScriptContext scope(engine);
+    scope.setThisObject(Wrap(engine, object));
+    scope.SetProperty(QStringLiteral("This"), Wrap(engine, object));
+
+    if (stylesheetpath.isValid() && !stylesheetpath.toString().isEmpty()) {
+        QFile file(stylesheetpath.toString());
+        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            const QString content = QString::fromUtf8(file.readAll());
+            ScriptProcessing(engine,
+                             QStringLiteral("ctl.styleSheet=") + content + QLatin1Char(';'));
+        }
+    }
+    if (loc.isValid())
+        Localize(engine, loc.toString());
+    if (tt.isValid() && !tt.toString().isEmpty())
+        Localize(engine, tt.toString() + QStringLiteral("=>toolTip"));
+    if (helpid.isValid() && !helpid.toString().isEmpty())
+        ScriptProcessing(engine,
+                         QStringLiteral("This.helpid = ") + helpid.toString() + QLatin1Char(';'));
+    if (initscript.isValid())
+        ScriptProcessing(engine, initscript.toString());
+
+    const QObjectList children = object->children();
+    for (QObject* child : children)
+        ProcessWidgetProperties(child, engine);
+}
+
+} // namespace scriptengine
+
+namespace services {
+
+namespace {
+
+class ScriptEngineService : public IScriptEngineService
+{
+public:
+    ScriptEngineService() { m_engine.setAgent(new scriptengine::ScriptEngineAgent(&m_engine)); }
+
+    void ScriptWidgetRecursive(QObject* view, QObject* viewModel, QObject* root) override
+    {
+        // Cleared on every way out: a flag left set would stop the
+        // processing of every later form.
+        struct Busy
+        {
+            bool& flag;
+            explicit Busy(bool& f) : flag(f) { flag = true; }
+            ~Busy() { flag = false; }
+        } busy(m_busy);
+        try {
+            scriptengine::ScopeScriptContext scope(m_engine);
+            scope.SetProperty(QStringLiteral("context"), scriptengine::Wrap(m_engine, viewModel));
+            scope.SetProperty(QStringLiteral("ctl"), scriptengine::Wrap(m_engine, view));
+            for (auto entry = m_contextObjects.constBegin(); entry != m_contextObjects.constEnd();
+                 ++entry)
+                scope.SetProperty(entry.key(), scriptengine::Wrap(m_engine, entry.value().data()));
+            LoadScripts();
+            if (root)
+                scriptengine::ProcessWidgetProperties(root, m_engine);
+        } catch (const std::exception& error) {
+            qCritical() << "ScriptEngine: ScriptWidgetRecursive: " << error.what();
+        }
+    }
+
+    bool IsProcessing() override { return m_busy; }
+
+    void RegisterMetaObject(const QMetaObject* metaObject, const char* name) override
+    {
+        if (!metaObject || !name || !*name)
+            return;
+        m_engine.globalObject().setProperty(QString::fromUtf8(name),
+                                            m_engine.newQMetaObject(metaObject),
+                                            QScriptValue::KeepExistingFlags);
+    }
+
+    void AddScript(const char* scriptPath) override
+    {
+        if (!scriptPath) {
+            qCritical() << "ScriptEngine: AddScript: scriptPath is NULL";
+            return;
+        }
+        const QFileInfo info(QString::fromUtf8(scriptPath));
+        if (!m_scriptPaths.contains(info))
+            m_scriptPaths.append(info);
+    }
+
+    void AddContextObject(const char* name, QObject* object) override
+    {
+        if (name && object) {
+            m_contextObjects.insert(QString::fromUtf8(name), QPointer<QObject>(object));
+            return;
+        }
+        qCritical() << (name ? "ScriptEngine: AddContextObject: object is NULL"
+                             : "ScriptEngine: AddContextObject: name is NULL");
+    }
+
+private:
+    void LoadScripts()
+    {
+        qDebug() << "ScriptEngine: LoadScript: loading scripts: scripts count="
+                 << m_scriptPaths.size();
+        m_loadedFiles.clear();
+        for (const QFileInfo& path : m_scriptPaths) {
+            if (path.isDir()) {
+                const QDir folder = path.absoluteDir();
+                qDebug() << "ScriptEngine: LoadScript: processing directory: " << folder.path();
+                // Name order: a directory listing's own order is arbitrary.
+                const QFileInfoList files =
+                    folder.entryInfoList({QStringLiteral("*.js")}, QDir::Files, QDir::Name);
+                for (const QFileInfo& file : files)
+                    LoadScript(QFileInfo(file.absoluteFilePath()));
+            } else if (path.isFile()) {
+                LoadScript(QFileInfo(path.absoluteFilePath()));
+            } else {
+                qWarning() << "ScriptEngine: LoadScripts: skip wrong path: " << path.absolutePath();
+            }
+        }
+    }
+
+    void LoadScript(const QFileInfo& file)
+    {
+        const QString path = file.absoluteFilePath();
+        if (m_loadedFiles.contains(file)) {
+            qWarning() << "ScriptEngine: LoadScript: skip loading file (dublicate): " << path;
+            return;
+        }
+        QFile script(path);
+        if (!script.open(QIODevice::ReadOnly)) {
+            qWarning() << "ScriptEngine: LoadScript: failed to open file: " << path;
+            return;
+        }
+        qDebug() << "ScriptEngine: LoadScript: loading script: " << path;
+        // Scripts are UTF-8 whatever the locale; a byte-order mark decides
+        // when there is one.
+        QTextStream stream(&script);
+        stream.setCodec("UTF-8");
+        stream.setAutoDetectUnicode(true);
+        const QString text = stream.readAll();
+        script.close();
+        m_engine.evaluate(text, QString(), 1);
+        m_loadedFiles.append(file);
+    }
+
+    QScriptEngine m_engine;
+    bool m_busy = false;
+    QList<QFileInfo> m_scriptPaths;
+    QList<QFileInfo> m_loadedFiles;
+    QMap<QString, QPointer<QObject>> m_contextObjects;
+};
+
+boost::shared_ptr<IScriptEngineService> g_scriptEngineRef;
+
+} // namespace
+
+boost::shared_ptr<IScriptEngineService> InitScriptEngineService()
+{
+    CONTRACT_INVARIANT_NULL(g_scriptEngineRef);
+    g_scriptEngineRef = boost::make_shared<ScriptEngineService>();
+    return g_scriptEngineRef;
+}
+
+boost::shared_ptr<IScriptEngineService> GetScriptEngineService()
+{
+    return g_scriptEngineRef;
+}
+
+void FreeScriptEngineService()
+{
+    g_scriptEngineRef.reset();
+}
+
+} // namespace services
+} // namespace framework

@@ -1,0 +1,201 @@
+// The script engine service processing fixture forms with script files of
+// the test's own.
+#include "scriptengineservice/script_engine_service.h"
+
+#include "framework/ui/tests/widgets_test_support.h"
+
+#include <pyx/contracts.h>
+#include <testsupport/temp_env.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace services = framework::services;
+
+// The view of a form: localizes a key as "[key]".
+class FakeView : public QWidget
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE QString Localize(const QString& key) { return "[" + key + "]"; }
+};
+
+class Order : public QObject
+{
+    Q_OBJECT
+    Q_ENUMS(Step)
+public:
+    enum Step
+    {
+        First = 3
+    };
+    Q_INVOKABLE void Add(const QString& step) { steps << step; }
+    QStringList steps;
+};
+
+std::vector<std::string> g_messages;
+void Record(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    g_messages.push_back(text.toStdString());
+}
+
+class ScriptEngineServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_messages.clear();
+        m_previous = qInstallMessageHandler(Record);
+        service = services::InitScriptEngineService();
+    }
+    void TearDown() override
+    {
+        service.reset();
+        services::FreeScriptEngineService();
+        qInstallMessageHandler(m_previous);
+    }
+    size_t Messages(const std::string& part) const
+    {
+        size_t count = 0;
+        for (const auto& message : g_messages)
+            count += message.find(part) != std::string::npos;
+        return count;
+    }
+    std::string Script(const std::string& name, const std::string& text)
+    {
+        testsupport::WriteFile(m_temp / name, text);
+        return m_temp / name;
+    }
+
+    uitest::ApplicationGuard m_application;
+    QtMessageHandler m_previous = nullptr;
+    testsupport::TempFolder m_temp;
+    boost::shared_ptr<services::IScriptEngineService> service;
+};
+
+TEST_F(ScriptEngineServiceTest, OneServicePerProcess)
+{
+    EXPECT_THROW(services::InitScriptEngineService(), code_contracts::InvariantViolationException);
+    EXPECT_EQ(services::GetScriptEngineService(), service);
+    services::FreeScriptEngineService();
+    EXPECT_FALSE(services::GetScriptEngineService());
+}
+
+TEST_F(ScriptEngineServiceTest, PropertiesApplyInOrderWithLocalizedTexts)
+{
+    FakeView view;
+    Order order;
+    service->AddContextObject("global.Order", &order);
+    Script("style.css", "'QLabel { color: red; }'");
+    auto* label = new QLabel(&view);
+    label->setProperty("stylesheetpath", QString::fromStdString(m_temp / "style.css"));
+    label->setProperty("loc", "title=>windowTitle");
+    label->setProperty("tt", "title.tip");
+    label->setProperty("helpid", "42");
+    label->setProperty("initscript",
+                       "global.Order.Add(This.windowTitle + '|' + This.toolTip + '|' + "
+                       "This.helpid + '|' + ctl.styleSheet)");
+    auto* edit = new QLineEdit(label);
+    edit->setProperty("loc", "say \"hi\" \\ now\nplease");
+    edit->setProperty("stylesheetpath", QString::fromStdString(m_temp / "missing.css"));
+    service->ScriptWidgetRecursive(&view, nullptr, &view);
+    ASSERT_EQ(order.steps.size(), 1);
+    EXPECT_EQ(order.steps[0], "[title]|[title.tip]|42|QLabel { color: red; }");
+    EXPECT_EQ(edit->text(), "[say \"hi\" \\ now\nplease]");
+    EXPECT_EQ(label->property("helpid").toInt(), 42);
+    EXPECT_FALSE(service->IsProcessing());
+    EXPECT_EQ(Messages("exceptionThrow"), 0u);
+}
+
+TEST_F(ScriptEngineServiceTest, ScriptsLoadInNameOrderAsUtf8InEveryRun)
+{
+    const char* previousLocale = std::setlocale(LC_ALL, "C");
+    Order order;
+    service->AddContextObject("global.Order", &order);
+    QDir().mkpath(QString::fromStdString(m_temp / "scripts"));
+    Script("scripts/b.js", "global.Order.Add('b'); function greet() { return 'Привет'; }");
+    Script("scripts/a.js", "global.Order.Add('a');");
+    Script("scripts/c.txt", "global.Order.Add('not a script');");
+    const std::string direct = Script("scripts/a.js", "global.Order.Add('a');");
+    service->AddScript((m_temp / "scripts/").c_str());
+    service->AddScript(direct.c_str());
+    service->AddScript(direct.c_str());
+    service->AddScript((m_temp / "nothing/x.js").c_str());
+    service->AddScript(nullptr);
+    EXPECT_EQ(Messages("ScriptEngine: AddScript: scriptPath is NULL"), 1u);
+
+    FakeView view;
+    auto* label = new QLabel(&view);
+    label->setProperty("initscript", "This.text = greet()");
+    service->ScriptWidgetRecursive(&view, nullptr, &view);
+    EXPECT_EQ(order.steps, (QStringList{"a", "b"}));
+    EXPECT_EQ(label->text(), QString::fromUtf8("Привет"));
+    EXPECT_EQ(Messages("skip loading file (dublicate)"), 1u);
+    EXPECT_EQ(Messages("ScriptEngine: LoadScripts: skip wrong path: "), 1u);
+
+    // A second form evaluates every file again.
+    FakeView second;
+    service->ScriptWidgetRecursive(&second, nullptr, &second);
+    EXPECT_EQ(order.steps, (QStringList{"a", "b", "a", "b"}));
+    std::setlocale(LC_ALL, previousLocale ? previousLocale : "C");
+}
+
+TEST_F(ScriptEngineServiceTest, ContextObjectsAndTheViewModel)
+{
+    service->AddContextObject("global.Env", nullptr);
+    service->AddContextObject(nullptr, nullptr);
+    EXPECT_EQ(Messages("ScriptEngine: AddContextObject: object is NULL"), 1u);
+    EXPECT_EQ(Messages("ScriptEngine: AddContextObject: name is NULL"), 1u);
+
+    auto gone = std::make_unique<QObject>();
+    gone->setObjectName("gone");
+    service->AddContextObject("global.Gone", gone.get());
+    QObject env;
+    env.setObjectName("env");
+    service->AddContextObject("global.Env", &env);
+    gone.reset();
+
+    FakeView view;
+    QObject viewModel;
+    viewModel.setObjectName("vm");
+    auto* label = new QLabel(&view);
+    label->setProperty("initscript", "This.text = context.objectName + '/' + global.Env.objectName"
+                                     " + '/' + (global.Gone === null)");
+    service->ScriptWidgetRecursive(&view, &viewModel, &view);
+    EXPECT_EQ(label->text(), "vm/env/true");
+
+    // Without a view model the scripts fail on their own; the run goes on.
+    auto* other = new QLabel(&view);
+    other->setProperty("initscript", "This.text = 'reached'");
+    label->setProperty("initscript", "This.text = context.objectName");
+    service->ScriptWidgetRecursive(&view, nullptr, &view);
+    EXPECT_EQ(other->text(), "reached");
+    EXPECT_FALSE(service->IsProcessing());
+}
+
+TEST_F(ScriptEngineServiceTest, RegisteredMetaObjectsAreGlobal)
+{
+    service->RegisterMetaObject(&QObject::staticMetaObject, "");
+    service->RegisterMetaObject(nullptr, "X");
+    service->RegisterMetaObject(&Order::staticMetaObject, "OrderEnums");
+    FakeView view;
+    auto* label = new QLabel(&view);
+    label->setProperty("initscript", "This.text = '' + OrderEnums.First");
+    service->ScriptWidgetRecursive(&view, nullptr, &view);
+    EXPECT_EQ(label->text(), "3");
+}
+
+} // namespace
+
+#include "script_engine_service_test.moc"
