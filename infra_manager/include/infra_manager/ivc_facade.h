@@ -77,6 +77,19 @@ protected:
     ~IVcFacadeEvents() = default;
 };
 
+// Subscribers of the facades' connection news.
+class IVcFacadeEventsSubscription : public pyx::IObject
+{
+public:
+    static constexpr pyx::iid_t IID = 0xE58AC461u;
+
+    virtual pyx::result_t Subscribe(IVcFacadeEvents* sink) = 0;
+    virtual pyx::result_t Unsubscribe(IVcFacadeEvents* sink) = 0;
+
+protected:
+    ~IVcFacadeEventsSubscription() = default;
+};
+
 // Changes of the inventory a facade keeps, as lists of managed-object ids.
 class IVcFacadeInventoryEvents : public pyx::IObject
 {
