@@ -1,6 +1,7 @@
 // The entry of infra_manager: the class factory export over the module's
 // class table, the unload check and the module's GetTracer.
 #include "facade_events_controller.h"
+#include "gui_facade_impl.h"
 #include "vc_facade_events_dispatcher.h"
 
 #include <pyx/modruntime.h>
@@ -9,6 +10,7 @@
 namespace {
 
 const pyx::ClassEntry kClasses[] = {
+    pyx::ClassEntryFor<vzm::vcenter::facade::VcGuiFacadeImpl>(0x1F1581F9u),
     pyx::ClassEntryFor<vzm::vcenter::facade::FacadeEventsController>(0x39D8A9CEu),
     pyx::ClassEntryFor<vzm::vcenter::facade::VcFacadeEventsDispatcher>(0x62343D3Au),
     pyx::ClassEntryFor<vzm::VmProtectionInfoEventsDispatcher>(0x23C930A4u),

@@ -55,6 +55,18 @@ protected:
     ~IVcFacadeSettings() = default;
 };
 
+// Gives a facade its settings and starts its work.
+class IVcFacadeConstruct : public pyx::IObject
+{
+public:
+    static constexpr pyx::iid_t IID = 0x08199AA5u;
+
+    virtual pyx::result_t Construct(const VcFacadeSettings* settings) = 0;
+
+protected:
+    ~IVcFacadeConstruct() = default;
+};
+
 // Connection news of the facades; each notification carries the name of
 // the context it concerns.
 class IVcFacadeEvents : public pyx::IObject
