@@ -3,6 +3,7 @@
 #include "facade_events_controller.h"
 #include "gui_facade_impl.h"
 #include "vc_facade_events_dispatcher.h"
+#include "vzm_server_facade.h"
 
 #include <pyx/modruntime.h>
 #include <pyx/module.h>
@@ -14,6 +15,7 @@ const pyx::ClassEntry kClasses[] = {
     pyx::ClassEntryFor<vzm::vcenter::facade::FacadeEventsController>(0x39D8A9CEu),
     pyx::ClassEntryFor<vzm::vcenter::facade::VcFacadeEventsDispatcher>(0x62343D3Au),
     pyx::ClassEntryFor<vzm::VmProtectionInfoEventsDispatcher>(0x23C930A4u),
+    pyx::ClassEntryFor<vzm::vcenter::facade::VzmServerFacade>(0x8DB3DA1Fu),
 };
 
 } // namespace
