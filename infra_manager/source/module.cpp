@@ -3,6 +3,7 @@
 #include "facade_events_controller.h"
 #include "gui_facade_impl.h"
 #include "vc_facade_events_dispatcher.h"
+#include "vcenter_facade_switch.h"
 #include "vzm_server_facade.h"
 
 #include <pyx/modruntime.h>
@@ -16,6 +17,7 @@ const pyx::ClassEntry kClasses[] = {
     pyx::ClassEntryFor<vzm::vcenter::facade::VcFacadeEventsDispatcher>(0x62343D3Au),
     pyx::ClassEntryFor<vzm::VmProtectionInfoEventsDispatcher>(0x23C930A4u),
     pyx::ClassEntryFor<vzm::vcenter::facade::VzmServerFacade>(0x8DB3DA1Fu),
+    pyx::ClassEntryFor<vzm::vcenter::facade::VCenterFacadeSwitch>(0x6A47135Cu),
 };
 
 } // namespace

@@ -13,13 +13,17 @@ namespace vzm {
 namespace vcenter {
 namespace facade {
 
-// The custom-fields manager of a vCenter facade. Only its id is needed
-// here: it travels by handle; its methods are declared with the facade that
-// implements it.
+// The custom fields of the vCenter a facade is connected to.
 class ICustomFieldsManager : public pyx::IObject
 {
 public:
     static constexpr pyx::iid_t IID = 0xB0C6E0AFu;
+
+    // Defines a custom field `name` on the vCenter.
+    virtual pyx::result_t AddField(const pyx::types::string8_t& name) = 0;
+    // Sets field `key` of object `mobId` to `value`.
+    virtual pyx::result_t SetField(const pyx::types::string8_t& mobId, int32_t key,
+                                   const pyx::types::string8_t& value) = 0;
 
 protected:
     ~ICustomFieldsManager() = default;
