@@ -88,6 +88,7 @@ pyx::result_t VzmServerFacade::Construct(const VcFacadeSettings* settings)
     if (!settings)
         return RefuseNull(__LINE__, "settings != 0");
     return pyx::Guarded(GetTracer(), nullptr, [&]() -> pyx::result_t {
+        std::lock_guard<std::mutex> lifecycle(m_lifecycleLock);
         // End the previous run first: its requests, then the run itself, so
         // that two runs never overlap and the run's state is ours to reset.
         // Stopped meanwhile, so that the ending run neither reports its
@@ -437,6 +438,7 @@ pyx::result_t VzmServerFacade::Shutdown()
     return pyx::Guarded(GetTracer(), nullptr, [&]() -> pyx::result_t {
         pyx::detail::TraceLine(GetTracer(), kDetail,
                                "vzm::vcenter::facade::VzmServerFacade::Shutdown()");
+        std::lock_guard<std::mutex> lifecycle(m_lifecycleLock);
         const pyx::objptr_t<VzmServerClient> client = Client();
         const bool wasStopped = m_stopped.exchange(true);
         // The requests first, so that a run waiting on the server ends now;

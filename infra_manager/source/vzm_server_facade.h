@@ -30,6 +30,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace vzm {
 namespace vcenter {
@@ -118,6 +119,8 @@ private:
     std::unique_ptr<IServerBatchHandler> m_handler;
 
     pyx::objptr_t<pyx::ITimerService> m_timer;
+    // Construct and Shutdown one at a time: each hands the run's state over.
+    std::mutex m_lifecycleLock;
 
     pyx::CriticalSection m_facadeLock;
     VcFacadeSettings m_settings;

@@ -112,6 +112,10 @@ protected:
     {
         facadeSwitch.reset();
         timer.Stop();
+        // The locator outlives these fixture members: let go of them first.
+        services.locator.Withdraw(IFacadeEventsController::IID);
+        services.locator.Withdraw(vzm::vcenter::facade::IVcFacadeEvents::IID);
+        services.locator.Withdraw(pyx::ITimerService::IID);
         RestEnvironment::TearDown();
     }
     VcFacadeSettings Settings(int32_t infoProvider) const

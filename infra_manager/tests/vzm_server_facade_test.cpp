@@ -57,6 +57,10 @@ protected:
         release.Open();
         facade.reset();
         timer.Stop();
+        // The locator outlives these fixture members: let go of them first.
+        services.locator.Withdraw(IFacadeEventsController::IID);
+        services.locator.Withdraw(vzm::vcenter::facade::IVcFacadeEvents::IID);
+        services.locator.Withdraw(pyx::ITimerService::IID);
         EXPECT_FALSE(services.tracer.Contains(kPassword)) << "a password reached the trace";
         RestEnvironment::TearDown();
     }
