@@ -64,6 +64,7 @@ pyx::result_t FacadeEventsController::SetContext(int32_t providerKind,
         m_context.name = name;
         m_context.kind = providerKind;
         m_context.ignoreCertificateErrors = ignoreCertificateErrors;
+        m_ignoreCertificateErrors.store(ignoreCertificateErrors, std::memory_order_release);
         return pyx::sOK;
     });
 }
@@ -87,12 +88,7 @@ pyx::result_t FacadeEventsController::ReportDisconnected()
 
 pyx::result_t FacadeEventsController::ReportError(int32_t error)
 {
-    bool ignore = false;
-    {
-        pyx::CriticalSection::Lock lock(m_contextLock);
-        ignore = m_context.ignoreCertificateErrors;
-    }
-    return ReportConnectionError(error, ignore);
+    return ReportConnectionError(error, m_ignoreCertificateErrors.load(std::memory_order_acquire));
 }
 
 pyx::result_t FacadeEventsController::ReportConnectionError(int32_t error,

@@ -13,6 +13,7 @@
 #include <pyx/objptr.h>
 #include <pyx/string.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace vzm {
@@ -79,6 +80,8 @@ private:
 
     pyx::CriticalSection m_contextLock;
     Context m_context;
+    // The context's flag, for reports that need nothing else of it.
+    std::atomic<bool> m_ignoreCertificateErrors{false};
 
     pyx::detail::SpinLock m_channelLock;
     Channel m_connection;
