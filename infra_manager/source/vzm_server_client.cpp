@@ -438,11 +438,16 @@ pyx::result_t VzmServerClient::Shutdown()
     }
 }
 
+pyx::string16_t VzmServerClient::InfrastructurePath(const InfrastructureListItem& item)
+{
+    return Wide("im/" + Seg(item.type) + "/" + Seg(item.id) + "/");
+}
+
 void VzmServerClient::UseInfrastructure(const InfrastructureListItem& item)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_item = item;
-    m_infraUrl = Wide("im/" + Seg(item.type) + "/" + Seg(item.id) + "/");
+    m_infraUrl = InfrastructurePath(item);
     pyx::detail::TraceLine(m_tracer.get(), kDetail,
                            "vzm::VzmServerClient::UseInfrastructure: ", "m_infraUrl", "=",
                            m_infraUrl);

@@ -46,6 +46,9 @@ public:
     // Cancels every outstanding request; later requests fail at once.
     pyx::result_t Shutdown() override;
 
+    // "im/" + type + "/" + id + "/", each value percent-encoded: the prefix
+    // of every path of one infrastructure.
+    static pyx::string16_t InfrastructurePath(const InfrastructureListItem& item);
     void UseInfrastructure(const InfrastructureListItem& item);
 
     // Throws pyx::ResultCodeException "REST error: " + the start of the body

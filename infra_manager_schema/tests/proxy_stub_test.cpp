@@ -113,6 +113,13 @@ protected:
 };
 class CustomFieldsManagerProxy : public facade::ICustomFieldsManager
 {
+public:
+    result_t AddField(const string8_t&) override { return pyx::eNotImplemented; }
+    result_t SetField(const string8_t&, int32_t, const string8_t&) override
+    {
+        return pyx::eNotImplemented;
+    }
+
 protected:
     ~CustomFieldsManagerProxy() = default;
 };
@@ -574,7 +581,14 @@ protected:
 TEST_F(Remoting, VcFacade)
 {
     VcFacade local;
-    Fake<facade::ICustomFieldsManager> manager;
+    struct : Fake<facade::ICustomFieldsManager>
+    {
+        result_t AddField(const string8_t&) override { return pyx::eNotImplemented; }
+        result_t SetField(const string8_t&, int32_t, const string8_t&) override
+        {
+            return pyx::eNotImplemented;
+        }
+    } manager;
     local.manager = &manager;
     {
         objptr_t<facade::IVcFacade> proxy = Connect<facade::IVcFacade>(&local);

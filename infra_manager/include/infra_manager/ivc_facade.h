@@ -13,13 +13,17 @@ namespace vzm {
 namespace vcenter {
 namespace facade {
 
-// The custom-fields manager of a vCenter facade. Only its id is needed
-// here: it travels by handle; its methods are declared with the facade that
-// implements it.
+// The custom fields of the vCenter a facade is connected to.
 class ICustomFieldsManager : public pyx::IObject
 {
 public:
     static constexpr pyx::iid_t IID = 0xB0C6E0AFu;
+
+    // Defines a custom field `name` on the vCenter.
+    virtual pyx::result_t AddField(const pyx::types::string8_t& name) = 0;
+    // Sets field `key` of object `mobId` to `value`.
+    virtual pyx::result_t SetField(const pyx::types::string8_t& mobId, int32_t key,
+                                   const pyx::types::string8_t& value) = 0;
 
 protected:
     ~ICustomFieldsManager() = default;
@@ -55,6 +59,18 @@ protected:
     ~IVcFacadeSettings() = default;
 };
 
+// Gives a facade its settings and starts its work.
+class IVcFacadeConstruct : public pyx::IObject
+{
+public:
+    static constexpr pyx::iid_t IID = 0x08199AA5u;
+
+    virtual pyx::result_t Construct(const VcFacadeSettings* settings) = 0;
+
+protected:
+    ~IVcFacadeConstruct() = default;
+};
+
 // Connection news of the facades; each notification carries the name of
 // the context it concerns.
 class IVcFacadeEvents : public pyx::IObject
@@ -75,6 +91,19 @@ public:
 
 protected:
     ~IVcFacadeEvents() = default;
+};
+
+// Subscribers of the facades' connection news.
+class IVcFacadeEventsSubscription : public pyx::IObject
+{
+public:
+    static constexpr pyx::iid_t IID = 0xE58AC461u;
+
+    virtual pyx::result_t Subscribe(IVcFacadeEvents* sink) = 0;
+    virtual pyx::result_t Unsubscribe(IVcFacadeEvents* sink) = 0;
+
+protected:
+    ~IVcFacadeEventsSubscription() = default;
 };
 
 // Changes of the inventory a facade keeps, as lists of managed-object ids.
