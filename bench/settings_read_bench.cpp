@@ -11,8 +11,8 @@
 
 #include <base_services.h>
 #include <od/detail/policy_controller.h>
-#include <od/detail/tests/default_settings_stub.h>
 #include <settingsaccessor/settings_storage.h>
+#include <testsupport/default_settings_stub.h>
 
 #include <pyx/iserviceregistry.h>
 #include <pyx/objclient.h>

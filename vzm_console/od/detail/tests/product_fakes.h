@@ -5,8 +5,8 @@
 #pragma once
 
 #include <od/detail/product_services.h>
-#include <od/detail/tests/default_settings_stub.h>
 #include <settingsaccessor/tests/console_fakes.h>
+#include <testsupport/default_settings_stub.h>
 
 #include <boost/make_shared.hpp>
 

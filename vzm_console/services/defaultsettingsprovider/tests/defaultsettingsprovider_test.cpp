@@ -3,7 +3,7 @@
 #include "services/defaultsettingsprovider/module_interfaces.h"
 #include "services/tests/services_fixture.h"
 
-#include <od/detail/tests/default_settings_stub.h>
+#include <testsupport/default_settings_stub.h>
 
 #include <pyx/contracts.h>
 #include <pyx/exceptions.h>
