@@ -12,6 +12,7 @@
 #include <base_services.h>
 #include <od/detail/policy_controller.h>
 #include <settingsaccessor/settings_storage.h>
+#include <testsupport/default_settings_stub.h>
 
 #include <pyx/iserviceregistry.h>
 #include <pyx/objclient.h>
@@ -42,37 +43,35 @@ pyx::string16_t Wide(const std::string& text)
 }
 
 // Product services that leave the policy as it is.
-class Unchanging : public services::IDefaultSettingsService,
+class Unchanging : public settingstest::StubDefaultSettings,
                    public services::IEventsHelper,
                    public services::INetworkListHelper,
                    public services::INmrInfoProviderService
 {
 public:
-    pyx::result_t FillDefaultPolicy(VzmPolicy&) override { return pyx::sOK; }
-    pyx::result_t FillPolicyForRead(VzmPolicy&) override { return pyx::sOK; }
-    pyx::result_t NormalizePolicyOnLoad(VzmPolicy&, services::MessageList&) override
+    pyx::result_t GetDefaultPolicy(VzmPolicy&) override { return pyx::sOK; }
+    pyx::result_t GetDefaultPolicyWithoutProductInfo(VzmPolicy&) override { return pyx::sOK; }
+    pyx::result_t NormalizePolicyOnLoad(VzmPolicy&, services::MessageList*) override
     {
         return pyx::sOK;
     }
-    pyx::result_t NormalizePolicyOnSave(VzmPolicy&, services::MessageList&) override
-    {
-        return pyx::sOK;
-    }
-    pyx::result_t
-    GetDefaultScanTaskSettings(const pyx::string16_t&,
-                               vzm::vm_list_scanner_task::VmListScannerTaskSettings&) override
+    pyx::result_t NormalizePolicyOnSave(VzmPolicy&, services::MessageList*) override
     {
         return pyx::sOK;
     }
     pyx::result_t
-    NormalizeScanTaskSettingsOnLoad(vzm::vm_list_scanner_task::VmListScannerTaskSettings&,
-                                    services::MessageList&) override
+    GetDefaultTaskSettings(const pyx::string16_t&,
+                           vzm::vm_list_scanner_task::VmListScannerTaskSettings&) override
     {
         return pyx::sOK;
     }
-    pyx::result_t
-    NormalizeScanTaskSettingsOnSave(vzm::vm_list_scanner_task::VmListScannerTaskSettings&,
-                                    services::MessageList&) override
+    pyx::result_t NormalizeTaskSettingsOnLoad(vzm::vm_list_scanner_task::VmListScannerTaskSettings&,
+                                              services::MessageList*) override
+    {
+        return pyx::sOK;
+    }
+    pyx::result_t NormalizeTaskSettingsOnSave(vzm::vm_list_scanner_task::VmListScannerTaskSettings&,
+                                              services::MessageList*) override
     {
         return pyx::sOK;
     }

@@ -58,7 +58,7 @@ void PolicyController::InitProfile(ProfilePtr& profile)
 void PolicyController::InitDefaultSettings(ProfilePtr& profile)
 {
     *profile->Get() = vzm::VzmPolicy();
-    const pyx::result_t filled = DefaultSettings()->FillDefaultPolicy(*profile->Get());
+    const pyx::result_t filled = DefaultSettings()->GetDefaultPolicy(*profile->Get());
     if (PYX_FAILED(filled))
         throw pyx::CheckResultFailedException(__FILE__, __LINE__, filled)
             << "PolicyController::InitDefaultSettings";
@@ -67,7 +67,8 @@ void PolicyController::InitDefaultSettings(ProfilePtr& profile)
 void PolicyController::PrepareSettingsForRead(ProfilePtr& profile)
 {
     *profile->Get() = vzm::VzmPolicy();
-    const pyx::result_t filled = DefaultSettings()->FillPolicyForRead(*profile->Get());
+    const pyx::result_t filled =
+        DefaultSettings()->GetDefaultPolicyWithoutProductInfo(*profile->Get());
     if (PYX_FAILED(filled))
         throw pyx::CheckResultFailedException(__FILE__, __LINE__, filled)
             << "PolicyController::PrepareSettingsForRead";
@@ -76,7 +77,7 @@ void PolicyController::PrepareSettingsForRead(ProfilePtr& profile)
 void PolicyController::NormalizeSettingsOnLoad(Messages& messages)
 {
     const pyx::result_t normalized =
-        DefaultSettings()->NormalizePolicyOnLoad(*m_profile->Get(), messages);
+        DefaultSettings()->NormalizePolicyOnLoad(*m_profile->Get(), &messages);
     if (PYX_FAILED(normalized))
         pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error, "UI\t",
                                "PolicyController: NormalizePolicyOnLoad failed: ",
@@ -86,7 +87,7 @@ void PolicyController::NormalizeSettingsOnLoad(Messages& messages)
 void PolicyController::NormalizeSettingsOnSave(Messages& messages)
 {
     const pyx::result_t normalized =
-        DefaultSettings()->NormalizePolicyOnSave(*m_profile->Get(), messages);
+        DefaultSettings()->NormalizePolicyOnSave(*m_profile->Get(), &messages);
     if (PYX_FAILED(normalized))
         pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error, "UI\t",
                                "PolicyController: NormalizePolicyOnSave failed: ",

@@ -6,9 +6,11 @@
 // controllers at every use. GUI thread only; the pointers have no lock.
 #pragma once
 
+#include <framework/idisposable.h>
 #include <framework/profile/fields.h>
 
 #include <console/vdpar.h>
+#include <profile_store_schema/structures.h>
 #include <pyx/results.h>
 #include <pyx/string.h>
 #include <vzm_external_schema/structures.h>
@@ -20,28 +22,77 @@ namespace services {
 
 using MessageList = framework::FieldPathList;
 
-class IDefaultSettingsService
+// The one place where the plug-in takes default settings: the anti-malware
+// presets of the real-time monitor and of the on-demand scanner per scan
+// level (element n of a family's scanSettings is the preset of level n),
+// the built-in profiles, new profile ids, and the policy and scan-task
+// defaults and conversions of the settings modules. A level is an
+// av_scan_level value; 0x80000046 for one above 2 (taken as unsigned, so
+// also for -1), the output left as it was.
+class IDefaultSettingsService : public framework::IDisposable
 {
 public:
-    virtual ~IDefaultSettingsService() = default;
+    using AvScanSettings = vzm::profile_store::AvScanSettings;
+    using AvProtectionSettings = vzm::profile_store::AvProtectionSettings;
+    using AvProtectionActions = vzm::profile_store::AvProtectionActions;
+    using ScanLevel = vzm::profile_store::av_scan_level::Enum;
+    using ScanTaskSettings = vzm::vm_list_scanner_task::VmListScannerTaskSettings;
+
+    virtual vzm::profile_store::GlobalAvSettings GetGlobalAvSettings() = 0;
+    virtual ScanLevel GetMonitorRecommendedScanLevel() = 0;
+    // The level 0, 1 or 2 whose preset equals `settings` field by field;
+    // -1 when none does.
+    virtual int FindMonitorScanLevel(const AvScanSettings& settings) = 0;
+    virtual int FindScannerScanLevel(const AvScanSettings& settings) = 0;
+    virtual pyx::result_t GetMonitorScanSettings(AvScanSettings& settings,
+                                                 const ScanLevel& level) = 0;
+    virtual pyx::result_t GetMonitorRecommendedScanSettings(AvScanSettings& settings) = 0;
+    virtual pyx::result_t GetMonitorActions(AvProtectionActions& actions) = 0;
+    virtual pyx::result_t GetMonitorScanArea(vzm::profile_store::ScanArea& area) = 0;
+    virtual pyx::result_t GetMonitorFileFilter(vzm::profile_store::FileFilterProfile& filter) = 0;
+    virtual pyx::result_t GetMonitorProtectionSettings(AvProtectionSettings& settings) = 0;
+    // The preset of `level` and the level itself; `actions` stay as they are.
+    virtual pyx::result_t GetMonitorProtectionSettingsForLevel(AvProtectionSettings& settings,
+                                                               const ScanLevel& level) = 0;
+    // Scan area, file filter, recommended protection settings and the
+    // monitor's actions, stopping at the first failure.
+    virtual pyx::result_t
+    GetDefaultProfileSettings(vzm::profile_store::ProfileSettings& settings) = 0;
+    virtual ScanLevel GetScannerRecommendedScanLevel() = 0;
+    virtual pyx::result_t GetScannerScanSettings(AvScanSettings& settings,
+                                                 const ScanLevel& level) = 0;
+    virtual pyx::result_t GetScannerRecommendedScanSettings(AvScanSettings& settings) = 0;
+    virtual pyx::result_t GetScannerActions(AvProtectionActions& actions) = 0;
+    virtual pyx::result_t GetScannerProtectionSettings(AvProtectionSettings& settings) = 0;
+    virtual pyx::result_t GetScannerProtectionSettingsForLevel(AvProtectionSettings& settings,
+                                                               const ScanLevel& level) = 0;
+    // "MainProfile" and "NotProtected", with their localized names; the
+    // references stay valid for the life of the service.
+    virtual pyx::types::string8_t GetMainProfileId() = 0;
+    virtual const std::u16string& GetMainProfileName() = 0;
+    virtual pyx::types::string8_t GetUnassignedProfileId() = 0;
+    virtual const std::u16string& GetUnassignedProfileName() = 0;
+    // A new id "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}": a GUID's 16 bytes in
+    // memory order as uppercase hexadecimal digits.
+    virtual pyx::types::string8_t CreateProfileId() = 0;
     // The default policy for the console, and the base into which stored
-    // settings are read.
-    virtual pyx::result_t FillDefaultPolicy(vzm::VzmPolicy& policy) = 0;
-    virtual pyx::result_t FillPolicyForRead(vzm::VzmPolicy& policy) = 0;
-    // Upgrades a policy of an older settings version (messages appended),
-    // and prepares one for saving.
-    virtual pyx::result_t NormalizePolicyOnLoad(vzm::VzmPolicy& policy, MessageList& messages) = 0;
-    virtual pyx::result_t NormalizePolicyOnSave(vzm::VzmPolicy& policy, MessageList& messages) = 0;
+    // settings are read (without settings version, product information
+    // and accepted agreements); both with the console's language in
+    // uiSettings.lang, whatever the provider answered.
+    virtual pyx::result_t GetDefaultPolicy(vzm::VzmPolicy& policy) = 0;
+    virtual pyx::result_t GetDefaultPolicyWithoutProductInfo(vzm::VzmPolicy& policy) = 0;
     // Fills the defaults of "VmAllScannerTaskType" or "VmListScannerTaskType".
-    virtual pyx::result_t
-    GetDefaultScanTaskSettings(const pyx::string16_t& taskType,
-                               vzm::vm_list_scanner_task::VmListScannerTaskSettings& settings) = 0;
-    virtual pyx::result_t
-    NormalizeScanTaskSettingsOnLoad(vzm::vm_list_scanner_task::VmListScannerTaskSettings& settings,
-                                    MessageList& messages) = 0;
-    virtual pyx::result_t
-    NormalizeScanTaskSettingsOnSave(vzm::vm_list_scanner_task::VmListScannerTaskSettings& settings,
-                                    MessageList& messages) = 0;
+    virtual pyx::result_t GetDefaultTaskSettings(const pyx::string16_t& taskType,
+                                                 ScanTaskSettings& settings) = 0;
+    // Upgrades settings of an older settings version, and prepares them for
+    // saving; the converters append one line per correction to `messages`
+    // (may be null). The converters' results come back unchanged.
+    virtual pyx::result_t NormalizePolicyOnLoad(vzm::VzmPolicy& policy, MessageList* messages) = 0;
+    virtual pyx::result_t NormalizePolicyOnSave(vzm::VzmPolicy& policy, MessageList* messages) = 0;
+    virtual pyx::result_t NormalizeTaskSettingsOnLoad(ScanTaskSettings& settings,
+                                                      MessageList* messages) = 0;
+    virtual pyx::result_t NormalizeTaskSettingsOnSave(ScanTaskSettings& settings,
+                                                      MessageList* messages) = 0;
 };
 
 // Builders of the console's own sections of a policy: the complete

@@ -23,7 +23,7 @@ template <class A> void ScanController<A>::InitDefaultSettings(ProfilePtr& profi
 {
     ScanTaskSettings& settings = *profile->Get();
     settings = ScanTaskSettings();
-    Check(DefaultSettings()->GetDefaultScanTaskSettings(pyx::string16_t(TaskTypeName()), settings),
+    Check(DefaultSettings()->GetDefaultTaskSettings(pyx::string16_t(TaskTypeName()), settings),
           ControllerName(), "InitDefaultSettings");
 }
 
@@ -35,13 +35,13 @@ template <class A> void ScanController<A>::PrepareSettingsForRead(ProfilePtr& pr
 
 template <class A> void ScanController<A>::NormalizeSettingsOnLoad(Messages& messages)
 {
-    Check(DefaultSettings()->NormalizeScanTaskSettingsOnLoad(*this->m_profile->Get(), messages),
+    Check(DefaultSettings()->NormalizeTaskSettingsOnLoad(*this->m_profile->Get(), &messages),
           ControllerName(), "NormalizeSettingsOnLoad");
 }
 
 template <class A> void ScanController<A>::NormalizeSettingsOnSave(Messages& messages)
 {
-    Check(DefaultSettings()->NormalizeScanTaskSettingsOnSave(*this->m_profile->Get(), messages),
+    Check(DefaultSettings()->NormalizeTaskSettingsOnSave(*this->m_profile->Get(), &messages),
           ControllerName(), "NormalizeSettingsOnSave");
 }
 

@@ -6,6 +6,7 @@
 
 #include <od/detail/product_services.h>
 #include <settingsaccessor/tests/console_fakes.h>
+#include <testsupport/default_settings_stub.h>
 
 #include <boost/make_shared.hpp>
 
@@ -14,10 +15,10 @@ namespace settingstest {
 using vzm::VzmPolicy;
 using ScanTaskSettings = vzm::vm_list_scanner_task::VmListScannerTaskSettings;
 
-class FakeDefaults : public services::IDefaultSettingsService
+class FakeDefaults : public StubDefaultSettings
 {
 public:
-    pyx::result_t FillDefaultPolicy(VzmPolicy& policy) override
+    pyx::result_t GetDefaultPolicy(VzmPolicy& policy) override
     {
         policy.version = 8;
         policy.uiSettings.lang = "en";
@@ -29,24 +30,24 @@ public:
             pyx::types::optional_t<vzm::NmrSwitchSettings_5_0>(vzm::NmrSwitchSettings_5_0());
         return pyx::sOK;
     }
-    pyx::result_t FillPolicyForRead(VzmPolicy& policy) override
+    pyx::result_t GetDefaultPolicyWithoutProductInfo(VzmPolicy& policy) override
     {
-        return FillDefaultPolicy(policy);
+        return GetDefaultPolicy(policy);
     }
-    pyx::result_t NormalizePolicyOnLoad(VzmPolicy& policy, services::MessageList& messages) override
+    pyx::result_t NormalizePolicyOnLoad(VzmPolicy& policy, services::MessageList* messages) override
     {
         if (policy.version < 8) {
             policy.version = 8;
-            messages.push_back(pyx::string16_t(u"upgraded"));
+            messages->push_back(pyx::string16_t(u"upgraded"));
         }
         return loadResult;
     }
-    pyx::result_t NormalizePolicyOnSave(VzmPolicy&, services::MessageList&) override
+    pyx::result_t NormalizePolicyOnSave(VzmPolicy&, services::MessageList*) override
     {
         return saveResult;
     }
-    pyx::result_t GetDefaultScanTaskSettings(const pyx::string16_t& type,
-                                             ScanTaskSettings& settings) override
+    pyx::result_t GetDefaultTaskSettings(const pyx::string16_t& type,
+                                         ScanTaskSettings& settings) override
     {
         settings.version = 8;
         settings.workDuration = 7200000;
@@ -54,14 +55,13 @@ public:
         settings.scanScopeType = type == u"VmListScannerTaskType" ? 1 : 0;
         return pyx::sOK;
     }
-    pyx::result_t NormalizeScanTaskSettingsOnLoad(ScanTaskSettings& settings,
-                                                  services::MessageList&) override
+    pyx::result_t NormalizeTaskSettingsOnLoad(ScanTaskSettings& settings,
+                                              services::MessageList*) override
     {
         settings.version = 8;
         return pyx::sOK;
     }
-    pyx::result_t NormalizeScanTaskSettingsOnSave(ScanTaskSettings&,
-                                                  services::MessageList&) override
+    pyx::result_t NormalizeTaskSettingsOnSave(ScanTaskSettings&, services::MessageList*) override
     {
         return pyx::sOK;
     }

@@ -1,0 +1,62 @@
+// QDom helpers shared by the XML export files: a node's value with the
+// escaping rule, and whole documents loaded from and saved to files. GUI
+// thread only.
+#pragma once
+
+#include <pyx/results.h>
+
+#include <QByteArray>
+#include <QDomDocument>
+#include <QString>
+
+class QIODevice;
+
+namespace services {
+namespace export_import {
+namespace qt_serializer {
+
+// Files above this size are refused on load with 0x8000005C.
+constexpr qint64 kMaxXmlFileSize = 64 * 1024 * 1024;
+
+// With a `name`, the attribute `name`; otherwise the element's content: a
+// CDATA section when `value` holds one of & ' " < >, plain character data
+// otherwise, and escaped character data whenever it holds "]]>" (which a
+// CDATA section cannot carry).
+void SetNodeValue(QDomDocument& document, QDomElement& element, const QString& value,
+                  const QString& name);
+// With a `name`, that attribute (empty when absent); otherwise all text and
+// CDATA children of the node joined in order.
+QString ValueFromNode(const QDomNode& node, const QString& name);
+// A new child element `childName` of `parent` holding `value` as above. An
+// empty `childName` breaks the invariant (code_contracts exception).
+void SetNodeChildValue(QDomDocument& document, QDomNode& parent, const QString& childName,
+                       const QString& value, const QString& name);
+// ValueFromNode of the first child element `childName` of `node` (empty when
+// there is none). An empty `childName` breaks the invariant.
+QString ValueFromChildNode(const QDomDocument& document, const QDomNode& node,
+                           const QString& childName, const QString& name);
+
+// Parses the file without namespace processing. 0x80000059 when it cannot
+// be opened, 0x8000005C above kMaxXmlFileSize, 0x8000004C when it is not
+// well-formed or its document type declaration has an internal subset or an
+// external identifier (only a bare "<!DOCTYPE name>" is accepted). Failures
+// are traced at level 300.
+pyx::result_t LoadXmlDocument(const QString& fileName, QDomDocument& document);
+// Writes the document indented by 4, UTF-8 without byte-order mark, CR LF
+// line ends, through a temporary file that replaces `fileName` only when
+// every write succeeded: 0, or 0x80000059 (traced at level 300) with any
+// previous file left as it was.
+pyx::result_t SaveXmlDocument(const QString& fileName, const QDomDocument& document);
+// The same for text already formed (LF line ends become CR LF).
+pyx::result_t SaveTextFile(const QString& fileName, const QByteArray& utf8);
+
+namespace detail {
+// The write of the file layer; tests replace it to make writes fail.
+using DeviceWriter = qint64 (*)(QIODevice& device, const QByteArray& bytes);
+// Answers the earlier writer; null restores the device's own write.
+DeviceWriter SetDeviceWriter(DeviceWriter writer);
+} // namespace detail
+
+} // namespace qt_serializer
+} // namespace export_import
+} // namespace services
