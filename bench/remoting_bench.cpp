@@ -1,8 +1,9 @@
 // One remote call over the loopback connection carrying 1,000 items (an
 // in/out vector of structures, marshalled, serialized, dispatched to the stub
-// and back) against the direct call of the same method on the local object,
-// both timed in the same run. Counter "ratio" is the loopback call's time over
-// the direct call's.
+// and back) against a hand-written binary encoder and decoder doing the same
+// work: the items encoded into a request, decoded on the other side, touched,
+// encoded into the reply and decoded back, both timed in the same run.
+// Counter "ratio" is the loopback call's time over the hand-written one's.
 #include <pyx/remoting.h>
 #include <pyx/serializable_vector.h>
 
@@ -15,6 +16,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -175,6 +177,76 @@ public:
     result_t CommitRecord(char*, uint32_t) override { return pyx::sOK; }
 };
 
+// --- the hand-written baseline ---------------------------------------------------------
+
+void PutU32(std::vector<unsigned char>& out, uint32_t value)
+{
+    const unsigned char bytes[4] = {
+        static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+        static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+    out.insert(out.end(), bytes, bytes + 4);
+}
+
+// Little-endian fields in order, strings and the vector with a 32-bit count.
+void Encode(const vector_t<Item>& items, std::vector<unsigned char>& out)
+{
+    out.clear();
+    PutU32(out, items.size());
+    for (const Item& item : items) {
+        PutU32(out, static_cast<uint32_t>(item.id));
+        PutU32(out, item.name.size());
+        out.insert(out.end(), item.name.data(), item.name.data() + item.name.size());
+        out.push_back(item.flag ? 1 : 0);
+    }
+}
+
+bool GetU32(const unsigned char*& p, const unsigned char* end, uint32_t& value)
+{
+    if (end - p < 4)
+        return false;
+    value = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    p += 4;
+    return true;
+}
+
+bool Decode(const std::vector<unsigned char>& in, vector_t<Item>& items)
+{
+    const unsigned char* p = in.data();
+    const unsigned char* end = p + in.size();
+    uint32_t count = 0;
+    if (!GetU32(p, end, count) || count > static_cast<size_t>(end - p) / 9)
+        return false;
+    items.clear();
+    items.resize(count);
+    for (Item& item : items) {
+        uint32_t id = 0;
+        uint32_t length = 0;
+        if (!GetU32(p, end, id) || !GetU32(p, end, length) ||
+            static_cast<size_t>(end - p) < size_t(length) + 1)
+            return false;
+        item.id = static_cast<int32_t>(id);
+        item.name.assign(reinterpret_cast<const char*>(p), length);
+        p += length;
+        item.flag = *p++ != 0;
+    }
+    return p == end;
+}
+
+// The call by hand: request encoded and decoded, the method run on the
+// decoded items, reply encoded and decoded into the caller's items.
+int32_t HandWrittenTouch(IItems& target, vector_t<Item>& items, std::vector<unsigned char>& wire,
+                         vector_t<Item>& received)
+{
+    Encode(items, wire);
+    if (!Decode(wire, received))
+        return -1;
+    const int32_t result = target.Touch(received);
+    Encode(received, wire);
+    if (!Decode(wire, items))
+        return -1;
+    return result;
+}
+
 vector_t<Item> MakeItems()
 {
     vector_t<Item> items;
@@ -212,24 +284,26 @@ void BM_LoopbackCallOf1000Items(benchmark::State& state)
         return;
     }
     IItems* remote = static_cast<IItems*>(proxy);
-    IItems* direct = &local;
     vector_t<Item> remoteItems = MakeItems();
-    vector_t<Item> directItems = MakeItems();
+    vector_t<Item> handItems = MakeItems();
+    std::vector<unsigned char> wire;
+    vector_t<Item> received;
 
     double loopbackSeconds = 0;
-    double directSeconds = 0;
+    double handSeconds = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(remote->Touch(remoteItems));
         loopbackSeconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(direct->Touch(directItems));
+        benchmark::DoNotOptimize(HandWrittenTouch(local, handItems, wire, received));
         benchmark::ClobberMemory();
-        directSeconds +=
+        handSeconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    if (remoteItems[0].id != directItems[0].id)
+    if (remoteItems[0].id != handItems[0].id ||
+        remoteItems[kItems - 1].name != handItems[kItems - 1].name)
         state.SkipWithError("the loopback call lost its results");
     proxy->Release();
     connection->Release();
@@ -237,8 +311,8 @@ void BM_LoopbackCallOf1000Items(benchmark::State& state)
 
     const double n = static_cast<double>(state.iterations());
     state.counters["loopback_us"] = loopbackSeconds / n * 1e6;
-    state.counters["direct_us"] = directSeconds / n * 1e6;
-    state.counters["ratio"] = loopbackSeconds / directSeconds;
+    state.counters["hand_written_us"] = handSeconds / n * 1e6;
+    state.counters["ratio"] = loopbackSeconds / handSeconds;
 }
 BENCHMARK(BM_LoopbackCallOf1000Items)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -5,7 +5,7 @@
 // load once on each and reports the ratio of their times ("ratio" > 1: the
 // root locator is slower).
 #include "root_service_locator.h"
-#include "tests/host_fakes.h"
+#include <testsupport/host_fakes.h>
 
 #include <pyx/iserviceregistry.h>
 

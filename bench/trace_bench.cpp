@@ -26,7 +26,10 @@ public:
         *out = nullptr;
         return static_cast<pyx::result_t>(0x80000001u);
     }
-    pyx::result_t BeginRecord(uint32_t level, pyx::detail::TraceRecord*, uint32_t) override
+    // Not inlined, even where the compiler guesses the tracer's type: a
+    // process tracer lives in another module.
+    __attribute__((noinline)) pyx::result_t BeginRecord(uint32_t level, pyx::detail::TraceRecord*,
+                                                        uint32_t) override
     {
         if (level > m_maxLevel.load(std::memory_order_relaxed))
             return 1; // filtered: no record

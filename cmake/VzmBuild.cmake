@@ -4,6 +4,9 @@ set(CMAKE_CXX_STANDARD 17)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+# The layering check reads which sources are compiled against which Qt
+# modules from the compile commands.
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 # Everything is hidden unless exported on purpose (extern "C" entry points,
 # exception types that cross module borders).
 set(CMAKE_CXX_VISIBILITY_PRESET hidden)
@@ -17,8 +20,25 @@ endif()
 add_compile_options(-Wall -Wextra)
 # Modules must really unload when the service manager frees them: unique
 # symbols (emitted for some inline statics) would pin a module in memory.
-add_compile_options(-fno-gnu-unique)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-fno-gnu-unique)
+endif()
+# g++ 12 at -O3 miscompiles calls through a second interface base that it
+# speculatively devirtualises to an override's non-virtual thunk when IPA-CP
+# clones the target (the out pointer receives a constant argument): see
+# component/pyx/tests/thunk_codegen_test.cpp. Cloning is what -O3 adds over
+# -O2 there; everything else of -O3 stays.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-fno-ipa-cp-clone)
+endif()
 add_compile_definitions(BOOST_BIND_GLOBAL_PLACEHOLDERS)
+
+# The fuzz build instruments everything it links into the targets.
+if(VZM_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 
 if(VZM_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -41,6 +61,91 @@ function(vzm_add_module name)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
 endfunction()
 
+# --- Qt Designer plug-ins and precompiled headers ------------------------------
+
+# Precompiled headers work with ccache only when it may ignore what it cannot
+# see through them (defines made before the header, time macros) and accept
+# a header created moments before the compile (the .gch itself): the
+# launcher passes ccache those allowances.
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache" AND NOT VZM_CCACHE_PCH_READY)
+  set(VZM_CCACHE_SLOPPINESS "pch_defines,time_macros,include_file_mtime,include_file_ctime")
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+    "${CMAKE_COMMAND}" -E env "CCACHE_SLOPPINESS=${VZM_CCACHE_SLOPPINESS}"
+    ${CMAKE_CXX_COMPILER_LAUNCHER})
+  set(VZM_CCACHE_PCH_READY ON)
+endif()
+
+# The runtime's core headers, which nearly every translation unit above the
+# platform includes.
+set(VZM_RUNTIME_PCH_HEADERS
+  <pyx/results.h> <pyx/string.h> <pyx/objptr.h> <pyx/object.h> <pyx/exceptions.h>)
+
+# Whether `target` links `wanted`, directly or through the libraries it links.
+function(vzm_links_target target wanted out)
+  set(${out} OFF PARENT_SCOPE)
+  set(pending ${target})
+  set(seen "")
+  while(pending)
+    list(POP_FRONT pending current)
+    if(current IN_LIST seen OR NOT TARGET ${current})
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    if(current STREQUAL wanted)
+      set(${out} ON PARENT_SCOPE)
+      return()
+    endif()
+    get_target_property(type ${current} TYPE)
+    get_target_property(linked ${current} INTERFACE_LINK_LIBRARIES)
+    if(linked)
+      list(APPEND pending ${linked})
+    endif()
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(linked ${current} LINK_LIBRARIES)
+      if(linked)
+        list(APPEND pending ${linked})
+      endif()
+    endif()
+  endwhile()
+endfunction()
+
+# vzm_test_precompile_headers(<test>): gtest, and the runtime's core headers
+# when the test links the runtime.
+function(vzm_test_precompile_headers name)
+  set(headers <gtest/gtest.h>)
+  vzm_links_target(${name} pyx_runtime withRuntime)
+  if(withRuntime)
+    list(APPEND headers ${VZM_RUNTIME_PCH_HEADERS})
+  endif()
+  target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
+# vzm_qt_precompile_headers(<target> Core|Widgets): QObject for QtCore code,
+# all of QtWidgets for widget code.
+function(vzm_qt_precompile_headers name part)
+  if(part STREQUAL "Widgets")
+    target_precompile_headers(${name} PRIVATE <QtWidgets>)
+  else()
+    target_precompile_headers(${name} PRIVATE <QObject> <QString> <QVariant>)
+  endif()
+endfunction()
+
+# vzm_add_designer_plugin(<name> SOURCES ... LIBS ...): a Qt Designer widget
+# plug-in, <name>.so (no "lib" prefix) in the plug-in folder's
+# plugins/designer, where QUiLoader looks for it.
+function(vzm_add_designer_plugin name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(Qt5 5.15 REQUIRED COMPONENTS Widgets UiPlugin)
+  add_library(${name} MODULE ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    AUTOMOC ON
+    LIBRARY_OUTPUT_DIRECTORY "${VZM_PLUGIN_DIR}/plugins/designer")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Widgets Qt5::UiPlugin)
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  vzm_qt_precompile_headers(${name} Widgets)
+endfunction()
+
 # vzm_add_test(<name> SOURCES ... LIBS ... [QT]): one GoogleTest executable,
 # registered with CTest. Every test runs with a private runtime folder and,
 # for Qt, the offscreen platform.
@@ -48,6 +153,7 @@ function(vzm_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  vzm_test_precompile_headers(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VZM_PLUGIN_DIR=${VZM_PLUGIN_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1"

@@ -10,6 +10,7 @@ PACKAGES=(
   libboost-dev libboost-iostreams-dev libboost-regex-dev libboost-date-time-dev
   libboost-thread-dev libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
   clang-format xvfb xauth
+  python3 clang libclang-rt-14-dev
 )
 
 missing=()

@@ -3,6 +3,8 @@
 # test through CTest, then does the same for the sanitizer build.
 #   VZM_SKIP_SANITIZE=1  skip the AddressSanitizer/UBSan build (local use)
 #   VZM_JOBS=N           parallel jobs (default: all cores)
+# In CI (CI=true) the benchmarks and the fuzz targets (scripts/fuzz.sh) also
+# run briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,8 +23,8 @@ run_build() {
   ctest --test-dir "$dir" -j "$JOBS" --output-on-failure --no-tests=error
 }
 
-echo "== release build =="
-run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== release build (-O3, as users build it) =="
+run_build build -DCMAKE_BUILD_TYPE=Release
 
 if [ "${CI:-}" = "true" ]; then
   echo "== benchmarks (brief runs) =="
@@ -31,6 +33,11 @@ if [ "${CI:-}" = "true" ]; then
     "$b" --benchmark_min_time=0.01 >/dev/null
     echo "bench ok: $(basename "$b")"
   done
+fi
+
+if [ "${CI:-}" = "true" ]; then
+  echo "== fuzz targets (brief runs) =="
+  VZM_JOBS="$JOBS" bash scripts/fuzz.sh
 fi
 
 if [ "${VZM_SKIP_SANITIZE:-0}" != "1" ]; then

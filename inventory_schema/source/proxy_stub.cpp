@@ -403,6 +403,7 @@ namespace IMobIdFinder_PSDeclarations {
 using FindMobId_Decl = MethodDecl<InPath, InPath, InOutMobId>;
 using FindMobIdByUuid_Decl = MethodDecl<In<Scalar<pyx::guid_t>>, InOutMobId>;
 using FindMobIdByInstanceUuid_Decl = MethodDecl<In<Scalar<pyx::guid_t>>, InOutMobId>;
+using FindMobIdByLocationId_Decl = MethodDecl<In<Scalar<pyx::guid_t>>, InOutMobId>;
 
 class IMobIdFinder_Proxy : public IMobIdFinder
 {
@@ -420,12 +421,17 @@ public:
     {
         return CallProxyMethodAt<FindMobIdByInstanceUuid_Decl>(this, 2, instanceUuid, mobId);
     }
+    pyx::result_t FindMobIdByLocationId(pyx::guid_t locationId, string8_t& mobId) override
+    {
+        return CallProxyMethodAt<FindMobIdByLocationId_Decl>(this, 3, locationId, mobId);
+    }
 };
 
 using IMobIdFinder_Stub =
     StubOf<IMobIdFinder, &InvokeStubMethod<FindMobId_Decl, &IMobIdFinder::FindMobId>,
            &InvokeStubMethod<FindMobIdByUuid_Decl, &IMobIdFinder::FindMobIdByUuid>,
-           &InvokeStubMethod<FindMobIdByInstanceUuid_Decl, &IMobIdFinder::FindMobIdByInstanceUuid>>;
+           &InvokeStubMethod<FindMobIdByInstanceUuid_Decl, &IMobIdFinder::FindMobIdByInstanceUuid>,
+           &InvokeStubMethod<FindMobIdByLocationId_Decl, &IMobIdFinder::FindMobIdByLocationId>>;
 
 } // namespace IMobIdFinder_PSDeclarations
 

@@ -291,6 +291,20 @@ using FakeUpdater = FakeChanger<IInventoryUpdater>;
 
 class FakeDiffBuilder final : public LocalObject<IInventoryDiffBuilder>
 {
+public:
+    result_t AddMobId(const string8_t&) override { return pyx::eNotImplemented; }
+    result_t GetRootMobId(string8_t&) override { return pyx::eNotImplemented; }
+    result_t SetRoot(const string8_t&) override { return pyx::eNotImplemented; }
+    result_t SetParent(const string8_t&, const string8_t&) override { return pyx::eNotImplemented; }
+    result_t GetData(const string8_t&, uint32_t, pyx::types::variant_t&) override
+    {
+        return pyx::eNotImplemented;
+    }
+    result_t SetData(const string8_t&, uint32_t, const pyx::types::variant_t&) override
+    {
+        return pyx::eNotImplemented;
+    }
+    result_t Commit() override { return pyx::eNotImplemented; }
 };
 
 class FakeManager final : public LocalObject<IInventoryManager>, public Journal
@@ -444,6 +458,12 @@ public:
     {
         calls.push_back("FindMobIdByInstanceUuid(" + std::to_string(instanceUuid.Data1) + ")");
         mobId = "vm-by-instance";
+        return 0;
+    }
+    result_t FindMobIdByLocationId(pyx::guid_t locationId, string8_t& mobId) override
+    {
+        calls.push_back("FindMobIdByLocationId(" + std::to_string(locationId.Data1) + ")");
+        mobId = "vm-by-location";
         return 0;
     }
 };
@@ -675,6 +695,10 @@ TEST_P(Remote, SameSignaturesAreToldApartByTheIndexAlone)
         EXPECT_EQ(Text(out), "vm-by-uuid");
         EXPECT_EQ(remoteFinder->FindMobIdByInstanceUuid(instance, out), 0);
         EXPECT_EQ(Text(out), "vm-by-instance");
+        pyx::guid_t location;
+        location.Data1 = 9;
+        EXPECT_EQ(remoteFinder->FindMobIdByLocationId(location, out), 0);
+        EXPECT_EQ(Text(out), "vm-by-location");
     }
     EXPECT_EQ(loader.calls,
               (std::vector<std::string>{"SaveToFile(/var/inv.xml)", "LoadFromFile(/var/???.xml)"}));
@@ -683,7 +707,7 @@ TEST_P(Remote, SameSignaturesAreToldApartByTheIndexAlone)
     EXPECT_EQ(finder.calls,
               (std::vector<std::string>{"FindMobId(4211-aa,[ds1] vm/vm.vmx)",
                                         "FindMobIdByUuid(" + std::to_string(0x11223344u) + ",153)",
-                                        "FindMobIdByInstanceUuid(7)"}));
+                                        "FindMobIdByInstanceUuid(7)", "FindMobIdByLocationId(9)"}));
 }
 
 TEST_P(Remote, StubsRefuseUnknownMethodIdsAndServeTheRemoteQuery)

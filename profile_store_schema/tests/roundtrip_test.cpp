@@ -6,7 +6,7 @@
 
 #include <profile_store_schema/structures.h>
 
-#include <pyx/brenn_serializable.h>
+#include <brixel/brenn_serializable.h>
 #include <pyx/results.h>
 #include <pyx/storage_serializer.h>
 

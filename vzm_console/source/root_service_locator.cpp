@@ -1,20 +1,17 @@
 #include "root_service_locator.h"
 
 #include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 #include <pyx/results_text.h>
 #include <pyx/textconv.h>
 #include <pyx/trace.h>
+#include <win32/environment.h>
+#include <win32/file_system.h>
 #include <win32/guid.h>
 #include <win32/last_error.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace framework {
 namespace services {
@@ -22,11 +19,6 @@ namespace services {
 namespace {
 
 constexpr uint32_t kMaxPath = 260;
-
-pyx::result_t ResultFromErrno(int err) noexcept
-{
-    return pyx::ResultFromWin32Error(win32::Win32ErrorFromErrno(err));
-}
 
 std::string ToUtf8(const pyx::string16_t& text)
 {
@@ -47,13 +39,10 @@ bool EndsWithSeparator(const pyx::string16_t& path) noexcept
 // else /tmp.
 pyx::result_t GetTempFolder(pyx::string16_t& folder)
 {
-    const char* configured = std::getenv("TMPDIR");
-    const char* chosen = configured && *configured ? configured : "/tmp";
+    const std::string chosen = win32::GetTempPath();
     pyx::string16_t result;
-    const char* end = chosen;
-    while (*end)
-        ++end;
-    const pyx::result_t converted = pyx::text::Utf8ToUtf16(chosen, end, result, 0);
+    const pyx::result_t converted =
+        pyx::text::Utf8ToUtf16(chosen.data(), chosen.data() + chosen.size(), result, 0);
     if (PYX_FAILED(converted))
         return pyx::ResultFromWin32Error(win32::kErrorNoUnicodeTranslation);
     if (!EndsWithSeparator(result))
@@ -68,13 +57,14 @@ pyx::result_t CheckPlainDirectory(const pyx::string16_t& folder)
     std::string path = ToUtf8(folder);
     while (path.size() > 1 && (path.back() == '/' || path.back() == '\\'))
         path.pop_back();
-    struct stat status;
-    if (::lstat(path.c_str(), &status) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
+    const uint32_t attributes = win32::GetFileAttributes(path.c_str());
+    if (attributes == win32::kInvalidFileAttributes) {
+        const uint32_t error = win32::GetLastError();
+        if (error == win32::kErrorFileNotFound || error == win32::kErrorPathNotFound)
             return pyx::ePathNotFound;
-        return ResultFromErrno(errno);
+        return pyx::ResultFromWin32Error(error);
     }
-    if (!S_ISDIR(status.st_mode))
+    if (attributes != win32::kFileAttributeDirectory)
         return pyx::ePathNotFound;
     return pyx::sOK;
 }
@@ -116,7 +106,7 @@ void SplitTracePath(const pyx::string16_t& path, pyx::string16_t& folder, pyx::s
 
 pyx::result_t MakeUniqueTempPath(pyx::string16_t& path)
 {
-    try {
+    return pyx::Guarded([&]() -> pyx::result_t {
         if (path.empty()) {
             const pyx::result_t found = GetTempFolder(path);
             if (PYX_FAILED(found))
@@ -143,28 +133,23 @@ pyx::result_t MakeUniqueTempPath(pyx::string16_t& path)
         if (path.size() > kMaxPath)
             return pyx::eBufferTooSmall;
         return pyx::sOK;
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    });
 }
 
 pyx::result_t CreateTraceFile(pyx::string16_t& path)
 {
-    try {
+    return pyx::Guarded([&]() -> pyx::result_t {
         pyx::string16_t fresh;
         const pyx::result_t made = MakeUniqueTempPath(fresh);
         if (PYX_FAILED(made))
             return made;
         // Traces are private to the user: the file is made for the owner only.
-        const int fd = ::open(ToUtf8(fresh).c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return ResultFromErrno(errno);
-        ::close(fd);
+        const uint32_t error = win32::CreateNewPrivateFile(ToUtf8(fresh).c_str());
+        if (error != win32::kErrorSuccess)
+            return pyx::ResultFromWin32Error(error);
         path.swap(fresh);
         return pyx::sOK;
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    });
 }
 
 // --- RootServiceLocator -----------------------------------------------------------
@@ -196,15 +181,15 @@ RootServiceLocator::~RootServiceLocator()
 
 uint32_t RootServiceLocator::AddRef()
 {
-    return static_cast<uint32_t>(m_refCount.fetch_add(1, std::memory_order_relaxed) + 1);
+    return m_refCount.Increment();
 }
 
 uint32_t RootServiceLocator::Release()
 {
-    const int32_t count = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    const uint32_t count = m_refCount.Decrement();
     if (count == 0)
         delete this;
-    return static_cast<uint32_t>(count);
+    return count;
 }
 
 pyx::result_t RootServiceLocator::QueryInterface(pyx::iid_t iid, void** out)
@@ -304,7 +289,7 @@ pyx::objptr_t<pyx::ITracerConfigurator> RootServiceLocator::GetTraceConfigurator
 
 pyx::result_t RootServiceLocator::ApplyTraceFile(const pyx::string16_t& path)
 {
-    try {
+    return pyx::Guarded(m_tracer.get(), nullptr, [&]() -> pyx::result_t {
         pyx::objptr_t<pyx::ITracerConfigurator> configurator = GetTraceConfigurator();
 
         pyx::objptr_t<pyx::ITracesChannel> channel;
@@ -351,30 +336,24 @@ pyx::result_t RootServiceLocator::ApplyTraceFile(const pyx::string16_t& path)
             throw pyx::CheckResultFailedException(__FILE__, __LINE__, outer)
                 << "Failed to set TracesChannel to current trace configurator";
         return pyx::sOK;
-    } catch (...) {
-        return pyx::detail::TraceError(m_tracer.get(), nullptr);
-    }
+    });
 }
 
 pyx::result_t RootServiceLocator::SetTraceLevel(uint32_t level)
 {
-    try {
+    return pyx::Guarded(m_tracer.get(), nullptr, [&]() -> pyx::result_t {
         return GetTraceConfigurator()->SetTraceLevel(level);
-    } catch (...) {
-        return pyx::detail::TraceError(m_tracer.get(), nullptr);
-    }
+    });
 }
 
 pyx::result_t RootServiceLocator::SetTraceFile(const char16_t* path)
 {
-    try {
+    return pyx::Guarded(m_tracer.get(), nullptr, [&]() -> pyx::result_t {
         const pyx::string16_t wanted(path);
         if (wanted == m_settings.traceFilePath)
             return pyx::sOK;
         return ApplyTraceFile(wanted);
-    } catch (...) {
-        return pyx::detail::TraceError(m_tracer.get(), nullptr);
-    }
+    });
 }
 
 pyx::result_t RootServiceLocator::Start()
@@ -384,7 +363,7 @@ pyx::result_t RootServiceLocator::Start()
         return pyx::sFalse;
     if (m_settings.traceFilePath.empty())
         return pyx::sOK;
-    try {
+    return pyx::Guarded(m_tracer.get(), nullptr, [&]() -> pyx::result_t {
         pyx::result_t applied = ApplyTraceFile(m_settings.traceFilePath);
         if (PYX_FAILED(applied)) {
             pyx::string16_t fresh;
@@ -402,9 +381,7 @@ pyx::result_t RootServiceLocator::Start()
             throw pyx::CheckResultFailedException(__FILE__, __LINE__, levelSet)
                 << "Failed to set the trace level";
         return pyx::sOK;
-    } catch (...) {
-        return pyx::detail::TraceError(m_tracer.get(), nullptr);
-    }
+    });
 }
 
 void RootServiceLocator::ReleaseRegisteredServices() noexcept

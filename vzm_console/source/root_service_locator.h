@@ -14,6 +14,8 @@
 #include <pyx/object.h>
 #include <pyx/objptr.h>
 
+#include <pyx/refcount.h>
+
 #include <atomic>
 #include <cstdint>
 
@@ -77,7 +79,7 @@ private:
     // An object of the tracing module; CheckFailedException when none is made.
     void CreateTracingObject(pyx::clsid_t classId, pyx::iid_t iid, void** out);
 
-    std::atomic<int32_t> m_refCount{0};
+    pyx::detail::RefCount m_refCount{0};
     ModuleHandle m_tracingModule;
     BaseServicesSettings m_settings;
     pyx::objptr_t<pyx::ITracer> m_tracer;

@@ -1,6 +1,7 @@
 #include "service_registries.h"
 
 #include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 
 #include <cstdlib>
 #include <memory>
@@ -69,7 +70,7 @@ result_t ServiceRegistry::RegisterService(uint32_t serviceKey, const iid_t* firs
 {
     if (!object || (first == nullptr) != (last == nullptr) || first > last)
         return eInvalidArgument;
-    try {
+    return pyx::Guarded([&]() -> pyx::result_t {
         CriticalSection::Lock lock(m_lock);
         for (const ServiceEntry& entry : m_entries)
             if (entry.serviceKey == serviceKey)
@@ -87,14 +88,12 @@ result_t ServiceRegistry::RegisterService(uint32_t serviceKey, const iid_t* firs
             throw;
         }
         return sOK;
-    } catch (...) {
-        return detail::ResultFromCurrentException();
-    }
+    });
 }
 
 result_t ServiceRegistry::UnregisterService(uint32_t serviceKey)
 {
-    try {
+    return pyx::Guarded([&]() -> pyx::result_t {
         EntryVector removed;
         removed.reserve(16);
         {
@@ -107,9 +106,7 @@ result_t ServiceRegistry::UnregisterService(uint32_t serviceKey)
             ExtractKey(serviceKey, &removed);
         }
         return removed.empty() ? sFalse : sOK;
-    } catch (...) {
-        return detail::ResultFromCurrentException();
-    }
+    });
 }
 
 void ServiceRegistry::Clear() noexcept
@@ -131,7 +128,7 @@ result_t ServiceRegistry::GetInterface(iid_t iid, uint32_t serviceId, void** out
 {
     if (serviceId == 0 && (iid == IServiceRegistry::IID || iid == IServiceLocator::IID))
         return static_cast<IServiceRegistry*>(this)->QueryInterface(iid, out);
-    try {
+    return pyx::Guarded([&]() -> pyx::result_t {
         CriticalSection::Lock lock(m_lock);
         ServiceEntry* found = LowerBound(iid, serviceId);
         const bool hit = found != m_entries.end() && found->iid == iid &&
@@ -144,9 +141,7 @@ result_t ServiceRegistry::GetInterface(iid_t iid, uint32_t serviceId, void** out
             if (entry.serviceKey == serviceId)
                 return entry.service->QueryInterface(0, out);
         return eInterfaceNotSupported;
-    } catch (...) {
-        return detail::ResultFromCurrentException();
-    }
+    });
 }
 
 // --- ServiceLocatorRegistry ----------------------------------------------------
@@ -158,7 +153,7 @@ ServiceLocatorRegistry::~ServiceLocatorRegistry()
 
 void ServiceLocatorRegistry::ReleaseList(LocatorList* list) noexcept
 {
-    if (list && list->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (list && list->refCount.Decrement() == 0)
         delete list;
 }
 
@@ -180,13 +175,14 @@ result_t ServiceLocatorRegistry::AddLocator(IServiceLocator* locator)
 {
     if (!locator)
         return eInvalidArgument;
-    try {
+    return pyx::Guarded([&]() -> pyx::result_t {
         LocatorList* old = nullptr;
         {
             CriticalSection::Lock lock(m_lock);
             // Readers take their reference under this lock, so a count of 1
-            // seen here means nobody else can be reading the block.
-            if (m_current && m_current->refCount.load(std::memory_order_acquire) == 1) {
+            // seen here means nobody else can be reading the block, nor
+            // start to: the snapshot is decisive.
+            if (m_current && m_current->refCount.Value() == 1) {
                 m_current->locators.push_back(objptr_t<IServiceLocator>(locator));
             } else {
                 old = std::exchange(m_current, CopyList(m_current, kKeepAll, locator));
@@ -194,14 +190,12 @@ result_t ServiceLocatorRegistry::AddLocator(IServiceLocator* locator)
         }
         ReleaseList(old);
         return sOK;
-    } catch (...) {
-        return detail::ResultFromCurrentException();
-    }
+    });
 }
 
 result_t ServiceLocatorRegistry::RemoveLocator(IServiceLocator* locator)
 {
-    try {
+    return pyx::Guarded([&]() -> pyx::result_t {
         LocatorList* old = nullptr;
         objptr_t<IServiceLocator> removed;
         {
@@ -214,7 +208,7 @@ result_t ServiceLocatorRegistry::RemoveLocator(IServiceLocator* locator)
                 ++index;
             if (index == locators.size())
                 return eNotFound;
-            if (m_current->refCount.load(std::memory_order_acquire) == 1) {
+            if (m_current->refCount.Value() == 1) {
                 removed = std::move(locators[index]);
                 for (uint32_t i = index + 1; i < locators.size(); ++i)
                     locators[i - 1] = std::move(locators[i]);
@@ -225,9 +219,7 @@ result_t ServiceLocatorRegistry::RemoveLocator(IServiceLocator* locator)
         }
         ReleaseList(old);
         return sOK;
-    } catch (...) {
-        return detail::ResultFromCurrentException();
-    }
+    });
 }
 
 result_t ServiceLocatorRegistry::GetInterface(iid_t iid, uint32_t serviceId, void** out)
@@ -239,7 +231,7 @@ result_t ServiceLocatorRegistry::GetInterface(iid_t iid, uint32_t serviceId, voi
         CriticalSection::Lock lock(m_lock);
         list = m_current;
         if (list)
-            list->refCount.fetch_add(1, std::memory_order_relaxed);
+            list->refCount.Increment();
     }
     result_t result = eInterfaceNotSupported;
     if (list) {

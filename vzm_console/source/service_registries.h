@@ -9,9 +9,9 @@
 #include <pyx/iserviceregistry.h>
 #include <pyx/object.h>
 #include <pyx/objptr.h>
+#include <pyx/refcount.h>
 #include <pyx/vector.h>
 
-#include <atomic>
 #include <new>
 #include <utility>
 
@@ -101,7 +101,7 @@ private:
     // lookup in progress one more.
     struct LocatorList
     {
-        std::atomic<int32_t> refCount{1};
+        detail::RefCount refCount{1};
         types::vector_t<objptr_t<IServiceLocator>> locators;
     };
     static void ReleaseList(LocatorList* list) noexcept;

@@ -11,6 +11,7 @@
 #include <pyx/ienvironment.h>
 #include <pyx/itracer.h>
 #include <pyx/itracer_config.h>
+#include <pyx/refcount.h>
 #include <pyx/results.h>
 #include <pyx/string.h>
 
@@ -89,8 +90,8 @@ protected:
 class ConfigurableTracer final : public pyx::ITracer, public pyx::ITracerConfigurator
 {
 public:
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override { return --m_refs; }
+    uint32_t AddRef() override { return m_refs.Increment(); }
+    uint32_t Release() override { return m_refs.Decrement(); }
     pyx::result_t QueryInterface(pyx::iid_t iid, void** out) override
     {
         if (iid == 0 || iid == pyx::ITracer::IID) {
@@ -131,12 +132,12 @@ public:
 
     void WithoutConfigurator() { m_hasConfigurator = false; }
     void FailLevelQueryWith(pyx::result_t code) { m_levelFailure = code; }
-    uint32_t RefCount() const { return m_refs; }
+    uint32_t RefCount() const { return m_refs.Value(); }
 
     testsupport::RecordingTracer recorder;
 
 private:
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
     std::atomic<uint32_t> m_level{0};
     std::atomic<bool> m_hasConfigurator{true};
     std::atomic<pyx::result_t> m_levelFailure{0};
@@ -147,8 +148,8 @@ private:
 class TableEnvironment final : public pyx::IEnvironment
 {
 public:
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override { return --m_refs; }
+    uint32_t AddRef() override { return m_refs.Increment(); }
+    uint32_t Release() override { return m_refs.Decrement(); }
     pyx::result_t QueryInterface(pyx::iid_t iid, void** out) override
     {
         if (iid != 0 && iid != pyx::IEnvironment::IID) {
@@ -195,12 +196,12 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_received;
     }
-    uint32_t RefCount() const { return m_refs; }
+    uint32_t RefCount() const { return m_refs.Value(); }
 
     std::map<std::u16string, std::u16string> variables;
 
 private:
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
     mutable std::mutex m_mutex;
     std::u16string m_received;
 };
@@ -209,8 +210,8 @@ private:
 class Probe final : public fixtures::IFakeServiceManagerProbe
 {
 public:
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override { return --m_refs; }
+    uint32_t AddRef() override { return m_refs.Increment(); }
+    uint32_t Release() override { return m_refs.Decrement(); }
     pyx::result_t QueryInterface(pyx::iid_t iid, void** out) override
     {
         if (iid != 0 && iid != IID) {
@@ -245,7 +246,7 @@ public:
     brixel::brenn::IBrennObject* brennRootAtCreation = nullptr;
 
 private:
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
 };
 
 } // namespace brixeltest

@@ -293,21 +293,3 @@ result_t TraceErrorThroughLocator(IServiceLocator* locator, const char* prefix) 
 
 } // namespace detail
 } // namespace pyx
-
-namespace brixel {
-namespace helpers {
-
-const char* SerializableObjectError::what() const noexcept
-{
-    return "SerializableObjectError";
-}
-
-void SerializableObjectError::AppendDetails(pyx::detail::FormatTarget& formatter) const
-{
-    formatter << pyx::detail::FormattedText{"{serid:"} << pyx::detail::FormattedText{"0x"}
-              << pyx::detail::FormattedValue<int32_t>(static_cast<int32_t>(m_serid), 8, u'0')
-              << pyx::detail::FormattedText{"}"};
-}
-
-} // namespace helpers
-} // namespace brixel

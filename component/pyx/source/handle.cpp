@@ -1,6 +1,6 @@
 // Objects passed by handle: the text form of a handle and the two
 // conversions between interface pointers and handles.
-#include <pyx/remoting.h>
+#include <pyx/remoting_args.h>
 
 #include <pyx/trace.h>
 

@@ -1,5 +1,5 @@
 // The argument type entries that do not depend on a type.
-#include <pyx/remoting.h>
+#include <pyx/remoting_args.h>
 
 namespace pyx {
 namespace remoting {

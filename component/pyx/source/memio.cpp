@@ -1,6 +1,7 @@
 #include <pyx/memio.h>
 
 #include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 #include <pyx/object.h>
 #include <pyx/results.h>
 
@@ -99,7 +100,7 @@ public:
         *written = 0;
         if (data == nullptr && count != 0)
             return eInvalidArgument;
-        try {
+        return pyx::Guarded([&]() -> pyx::result_t {
             const uint64_t position = this->m_position;
             const uint64_t end = position + count;
             const uint64_t length = this->m_string->size();
@@ -120,9 +121,7 @@ public:
             this->m_position = position + n;
             *written = static_cast<uint32_t>(n);
             return sOK;
-        } catch (...) {
-            return pyx::detail::ResultFromCurrentException();
-        }
+        });
     }
 
 protected:
@@ -140,12 +139,10 @@ public:
             return eOutOfMemory;
         if (size == this->m_string->size())
             return sOK;
-        try {
+        return pyx::Guarded([&]() -> pyx::result_t {
             this->m_string->resize(static_cast<uint32_t>(size), '\0');
             return sOK;
-        } catch (...) {
-            return pyx::detail::ResultFromCurrentException();
-        }
+        });
     }
 
 protected:

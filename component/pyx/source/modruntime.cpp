@@ -1,9 +1,9 @@
 #include <pyx/modruntime.h>
 
+#include <win32/thread.h>
+
 #include <chrono>
 #include <thread>
-
-#include <unistd.h>
 
 namespace pyx {
 
@@ -24,15 +24,9 @@ namespace detail {
 
 namespace {
 
-uint32_t ProcessorCount() noexcept
-{
-    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<uint32_t>(online) : 1u;
-}
-
 // Set when the module is loaded; waiting threads on a single processor never
 // busy-wait.
-const int32_t g_spinCount = SpinCountForProcessors(ProcessorCount());
+const int32_t g_spinCount = SpinCountForProcessors(win32::GetNumberOfProcessors());
 
 std::atomic<uint32_t> g_backoff{0};
 

@@ -1,6 +1,6 @@
 // The proxy engine: one method call as one request and its reply, and the
 // remote QueryInterface.
-#include <pyx/remoting.h>
+#include <pyx/remoting_proxy.h>
 
 #include "remoting_internal.h"
 

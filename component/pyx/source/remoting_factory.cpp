@@ -1,8 +1,9 @@
 // The proxy/stub factories: creation through a map entry, the static factory
 // of a module, the factory of one entry and the factory of a run of entries.
-#include <pyx/remoting.h>
+#include <pyx/remoting_map.h>
 
 #include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 #include <pyx/objclient.h>
 
 #include <new>
@@ -57,11 +58,12 @@ result_t MakeFastFactory(IServiceLocator* locator, const ProxyStubMapEntry* entr
 result_t ListFactory(IProxyStubFactory* factory, const ProxyStubMapEntry* entries, uint32_t count,
                      types::vector_t<pyx::detail::ProxyStubFactoryRecord>& records) noexcept
 {
-    try {
+    const pyx::result_t guarded = pyx::Guarded([&]() -> pyx::result_t {
         records.resize(count);
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+        return pyx::sOK;
+    });
+    if (guarded != pyx::sOK)
+        return guarded;
     for (uint32_t i = 0; i < count; ++i) {
         records[i].factory = factory;
         records[i].index = i;
@@ -192,11 +194,12 @@ result_t StaticGetFactory(const ProxyStubMap& map, IServiceLocator* locator, iid
 
 result_t StaticGetInterfaceIds(const ProxyStubMap& map, types::vector_t<uint32_t>& ids) noexcept
 {
-    try {
+    const pyx::result_t guarded = pyx::Guarded([&]() -> pyx::result_t {
         ids.resize(map.count);
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+        return pyx::sOK;
+    });
+    if (guarded != pyx::sOK)
+        return guarded;
     for (uint32_t i = 0; i < map.count; ++i)
         ids[i] = map.entries[i].iid;
     return sOK;

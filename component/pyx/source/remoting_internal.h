@@ -2,7 +2,7 @@
 // growth of a request block, and the thread priorities that a call may carry.
 #pragma once
 
-#include <pyx/remoting.h>
+#include <pyx/remoting_layer.h>
 
 #include <cstdint>
 

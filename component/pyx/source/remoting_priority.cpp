@@ -1,99 +1,14 @@
-// Thread priorities carried by a remote call. The scheduling priority is the
-// thread's nice value read as a standard level; the I/O priority is the
-// thread's I/O scheduling class (the idle class is "very low"); the platform
-// has no page priority.
+// Thread priorities carried by a remote call, read and set through the
+// platform's thread priorities; the platform has no page priority.
 #include "remoting_internal.h"
 
-#include <cerrno>
+#include <win32/thread.h>
+
 #include <cstring>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace pyx {
 namespace remoting {
 namespace internal {
-
-namespace {
-
-constexpr int kIoprioWhoProcess = 1;
-constexpr int kIoprioClassShift = 13;
-constexpr int kIoprioClassIdle = 3;
-
-pid_t ThreadId() noexcept
-{
-    return static_cast<pid_t>(::syscall(SYS_gettid));
-}
-
-// nice -20..19 as a priority level: the highest nice is idle, the lowest
-// time-critical.
-int32_t LevelFromNice(int nice) noexcept
-{
-    if (nice >= 19)
-        return -15;
-    if (nice >= 10)
-        return -2;
-    if (nice >= 1)
-        return -1;
-    if (nice == 0)
-        return 0;
-    if (nice > -10)
-        return 1;
-    if (nice > -20)
-        return 2;
-    return 15;
-}
-
-int NiceFromLevel(int32_t level) noexcept
-{
-    switch (StandardPriorityLevel(level)) {
-    case -15:
-        return 19;
-    case -2:
-        return 10;
-    case -1:
-        return 5;
-    case 0:
-        return 0;
-    case 1:
-        return -5;
-    case 2:
-        return -10;
-    default:
-        return -20;
-    }
-}
-
-bool ReadNice(int* nice) noexcept
-{
-    errno = 0;
-    const int value = ::getpriority(PRIO_PROCESS, static_cast<id_t>(ThreadId()));
-    if (value == -1 && errno != 0)
-        return false;
-    *nice = value;
-    return true;
-}
-
-void WriteNice(int nice) noexcept
-{
-    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(ThreadId()), nice);
-}
-
-bool ReadIoPrio(int* value) noexcept
-{
-    const long answer = ::syscall(SYS_ioprio_get, kIoprioWhoProcess, ThreadId());
-    if (answer < 0)
-        return false;
-    *value = static_cast<int>(answer);
-    return true;
-}
-
-void WriteIoPrio(int value) noexcept
-{
-    (void)::syscall(SYS_ioprio_set, kIoprioWhoProcess, ThreadId(), value);
-}
-
-} // namespace
 
 result_t RequestBuffer::Append(const unsigned char* bytes, uint32_t n) noexcept
 {
@@ -143,18 +58,18 @@ int32_t StandardPriorityLevel(int32_t priority) noexcept
 
 int32_t QueryCpuPriority() noexcept
 {
-    int nice = 0;
-    if (!ReadNice(&nice))
+    int32_t level = 0;
+    if (!win32::GetCurrentThreadPriority(&level))
         return 0;
-    return StandardPriorityLevel(LevelFromNice(nice));
+    return StandardPriorityLevel(level);
 }
 
 int32_t QueryIoPriority() noexcept
 {
-    int value = 0;
-    if (!ReadIoPrio(&value))
-        return 2;
-    return (value >> kIoprioClassShift) == kIoprioClassIdle ? 0 : 2;
+    int32_t priority = 0;
+    if (!win32::GetCurrentThreadIoPriority(&priority))
+        return win32::kIoPriorityNormal;
+    return priority;
 }
 
 int32_t QueryPagePriority() noexcept
@@ -164,14 +79,12 @@ int32_t QueryPagePriority() noexcept
 
 void SetCpuPriority(int32_t level) noexcept
 {
-    WriteNice(NiceFromLevel(level));
+    (void)win32::SetCurrentThreadPriority(StandardPriorityLevel(level));
 }
 
 void SetIoPriority(int32_t priority) noexcept
 {
-    // Very low is the idle class; anything else lets the class follow the
-    // scheduling priority again.
-    WriteIoPrio(priority == 0 ? (kIoprioClassIdle << kIoprioClassShift) : 0);
+    (void)win32::SetCurrentThreadIoPriority(priority);
 }
 
 void SetPagePriority(int32_t) noexcept {}
@@ -207,11 +120,11 @@ void PrioritySaver::SaveAndApply(uint16_t staticAttributes, const unsigned char 
 {
     if (staticAttributes & static_attr::CpuPriority) {
         m_cpu = QueryCpuPriority();
-        m_haveRawCpu = ReadNice(&m_rawCpu);
+        m_haveRawCpu = win32::GetCurrentThreadRawPriority(&m_rawCpu);
     }
     if (staticAttributes & static_attr::IoPriority) {
         m_io = QueryIoPriority();
-        m_haveRawIo = ReadIoPrio(&m_rawIo);
+        m_haveRawIo = win32::GetCurrentThreadRawIoPriority(&m_rawIo);
     }
     if (staticAttributes & static_attr::PagePriority)
         m_page = QueryPagePriority() < 5 ? 2 : 5;
@@ -235,13 +148,13 @@ void PrioritySaver::Restore() noexcept
 {
     if (m_applied & static_attr::CpuPriority) {
         if (m_haveRawCpu)
-            WriteNice(m_rawCpu);
+            (void)win32::SetCurrentThreadRawPriority(m_rawCpu);
         else
             SetCpuPriority(m_cpu);
     }
     if (m_applied & static_attr::IoPriority) {
         if (m_haveRawIo)
-            WriteIoPrio(m_rawIo);
+            (void)win32::SetCurrentThreadRawIoPriority(m_rawIo);
         else
             SetIoPriority(m_io);
     }

@@ -1,6 +1,7 @@
 #include <pyx/storage_serializer.h>
 
 #include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 #include <pyx/results.h>
 #include <pyx/serializable_vector.h>
 #include <pyx/serialization_errors.h>
@@ -180,30 +181,26 @@ result_t StorageSerializer::DeserializeEntry(IStorage* storage, void** structure
 
 result_t StorageSerializer::Serialize(const anydescrptr_t<void>& object, IStorage* storage)
 {
-    try {
+    return Guarded([&]() -> result_t {
         CheckArgument(storage, 40);
         CheckArgument(object.get(), 41);
         return SerializeEntry(storage, object.get(), object.descriptor(), 0, nullptr);
-    } catch (...) {
-        return detail::ResultFromCurrentException();
-    }
+    });
 }
 
 result_t StorageSerializer::SerializeObject(IStorage* storage, const void* structure,
                                             const SerObjDescriptorEntry* descriptor)
 {
-    try {
+    return Guarded([&]() -> result_t {
         CheckArgument(storage, 25);
         CheckArgument(structure, 26);
         return SerializeEntry(storage, structure, descriptor, 0, nullptr);
-    } catch (...) {
-        return detail::ResultFromCurrentException();
-    }
+    });
 }
 
 result_t StorageSerializer::Deserialize(anydescrptr_holder_t<void>& holder, IStorage* storage)
 {
-    try {
+    return Guarded([&]() -> result_t {
         CheckArgument(storage, 327);
         void* structure = holder.get();
         const SerObjDescriptorEntry* descriptor = holder.descriptor();
@@ -212,21 +209,17 @@ result_t StorageSerializer::Deserialize(anydescrptr_holder_t<void>& holder, ISto
         if (PYX_SUCCEEDED(result) && wasEmpty && structure)
             holder.Take(structure, descriptor, GetSerializerAllocator());
         return result;
-    } catch (...) {
-        return detail::ResultFromCurrentException();
-    }
+    });
 }
 
 result_t StorageSerializer::DeserializeObject(IStorage* storage, void** structure,
                                               const SerObjDescriptorEntry* descriptor)
 {
-    try {
+    return Guarded([&]() -> result_t {
         CheckArgument(storage, 312);
         CheckArgument(structure, 312);
         return DeserializeEntry(storage, structure, &descriptor, 0, nullptr);
-    } catch (...) {
-        return detail::ResultFromCurrentException();
-    }
+    });
 }
 
 namespace {
@@ -269,15 +262,12 @@ result_t StorageSerializer::Serialize(const anydescrptr_t<void>& object, IStorag
                                       uint32_t flags, IObject** errors)
 {
     ErrorChain chain(errors);
-    result_t result;
-    try {
+    const result_t result = Guarded(GetTracer(), nullptr, [&]() -> result_t {
         CheckArgument(storage, 349);
         CheckArgument(object.get(), 350);
-        result = SerializeEntry(storage, object.get(), object.descriptor(),
-                                flags & ~IStorageSerializer2::Flags::Strict, chain.head());
-    } catch (...) {
-        result = detail::TraceError(GetTracer(), nullptr);
-    }
+        return SerializeEntry(storage, object.get(), object.descriptor(),
+                              flags & ~IStorageSerializer2::Flags::Strict, chain.head());
+    });
     return chain.Finish(result);
 }
 
@@ -285,18 +275,17 @@ result_t StorageSerializer::Deserialize(anydescrptr_t<void>& target, IStorage* s
                                         uint32_t flags, IObject** errors)
 {
     ErrorChain chain(errors);
-    result_t result;
-    try {
+    const result_t result = Guarded(GetTracer(), nullptr, [&]() -> result_t {
         CheckArgument(storage, 375);
         void* structure = target.get();
         const SerObjDescriptorEntry* descriptor = target.descriptor();
         const bool wasEmpty = structure == nullptr;
-        result = DeserializeEntry(storage, &structure, &descriptor, flags, chain.head());
-        if (PYX_SUCCEEDED(result) && wasEmpty && structure)
+        const result_t read =
+            DeserializeEntry(storage, &structure, &descriptor, flags, chain.head());
+        if (PYX_SUCCEEDED(read) && wasEmpty && structure)
             target = anydescrptr_t<void>(structure, descriptor, GetSerializerAllocator());
-    } catch (...) {
-        result = detail::TraceError(GetTracer(), nullptr);
-    }
+        return read;
+    });
     return chain.Finish(result);
 }
 

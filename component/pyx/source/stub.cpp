@@ -1,6 +1,6 @@
 // The stub engine: one request as a call on the local object, and the remote
 // QueryInterface.
-#include <pyx/remoting.h>
+#include <pyx/remoting_stub.h>
 
 #include "remoting_internal.h"
 
@@ -67,10 +67,9 @@ void WriteQueryReply(types::vector_t<unsigned char>& reply, result_t result,
 
 uint32_t AbstractStub4::Release()
 {
-    const int32_t count = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    assert(count >= 0 && "Release below zero");
+    const uint32_t count = m_refCount.Decrement();
     if (count != 0)
-        return static_cast<uint32_t>(count);
+        return count;
     objptr_t<IAllocator> allocator(m_allocator);
     void* block = DestroyStub();
     if (allocator)

@@ -2,11 +2,16 @@
 
 #include <pyx/results.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 #include <type_traits>
 #include <typeinfo>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pyx {
 namespace text {
@@ -279,6 +284,16 @@ struct Utf8Target
     }
 };
 
+// Text for other programs: a lone surrogate has no UTF-8 form, so it is
+// refused rather than written as three bytes no reader takes.
+struct StrictUtf8Target : Utf8Target
+{
+    static uint32_t Count(uint32_t cp) noexcept
+    {
+        return cp >= 0xD800 && cp <= 0xDFFF ? 0 : Utf8Target::Count(cp);
+    }
+};
+
 // Whether the next 8 bytes are all below 0x80.
 inline bool AsciiRun(const char* p) noexcept
 {
@@ -369,6 +384,92 @@ result_t Convert(const typename Source::unit* first, const typename Source::unit
     return sOK;
 }
 
+// UTF-8 -> UTF-16 in one pass into `out`, which has room for one unit per
+// byte (the UTF-16 length never exceeds the byte count). Runs of ASCII go 16
+// bytes at a time. False on the first broken sequence; otherwise the units
+// written in `written`.
+bool WriteUtf8AsUtf16(const char* p, const char* end, char16_t* out, uint32_t& written) noexcept
+{
+    char16_t* const start = out;
+    while (p < end) {
+#if defined(__SSE2__)
+        if (end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+            // All 16 are widened; only the ASCII ones before the first other
+            // byte count (the rest is overwritten next). Room is there: fewer
+            // units than bytes have been written, and 16 bytes are left.
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+            const unsigned ascii = high ? static_cast<unsigned>(__builtin_ctz(high)) : 16u;
+            p += ascii;
+            out += ascii;
+            if (ascii == 16)
+                continue;
+        }
+#else
+        while (end - p >= 8 && AsciiRun(p)) {
+            for (int i = 0; i < 8; ++i)
+                out[i] = static_cast<char16_t>(p[i]);
+            out += 8;
+            p += 8;
+        }
+        if (p == end)
+            break;
+#endif
+        const auto lead = static_cast<unsigned char>(*p);
+        if (lead < 0x80u) {
+            *out++ = lead;
+            ++p;
+            continue;
+        }
+        uint32_t cp = 0;
+        const uint32_t used = DecodeUtf8Strict(p, end, cp);
+        if (used == 0)
+            return false;
+        p += used;
+        if (cp < 0x10000u) {
+            *out++ = static_cast<char16_t>(cp);
+        } else {
+            cp -= 0x10000u;
+            out[0] = static_cast<char16_t>(0xD800u + (cp >> 10));
+            out[1] = static_cast<char16_t>(0xDC00u + (cp & 0x3FFu));
+            out += 2;
+        }
+    }
+    written = static_cast<uint32_t>(out - start);
+    return true;
+}
+
+// Utf8ToUtf16 into a framework string: one pass into a target grown to the
+// byte count (without filling it), then cut to the units written. A target
+// whose units after `index` would be overwritten, or a text too long to
+// reserve for, takes the counting path, so that a failure leaves every
+// target as it was.
+result_t Utf8ToUtf16OnePass(const char* first, const char* last, types::string16_t& target,
+                            uint32_t index)
+{
+    const uint32_t old = target.size();
+    const uint64_t bytes = static_cast<uint64_t>(last - first);
+    if (index < old || bytes == 0 || uint64_t(index) + bytes >= target.max_size())
+        return Convert<Utf8Source, Utf16Target>(first, last, target, index);
+    try {
+        target.resize_extra_at(nullptr, static_cast<uint32_t>(index + bytes - old), old, 0);
+    } catch (...) {
+        return Convert<Utf8Source, Utf16Target>(first, last, target, index);
+    }
+    char16_t* data = target.data();
+    std::fill(data + old, data + index, char16_t()); // as resize fills the gap
+    uint32_t written = 0;
+    if (!WriteUtf8AsUtf16(first, last, data + index, written)) {
+        target.resize(old); // only moves the terminator back
+        return eInvalidArgument;
+    }
+    target.resize(index + written);
+    return sOK;
+}
+
 const char* TextEnd(const char* text) noexcept
 {
     return text ? text + std::strlen(text) : text;
@@ -426,18 +527,18 @@ result_t Utf16ToMb(const char16_t* first, const char16_t* last, std::string& tar
 result_t Utf16ToUtf8(const char16_t* first, const char16_t* last, types::string8_t& target,
                      uint32_t index)
 {
-    return Convert<Utf16Source, Utf8Target>(first, last, target, index);
+    return Convert<Utf16Source, StrictUtf8Target>(first, last, target, index);
 }
 
 result_t Utf16ToUtf8(const char16_t* first, const char16_t* last, std::string& target,
                      uint32_t index)
 {
-    return Convert<Utf16Source, Utf8Target>(first, last, target, index);
+    return Convert<Utf16Source, StrictUtf8Target>(first, last, target, index);
 }
 
 result_t Utf8ToUtf16(const char* first, const char* last, types::string16_t& target, uint32_t index)
 {
-    return Convert<Utf8Source, Utf16Target>(first, last, target, index);
+    return Utf8ToUtf16OnePass(first, last, target, index);
 }
 
 result_t Utf8ToUtf16(const char* first, const char* last, std::u16string& target, uint32_t index)
@@ -565,21 +666,3 @@ const char16_t* MbRangeToUtf16Buffer(const char* first, const char* last, Utf16B
 
 } // namespace text
 } // namespace pyx
-
-namespace framework {
-namespace utils {
-
-std::u16string StdStringToWString(const std::string& text)
-{
-    std::u16string result;
-    const pyx::result_t converted =
-        pyx::text::MbToUtf16(text.data(), text.data() + text.size(), result, 0);
-    if (converted == pyx::eOutOfMemory)
-        throw std::bad_alloc();
-    if (PYX_FAILED(converted))
-        throw std::bad_cast();
-    return result;
-}
-
-} // namespace utils
-} // namespace framework

@@ -153,25 +153,6 @@ TEST(SerObjDescriptorImpl, ConstructsCreatesCopiesAndDestroys)
     EXPECT_EQ(allocator.LiveBlocks(), 0u);
 }
 
-TEST(GetStructDescriptor, AnswersOrThrowsWithTheProvidersResult)
-{
-    testsupport::MetaInfoRegistry registry;
-    const pyx::SerObjDescriptorEntry* leaf = rt::Descriptor(rt::kLeafId);
-    registry.Register(leaf);
-    EXPECT_EQ(brixel::helpers::GetStructDescriptor(&registry, rt::kLeafId), leaf);
-
-    try {
-        brixel::helpers::GetStructDescriptor(&registry, 0x12345678u);
-        FAIL() << "no exception";
-    } catch (const brixel::helpers::SerializableObjectError& error) {
-        EXPECT_EQ(error.GetCode(), pyx::eNotFound);
-        EXPECT_EQ(error.GetDescriptionText(), u"Can't get metainfo");
-        EXPECT_STREQ(error.GetFile(), "component\\brixel\\helpers\\common\\get_struct_descriptor");
-        EXPECT_EQ(error.GetLine(), 40);
-        EXPECT_EQ(error.GetSerid(), 0x12345678u);
-    }
-}
-
 // --- vector helpers -------------------------------------------------------------
 
 using LeafVector = pyx::types::vector_t<rt::Leaf>;

@@ -62,15 +62,6 @@ TEST(ExceptionClassTest, NamesDescriptionsAndCodesOfEachClass)
          "BadQueryInterfaceException", "iid:6ef3329b"},
         {[] { throw pyx::BadQueryInterfaceException(0x9CCA5603u, "f.cpp", 9) << "no allocator"; },
          "BadQueryInterfaceException", "no allocator: iid:9cca5603"},
-        {[] { throw brixel::helpers::SerializableObjectError(u"Can't get metainfo", 0x5D09D3F0u); },
-         "SerializableObjectError",
-         "\"Can't get metainfo\" {serid:0x5d09d3f0}: failed, Unspecified error (0x8000004b)"},
-        {[] {
-             throw brixel::helpers::SerializableObjectError(u"Can't get metainfo", 0x5D09D3F0u)
-                 << pyx::detail::ErrorResult(pyx::eNotFound);
-         },
-         "SerializableObjectError",
-         "\"Can't get metainfo\" {serid:0x5d09d3f0}: failed, Not found (0x8000004c)"},
     };
     for (const ClassCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,10 +87,6 @@ TEST(ExceptionClassTest, CodesAndLocationsOfTheConstructors)
     EXPECT_EQ(pyx::eInvalidArgument, pyx::InvalidArgumentException("f", 1, u"").GetCode());
     EXPECT_EQ(0, pyx::SystemException().GetCode());
     EXPECT_EQ(nullptr, pyx::SystemException().GetFile());
-    const brixel::helpers::SerializableObjectError serializable(u"d", 7);
-    EXPECT_EQ(pyx::eUnspecifiedError, serializable.GetCode());
-    EXPECT_EQ(nullptr, serializable.GetFile());
-    EXPECT_EQ(7u, serializable.GetSerid());
 }
 
 TEST(ExceptionBuilderTest, AppendsValuesToTheDescriptionInOneThrowExpression)
@@ -233,10 +220,6 @@ TEST(ResultFromExceptionTest, MapsEachCaughtTypeToItsCodeAndTracesIt)
          [] { throw pyx::GetInterfaceException(0x6EF3329Bu, "g.cpp", 4, pyx::eAccessDenied); },
          0x80000045u,
          "GetInterfaceException - 0x80000045 (Access denied): iid:6ef3329b. At g.cpp(4) "},
-        {"serializable object error",
-         [] { throw brixel::helpers::SerializableObjectError(u"m", 1); }, 0x8000004Bu,
-         "SerializableObjectError - \"m\" {serid:0x00000001}: failed, Unspecified error "
-         "(0x8000004b). At (0) "},
         {"other pyx exception", [] { throw pyx::RuntimeError("x.cpp", 5, u"x"); }, 0x80000072u,
          "RuntimeError - x. At x.cpp(5) "},
         {"bad_alloc", [] { throw std::bad_alloc(); }, 0x80000041u, "std::bad_alloc"},

@@ -20,15 +20,18 @@ TEST(GuardedTest, AnswersTheBodysResultOrTheTracedCodeOfWhatItThrew)
     EXPECT_EQ(pyx::eNotReady, pyx::Guarded(&tracer, "P: ", [] { return pyx::eNotReady; }));
     EXPECT_TRUE(tracer.Lines().empty()) << "a failure the body returns is not an exception";
 
-    EXPECT_EQ(pyx::eOutOfMemory, pyx::Guarded(&tracer, "P: ", []() -> pyx::result_t { throw std::bad_alloc(); }));
-    EXPECT_EQ(pyx::eUnknownException,
-              pyx::Guarded(&tracer, "P: ", []() -> pyx::result_t { throw std::runtime_error("boom"); }));
+    EXPECT_EQ(pyx::eOutOfMemory,
+              pyx::Guarded(&tracer, "P: ", []() -> pyx::result_t { throw std::bad_alloc(); }));
+    EXPECT_EQ(pyx::eUnknownException, pyx::Guarded(&tracer, "P: ", []() -> pyx::result_t {
+                  throw std::runtime_error("boom");
+              }));
     const auto lines = tracer.Lines();
     ASSERT_EQ(2u, lines.size());
     EXPECT_EQ(300u, lines[1].level);
     EXPECT_EQ("P: boom", lines[1].text);
 
-    EXPECT_EQ(pyx::eOutOfMemory, pyx::Guarded(nullptr, "P: ", []() -> pyx::result_t { throw std::bad_alloc(); }));
+    EXPECT_EQ(pyx::eOutOfMemory,
+              pyx::Guarded(nullptr, "P: ", []() -> pyx::result_t { throw std::bad_alloc(); }));
     EXPECT_EQ(pyx::eOutOfMemory, pyx::Guarded([]() -> pyx::result_t { throw std::bad_alloc(); }));
 }
 

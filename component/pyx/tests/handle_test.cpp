@@ -2,6 +2,8 @@
 // conversions with their traces.
 #include "remoting_fakes.h"
 
+#include <pyx/trace.h>
+
 #include <gtest/gtest.h>
 
 #include <ios>

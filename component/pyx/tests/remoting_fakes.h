@@ -3,6 +3,7 @@
 // handles, and a test interface with its proxy, stub and map.
 #pragma once
 
+#include <pyx/refcount.h>
 #include <pyx/remoting.h>
 
 #include <testsupport/meta_info.h>
@@ -27,12 +28,12 @@ inline void PutWord(Bytes& out, uint32_t value)
 template <class Base> class Counted : public Base
 {
 public:
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override { return --m_refs; }
-    uint32_t Refs() const { return m_refs.load(); }
+    uint32_t AddRef() override { return m_refs.Increment(); }
+    uint32_t Release() override { return m_refs.Decrement(); }
+    uint32_t Refs() const { return m_refs.Value(); }
 
 protected:
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
 };
 
 // A connection that records each request and answers a scripted reply, with

@@ -1,5 +1,6 @@
 #include <pyx/storage_nodes.h>
 
+#include <pyx/refcount.h>
 #include <pyx/results.h>
 #include <pyx/xml_storage.h>
 
@@ -60,15 +61,15 @@ public:
     // A lookup failure hands out a node anyway (as some stores do).
     void LeakOnFailure(FakeNode* node) { m_leak = node; }
 
-    int32_t Refs() const { return m_refs.load(); }
+    uint32_t Refs() const { return m_refs.Value(); }
 
-    uint32_t AddRef() override { return static_cast<uint32_t>(++m_refs); }
+    uint32_t AddRef() override { return m_refs.Increment(); }
     uint32_t Release() override
     {
-        const int32_t count = --m_refs;
+        const uint32_t count = m_refs.Decrement();
         if (count == 0)
             delete this;
-        return static_cast<uint32_t>(count);
+        return count;
     }
     result_t QueryInterface(pyx::iid_t iid, void** out) override
     {
@@ -217,7 +218,7 @@ private:
         return value.AssignValueOf(stored);
     }
 
-    std::atomic<int32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
     std::string m_name;
     std::vector<pyx::objptr_t<FakeNode>> m_children;
     std::vector<std::pair<std::string, std::string>> m_values;
@@ -526,8 +527,8 @@ const pyx::SerObjDescriptorEntry kRegistryEntry = {0x200, "FromRegistry", 4, kEm
 class OneEntryProvider final : public pyx::IMetaInfoProvider
 {
 public:
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override { return --m_refs; }
+    uint32_t AddRef() override { return m_refs.Increment(); }
+    uint32_t Release() override { return m_refs.Decrement(); }
     result_t QueryInterface(pyx::iid_t, void** out) override
     {
         *out = this;
@@ -548,14 +549,14 @@ public:
         return pyx::eNotImplemented;
     }
 
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
 };
 
 class OneEntryRegistry final : public pyx::IStructMetaInfoRegistry
 {
 public:
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override { return --m_refs; }
+    uint32_t AddRef() override { return m_refs.Increment(); }
+    uint32_t Release() override { return m_refs.Decrement(); }
     result_t QueryInterface(pyx::iid_t, void** out) override
     {
         *out = this;
@@ -574,7 +575,7 @@ public:
     result_t Reserved5() override { return pyx::eNotImplemented; }
     result_t Reserved6() override { return pyx::eNotImplemented; }
 
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
 };
 
 TEST(GetStructMetaInfoTest, AsksTheProviderFirstAndTheRegistrySecond)
@@ -598,8 +599,8 @@ TEST(GetStructMetaInfoTest, AsksTheProviderFirstAndTheRegistrySecond)
         }
     }
     // Every reference taken was given back.
-    EXPECT_EQ(provider.m_refs.load(), 1u);
-    EXPECT_EQ(registry.m_refs.load(), 1u);
+    EXPECT_EQ(provider.m_refs.Value(), 1u);
+    EXPECT_EQ(registry.m_refs.Value(), 1u);
 }
 
 TEST(GetStructMetaInfoTest, WithoutRegistryTheLocatorCodeIsThrown)

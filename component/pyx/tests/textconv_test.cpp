@@ -69,6 +69,23 @@ TEST(TextConv, BytesToUtf16)
         std::u16string viaMb(u"kept");
         EXPECT_EQ(pyx::text::MbToUtf16(first, last, viaMb, 0), c.result);
         EXPECT_EQ(viaMb, c.result == pyx::sOK ? c.units : u"kept");
+
+        // Appended after the target's units, and past a gap (filled with 0),
+        // at every place of a run that the ASCII path takes in blocks.
+        for (size_t before : {size_t(0), size_t(7), size_t(15), size_t(16), size_t(31)}) {
+            const std::string text = std::string(before, 'a') + c.bytes + std::string(17, 'b');
+            for (uint32_t index : {4u, 6u}) {
+                string16_t grown(u"kept");
+                EXPECT_EQ(
+                    pyx::text::Utf8ToUtf16(text.data(), text.data() + text.size(), grown, index),
+                    c.result);
+                const std::u16string expected =
+                    std::u16string(u"kept") + std::u16string(index - 4, u'\0') +
+                    std::u16string(before, u'a') + c.units + std::u16string(17, u'b');
+                EXPECT_EQ(U16(grown), c.result == pyx::sOK ? expected : u"kept")
+                    << before << " " << index;
+            }
+        }
     }
 }
 
@@ -89,10 +106,13 @@ TEST(TextConv, Utf16ToBytes)
          "\xC3\xA9\xE2\x82\xAC"},
         // Above U+FFFF the code point is written whole, never cut to 16 bits.
         {"pair", u"\xD83D\xDE00", pyx::sOK, "\xF0\x9F\x98\x80", pyx::sOK, "\xF0\x9F\x98\x80"},
-        // UTF-8 output keeps a lone surrogate visible; the multibyte encoding
-        // cannot take it.
-        {"lone high surrogate", u"\xD800", pyx::sOK, "\xED\xA0\x80", pyx::eInvalidArgument, ""},
-        {"low before high", u"\xDC00\xD800", pyx::sOK, "\xED\xB0\x80\xED\xA0\x80",
+        // Neither UTF-8 nor the multibyte encoding can take a lone surrogate
+        // (the trace's buffer form keeps it visible).
+        {"lone high surrogate", u"\xD800", pyx::eInvalidArgument, "\xED\xA0\x80",
+         pyx::eInvalidArgument, ""},
+        {"low before high", u"\xDC00\xD800", pyx::eInvalidArgument, "\xED\xB0\x80\xED\xA0\x80",
+         pyx::eInvalidArgument, ""},
+        {"lone low surrogate after text", u"ab\xDFFF", pyx::eInvalidArgument, "ab\xED\xBF\xBF",
          pyx::eInvalidArgument, ""},
         {"embedded zero", std::u16string(u"a\0b", 3), pyx::sOK, std::string("a\0b", 3), pyx::sOK,
          std::string("a\0b", 3)},
@@ -194,8 +214,6 @@ TEST(TextConv, ThrowingWrappers)
     EXPECT_EQ(U16(pyx::text::ToString16(u"units")), u"units");
     EXPECT_EQ(U16(pyx::text::ToPyxString(std::u16string(u"a\0b", 3))), std::u16string(u"a\0b", 3));
     EXPECT_EQ(pyx::text::ToStdWstring(string16_t(u"\xD800")), std::u16string(u"\xD800"));
-    EXPECT_EQ(framework::utils::StdStringToWString("\xE2\x82\xAC"), u"\u20AC");
-    EXPECT_THROW(framework::utils::StdStringToWString("\xFF"), std::bad_cast);
 }
 
 TEST(TextConv, OneMultibyteCharacterToOneUnit)

@@ -1,6 +1,7 @@
 #include <pyx/xml_storage.h>
 
 #include <pyx/memio.h>
+#include <pyx/refcount.h>
 #include <pyx/results.h>
 
 #include <testsupport/fake_locator.h>
@@ -19,8 +20,8 @@ using pyx::result_t;
 class RecordingFactory final : public pyx::IXmlStreamStorageFactory
 {
 public:
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override { return --m_refs; }
+    uint32_t AddRef() override { return m_refs.Increment(); }
+    uint32_t Release() override { return m_refs.Decrement(); }
     result_t QueryInterface(pyx::iid_t, void** out) override
     {
         *out = this;
@@ -50,7 +51,7 @@ public:
     pyx::IIO* lastIo = nullptr;
     std::string lastRoot;
     uint32_t lastFlag = 0;
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
 
 private:
     result_t Answer(pyx::IStorage** storage)
@@ -86,7 +87,7 @@ protected:
     void TearDown() override
     {
         m_locator.Withdraw(pyx::IXmlStreamStorageFactory::IID);
-        EXPECT_EQ(m_factory.m_refs.load(), 1u) << "the factory was not released";
+        EXPECT_EQ(m_factory.m_refs.Value(), 1u) << "the factory was not released";
     }
 
     RecordingFactory m_factory;

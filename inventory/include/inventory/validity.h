@@ -2,7 +2,7 @@
 // carry it.
 #pragma once
 
-#include <pyx/schema_frame.h>
+#include <pyx/value_types.h>
 
 #include <cstdint>
 

@@ -12,8 +12,8 @@
 
 #include <pyx/datetime.h>
 #include <pyx/descriptor.h>
-#include <pyx/schema_frame.h>
 #include <pyx/string.h>
+#include <pyx/value_types.h>
 #include <pyx/vector.h>
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // machines, as the inventory stores them.
 #pragma once
 
-#include <pyx/schema_frame.h>
+#include <pyx/value_types.h>
 
 #include <cstdint>
 

@@ -2,6 +2,7 @@
 #include <network_services/proxy_settings_provider.h>
 
 #include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 #include <pyx/object.h>
 #include <pyx/results.h>
 
@@ -20,20 +21,18 @@ public:
 
     pyx::result_t SetSettings(const ProxyProviderSettings& settings) override
     {
-        try {
+        return pyx::Guarded([&]() -> pyx::result_t {
             // Copied outside the lock; only the swap is guarded.
             ProxyProviderSettings copy(settings);
             std::lock_guard<std::mutex> lock(m_lock);
             std::swap(m_settings, copy);
             return pyx::sOK;
-        } catch (...) {
-            return pyx::detail::ResultFromCurrentException();
-        }
+        });
     }
 
     pyx::result_t GetSettings(ProxyProviderSettings& settings) override
     {
-        try {
+        return pyx::Guarded([&]() -> pyx::result_t {
             ProxyProviderSettings copy;
             {
                 std::lock_guard<std::mutex> lock(m_lock);
@@ -41,9 +40,7 @@ public:
             }
             std::swap(settings, copy);
             return pyx::sOK;
-        } catch (...) {
-            return pyx::detail::ResultFromCurrentException();
-        }
+        });
     }
 
 protected:

@@ -4,13 +4,14 @@
 #include "xml_text.h"
 
 #include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 #include <pyx/results.h>
 #include <pyx/storage_names.h>
 #include <pyx/trace.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
+#include <unordered_set>
 #include <utility>
 
 namespace pyx_host {
@@ -23,11 +24,13 @@ using pyx::result_t;
 // Comments and processing instructions are kept so that a document that is
 // read and written again loses nothing; the DOCTYPE is parsed only to be
 // refused. Entities other than the five predefined ones and character
-// references are never expanded by pugixml.
+// references are never expanded by pugixml. Parsing as a fragment keeps
+// text beside the root element, so that it can be refused rather than
+// dropped.
 constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol |
                                    pugi::parse_wconv_attribute | pugi::parse_ws_pcdata_single |
                                    pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration |
-                                   pugi::parse_doctype;
+                                   pugi::parse_doctype | pugi::parse_fragment;
 
 bool IsText(const pugi::xml_node& node) noexcept
 {
@@ -97,6 +100,122 @@ result_t CopyDecodedName(const char* stored, char* buffer, uint32_t* length)
     std::string name;
     DecodeName(stored, name);
     return pyx::CopyStorageName(name, buffer, length);
+}
+
+// Why an element's own markup cannot be a storage node, or null.
+const char* ElementFault(const pugi::xml_node& element)
+{
+    if (!IsXmlName(element.name()))
+        return "an element name is no XML name";
+    // Two attributes naming one value would answer differently by index and
+    // by name. Names without an escape are their own storage name.
+    constexpr uint32_t kPairwiseLimit = 16;
+    const char* names[kPairwiseLimit];
+    bool escaped[kPairwiseLimit];
+    uint32_t count = 0;
+    for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
+        const char* name = attribute.name();
+        if (!IsXmlName(name))
+            return "an attribute name is no XML name";
+        // "_x_" is the name of the element's text.
+        if (std::strcmp(name, "_x_") == 0)
+            return "an attribute is named like the element text";
+        if (count < kPairwiseLimit) {
+            names[count] = name;
+            escaped[count] = std::strstr(name, "_x") != nullptr;
+        }
+        ++count;
+    }
+    if (count < 2)
+        return nullptr;
+    if (count <= kPairwiseLimit) {
+        std::string a;
+        std::string b;
+        for (uint32_t i = 0; i < count; ++i)
+            for (uint32_t j = i + 1; j < count; ++j) {
+                bool same;
+                if (!escaped[i] && !escaped[j]) {
+                    same = std::strcmp(names[i], names[j]) == 0;
+                } else {
+                    DecodeName(names[i], a);
+                    DecodeName(names[j], b);
+                    same = a == b;
+                }
+                if (same)
+                    return "an element has two attributes of one name";
+            }
+        return nullptr;
+    }
+    std::unordered_set<std::string> seen;
+    std::string decoded;
+    for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
+        DecodeName(attribute.name(), decoded);
+        if (!seen.insert(decoded).second)
+            return "an element has two attributes of one name";
+    }
+    return nullptr;
+}
+
+// Why the parsed tree cannot be a storage, or null: text or a second
+// element beside the root, elements nested deeper than kMaxDepth, names
+// that are no XML names, and attributes that collide.
+const char* TreeFault(const pugi::xml_document& document)
+{
+    bool rootSeen = false;
+    for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
+        if (IsText(node))
+            return "text stands outside the root element";
+        if (node.type() == pugi::node_pi && strcasecmp(node.name(), "xml") == 0)
+            return "the XML declaration does not start the document";
+        if (node.type() != pugi::node_element)
+            continue;
+        if (rootSeen)
+            return "the document has a second root element";
+        rootSeen = true;
+    }
+    const pugi::xml_node root = document.document_element();
+    if (!root)
+        return "the document has no root element";
+    // Depth first without recursion: the depth of the tree costs no stack.
+    uint32_t depth = 1;
+    pugi::xml_node element = root;
+    for (;;) {
+        if (const char* fault = ElementFault(element))
+            return fault;
+        pugi::xml_node next = element.first_child();
+        while (next && next.type() != pugi::node_element)
+            next = next.next_sibling();
+        if (next) {
+            if (++depth > kMaxDepth)
+                return "elements are nested too deep";
+            element = next;
+            continue;
+        }
+        for (;;) {
+            next = element.next_sibling();
+            while (next && next.type() != pugi::node_element)
+                next = next.next_sibling();
+            if (next)
+                break;
+            if (element == root)
+                return nullptr;
+            element = element.parent();
+            --depth;
+        }
+        if (element == root)
+            return nullptr;
+        element = next;
+    }
+}
+
+uint32_t DepthOf(pugi::xml_node element) noexcept
+{
+    uint32_t depth = 0;
+    for (; element.type() == pugi::node_element; element = element.parent())
+        ++depth;
+    return depth;
 }
 
 bool IsAncestorOrSelf(const pugi::xml_node& ancestor, pugi::xml_node node) noexcept
@@ -278,6 +397,16 @@ result_t Document::Parse(std::string text, bool readOnly, Backing backing, pyx::
 {
     auto parsed = std::make_shared<Document>();
     parsed->m_source = std::move(text);
+    size_t faultAt = 0;
+    if (!CheckDocumentCharacters(parsed->m_source.data(), parsed->m_source.size(), faultAt)) {
+        uint32_t row = 0;
+        uint32_t column = 0;
+        parsed->PositionOf(faultAt, row, column);
+        pyx::detail::TraceLine(tracer, pyx::trace_level::Error,
+                               "XML storage: the document cannot be read at row ", row, ", column ",
+                               column, ": a character XML cannot carry");
+        return pyx::eInvalidArgument;
+    }
     const pugi::xml_parse_result result = parsed->m_document.load_buffer(
         parsed->m_source.data(), parsed->m_source.size(), kParseOptions, pugi::encoding_utf8);
     if (!result) {
@@ -289,7 +418,8 @@ result_t Document::Parse(std::string text, bool readOnly, Backing backing, pyx::
                                column, ": ", result.description());
         return pyx::eInvalidArgument;
     }
-    for (pugi::xml_node node = parsed->m_document.first_child(); node;) {
+    const pugi::xml_node first = parsed->m_document.first_child();
+    for (pugi::xml_node node = first; node;) {
         pugi::xml_node next = node.next_sibling();
         if (node.type() == pugi::node_doctype) {
             pyx::detail::TraceLine(tracer, pyx::trace_level::Error,
@@ -297,6 +427,12 @@ result_t Document::Parse(std::string text, bool readOnly, Backing backing, pyx::
             return pyx::eProhibited;
         }
         if (node.type() == pugi::node_declaration) {
+            if (node != first) {
+                pyx::detail::TraceLine(tracer, pyx::trace_level::Error,
+                                       "XML storage: the document is refused: the XML "
+                                       "declaration does not start the document");
+                return pyx::eInvalidArgument;
+            }
             const pugi::xml_attribute encoding = node.attribute("encoding");
             if (encoding && !IsUtf8Encoding(encoding.value())) {
                 pyx::detail::TraceLine(tracer, pyx::trace_level::Error,
@@ -309,8 +445,11 @@ result_t Document::Parse(std::string text, bool readOnly, Backing backing, pyx::
         }
         node = next;
     }
-    if (!parsed->m_document.document_element())
+    if (const char* fault = TreeFault(parsed->m_document)) {
+        pyx::detail::TraceLine(tracer, pyx::trace_level::Error,
+                               "XML storage: the document is refused: ", fault);
         return pyx::eInvalidArgument;
+    }
     parsed->m_readOnly = readOnly;
     parsed->m_backing = std::move(backing);
     document = std::move(parsed);
@@ -332,16 +471,15 @@ XmlNode::~XmlNode()
 
 uint32_t XmlNode::AddRef()
 {
-    return static_cast<uint32_t>(m_refs.fetch_add(1, std::memory_order_relaxed) + 1);
+    return m_refs.Increment();
 }
 
 uint32_t XmlNode::Release()
 {
-    const int32_t count = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    assert(count >= 0 && "Release below zero");
+    const uint32_t count = m_refs.Decrement();
     if (count == 0)
         delete this;
-    return static_cast<uint32_t>(count);
+    return count;
 }
 
 result_t XmlNode::QueryInterface(pyx::iid_t iid, void** out)
@@ -364,15 +502,13 @@ result_t XmlNode::QueryInterface(pyx::iid_t iid, void** out)
 
 template <class Body> result_t XmlNode::OnElement(bool argumentsGiven, Body body)
 {
-    try {
+    return pyx::Guarded([&]() -> pyx::result_t {
         if (!argumentsGiven)
             return pyx::eInvalidArgument;
         if (!m_element)
             return pyx::eInvalidState;
         return body();
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    });
 }
 
 result_t XmlNode::NewNode(const pugi::xml_node& element, pyx::IStorage** node) const
@@ -440,6 +576,9 @@ result_t XmlNode::CreateNode(const char* name, pyx::IStorage** node)
         const result_t code = EncodeName(name, std::strlen(name), encoded);
         if (PYX_FAILED(code))
             return code;
+        // What is written must be read back: no deeper than a parse takes.
+        if (DepthOf(m_element) >= kMaxDepth)
+            return pyx::eInvalidArgument;
         pugi::xml_node child = m_element.append_child(encoded.c_str());
         if (!child)
             return pyx::eOutOfMemory;
@@ -607,11 +746,7 @@ result_t XmlNode::GetValue(const char* name, pyx::types::variant_t* value, uint3
 
 result_t XmlNode::Flush()
 {
-    try {
-        return m_document->Flush();
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    return pyx::Guarded([&]() -> pyx::result_t { return m_document->Flush(); });
 }
 
 result_t XmlNode::GetPosition(uint32_t* row, uint32_t* column)

@@ -7,6 +7,7 @@
 #include <pyx/itracer.h>
 #include <pyx/object.h>
 #include <pyx/objptr.h>
+#include <pyx/refcount.h>
 #include <pyx/xml_storage.h>
 
 #include <pugixml.hpp>
@@ -21,6 +22,12 @@ namespace pyx_host {
 namespace xml {
 
 class XmlNode;
+
+// The deepest nesting of elements a document may have (the root element is
+// level 1): deeper documents are refused at parse and no node is created
+// below it, so that every document the storage holds can be written and
+// read again.
+constexpr uint32_t kMaxDepth = 512;
 
 // Where Flush writes the document.
 struct Backing
@@ -70,7 +77,11 @@ public:
                                    Backing backing, std::shared_ptr<Document>& document);
     // The document in `text`. Unreadable text is reported through `tracer`
     // (may be null) and answered with 0x80000046; a DOCTYPE with 0x80000066;
-    // a declared encoding other than UTF-8 with 0x80000042.
+    // a declared encoding other than UTF-8 with 0x80000042. Also 0x80000046:
+    // bytes that are not UTF-8 or characters XML cannot carry (raw or as
+    // references), text or a second element beside the root, nesting deeper
+    // than kMaxDepth, names that are no XML names, two attributes of one
+    // storage name, and an attribute named "_x_".
     static pyx::result_t Parse(std::string text, bool readOnly, Backing backing,
                                pyx::ITracer* tracer, std::shared_ptr<Document>& document);
 
@@ -146,7 +157,7 @@ private:
     template <class Body> pyx::result_t OnElement(bool argumentsGiven, Body body);
 
     pyx::ObjectModuleAutoLockTyped<XmlNode> m_moduleLock;
-    std::atomic<int32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
     std::shared_ptr<Document> m_document;
     pugi::xml_node m_element;
 

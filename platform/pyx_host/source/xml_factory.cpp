@@ -5,6 +5,7 @@
 #include "xml_text.h"
 
 #include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 #include <pyx/objclient.h>
 #include <pyx/object.h>
 #include <pyx/results.h>
@@ -28,11 +29,7 @@ constexpr char kDefaultRootName[] = "root";
 
 template <class F> result_t AtBorder(F&& body) noexcept
 {
-    try {
-        return body();
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    return pyx::Guarded([&]() -> pyx::result_t { return body(); });
 }
 
 result_t HandOut(std::shared_ptr<Document> document, pyx::IStorage** storage)

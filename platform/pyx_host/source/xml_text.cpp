@@ -3,12 +3,18 @@
 #include <pyx/results.h>
 #include <pyx/textconv.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <system_error>
 #include <type_traits>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pyx_host {
 namespace xml {
@@ -96,25 +102,10 @@ void Trim(const char*& first, const char*& last) noexcept
         --last;
 }
 
-// Strict UTF-8 without U+0000.
+// Strict UTF-8 of characters XML can carry.
 bool IsStorableUtf8(const char* p, size_t size) noexcept
 {
-    const char* end = p + size;
-    while (p != end) {
-        const unsigned char byte = static_cast<unsigned char>(*p);
-        if (byte == 0)
-            return false;
-        if (byte < 0x80) {
-            ++p;
-            continue;
-        }
-        uint32_t codePoint;
-        const uint32_t used = pyx::text::Utf8Decode(p, end, codePoint);
-        if (used == 0)
-            return false;
-        p += used;
-    }
-    return true;
+    return ValidXmlTextLength(p, size) == size;
 }
 
 result_t Utf16ToXmlText(const char16_t* p, const char16_t* end, std::string& out)
@@ -122,14 +113,15 @@ result_t Utf16ToXmlText(const char16_t* p, const char16_t* end, std::string& out
     out.reserve(out.size() + static_cast<size_t>(end - p));
     while (p != end) {
         const char16_t unit = *p;
-        if (unit != 0 && unit < 0x80) {
+        if (unit >= 0x20 && unit < 0x80) {
             out.push_back(static_cast<char>(unit));
             ++p;
             continue;
         }
         uint32_t codePoint;
         const uint32_t used = pyx::text::Utf16Decode(p, end, codePoint);
-        if (codePoint == 0 || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        // A lone surrogate decodes as its own value, which is no XML character.
+        if (!IsXmlChar(codePoint))
             return pyx::eInvalidArgument;
         char bytes[4];
         const uint32_t length = pyx::text::EncodeUtf8(codePoint, bytes);
@@ -383,11 +375,28 @@ void AppendEscaped(std::string& out, const char* text, bool attribute)
     }
 }
 
+// Text in CDATA sections. A carriage return inside a section would be read
+// as a line feed, so it stands between sections as "&#13;"; "]]>" cannot
+// stand inside a section, so the section ends after "]]" and a new one
+// starts. The empty text is one empty section.
 void AppendCdata(std::string& out, const char* text)
 {
-    out += "<![CDATA[";
-    // "]]>" cannot stand inside a section: end it after "]]" and start a new one.
+    if (!*text) {
+        out += "<![CDATA[]]>";
+        return;
+    }
+    bool open = false;
     for (const char* p = text; *p; ++p) {
+        if (*p == '\r') {
+            if (open)
+                out += "]]>";
+            open = false;
+            out += "&#13;";
+            continue;
+        }
+        if (!open)
+            out += "<![CDATA[";
+        open = true;
         if (p[0] == ']' && p[1] == ']' && p[2] == '>') {
             out += "]]]]><![CDATA[>";
             p += 2;
@@ -395,7 +404,8 @@ void AppendCdata(std::string& out, const char* text)
             out.push_back(*p);
         }
     }
-    out += "]]>";
+    if (open)
+        out += "]]>";
 }
 
 void AppendIndent(std::string& out, int depth)
@@ -409,53 +419,27 @@ bool IsText(const pugi::xml_node& node) noexcept
     return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
 }
 
-void WriteNode(std::string& out, const pugi::xml_node& node, int depth);
-
-void WriteElement(std::string& out, const pugi::xml_node& element, int depth)
+// True for text of XML white space only.
+bool IsBlank(const char* text) noexcept
 {
-    out.push_back('<');
-    out += element.name();
-    for (const pugi::xml_attribute& attribute : element.attributes()) {
-        out.push_back(' ');
-        out += attribute.name();
-        out += "=\"";
-        AppendEscaped(out, attribute.value(), true);
-        out.push_back('"');
-    }
-    if (!element.first_child()) {
-        out += "/>";
-        return;
-    }
-    out.push_back('>');
-    bool mixed = false;
-    for (const pugi::xml_node& child : element.children())
-        if (IsText(child)) {
-            mixed = true;
-            break;
-        }
-    for (const pugi::xml_node& child : element.children()) {
-        if (!mixed)
-            AppendIndent(out, depth + 1);
-        WriteNode(out, child, mixed ? -1 : depth + 1);
-    }
-    if (!mixed)
-        AppendIndent(out, depth);
-    out += "</";
-    out += element.name();
-    out.push_back('>');
+    for (; *text; ++text)
+        if (!IsXmlSpace(*text))
+            return false;
+    return true;
 }
 
-// A negative depth: the node stands inside text.
-void WriteNode(std::string& out, const pugi::xml_node& node, int depth)
+// Everything of a node but the content of an element.
+void WriteLeaf(std::string& out, const pugi::xml_node& node)
 {
     switch (node.type()) {
-    case pugi::node_element:
-        // Inside text nothing may be added before or after the element; the
-        // indentation of its own element-only content is dropped on reading.
-        WriteElement(out, node, depth < 0 ? 0 : depth);
-        break;
     case pugi::node_pcdata:
-        AppendEscaped(out, node.value(), false);
+        // White space beside other nodes would be dropped by a reader (a
+        // document may hold it through references such as "&#10;"): it goes
+        // as CDATA, as the storage writes white-space-only text itself.
+        if (IsBlank(node.value()) && (node.previous_sibling() || node.next_sibling()))
+            AppendCdata(out, node.value());
+        else
+            AppendEscaped(out, node.value(), false);
         break;
     case pugi::node_cdata:
         AppendCdata(out, node.value());
@@ -479,7 +463,276 @@ void WriteNode(std::string& out, const pugi::xml_node& node, int depth)
     }
 }
 
+// An element whose content is still being written.
+struct OpenElement
+{
+    pugi::xml_node element;
+    pugi::xml_node next; // the next child to write
+    int depth;
+    bool mixed; // holds text: nothing is added between its children
+};
+
+// Writes the start tag; an element with content is pushed so that its
+// children follow, an empty one is closed at once.
+void OpenTag(std::string& out, const pugi::xml_node& element, int depth,
+             std::vector<OpenElement>& open)
+{
+    out.push_back('<');
+    out += element.name();
+    for (const pugi::xml_attribute& attribute : element.attributes()) {
+        out.push_back(' ');
+        out += attribute.name();
+        out += "=\"";
+        AppendEscaped(out, attribute.value(), true);
+        out.push_back('"');
+    }
+    const pugi::xml_node first = element.first_child();
+    if (!first) {
+        out += "/>";
+        return;
+    }
+    out.push_back('>');
+    bool mixed = false;
+    for (pugi::xml_node child = first; child; child = child.next_sibling())
+        if (IsText(child)) {
+            mixed = true;
+            break;
+        }
+    open.push_back(OpenElement{element, first, depth, mixed});
+}
+
+// One top-level node and everything below it, without recursion, so that
+// the depth of the tree costs no stack.
+void WriteTree(std::string& out, const pugi::xml_node& top, std::vector<OpenElement>& open)
+{
+    if (top.type() != pugi::node_element) {
+        WriteLeaf(out, top);
+        return;
+    }
+    OpenTag(out, top, 0, open);
+    while (!open.empty()) {
+        OpenElement& current = open.back();
+        if (!current.next) {
+            if (!current.mixed)
+                AppendIndent(out, current.depth);
+            out += "</";
+            out += current.element.name();
+            out.push_back('>');
+            open.pop_back();
+            continue;
+        }
+        const pugi::xml_node child = current.next;
+        current.next = child.next_sibling();
+        if (!current.mixed)
+            AppendIndent(out, current.depth + 1);
+        // Inside text nothing may be added before or after a child element;
+        // the indentation of its own element-only content starts again at 0
+        // and is dropped on reading.
+        const int depth = current.mixed ? 0 : current.depth + 1;
+        if (child.type() == pugi::node_element)
+            OpenTag(out, child, depth, open); // may move `current`
+        else
+            WriteLeaf(out, child);
+    }
+}
+
 } // namespace
+
+size_t ValidXmlTextLength(const char* text, size_t size) noexcept
+{
+    const char* p = text;
+    const char* end = text + size;
+    while (p != end) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time while they are printable ASCII: a signed
+        // compare below 0x20 also catches every byte from 0x80 up.
+        while (end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const unsigned mask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20))));
+            if (mask == 0) {
+                p += 16;
+                continue;
+            }
+            p += __builtin_ctz(mask);
+            break;
+        }
+        if (p == end)
+            break;
+#endif
+        const unsigned char byte = static_cast<unsigned char>(*p);
+        if (byte >= 0x20 && byte < 0x80) {
+            ++p;
+            continue;
+        }
+        uint32_t codePoint = byte;
+        uint32_t used = 1;
+        if (byte >= 0x80)
+            used = pyx::text::Utf8Decode(p, end, codePoint);
+        if (used == 0 || !IsXmlChar(codePoint))
+            break;
+        p += used;
+    }
+    return static_cast<size_t>(p - text);
+}
+
+bool IsXmlName(const char* name) noexcept
+{
+    // The common case: ASCII letters, digits and "_-.:" only.
+    const char* p = name;
+    if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || *p == '_' || *p == ':') {
+        for (++p; (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') ||
+                  (*p >= '0' && *p <= '9') || *p == '_' || *p == '-' || *p == '.' || *p == ':';
+             ++p) {
+        }
+        if (*p == '\0')
+            return true;
+    }
+    const char* end = name + std::strlen(name);
+    bool first = true;
+    for (p = name; p != end; first = false) {
+        uint32_t codePoint = static_cast<unsigned char>(*p);
+        uint32_t used = 1;
+        if (codePoint >= 0x80)
+            used = pyx::text::Utf8Decode(p, end, codePoint);
+        if (used == 0)
+            return false;
+        if (codePoint != ':' && !(first ? IsNameStartChar(codePoint) : IsNameChar(codePoint)))
+            return false;
+        p += used;
+    }
+    return !first;
+}
+
+namespace {
+
+// The first of the characters a, b and c in [p, end), or end.
+const char* FindAny(const char* p, const char* end, char a, char b, char c) noexcept
+{
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi8(a);
+    const __m128i vb = _mm_set1_epi8(b);
+    const __m128i vc = _mm_set1_epi8(c);
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, va), _mm_cmpeq_epi8(bytes, vb)),
+                         _mm_cmpeq_epi8(bytes, vc));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask)
+            return p + __builtin_ctz(mask);
+    }
+#endif
+    for (; p != end; ++p)
+        if (*p == a || *p == b || *p == c)
+            return p;
+    return end;
+}
+
+// The character reference at `p` (just after "&#"), when it is one: its
+// value in `value` and the position after its ';' in `next`.
+bool ReadCharReference(const char* p, const char* end, uint32_t& value, const char*& next) noexcept
+{
+    const bool hex = p != end && *p == 'x';
+    if (hex)
+        ++p;
+    const char* digits = p;
+    value = 0;
+    for (; p != end && *p != ';'; ++p) {
+        const int digit = hex ? HexValue(*p) : (*p >= '0' && *p <= '9' ? *p - '0' : -1);
+        if (digit < 0)
+            return false;
+        // Saturates: anything this large is no character.
+        if (value <= 0x10FFFF)
+            value = value * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
+    }
+    if (p == digits || p == end)
+        return false;
+    next = p + 1;
+    return true;
+}
+
+} // namespace
+
+bool CheckDocumentCharacters(const char* text, size_t size, size_t& offset) noexcept
+{
+    offset = ValidXmlTextLength(text, size);
+    if (offset != size)
+        return false;
+    const char* p = text;
+    const char* end = text + size;
+    const auto startsWith = [&](const char* prefix, size_t length) {
+        return static_cast<size_t>(end - p) >= length && std::memcmp(p, prefix, length) == 0;
+    };
+    const auto skipPast = [&](const char* close, size_t length) {
+        const char* found = std::search(p, end, close, close + length);
+        p = found == end ? end : found + length;
+    };
+    // References are decoded in text and in attribute values, nowhere else.
+    const auto checkReference = [&](const char*& at) {
+        uint32_t value;
+        const char* next;
+        if (at + 1 != end && at[1] == '#' && ReadCharReference(at + 2, end, value, next)) {
+            if (!IsXmlChar(value)) {
+                offset = static_cast<size_t>(at - text);
+                return false;
+            }
+            at = next;
+            return true;
+        }
+        ++at; // not a character reference: the parser judges it
+        return true;
+    };
+    while (p != end) {
+        if (*p == '&') {
+            if (!checkReference(p))
+                return false;
+            continue;
+        }
+        if (*p != '<') {
+            p = FindAny(p, end, '&', '<', '<');
+            continue;
+        }
+        if (startsWith("<!--", 4)) {
+            skipPast("-->", 3);
+        } else if (startsWith("<![CDATA[", 9)) {
+            skipPast("]]>", 3);
+        } else if (startsWith("<?", 2)) {
+            skipPast("?>", 2);
+        } else if (startsWith("<!", 2)) {
+            skipPast(">", 1); // a DOCTYPE: refused after parsing
+        } else {
+            // A tag: its quoted attribute values hold text and references.
+            ++p;
+            while (p != end) {
+                p = FindAny(p, end, '"', '\'', '>');
+                if (p == end)
+                    break;
+                if (*p == '>') {
+                    ++p;
+                    break;
+                }
+                const char quote = *p++;
+                for (;;) {
+                    p = FindAny(p, end, quote, '<', '&');
+                    if (p == end)
+                        break;
+                    if (*p == quote) {
+                        ++p;
+                        break;
+                    }
+                    if (*p == '<') {
+                        offset = static_cast<size_t>(p - text);
+                        return false;
+                    }
+                    if (!checkReference(p))
+                        return false;
+                }
+            }
+        }
+    }
+    return true;
+}
 
 pyx::result_t EncodeName(const char* name, size_t size, std::string& out)
 {
@@ -870,11 +1123,12 @@ void WriteDocument(const pugi::xml_document& document, std::string& out)
 {
     out.clear();
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    std::vector<OpenElement> open;
     for (const pugi::xml_node& node : document.children()) {
         if (node.type() == pugi::node_declaration || node.type() == pugi::node_doctype ||
             IsText(node))
             continue;
-        WriteNode(out, node, 0);
+        WriteTree(out, node, open);
         out.push_back('\n');
     }
 }

@@ -31,11 +31,36 @@ void DecodeName(const char* name, std::string& out);
 // bytes); allocates nothing.
 bool NameMatches(const char* raw, const char* name, size_t size) noexcept;
 
+// --- characters --------------------------------------------------------------
+
+// The characters of XML 1.0: tab, line feed, carriage return, U+0020 to
+// U+D7FF, U+E000 to U+FFFD and U+10000 to U+10FFFF.
+constexpr bool IsXmlChar(uint32_t c) noexcept
+{
+    return c >= 0x20
+               ? (c <= 0xD7FF || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF))
+               : (c == 0x9 || c == 0xA || c == 0xD);
+}
+// The length of the longest prefix of `text` that is strict UTF-8 of XML
+// characters (`size` when all of it is).
+size_t ValidXmlTextLength(const char* text, size_t size) noexcept;
+// True when `name` (UTF-8 of XML characters) is an XML name; ':' is taken
+// as a name character, as namespaces use it.
+bool IsXmlName(const char* name) noexcept;
+// Checks what a document's text holds before it is parsed: strict UTF-8 of
+// XML characters throughout, and every character reference outside
+// comments, CDATA sections and processing instructions naming an XML
+// character (so no "&#0;" can cut a value short). False with the offset of
+// the first fault.
+bool CheckDocumentCharacters(const char* text, size_t size, size_t& offset) noexcept;
+
 // --- values ------------------------------------------------------------------
 
 // The text of a value. 0x8000005D for alternatives that have no text form
 // (empty, marker, object, structure); 0x80000046 for strings that XML cannot
-// carry (U+0000, text that is not UTF-8, unpaired UTF-16 surrogates).
+// carry (text that is not UTF-8, unpaired UTF-16 surrogates, characters that
+// are no XML characters: U+0000 and the other controls but tab, line feed
+// and carriage return, U+FFFE, U+FFFF).
 pyx::result_t FormatValue(const pyx::types::variant_t& value, std::string& out);
 // Reads `text` into `target` as the alternative its tag asks for (an empty
 // variant receives a narrow string). On failure `target` is unchanged:

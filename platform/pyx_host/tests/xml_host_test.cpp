@@ -184,7 +184,9 @@ const ValueCase kValueCases[] = {
     {"date last calendar tick", [] { return variant_t(pyx::datetime_t(2650467743999999999ull)); },
      "9999-12-31T23:59:59.9999999Z"},
     {"date no time", [] { return variant_t(pyx::datetime_t()); }, "18446744073709551615"},
-    {"narrow", [] { return variant_t(string8_t("a<b>&\"c' \t\n\r\x01z")); }, nullptr},
+    {"narrow", [] { return variant_t(string8_t("a<b>&\"c' \t\n\r\r\nz")); }, nullptr},
+    {"narrow white space", [] { return variant_t(string8_t(" \t\r\n\t")); }, " \t\r\n\t"},
+    {"narrow carriage return", [] { return variant_t(string8_t("\r")); }, "\r"},
     {"narrow empty", [] { return variant_t(string8_t()); }, ""},
     {"utf16", [] { return variant_t(pyx::string16_t(u"Gr\u00f6\u00dfe \U0001F600")); },
      "Gr\xC3\xB6\xC3\x9F"
@@ -285,8 +287,13 @@ TEST(XmlValueErrorTest, RefusesStringsThatXmlCannotCarry)
     const variant_t notUtf8(string8_t("\xC3("));
     const char16_t lone[] = {u'a', char16_t(0xD800), u'b', 0};
     const variant_t loneSurrogate{pyx::string16_t(lone)};
-    const variant_t object(static_cast<pyx::IObject*>(nullptr));
-    for (const variant_t* value : {&withZero, &notUtf8, &loneSurrogate})
+    const variant_t control(string8_t("a\x01"));
+    const variant_t escape(string8_t("\x1B[0m"));
+    const variant_t nonCharacter(string8_t("\xEF\xBF\xBE"));
+    const variant_t lastNonCharacter{pyx::string16_t(u"a\uFFFF")};
+    const variant_t wideControl{pyx::string16_t(u"\u0008")};
+    for (const variant_t* value : {&withZero, &notUtf8, &loneSurrogate, &control, &escape,
+                                   &nonCharacter, &lastNonCharacter, &wideControl})
         EXPECT_EQ(storage->SetValue("v", value, 0), pyx::eInvalidArgument);
     variant_t empty;
     EXPECT_EQ(storage->SetValue("v", &empty, 0), pyx::eInvalidType);

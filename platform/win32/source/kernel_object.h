@@ -17,9 +17,10 @@ class KernelObject
 public:
     enum class Kind : uint32_t
     {
-        kEvent = 0x45564E54u,     // 'EVNT'
-        kSemaphore = 0x53454D41u, // 'SEMA'
-        kThread = 0x54485244u,    // 'THRD'
+        kEvent = 0x45564E54u,       // 'EVNT'
+        kSemaphore = 0x53454D41u,   // 'SEMA'
+        kThread = 0x54485244u,      // 'THRD'
+        kFileMapping = 0x464D4150u, // 'FMAP'
     };
 
     Kind kind() const { return m_kind; }

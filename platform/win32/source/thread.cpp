@@ -8,6 +8,8 @@
 #include <new>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace win32 {
@@ -199,6 +201,122 @@ uint32_t GetNumberOfProcessors() noexcept
     }
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? static_cast<uint32_t>(online) : 1u;
+}
+
+// --- priorities of the calling thread ---------------------------------------------
+//
+// The scheduling priority is the thread's nice value read as a standard
+// level (the highest nice is idle, the lowest time-critical); the I/O
+// priority is the thread's I/O scheduling class, the idle class being "very
+// low".
+
+namespace {
+
+constexpr int kIoprioWhoProcess = 1;
+constexpr int kIoprioClassShift = 13;
+constexpr int kIoprioClassIdle = 3;
+
+pid_t ThreadId() noexcept
+{
+    return gettid();
+}
+
+int32_t LevelFromNice(int nice) noexcept
+{
+    if (nice >= 19)
+        return -15;
+    if (nice >= 10)
+        return -2;
+    if (nice >= 1)
+        return -1;
+    if (nice == 0)
+        return 0;
+    if (nice > -10)
+        return 1;
+    if (nice > -20)
+        return 2;
+    return 15;
+}
+
+int NiceFromLevel(int32_t level) noexcept
+{
+    switch (level) {
+    case -15:
+        return 19;
+    case -2:
+        return 10;
+    case -1:
+        return 5;
+    case 0:
+        return 0;
+    case 1:
+        return -5;
+    case 2:
+        return -10;
+    default:
+        return -20;
+    }
+}
+
+} // namespace
+
+bool GetCurrentThreadRawPriority(int32_t* raw) noexcept
+{
+    errno = 0;
+    const int value = ::getpriority(PRIO_PROCESS, static_cast<id_t>(ThreadId()));
+    if (value == -1 && errno != 0)
+        return false;
+    *raw = value;
+    return true;
+}
+
+bool SetCurrentThreadRawPriority(int32_t raw) noexcept
+{
+    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(ThreadId()), raw) == 0;
+}
+
+bool GetCurrentThreadRawIoPriority(int32_t* raw) noexcept
+{
+    const long answer = ::syscall(SYS_ioprio_get, kIoprioWhoProcess, ThreadId());
+    if (answer < 0)
+        return false;
+    *raw = static_cast<int32_t>(answer);
+    return true;
+}
+
+bool SetCurrentThreadRawIoPriority(int32_t raw) noexcept
+{
+    return ::syscall(SYS_ioprio_set, kIoprioWhoProcess, ThreadId(), raw) == 0;
+}
+
+bool GetCurrentThreadPriority(int32_t* level) noexcept
+{
+    int32_t nice = 0;
+    if (!GetCurrentThreadRawPriority(&nice))
+        return false;
+    *level = LevelFromNice(nice);
+    return true;
+}
+
+bool SetCurrentThreadPriority(int32_t level) noexcept
+{
+    return SetCurrentThreadRawPriority(NiceFromLevel(level));
+}
+
+bool GetCurrentThreadIoPriority(int32_t* priority) noexcept
+{
+    int32_t raw = 0;
+    if (!GetCurrentThreadRawIoPriority(&raw))
+        return false;
+    *priority =
+        (raw >> kIoprioClassShift) == kIoprioClassIdle ? kIoPriorityVeryLow : kIoPriorityNormal;
+    return true;
+}
+
+bool SetCurrentThreadIoPriority(int32_t priority) noexcept
+{
+    return SetCurrentThreadRawIoPriority(
+        priority == kIoPriorityVeryLow ? (kIoprioClassIdle << kIoprioClassShift) : 0);
 }
 
 } // namespace win32

@@ -125,4 +125,69 @@ TEST(ThreadTest, SleepAndProcessorCount)
     EXPECT_LE(win32::GetNumberOfProcessors(), std::thread::hardware_concurrency());
 }
 
+// Priorities are changed on a thread of the test's own, so that a lowered
+// priority (which an unprivileged process may not raise again) ends with it.
+template <class Body> void OnOwnThread(Body body)
+{
+    std::thread thread(body);
+    thread.join();
+}
+
+TEST(ThreadPriorityTest, LoweredLevelsReadBackAsTheirStandardLevel)
+{
+    OnOwnThread([] {
+        int32_t level = 99;
+        ASSERT_TRUE(win32::GetCurrentThreadPriority(&level));
+        EXPECT_EQ(level, 0);
+        // Each step only lowers the priority, which is always allowed.
+        for (const int32_t wanted : {-1, -2, -15}) {
+            ASSERT_TRUE(win32::SetCurrentThreadPriority(wanted)) << wanted;
+            ASSERT_TRUE(win32::GetCurrentThreadPriority(&level));
+            EXPECT_EQ(level, wanted);
+        }
+    });
+}
+
+TEST(ThreadPriorityTest, RawValuesRestoreWhatALevelCannotExpress)
+{
+    OnOwnThread([] {
+        // Nice 3 reads as below normal, whose own nice value is 5.
+        ASSERT_TRUE(win32::SetCurrentThreadRawPriority(3));
+        int32_t level = 0;
+        ASSERT_TRUE(win32::GetCurrentThreadPriority(&level));
+        EXPECT_EQ(level, -1);
+        int32_t saved = 0;
+        ASSERT_TRUE(win32::GetCurrentThreadRawPriority(&saved));
+        EXPECT_EQ(saved, 3);
+        ASSERT_TRUE(win32::SetCurrentThreadPriority(-2));
+        // Raising back to the saved value may need privileges: only check
+        // it when the system allows it.
+        if (win32::SetCurrentThreadRawPriority(saved)) {
+            int32_t now = 0;
+            ASSERT_TRUE(win32::GetCurrentThreadRawPriority(&now));
+            EXPECT_EQ(now, 3);
+        }
+    });
+}
+
+TEST(ThreadPriorityTest, VeryLowIoPriorityIsTheThreadsOwnAndComesBack)
+{
+    int32_t mine = -1;
+    ASSERT_TRUE(win32::GetCurrentThreadIoPriority(&mine));
+    EXPECT_EQ(mine, win32::kIoPriorityNormal);
+    OnOwnThread([] {
+        int32_t raw = 0;
+        ASSERT_TRUE(win32::GetCurrentThreadRawIoPriority(&raw));
+        ASSERT_TRUE(win32::SetCurrentThreadIoPriority(win32::kIoPriorityVeryLow));
+        int32_t priority = -1;
+        ASSERT_TRUE(win32::GetCurrentThreadIoPriority(&priority));
+        EXPECT_EQ(priority, win32::kIoPriorityVeryLow);
+        ASSERT_TRUE(win32::SetCurrentThreadRawIoPriority(raw));
+        ASSERT_TRUE(win32::GetCurrentThreadIoPriority(&priority));
+        EXPECT_EQ(priority, win32::kIoPriorityNormal);
+    });
+    ASSERT_TRUE(win32::GetCurrentThreadIoPriority(&mine));
+    EXPECT_EQ(mine, win32::kIoPriorityNormal);
+}
+
 } // namespace

@@ -7,7 +7,10 @@ namespace testsupport {
 namespace {
 // malloc(0) may answer null; a one-byte block keeps zero-sized requests
 // distinguishable from failures.
-void* RawAlloc(uint32_t size) { return std::malloc(size == 0 ? 1 : size); }
+void* RawAlloc(uint32_t size)
+{
+    return std::malloc(size == 0 ? 1 : size);
+}
 } // namespace
 
 CountingAllocator::~CountingAllocator()
@@ -17,9 +20,15 @@ CountingAllocator::~CountingAllocator()
         std::free(const_cast<void*>(block.first));
 }
 
-uint32_t CountingAllocator::AddRef() { return ++m_refs; }
+uint32_t CountingAllocator::AddRef()
+{
+    return m_refs.Increment();
+}
 
-uint32_t CountingAllocator::Release() { return --m_refs; }
+uint32_t CountingAllocator::Release()
+{
+    return m_refs.Decrement();
+}
 
 pyx::result_t CountingAllocator::QueryInterface(pyx::iid_t iid, void** out)
 {

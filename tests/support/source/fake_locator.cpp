@@ -9,9 +9,15 @@ FakeLocator::~FakeLocator()
         service.second->Release();
 }
 
-uint32_t FakeLocator::AddRef() { return ++m_refs; }
+uint32_t FakeLocator::AddRef()
+{
+    return m_refs.Increment();
+}
 
-uint32_t FakeLocator::Release() { return --m_refs; }
+uint32_t FakeLocator::Release()
+{
+    return m_refs.Decrement();
+}
 
 pyx::result_t FakeLocator::QueryInterface(pyx::iid_t iid, void** out)
 {

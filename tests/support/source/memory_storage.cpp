@@ -1,6 +1,7 @@
 #include <testsupport/memory_storage.h>
 
 #include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 #include <pyx/results.h>
 #include <pyx/storage_names.h>
 #include <pyx/textconv.h>
@@ -153,12 +154,12 @@ MemoryStorage::~MemoryStorage() = default;
 
 uint32_t MemoryStorage::AddRef()
 {
-    return m_refs.fetch_add(1) + 1;
+    return m_refs.Increment();
 }
 
 uint32_t MemoryStorage::Release()
 {
-    const uint32_t count = m_refs.fetch_sub(1) - 1;
+    const uint32_t count = m_refs.Decrement();
     if (count == 0)
         delete this;
     return count;
@@ -185,15 +186,13 @@ result_t MemoryStorage::CreateNode(const char* name, pyx::IStorage** node)
         if (Shared::Take(m_shared->createNode, name, &code))
             return code;
     }
-    try {
+    return pyx::Guarded([&]() -> pyx::result_t {
         pyx::objptr_t<MemoryStorage> child;
         child.Attach(new MemoryStorage(m_shared, name));
         m_children.push_back(child);
         *node = child.Detach();
         return pyx::sOK;
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    });
 }
 
 result_t MemoryStorage::DeleteNode(const char* name)
@@ -293,7 +292,7 @@ result_t MemoryStorage::SetValue(const char* name, const variant_t* value, uint3
         if (Shared::Take(m_shared->setValue, name, &code))
             return code;
     }
-    try {
+    return pyx::Guarded([&]() -> pyx::result_t {
         Entry stored;
         stored.name = name;
         stored.attributes = attributes;
@@ -320,14 +319,12 @@ result_t MemoryStorage::SetValue(const char* name, const variant_t* value, uint3
             }
         }
         return pyx::sOK;
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    });
 }
 
 result_t MemoryStorage::ReadEntry(const Entry& entry, variant_t* value) const
 {
-    try {
+    return pyx::Guarded([&]() -> pyx::result_t {
         if (entry.range) {
             const auto& bytes = entry.value.Get<pyx::types::byte_vector_t>();
             unsigned char* first = const_cast<unsigned char*>(bytes.data());
@@ -335,9 +332,7 @@ result_t MemoryStorage::ReadEntry(const Entry& entry, variant_t* value) const
             return value->AssignValueOf(range);
         }
         return value->AssignValueOf(entry.value);
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    });
 }
 
 result_t MemoryStorage::GetValueByIndex(uint32_t index, variant_t* value, uint32_t)

@@ -17,9 +17,15 @@ RecordingTracer::~RecordingTracer()
         std::free(open.buffer);
 }
 
-uint32_t RecordingTracer::AddRef() { return ++m_refs; }
+uint32_t RecordingTracer::AddRef()
+{
+    return m_refs.Increment();
+}
 
-uint32_t RecordingTracer::Release() { return --m_refs; }
+uint32_t RecordingTracer::Release()
+{
+    return m_refs.Decrement();
+}
 
 pyx::result_t RecordingTracer::QueryInterface(pyx::iid_t iid, void** out)
 {

@@ -3,6 +3,7 @@
 #include <storage/ui_trace.h>
 
 #include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 #include <win32/data_protection.h>
 #include <win32/last_error.h>
 
@@ -73,25 +74,25 @@ namespace detail {
 
 bool GetIsEncriptrionEnabledImpl(IEncryptionService& service) noexcept
 {
-    try {
-        std::vector<uint8_t> encoded;
-        if (service.Encode(kTestData, kTestDataSize, encoded) != 0 || encoded.empty())
-            throw pyx::CheckFailedException(__FILE__, __LINE__)
-                << "Failed to crypt: result = " << win32::GetLastError();
-        std::vector<uint8_t> decoded;
-        if (service.Decode(encoded.data(), encoded.size(), decoded) != 0 || decoded.empty())
-            throw pyx::CheckFailedException(__FILE__, __LINE__)
-                << "Failed to decrypt: result = " << win32::GetLastError();
-        if (decoded.size() != kTestDataSize ||
-            std::memcmp(decoded.data(), kTestData, kTestDataSize) != 0)
-            throw pyx::CheckFailedException(__FILE__, __LINE__)
-                << "Failed to compare results of testing...";
-    } catch (...) {
-        pyx::detail::ResultFromCurrentException(
-            ::GetTracer(), pyx::trace_level::Error,
-            "UI: WinCrypt (GetIsEncriptrionEnabledImpl) Failed: ");
+    const pyx::result_t tested = pyx::Guarded(
+        ::GetTracer(),
+        "UI: WinCrypt (GetIsEncriptrionEnabledImpl) Failed: ", [&]() -> pyx::result_t {
+            std::vector<uint8_t> encoded;
+            if (service.Encode(kTestData, kTestDataSize, encoded) != 0 || encoded.empty())
+                throw pyx::CheckFailedException(__FILE__, __LINE__)
+                    << "Failed to crypt: result = " << win32::GetLastError();
+            std::vector<uint8_t> decoded;
+            if (service.Decode(encoded.data(), encoded.size(), decoded) != 0 || decoded.empty())
+                throw pyx::CheckFailedException(__FILE__, __LINE__)
+                    << "Failed to decrypt: result = " << win32::GetLastError();
+            if (decoded.size() != kTestDataSize ||
+                std::memcmp(decoded.data(), kTestData, kTestDataSize) != 0)
+                throw pyx::CheckFailedException(__FILE__, __LINE__)
+                    << "Failed to compare results of testing...";
+            return pyx::sOK;
+        });
+    if (PYX_FAILED(tested))
         return false;
-    }
     TraceUi(pyx::trace_level::Info, "WinCrypt (GetIsEncriptrionEnabledImpl): Succeeded ...");
     return true;
 }

@@ -4,15 +4,18 @@
 
 #include <pyx/contracts.h>
 #include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 #include <pyx/objclient.h>
 #include <pyx/textconv.h>
 #include <pyx/trace.h>
 
+#include <win32/environment.h>
+
+#include <cctype>
 #include <cstring>
-
-#include <unistd.h>
-
-extern char** environ;
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace framework {
 namespace services {
@@ -44,8 +47,9 @@ void EnvironmentSubsystem::LoadVariables()
     // The environment is read as UTF-8, entry by entry in block order; the
     // name ends at the first "=" (an entry that starts with "=" has an empty
     // name).
-    for (char** entry = environ; entry && *entry; ++entry) {
-        const char* text = *entry;
+    const std::vector<std::string> block = win32::GetEnvironmentStrings();
+    for (const std::string& entry : block) {
+        const char* text = entry.c_str();
         const char* end = text + std::strlen(text);
         const char* equals = static_cast<const char*>(std::memchr(text, '=', end - text));
         const char* nameEnd = equals ? equals : end;
@@ -65,6 +69,26 @@ void EnvironmentSubsystem::LoadVariables()
             continue;
         }
         AddVariable(name, value);
+    }
+
+    // The machine's BIOS uuid, which the inventory tools match against the
+    // uuids of the inventory's virtual machines. A value given in the
+    // environment wins (tests and hosts that know better set it); otherwise
+    // the firmware's product uuid, where the system lets this user read it.
+    // The text is taken as written: the inventory compares the 16 bytes in
+    // the order of the text, with no swapping of the first three groups.
+    const pyx::string16_t biosUuidName(u"BIOS-UUID");
+    if (m_variables.find(biosUuidName) == m_variables.end()) {
+        std::ifstream dmi("/sys/class/dmi/id/product_uuid");
+        std::string text;
+        if (dmi && std::getline(dmi, text)) {
+            while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+                text.pop_back();
+            pyx::string16_t value;
+            if (!text.empty() && PYX_SUCCEEDED(pyx::text::Utf8ToUtf16(
+                                     text.data(), text.data() + text.size(), value, 0)))
+                AddVariable(biosUuidName, value);
+        }
     }
 
     AddVariable(pyx::string16_t(u"Data"),
@@ -96,7 +120,7 @@ pyx::result_t EnvironmentSubsystem::ExpandEnvironmentVars(const char16_t* text,
 {
     if (!out)
         return pyx::eInvalidArgument;
-    try {
+    return pyx::Guarded([&]() -> pyx::result_t {
         const pyx::string16_t source(text);
         pyx::string16_t output;
         if (!pyx::char_traits<char16_t>::find(source.data(), source.size(), u'%')) {
@@ -140,9 +164,7 @@ pyx::result_t EnvironmentSubsystem::ExpandEnvironmentVars(const char16_t* text,
         pyx::detail::TraceLine(Tracer(), pyx::trace_level::Detail, kTracePrefix, "for variable \"",
                                text, "\" expanded");
         return pyx::sOK;
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    });
 }
 
 } // namespace services

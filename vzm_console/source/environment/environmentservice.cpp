@@ -11,6 +11,7 @@
 
 #include <pyx/contracts.h>
 #include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 #include <pyx/trace.h>
 
 #include <win32/user.h>
@@ -121,7 +122,7 @@ private:
 
     void RequestCurrentUserInfo() noexcept
     {
-        try {
+        (void)pyx::Guarded(::GetTracer(), "EnvironmentService: ", [&]() -> pyx::result_t {
             win32::DomainJoinInformation join;
             const uint32_t joinStatus = win32::GetDomainJoinInformation(join);
             detail::TraceUi(joinStatus == 0 ? pyx::trace_level::Info : pyx::trace_level::Error,
@@ -149,9 +150,8 @@ private:
                             "EnvironmentService: Request current user info",
                             ": Domain = ", m_userDomain, ", UserName = ", m_userName,
                             ", isInDomain = ", m_isInDomain ? 1 : 0);
-        } catch (...) {
-            pyx::detail::TraceError(::GetTracer(), "EnvironmentService: ");
-        }
+            return pyx::sOK;
+        });
     }
 
     void LoadSettings()

@@ -16,6 +16,7 @@
 #include <network_services/proxy_settings_provider.h>
 #include <pyx/contracts.h>
 #include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 #include <pyx/objclient.h>
 #include <pyx/object.h>
 #include <pyx/results.h>
@@ -173,12 +174,10 @@ public:
 
     pyx::result_t FinalConstruct()
     {
-        try {
+        return pyx::Guarded(GetTracer(), "ProxyService: ", [&]() -> pyx::result_t {
             HandOverProxySettings();
             return pyx::sOK;
-        } catch (...) {
-            return pyx::detail::TraceError(GetTracer(), "ProxyService: ");
-        }
+        });
     }
 
     void FinalRelease() { RestoreProxySettings(); }
@@ -223,45 +222,44 @@ public:
     // IProxyAuthenticationCallback
     pyx::result_t PromptAuthentication(const pyx::string16_t&, ProxySettings& proxy) override
     {
-        try {
-            TraceUi(GetTracer(), pyx::trace_level::Detail,
-                    "ProxyService: PromptAuthentication: ", proxy.address);
-            pyx::result_t result = 0;
-            const CallbackJob::Outcome outcome = RunCallback(
-                proxy,
-                [](IUserProxyAuthCallback& callback, ProxySettings& settings) {
-                    return callback.QueryUserProxyAuth(settings);
-                },
-                &result, &proxy);
-            if (outcome == CallbackJob::Outcome::kTimedOut) {
-                TraceUi(GetTracer(), pyx::trace_level::Error,
-                        "ProxyService: PromptAuthentication: no answer in time for ",
-                        proxy.address);
-                return pyx::eOperationTimeout;
-            }
-            if (outcome == CallbackJob::Outcome::kCancelled) {
-                TraceUi(GetTracer(), pyx::trace_level::Info,
-                        "ProxyService: PromptAuthentication has been cancelled...");
-                return pyx::eOperationCancelled;
-            }
-            if (PYX_FAILED(result)) {
-                TraceUi(GetTracer(), pyx::trace_level::Info,
-                        "ProxyService: PromptAuthentication has been skipped...");
-                return result;
-            }
-            ExpectCompletion(proxy);
-            TraceUi(GetTracer(), pyx::trace_level::Detail,
-                    "ProxyService: PromptAuthentication completed.");
-            return pyx::sOK;
-        } catch (...) {
-            return pyx::detail::TraceError(GetTracer(), "ProxyService: PromptAuthentication: ");
-        }
+        return pyx::Guarded(
+            GetTracer(), "ProxyService: PromptAuthentication: ", [&]() -> pyx::result_t {
+                TraceUi(GetTracer(), pyx::trace_level::Detail,
+                        "ProxyService: PromptAuthentication: ", proxy.address);
+                pyx::result_t result = 0;
+                const CallbackJob::Outcome outcome = RunCallback(
+                    proxy,
+                    [](IUserProxyAuthCallback& callback, ProxySettings& settings) {
+                        return callback.QueryUserProxyAuth(settings);
+                    },
+                    &result, &proxy);
+                if (outcome == CallbackJob::Outcome::kTimedOut) {
+                    TraceUi(GetTracer(), pyx::trace_level::Error,
+                            "ProxyService: PromptAuthentication: no answer in time for ",
+                            proxy.address);
+                    return pyx::eOperationTimeout;
+                }
+                if (outcome == CallbackJob::Outcome::kCancelled) {
+                    TraceUi(GetTracer(), pyx::trace_level::Info,
+                            "ProxyService: PromptAuthentication has been cancelled...");
+                    return pyx::eOperationCancelled;
+                }
+                if (PYX_FAILED(result)) {
+                    TraceUi(GetTracer(), pyx::trace_level::Info,
+                            "ProxyService: PromptAuthentication has been skipped...");
+                    return result;
+                }
+                ExpectCompletion(proxy);
+                TraceUi(GetTracer(), pyx::trace_level::Detail,
+                        "ProxyService: PromptAuthentication completed.");
+                return pyx::sOK;
+            });
     }
 
     // IProxyAuthenticationCompletionCallback
     pyx::result_t CompleteSuccess(const ProxySettings& proxy) override
     {
-        try {
+        return pyx::Guarded(GetTracer(), "ProxyService: CompleteSuccess: ", [&]() -> pyx::result_t {
             TraceUi(GetTracer(), pyx::trace_level::Detail,
                     "ProxyService: CompleteSuccess: ", proxy.address);
             if (!TakeExpectedCompletion(proxy)) {
@@ -294,9 +292,7 @@ public:
                 return result;
             }
             return pyx::sOK;
-        } catch (...) {
-            return pyx::detail::TraceError(GetTracer(), "ProxyService: CompleteSuccess: ");
-        }
+        });
     }
 
     pyx::result_t CompleteError(int32_t error) override
@@ -437,20 +433,20 @@ private:
         }
         if (!settingsFace)
             return;
-        try {
-            ProxyProviderSettings current;
-            const pyx::result_t read = settingsFace->GetSettings(current);
-            if (PYX_FAILED(read))
-                throw pyx::CheckResultFailedException(__FILE__, __LINE__, read)
-                    << "Failed to get settings from IProxySettingsProviderSettings";
-            CopyReconfigured(m_originalSettings, current);
-            const pyx::result_t written = settingsFace->SetSettings(current);
-            if (PYX_FAILED(written))
-                throw pyx::CheckResultFailedException(__FILE__, __LINE__, written)
-                    << "Failed to set settings to IProxySettingsProviderSettings";
-        } catch (...) {
-            pyx::detail::TraceError(GetTracer(), "ProxyService: restoring the proxy settings: ");
-        }
+        (void)pyx::Guarded(
+            GetTracer(), "ProxyService: restoring the proxy settings: ", [&]() -> pyx::result_t {
+                ProxyProviderSettings current;
+                const pyx::result_t read = settingsFace->GetSettings(current);
+                if (PYX_FAILED(read))
+                    throw pyx::CheckResultFailedException(__FILE__, __LINE__, read)
+                        << "Failed to get settings from IProxySettingsProviderSettings";
+                CopyReconfigured(m_originalSettings, current);
+                const pyx::result_t written = settingsFace->SetSettings(current);
+                if (PYX_FAILED(written))
+                    throw pyx::CheckResultFailedException(__FILE__, __LINE__, written)
+                        << "Failed to set settings to IProxySettingsProviderSettings";
+                return pyx::sOK;
+            });
     }
 
     pyx::objptr_t<IProxySettingsProvider> m_provider;

@@ -5,10 +5,11 @@
 
 #include <base_services.h>
 
-#include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 #include <pyx/trace.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace framework {
 namespace services {
@@ -22,13 +23,9 @@ template <class... Values> void TraceUi(uint32_t level, const Values&... values)
 // The result-code border of a storage operation: an exception leaving
 // `body` is traced after `prefix` (which starts with "UI\t") and answered as
 // its result code, memory running out as 0x80000041.
-template <class Body> pyx::result_t GuardedUi(const char* prefix, Body body) noexcept
+template <class Body> pyx::result_t GuardedUi(const char* prefix, Body&& body) noexcept
 {
-    try {
-        return body();
-    } catch (...) {
-        return pyx::detail::TraceError(::GetTracer(), prefix);
-    }
+    return pyx::Guarded(::GetTracer(), prefix, std::forward<Body>(body));
 }
 
 } // namespace detail

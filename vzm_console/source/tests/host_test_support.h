@@ -3,7 +3,7 @@
 // environment variables come from testsupport/temp_env.h.
 #pragma once
 
-#include "tests/host_fakes.h"
+#include <testsupport/host_fakes.h>
 
 #include <fake_probe_control.h>
 #include <framework/services/base_services_settings.h>

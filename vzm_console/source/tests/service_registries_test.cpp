@@ -5,6 +5,7 @@
 
 #include <pyx/exceptions.h>
 #include <pyx/objptr.h>
+#include <pyx/refcount.h>
 #include <testsupport/counting_allocator.h>
 #include <testsupport/fake_locator.h>
 #include <testsupport/recording_tracer.h>
@@ -30,8 +31,8 @@ class TestService final : public pyx::IObject
 {
 public:
     explicit TestService(std::initializer_list<iid_t> iids) : m_iids(iids) {}
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override { return --m_refs; }
+    uint32_t AddRef() override { return m_refs.Increment(); }
+    uint32_t Release() override { return m_refs.Decrement(); }
     result_t QueryInterface(iid_t iid, void** out) override
     {
         if (iid != 0 && m_iids.count(iid) == 0) {
@@ -42,11 +43,11 @@ public:
         *out = this;
         return pyx::sOK;
     }
-    uint32_t Refs() const { return m_refs; }
+    uint32_t Refs() const { return m_refs.Value(); }
 
 private:
     std::set<iid_t> m_iids;
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs{1};
 };
 
 pyx::objptr_t<pyx::ServiceRegistryObject> NewRegistry(pyx::IAllocator* allocator = nullptr)
@@ -281,8 +282,8 @@ public:
         : m_registry(registry), m_successor(successor)
     {
     }
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override { return --m_refs; }
+    uint32_t AddRef() override { return m_refs.Increment(); }
+    uint32_t Release() override { return m_refs.Decrement(); }
     result_t QueryInterface(iid_t, void**) override { return pyx::eInterfaceNotSupported; }
     result_t GetInterface(iid_t, uint32_t, void**) override
     {
@@ -295,12 +296,12 @@ public:
         return pyx::eInterfaceNotSupported;
     }
     int asked = 0;
-    uint32_t Refs() const { return m_refs; }
+    uint32_t Refs() const { return m_refs.Value(); }
 
 private:
     pyx::IServiceLocatorRegistry* m_registry;
     pyx::IServiceLocator* m_successor;
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs{1};
 };
 
 TEST_F(LocatorRegistryTest, LookupWalksTheListAsItWasWhenItStarted)

@@ -391,16 +391,3 @@ protected:
 };
 
 } // namespace pyx
-
-namespace brixel {
-namespace helpers {
-
-// The descriptor of `typeId` from `provider`. Throws
-// brixel::helpers::SerializableObjectError "Can't get metainfo" with the
-// provider's result when it does not know the type (or `provider` is null,
-// as 0x80000046).
-const pyx::SerObjDescriptorEntry* GetStructDescriptor(pyx::IMetaInfoProvider* provider,
-                                                      pyx::types::serid_t typeId);
-
-} // namespace helpers
-} // namespace brixel

@@ -27,10 +27,12 @@
 //     };
 #pragma once
 
+#include <pyx/guarded.h>
 #include <pyx/iservicelocator.h>
 #include <pyx/objclient.h>
 #include <pyx/object.h>
 #include <pyx/objptr.h>
+#include <pyx/refcount.h>
 #include <pyx/results.h>
 #include <pyx/vector.h>
 
@@ -79,14 +81,14 @@ public:
     EventSinkList(const EventSinkList&) = delete;
     EventSinkList& operator=(const EventSinkList&) = delete;
 
-    void AddRef() noexcept { m_count.fetch_add(1, std::memory_order_relaxed); }
+    void AddRef() noexcept { m_count.Increment(); }
     // At 0 releases every sink in list order and frees the list.
     void Release() noexcept
     {
-        if (m_count.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (m_count.Decrement() == 0)
             delete this;
     }
-    bool IsShared() const noexcept { return m_count.load(std::memory_order_acquire) != 1; }
+    bool IsShared() const noexcept { return m_count.Value() != 1; }
 
     Sinks& sinks() noexcept { return m_sinks; }
     const Sinks& sinks() const noexcept { return m_sinks; }
@@ -98,7 +100,7 @@ private:
             sink->Release();
     }
 
-    std::atomic<int32_t> m_count{1};
+    detail::RefCount m_count;
     Sinks m_sinks;
 };
 
@@ -150,7 +152,7 @@ public:
             return eInvalidArgument;
         objptr_t<Events> hold(sink);
         List* replaced = nullptr;
-        try {
+        const result_t guarded = Guarded([&]() -> result_t {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (!m_list->IsShared()) {
                 m_list->sinks().push_back(sink);
@@ -162,9 +164,10 @@ public:
                 replaced = m_list;
                 m_list = fresh;
             }
-        } catch (...) {
-            return detail::ResultFromCurrentException();
-        }
+            return sOK;
+        });
+        if (guarded != sOK)
+            return guarded;
         if (replaced)
             replaced->Release();
         return sOK;
@@ -177,7 +180,7 @@ public:
         objptr_t<Events> hold(sink);
         List* replaced = nullptr;
         Events* removed = nullptr;
-        try {
+        const result_t guarded = Guarded([&]() -> result_t {
             std::lock_guard<std::mutex> lock(m_mutex);
             auto& sinks = m_list->sinks();
             uint32_t at = 0;
@@ -195,9 +198,10 @@ public:
                 replaced = m_list;
                 m_list = fresh;
             }
-        } catch (...) {
-            return detail::ResultFromCurrentException();
-        }
+            return sOK;
+        });
+        if (guarded != sOK)
+            return guarded;
         // Outside the lock: a sink's Release may run anything.
         if (removed)
             removed->Release();
@@ -565,9 +569,9 @@ protected:
     bool IsEventSubscriberLinked() const noexcept { return m_subscriber.IsLinked(); }
 
     template <class Destroy>
-    uint32_t ReleaseLinked(std::atomic<int32_t>& refCount, Destroy destroy) noexcept
+    uint32_t ReleaseLinked(detail::RefCount& refCount, Destroy destroy) noexcept
     {
-        const int32_t count = refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        const uint32_t count = refCount.Decrement();
         if (count == 1) {
             // Only the link is left: cancel. Holding the part keeps its
             // count from reaching zero (dropping the link and destroying T)
@@ -588,7 +592,7 @@ protected:
             destroy();
             return 0;
         }
-        return static_cast<uint32_t>(count - 1);
+        return count - 1;
     }
 
 private:

@@ -16,9 +16,14 @@ struct TraceRecord
     char* buffer = nullptr;
     ITracer* tracer = nullptr; // not counted by the record
 
-    // Begins a record at `level` with 512 bytes. False when no tracer, the
-    // level is filtered out or the tracer gives no buffer.
-    bool Begin(ITracer* tracer, uint32_t level) noexcept;
+    // The buffer size a record begins with.
+    static constexpr uint32_t kInitialSize = 512;
+
+    // Begins a record at `level` with kInitialSize bytes. False when no
+    // tracer, the level is filtered out or the tracer gives no buffer.
+    // Inline (below ITracer), so that a statement whose level is filtered out
+    // costs the one virtual call to the tracer and nothing else.
+    inline bool Begin(ITracer* tracer, uint32_t level) noexcept;
     // Hands the buffer back with `length` bytes of text; a second call does
     // nothing.
     void Commit(uint32_t length) noexcept;
@@ -57,5 +62,18 @@ public:
 protected:
     ~ITracer() = default;
 };
+
+inline bool detail::TraceRecord::Begin(ITracer* t, uint32_t level) noexcept
+{
+    buffer = nullptr;
+    if (t == nullptr)
+        return false;
+    if (__builtin_expect(t->BeginRecord(level, this, kInitialSize) != 0 || buffer == nullptr, 1)) {
+        buffer = nullptr;
+        return false;
+    }
+    tracer = t;
+    return true;
+}
 
 } // namespace pyx

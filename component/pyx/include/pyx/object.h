@@ -23,12 +23,14 @@
 // created or destroyed.
 #pragma once
 
+#include <pyx/guarded.h>
 #include <pyx/iallocator.h>
 #include <pyx/iobject.h>
 #include <pyx/iservicelocator.h>
 #include <pyx/itracer.h>
 #include <pyx/objclient.h>
 #include <pyx/objptr.h>
+#include <pyx/refcount.h>
 #include <pyx/results.h>
 
 #include <atomic>
@@ -301,10 +303,7 @@ namespace detail {
 template <class T, class Derived> class ObjectCore : public ObjectModuleAutoLockTyped<T>, public T
 {
 public:
-    uint32_t AddRef() override
-    {
-        return static_cast<uint32_t>(m_refCount.fetch_add(1, std::memory_order_relaxed) + 1);
-    }
+    uint32_t AddRef() override { return m_refCount.Increment(); }
 
     uint32_t Release() override;
 
@@ -356,14 +355,13 @@ protected:
 private:
     uint32_t PlainRelease() noexcept
     {
-        const int32_t count = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        assert(count >= 0 && "Release below zero");
+        const uint32_t count = m_refCount.Decrement();
         if (count == 0)
             static_cast<Derived*>(this)->Destroy();
-        return static_cast<uint32_t>(count);
+        return count;
     }
 
-    std::atomic<int32_t> m_refCount{1};
+    RefCount m_refCount;
 };
 
 } // namespace detail
@@ -456,11 +454,12 @@ public:
         if (!out)
             return eInvalidArgument;
         Object* object = nullptr;
-        try {
+        const result_t guarded = Guarded([&]() -> result_t {
             object = new Object(std::forward<Args>(args)...);
-        } catch (...) {
-            return detail::ResultFromCurrentException();
-        }
+            return sOK;
+        });
+        if (guarded != sOK)
+            return guarded;
         const result_t finished = object->RunFinalConstruct();
         if (PYX_FAILED(finished))
             return finished;
@@ -526,17 +525,13 @@ class SimpleObjectBase : public S,
 public:
     using Interfaces = InterfaceList<Is...>;
 
-    uint32_t AddRef() override
-    {
-        return static_cast<uint32_t>(m_refCount.fetch_add(1, std::memory_order_relaxed) + 1);
-    }
+    uint32_t AddRef() override { return m_refCount.Increment(); }
     uint32_t Release() override
     {
-        const int32_t count = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        assert(count >= 0 && "Release below zero");
+        const uint32_t count = m_refCount.Decrement();
         if (count == 0)
             delete this;
-        return static_cast<uint32_t>(count);
+        return count;
     }
     result_t QueryInterface(iid_t iid, void** out) override
     {
@@ -554,7 +549,7 @@ protected:
     virtual ~SimpleObjectBase() = default;
 
 private:
-    std::atomic<int32_t> m_refCount{0};
+    detail::RefCount m_refCount{0};
 };
 
 // ---------------------------------------------------------------------------

@@ -40,7 +40,10 @@ public:
 
     // A snapshot, for tests and diagnostics only: another thread may change
     // it at once.
-    uint32_t Value() const noexcept { return static_cast<uint32_t>(m_count.load(std::memory_order_acquire)); }
+    uint32_t Value() const noexcept
+    {
+        return static_cast<uint32_t>(m_count.load(std::memory_order_acquire));
+    }
 
 private:
     std::atomic<int32_t> m_count;

@@ -21,6 +21,7 @@
 
 #include <pyx/autoobject.h>
 #include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 
 #include <cstddef>
 #include <type_traits>
@@ -55,12 +56,10 @@ protected:
 // at level 300 through `tracer` (null: untraced) and mapped to its code.
 template <class Step> result_t RunRunnableStep(ITracer* tracer, Step&& step) noexcept
 {
-    try {
+    return Guarded(tracer, nullptr, [&]() -> result_t {
         std::forward<Step>(step)();
         return sOK;
-    } catch (...) {
-        return TraceError(tracer, nullptr);
-    }
+    });
 }
 
 // Calls owner.*memFn as one guarded step.

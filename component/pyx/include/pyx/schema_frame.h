@@ -1,19 +1,22 @@
 // What a schema module needs beyond the metadata-module frame
-// (pyx/metamodule.h) and the remoting engine (pyx/remoting.h):
+// (pyx/metamodule.h) and the remoting engine (pyx/remoting.h, which brings
+// the remote forms and shorthands of pyx/schema_remoting.h):
 //
-// - the value types its structures and interfaces are made of:
-//   enumerations held as `enum_value_t<E, uint32_t, 0>` (type code 0x12) and
-//   16-byte identifiers `guid_t` (type code 0x0F with the fixed-array flag);
+// - the value types its structures and interfaces are made of
+//   (pyx/value_types.h): enumerations held as `enum_value_t<E, uint32_t, 0>`
+//   (type code 0x12) and 16-byte identifiers `guid_t` (type code 0x0F with
+//   the fixed-array flag);
 // - field records of the remaining kinds: raw 16-byte identifiers, fixed
 //   arrays of values or structures, optional structures and holders of one
 //   polymorphic object;
 // - the look-up pair of a structure read from its descriptor slot, so that a
 //   module fills its slots first and its look-up table from them;
-// - the remote forms of these value types (in and in-out scalars) and of an
-//   interface pointer passed in both directions;
-// - shorthands for the proxy/stub classes of a module: a declaration with
-//   the usual int result, a proxy body addressed by method index, a stub
-//   class over a list of invokers, and a map over a whole entry table.
+// - in pyx/schema_remoting.h (through pyx/remoting.h): the remote forms of
+//   these value types (in and in-out scalars) and of an interface pointer
+//   passed in both directions, and shorthands for the proxy/stub classes of
+//   a module: a declaration with the usual int result, a proxy body
+//   addressed by method index, a stub class over a list of invokers, and a
+//   map over a whole entry table.
 //
 // A schema module lays out its load-time work in one source file, in this
 // order, so that the order of dynamic initialisation is the order of the
@@ -37,84 +40,16 @@
 #include <pyx/descriptor.h>
 #include <pyx/metamodule.h>
 #include <pyx/optional.h>
-#include <pyx/remoting.h>
 #include <pyx/serializable_vector.h>
+#include <pyx/value_types.h>
 #include <pyx/variant.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 #include <utility>
 
 namespace pyx {
-
-// --- value types ----------------------------------------------------------------
-
-// An enumeration value kept in a fixed representation R, so that a
-// structure's layout and its stored form do not depend on the compiler's
-// choice of enumeration size. Default-constructed it holds `Default`.
-template <class E, class R = uint32_t, R Default = 0> class enum_value_t
-{
-    static_assert(std::is_enum<E>::value, "enum_value_t holds an enumeration");
-    static_assert(std::is_integral<R>::value, "the representation is an integer");
-
-public:
-    using enum_type = E;
-    using value_type = R;
-
-    constexpr enum_value_t() noexcept = default;
-    constexpr enum_value_t(E value) noexcept : m_value(static_cast<R>(value)) {}
-
-    // A stored number taken as it is, whether or not E names it.
-    static constexpr enum_value_t FromValue(R value) noexcept
-    {
-        enum_value_t result;
-        result.m_value = value;
-        return result;
-    }
-
-    constexpr E get() const noexcept { return static_cast<E>(m_value); }
-    constexpr operator E() const noexcept { return get(); }
-    constexpr R value() const noexcept { return m_value; }
-
-    friend constexpr bool operator==(enum_value_t a, enum_value_t b) noexcept
-    {
-        return a.m_value == b.m_value;
-    }
-    friend constexpr bool operator!=(enum_value_t a, enum_value_t b) noexcept
-    {
-        return a.m_value != b.m_value;
-    }
-    friend constexpr bool operator==(enum_value_t a, E b) noexcept
-    {
-        return a.m_value == static_cast<R>(b);
-    }
-    friend constexpr bool operator!=(enum_value_t a, E b) noexcept { return !(a == b); }
-    friend constexpr bool operator==(E a, enum_value_t b) noexcept { return b == a; }
-    friend constexpr bool operator!=(E a, enum_value_t b) noexcept { return !(b == a); }
-
-private:
-    R m_value = Default;
-};
-
-// A 16-byte identifier in the layout of a Windows GUID (the first three
-// parts in the machine's byte order). All zero by default. Described as a
-// raw run of 16 bytes.
-struct guid_t
-{
-    uint32_t Data1 = 0;
-    uint16_t Data2 = 0;
-    uint16_t Data3 = 0;
-    uint8_t Data4[8] = {};
-
-    friend bool operator==(const guid_t& a, const guid_t& b) noexcept
-    {
-        return std::memcmp(&a, &b, sizeof(guid_t)) == 0;
-    }
-    friend bool operator!=(const guid_t& a, const guid_t& b) noexcept { return !(a == b); }
-};
-static_assert(sizeof(guid_t) == 16, "a guid is 16 bytes without padding");
 
 // --- field records ------------------------------------------------------------------
 
@@ -198,126 +133,4 @@ template <class T> StructRegistryPair StructRegistryPairFromSlot() noexcept
     return StructRegistryPair{SerObjId_Unqualified<T>::eIID, SerObjDescriptorPointer<T>::value};
 }
 
-// --- remote forms -------------------------------------------------------------------
-
-namespace remoting {
-namespace detail {
-
-// Enumerations travel as their 32-bit representation, variants as variants.
-template <class E, uint32_t D>
-struct BasicTypeCode<enum_value_t<E, uint32_t, D>>
-    : std::integral_constant<uint32_t, sertype::Int32>
-{
-};
-template <>
-struct BasicTypeCode<types::variant_t> : std::integral_constant<uint32_t, sertype::Variant>
-{
-};
-
-// A guid travels as its 16 raw bytes.
-template <> struct ScalarEntry<guid_t>
-{
-    static const ArgumentTypeEntry& Get() noexcept
-    {
-        static const ArgumentTypeEntry entry{sertype::Byte,
-                                             serflags::Indirect | serflags::FixedArray,
-                                             static_cast<uint32_t>(sizeof(guid_t)), nullptr};
-        return entry;
-    }
-};
-
-// The proxy side of an interface pointer passed in both directions: the
-// caller's object goes out as a handle; the handle the callee sends back is
-// taken over as a proxy and released at once, since a pointer passed by
-// value has no place to receive it (the callee's reference is given back
-// instead of being leaked on the other side). A null pointer travels as the
-// null handle and sets the argument's null flag.
-template <class I> class InOutObjectProxyArgument
-{
-public:
-    using argument_type = I*;
-    using holder_type = I*;
-
-    explicit InOutObjectProxyArgument(I* object) noexcept : m_value(object) {}
-    InOutObjectProxyArgument(const InOutObjectProxyArgument&) = delete;
-    InOutObjectProxyArgument& operator=(const InOutObjectProxyArgument&) = delete;
-
-    static const ArgumentTypeEntry& SendEntry() noexcept { return PartEntry<Handle>::Get(); }
-    static const ArgumentTypeEntry& ReceiveEntry() noexcept { return PartEntry<Handle>::Get(); }
-    const void* SendPart() const noexcept { return &m_send; }
-    const void* ReceivePart() const noexcept { return &m_receive; }
-
-    result_t Marshal(MarshalContext& context, uint32_t index) noexcept
-    {
-        if (!m_value)
-            SetNullFlag(context, index);
-        return MarshalObjectToHandle(I::IID, m_value, &m_send.value, context);
-    }
-    result_t Demarshal(MarshalContext& context, uint32_t) noexcept
-    {
-        I* returned = nullptr;
-        const result_t made = CreateProxyFromHandle(I::IID, &m_receive.value,
-                                                    reinterpret_cast<void**>(&returned), context);
-        if (PYX_FAILED(made))
-            return made;
-        if (returned)
-            returned->Release();
-        return sOK;
-    }
-
-    I*& Value() noexcept { return m_value; }
-
-private:
-    I* m_value;
-    Handle m_receive;
-    Handle m_send;
-};
-
-// InOut<Object<I*>>: the stub receives a proxy of the caller's object, calls
-// the method with it and sends the object its holder then holds back.
-template <class I> struct ArgumentOf<tags::InOut<tags::Object<I*>>>
-{
-    using Proxy = InOutObjectProxyArgument<I>;
-    using Stub = RemoteArgument3<I*, Handle, Obj<I>, Handle>;
-};
-
-} // namespace detail
-
-// --- proxy/stub shorthands ------------------------------------------------------
-
-// A method's declaration whose result is the usual int: the result first,
-// then the parameters' tags.
-template <class... Parameters>
-using MethodDecl = Tuple<tags::Out<tags::Scalar<int&>>, Parameters...>;
-
-// The body of a proxy method: method `index` of the proxy's interface, with
-// static attributes 0.
-template <class Decl, class P, class... Args>
-result_t CallProxyMethodAt(P* self, uint16_t index, Args&&... args) noexcept
-{
-    return CallProxyMethod<Decl>(self, MethodDescriptor{P::IID, index, 0},
-                                 std::forward<Args>(args)...);
-}
-
-// The stub class of interface I whose target is held by NoController: the
-// invokers in method-id order.
-//
-//     using IThing_Stub = pyx::remoting::StubOf<IThing,
-//         &pyx::remoting::InvokeStubMethod<GetName_Decl, &IThing::GetName>>;
-template <class I, StubInvoker<I>... Methods> class StubOf : public StubBase4<I, NoController<I>>
-{
-    static_assert(sizeof...(Methods) > 0, "a stub serves at least one method");
-
-public:
-    static constexpr StubInvoker<I> kMethods[] = {Methods...};
-};
-
-// A module's map over all of a constant entry table.
-template <std::size_t N>
-constexpr ProxyStubMap ProxyStubMapOf(const ProxyStubMapEntry (&entries)[N]) noexcept
-{
-    return ProxyStubMap{entries, static_cast<uint32_t>(N)};
-}
-
-} // namespace remoting
 } // namespace pyx

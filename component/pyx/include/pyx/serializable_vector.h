@@ -12,6 +12,7 @@
 
 #include <pyx/descriptor.h>
 #include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 #include <pyx/results.h>
 #include <pyx/vector.h>
 
@@ -56,11 +57,12 @@ public:
     {
         if (!vector)
             return eInvalidArgument;
-        try {
+        const result_t guarded = Guarded([&]() -> result_t {
             static_cast<vector_type*>(vector)->resize(count);
-        } catch (...) {
-            return detail::ResultFromCurrentException();
-        }
+            return sOK;
+        });
+        if (guarded != sOK)
+            return guarded;
         return sOK;
     }
     result_t GetCount(const void* vector, uint32_t* count) const override
@@ -115,13 +117,14 @@ public:
             return eInvalidArgument;
         if (count > N)
             return eInvalidSize;
-        try {
+        const result_t guarded = Guarded([&]() -> result_t {
             T* elements = static_cast<T*>(vector);
             for (uint32_t i = count; i < N; ++i)
                 elements[i] = T();
-        } catch (...) {
-            return detail::ResultFromCurrentException();
-        }
+            return sOK;
+        });
+        if (guarded != sOK)
+            return guarded;
         return sOK;
     }
     result_t GetCount(const void* vector, uint32_t* count) const override

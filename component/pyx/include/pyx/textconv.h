@@ -5,11 +5,13 @@
 // the units used, 0 for a broken sequence. Encoders write one code point and
 // return the units written, 0 when the encoding cannot take it.
 //
-// Converters count the target units first, size the target once to
-// index + count (its first index units stay), then convert in place. They
-// return 0, eInvalidArgument (broken source, or a code point the target
-// cannot take; the target is untouched) or eOutOfMemory (the target could
-// not be sized, or a caller's buffer is too short).
+// Converters size the target to index + count (its first index units stay)
+// and convert in place: most count the target units first; UTF-8 into a
+// framework string converts in one pass into room for one unit per byte and
+// then cuts the target to its length. They return 0, eInvalidArgument
+// (broken source, or a code point the target cannot take; the target keeps
+// its units and length) or eOutOfMemory (the target could not be sized, or a
+// caller's buffer is too short).
 #pragma once
 
 #include <pyx/base.h>
@@ -95,7 +97,8 @@ result_t Utf16ToMb(const char16_t* first, const char16_t* last, types::string8_t
 result_t Utf16ToMb(const char16_t* first, const char16_t* last, std::string& target,
                    uint32_t index);
 
-// UTF-16 -> UTF-8; a code point UTF-8 cannot take is written as '?'.
+// UTF-16 -> UTF-8. A lone surrogate has no UTF-8 form: eInvalidArgument,
+// the target untouched.
 result_t Utf16ToUtf8(const char16_t* first, const char16_t* last, types::string8_t& target,
                      uint32_t index);
 result_t Utf16ToUtf8(const char16_t* first, const char16_t* last, std::string& target,
@@ -112,7 +115,9 @@ result_t CopyUtf16(const char16_t* first, const char16_t* last, types::string16_
 result_t CopyUtf16(const char16_t* first, const char16_t* last, std::u16string& target,
                    uint32_t index);
 
-// UTF-8 byte count of a UTF-16 range (as Utf16ToUtf8 writes it). On a
+// The trace's forms, which keep a lone surrogate visible as the three bytes
+// of its value (EncodeUtf8) rather than refuse the text.
+// UTF-8 byte count of a UTF-16 range (as the buffer form writes it). On a
 // failure bytes holds the count of the characters before the failure.
 result_t Utf16ToUtf8Length(const char16_t* first, const char16_t* last, uint32_t& bytes) noexcept;
 // UTF-16 -> UTF-8 into a caller's buffer of `capacity` bytes; capacity
@@ -141,10 +146,3 @@ const char16_t* MbRangeToUtf16Buffer(const char* first, const char* last, Utf16B
 
 } // namespace text
 } // namespace pyx
-
-namespace framework {
-namespace utils {
-// Multibyte std::string -> wide text (std::u16string on this platform).
-std::u16string StdStringToWString(const std::string& text);
-} // namespace utils
-} // namespace framework

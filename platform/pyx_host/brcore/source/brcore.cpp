@@ -386,7 +386,10 @@ public:
     }
 
     // Called with g_mutex held by the core's unload: no delivery runs.
-    static void DestroyUnlocked(CoreObject* object) noexcept { delete object; }
+    static void DestroyUnlocked(CoreObject* object) noexcept
+    {
+        delete object;
+    }
 
 private:
     ~CoreObject() = default;

@@ -1,5 +1,7 @@
 #include "catalog.h"
 
+#include <iterator>
+
 #include <pyx/results.h>
 
 #include <algorithm>
@@ -154,6 +156,23 @@ void Catalog::Close()
     m_closed = true;
     m_idle.wait(lock, [this] { return m_uses == 0; });
     m_root = nullptr;
+}
+
+void Catalog::ReleaseSingleton(uint32_t key)
+{
+    pyx::objptr_t<pyx::IObject> released;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_singletons.rbegin(); it != m_singletons.rend(); ++it) {
+            if (it->key == key) {
+                released = std::move(it->object);
+                m_singletons.erase(std::next(it).base());
+                break;
+            }
+        }
+    }
+    // Outside the lock: a release may run a module's code, which may ask.
+    released.reset();
 }
 
 void Catalog::ReleaseObjects()

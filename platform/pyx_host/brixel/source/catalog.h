@@ -88,6 +88,9 @@ public:
     // --- shutdown, by the manager, in this order ---
 
     void Close();
+    // Releases the newest object created for `key`, if any; for shutting
+    // services down one by one, newest first, while older ones still serve.
+    void ReleaseSingleton(uint32_t key);
     // Releases the objects, newest first, and the registries.
     void ReleaseObjects();
     // Unloads the modules, newest first; a module whose pyxCanUnloadModule

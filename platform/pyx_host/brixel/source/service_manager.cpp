@@ -1,12 +1,15 @@
 #include "service_manager.h"
 
 #include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 #include <pyx/istorage.h>
 #include <pyx/objclient.h>
 #include <pyx/results_text.h>
 #include <pyx/textconv.h>
 #include <pyx/trace.h>
 #include <pyx_host/pair_vault.h>
+#include <pyx_host/remoting_loopback.h>
+#include <pyx_host/storage_services.h>
 #include <pyx_host/xml_services.h>
 #include <win32/last_error.h>
 
@@ -37,6 +40,19 @@ std::string Hex(uint32_t value)
     return text;
 }
 
+// The binary serializer of the remoting layer, which also serves whoever
+// keeps described structures in a byte block of its own.
+constexpr pyx::iid_t kBinarySerializerKeys[] = {pyx::remoting::IRemotingSerializer::IID};
+
+pyx::result_t CreateBinarySerializer(pyx::IServiceLocator* locator, pyx::IObject** out)
+{
+    pyx::remoting::IRemotingSerializer* serializer = nullptr;
+    const pyx::result_t result = pyx_host::remoting::CreateRemotingSerializer(locator, &serializer);
+    if (PYX_SUCCEEDED(result))
+        *out = serializer;
+    return result;
+}
+
 // The host services every process gets, each answering the ids it is
 // registered under.
 struct BuiltIn
@@ -52,6 +68,13 @@ const BuiltIn kBuiltIns[] = {
      std::size(pyx_host::kXmlStorageFactoryKeys)},
     {"storage serializer", &pyx_host::CreateStorageSerializerService,
      pyx_host::kStorageSerializerKeys, std::size(pyx_host::kStorageSerializerKeys)},
+    {"storage adapter factory", &pyx_host::CreateStorageAdapterFactory,
+     pyx_host::kStorageAdapterFactoryKeys, std::size(pyx_host::kStorageAdapterFactoryKeys)},
+    {"serializable data storage factory", &pyx_host::CreateSerializableDataStorageFactory,
+     pyx_host::kSerializableDataStorageFactoryKeys,
+     std::size(pyx_host::kSerializableDataStorageFactoryKeys)},
+    {"binary serializer", &CreateBinarySerializer, kBinarySerializerKeys,
+     std::size(kBinarySerializerKeys)},
 };
 
 } // namespace
@@ -81,15 +104,13 @@ pyx::result_t MetaInfoProvider::RegisterMetaInfo(pyx::types::serid_t typeId,
     const pyx::SerObjDescriptorEntry* known = nullptr;
     if (m_catalog->LookupMetaInfo(typeId, &known) == pyx::sOK)
         return known == descriptor ? pyx::sOK : pyx::eAlreadyDone;
-    try {
+    return pyx::Guarded([&]() -> pyx::result_t {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto inserted = m_registered.emplace(typeId, descriptor);
         if (!inserted.second && inserted.first->second != descriptor)
             return pyx::eAlreadyDone;
         return pyx::sOK;
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    });
 }
 
 // --- service manager --------------------------------------------------------------
@@ -164,18 +185,8 @@ pyx::result_t ServiceManager::StartSteps(const framework::services::BaseServices
         m_locatorAdded = true;
     }
 
-    for (const BuiltIn& builtIn : kBuiltIns) {
-        pyx::objptr_t<pyx::IObject> object;
-        result = builtIn.create(m_root.get(), object.Ref());
-        if (PYX_FAILED(result))
-            return Fail(result, std::string("cannot create the ") + builtIn.name);
-        for (size_t i = 0; i < builtIn.count; ++i) {
-            result = Register(builtIn.keys[i], {builtIn.keys[i]}, object, builtIn.name);
-            if (PYX_FAILED(result))
-                return result;
-        }
-    }
-
+    // The metadata provider comes first: the storage serializer takes it
+    // when it is made.
     {
         using Provider = pyx::Object<MetaInfoProvider, pyx::SimpleObjectFactory>;
         Provider* provider = nullptr;
@@ -188,6 +199,18 @@ pyx::result_t ServiceManager::StartSteps(const framework::services::BaseServices
                           {pyx::IMetaInfoProvider::IID}, object, "metadata provider");
         if (PYX_FAILED(result))
             return result;
+    }
+
+    for (const BuiltIn& builtIn : kBuiltIns) {
+        pyx::objptr_t<pyx::IObject> object;
+        result = builtIn.create(m_root.get(), object.Ref());
+        if (PYX_FAILED(result))
+            return Fail(result, std::string("cannot create the ") + builtIn.name);
+        for (size_t i = 0; i < builtIn.count; ++i) {
+            result = Register(builtIn.keys[i], {builtIn.keys[i]}, object, builtIn.name);
+            if (PYX_FAILED(result))
+                return result;
+        }
     }
 
     result = OpenStorage(settings, settings.settingsStorage,
@@ -338,7 +361,17 @@ pyx::result_t ServiceManager::OpenStorage(const framework::services::BaseService
                     "cannot open storage " + path +
                         (result == pyx::eBasesCorrupted ? " (damaged or not a storage)" : ""));
     pyx::objptr_t<pyx::IObject> object(storage.get());
-    return Register(key, {pyx::IStorage::IID}, object, "storage " + path);
+    result = Register(key, {pyx::IStorage::IID}, object, "storage " + path);
+    if (PYX_FAILED(result) || key != pyx::service_manager_keys::kPersistentStorage)
+        return result;
+    // The persistent storage's root is also the persistent storage service.
+    pyx::objptr_t<pyx::IObject> service;
+    result = pyx_host::CreatePersistentStorageService(storage.get(), service.Ref());
+    if (PYX_FAILED(result))
+        return Fail(result, "cannot create the persistent storage service");
+    return Register(pyx_host::kPersistentStorageServiceKey,
+                    {pyx_host::kPersistentStorageServiceKey}, service,
+                    "persistent storage service");
 }
 
 void ServiceManager::Stop() noexcept
@@ -347,8 +380,14 @@ void ServiceManager::Stop() noexcept
         m_locators->RemoveLocator(m_locator.get());
         m_locatorAdded = false;
     }
-    for (auto key = m_registeredKeys.rbegin(); key != m_registeredKeys.rend(); ++key)
+    // Newest first, each service unregistered and released on its own: a
+    // service that works on its way out (the inventory manager saves its
+    // inventory) still finds the older services it relies on.
+    for (auto key = m_registeredKeys.rbegin(); key != m_registeredKeys.rend(); ++key) {
         m_registry->UnregisterService(*key);
+        if (m_catalog)
+            m_catalog->ReleaseSingleton(*key);
+    }
     m_registeredKeys.clear();
     m_locator.reset();
     if (m_catalog) {

@@ -1,7 +1,7 @@
 // The service manager module loaded as the service-manager loader loads it,
 // started from manifests written into a temporary plug-in folder.
 #include "brixel_fixtures.h"
-#include "test_root.h"
+#include <testsupport/test_root.h>
 
 #include <framework/services/base_services_settings.h>
 #include <pyx/descriptor.h>
@@ -33,6 +33,7 @@ namespace keys = pyx::service_manager_keys;
 
 constexpr pyx::iid_t kXmlStreamStorageFactory = 0x47EAA67Du;
 constexpr pyx::iid_t kStorageSerializer = 0x16FB48D6u;
+constexpr pyx::iid_t kBinarySerializer = 0x239FC1DBu;
 
 bool IsLoaded(const std::string& path)
 {
@@ -199,9 +200,10 @@ TEST_F(ServiceManagerTest, StartsFromTheManifestsAndServesSingletonsAndClasses)
     EXPECT_EQ(locator->GetInterface(ICounter::IID, kFailingClass, none.Ref()), kFailingResult);
 
     // The host's built-in services.
-    pyx::objptr_t<pyx::IObject> xml, serializer;
+    pyx::objptr_t<pyx::IObject> xml, serializer, binary;
     EXPECT_EQ(m_root.GetInterface(kXmlStreamStorageFactory, 0, xml.Ref()), pyx::sOK);
     EXPECT_EQ(m_root.GetInterface(kStorageSerializer, 0, serializer.Ref()), pyx::sOK);
+    EXPECT_EQ(m_root.GetInterface(kBinarySerializer, 0, binary.Ref()), pyx::sOK);
 
     fresh.reset();
     viaRoot.reset();
@@ -209,6 +211,7 @@ TEST_F(ServiceManagerTest, StartsFromTheManifestsAndServesSingletonsAndClasses)
     sameCounter.reset();
     xml.reset();
     serializer.reset();
+    binary.reset();
     manager.reset();
     // TearDown checks that everything is unregistered and unloaded.
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <new>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -327,6 +328,11 @@ pyx::result_t ReadValue(Statement& statement, int column, variant_t& value)
     case vtUInt64:
         return ReadInteger<uint64_t>(statement, data, value);
     case vtDouble:
+        // SQLite keeps no NaN: it stores NULL in its place.
+        if (type == SQLITE_NULL) {
+            value = std::numeric_limits<double>::quiet_NaN();
+            return pyx::sOK;
+        }
         if (type != SQLITE_FLOAT)
             return pyx::eBasesCorrupted;
         value = statement.Real(data);
@@ -438,8 +444,28 @@ pyx::result_t Database::Execute(const char* sql)
     return ResultFromSqlite(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr));
 }
 
-// Nothing is written here: a damaged or foreign file stays as it is.
+// Nothing is written here: a damaged or foreign file stays as it is. A
+// check that cannot run says as much about the file as one that fails (an
+// unsupported schema format fails to prepare), so every failure is
+// 0x80000069 but those that say nothing about the file: memory, a lock held
+// elsewhere, the disk, and the access rights.
 pyx::result_t Database::Verify(bool& empty)
+{
+    const pyx::result_t verified = VerifyContent(empty);
+    switch (verified) {
+    case pyx::sOK:
+    case pyx::eInvalidVersion:
+    case pyx::eOutOfMemory:
+    case pyx::eLocked:
+    case pyx::eMediaError:
+    case pyx::eAccessDenied:
+        return verified;
+    default:
+        return pyx::eBasesCorrupted;
+    }
+}
+
+pyx::result_t Database::VerifyContent(bool& empty)
 {
     {
         Statement check(m_db, "PRAGMA integrity_check");
@@ -475,8 +501,7 @@ pyx::result_t Database::Verify(bool& empty)
     if (version != kFormatVersion)
         return pyx::eBasesCorrupted;
 
-    // The tables with their columns, the root, known tags and no dangling
-    // parent.
+    // The tables with their columns, the root, and no dangling parent.
     for (const char* sql : {"SELECT id, parent, position, name FROM nodes LIMIT 0",
                             "SELECT node, position, name, type, data FROM node_values LIMIT 0"}) {
         Statement shape(m_db, sql);
@@ -490,12 +515,27 @@ pyx::result_t Database::Verify(bool& empty)
     result = QueryInt(m_db, "SELECT COUNT(*) FROM nodes WHERE id <> 1 AND parent IS NULL", count);
     if (PYX_FAILED(result) || count != 0)
         return pyx::eBasesCorrupted;
-    result = QueryInt(m_db,
-                      "SELECT COUNT(*) FROM node_values WHERE type NOT IN "
-                      "(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 4103)",
-                      count);
-    if (PYX_FAILED(result) || count != 0)
-        return pyx::eBasesCorrupted;
+    // Every column holds the type it is written with (names are blobs, so
+    // that any bytes are kept), and every payload the type its known tag
+    // is written with: a row of another shape could be listed but not read.
+    // SQLite stores a NaN double as NULL.
+    static const char* const kShapes[] = {
+        "SELECT COUNT(*) FROM nodes WHERE typeof(name) <> 'blob' OR "
+        "typeof(position) <> 'integer' OR typeof(parent) NOT IN ('integer', 'null')",
+        "SELECT COUNT(*) FROM node_values WHERE typeof(name) <> 'blob' OR "
+        "typeof(node) <> 'integer' OR typeof(position) <> 'integer' OR "
+        "typeof(type) <> 'integer' OR CASE "
+        "WHEN type IN (0, 1) THEN typeof(data) <> 'null' "
+        "WHEN type BETWEEN 2 AND 10 OR type = 12 THEN typeof(data) <> 'integer' "
+        "WHEN type = 11 THEN typeof(data) NOT IN ('real', 'null') "
+        "WHEN type IN (14, 15, 4103) THEN typeof(data) <> 'blob' "
+        "ELSE 1 END",
+    };
+    for (const char* sql : kShapes) {
+        result = QueryInt(m_db, sql, count);
+        if (PYX_FAILED(result) || count != 0)
+            return pyx::eBasesCorrupted;
+    }
     {
         Statement dangling(m_db, "PRAGMA foreign_key_check");
         if (PYX_FAILED(dangling.Prepared()))

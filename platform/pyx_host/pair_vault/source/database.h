@@ -60,6 +60,7 @@ private:
     Database(sqlite3* db, bool readOnly) noexcept : m_db(db), m_readOnly(readOnly) {}
 
     pyx::result_t Verify(bool& empty);
+    pyx::result_t VerifyContent(bool& empty);
     pyx::result_t Initialise();
     pyx::result_t BeginChange();
     pyx::result_t Execute(const char* sql);

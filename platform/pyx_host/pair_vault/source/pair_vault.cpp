@@ -1,6 +1,7 @@
 // The key/value storage module: its factory and the storage nodes.
 #include "database.h"
 
+#include <pyx/guarded.h>
 #include <pyx/module.h>
 #include <pyx/object.h>
 #include <pyx/storage_names.h>
@@ -150,7 +151,7 @@ private:
     {
         if (!length)
             return pyx::eInvalidArgument;
-        try {
+        return pyx::Guarded([&]() -> pyx::result_t {
             std::string name;
             {
                 std::lock_guard<std::mutex> lock(m_database->mutex());
@@ -159,15 +160,13 @@ private:
                     return found;
             }
             return pyx::CopyStorageName(name, buffer, length);
-        } catch (...) {
-            return pyx::detail::ResultFromCurrentException();
-        }
+        });
     }
 
     // The stored value, given in the alternative the caller asks for.
     template <class F> pyx::result_t Read(F&& get, variant_t& value) noexcept
     {
-        try {
+        return pyx::Guarded([&]() -> pyx::result_t {
             variant_t stored;
             {
                 std::lock_guard<std::mutex> lock(m_database->mutex());
@@ -176,9 +175,7 @@ private:
                     return found;
             }
             return value.AssignValueOf(stored);
-        } catch (...) {
-            return pyx::detail::ResultFromCurrentException();
-        }
+        });
     }
 
     std::shared_ptr<Database> m_database;
@@ -201,7 +198,7 @@ public:
         if (!root || path.empty() || (flags & ~uint32_t(kReadOnly)))
             return pyx::eInvalidArgument;
         *root = nullptr;
-        try {
+        return pyx::Guarded([&]() -> pyx::result_t {
             std::string utf8;
             const pyx::result_t converted =
                 pyx::text::Utf16ToUtf8(path.data(), path.data() + path.size(), utf8, 0);
@@ -216,9 +213,7 @@ public:
             pyx::objptr_t<Node> node(new Node(std::move(database), kRootNode));
             *root = node.Detach();
             return pyx::sOK;
-        } catch (...) {
-            return pyx::detail::ResultFromCurrentException();
-        }
+        });
     }
 };
 

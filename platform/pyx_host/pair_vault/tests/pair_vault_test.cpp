@@ -5,6 +5,7 @@
 #include <pyx_host/pair_vault.h>
 #include <testsupport/counting_allocator.h>
 #include <testsupport/fake_locator.h>
+#include <testsupport/roundtrip_cases.h>
 #include <win32/module.h>
 
 #include <testsupport/temp_env.h>
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <sqlite3.h>
 #include <string>
 #include <sys/stat.h>
@@ -129,6 +132,7 @@ TEST_F(PairVaultTest, ValuesOfEveryKindRoundTripAcrossReopen)
         {"u32", variant_t(uint32_t(0xFFFFFFF0u))},
         {"u64", variant_t(uint64_t(0xFFFFFFFFFFFFFFFEull))},
         {"double", variant_t(-2.5e300)},
+        {"nan", variant_t(std::numeric_limits<double>::quiet_NaN())}, // SQLite keeps NULL
         {"time", variant_t(pyx::datetime_t(0x01D9000011112222ull))},
         {"s8", variant_t(narrow)},
         {"s16", variant_t(wide)},
@@ -178,6 +182,9 @@ TEST_F(PairVaultTest, ValuesOfEveryKindRoundTripAcrossReopen)
     EXPECT_EQ(time.Get<pyx::datetime_t>().GetValue(), 0x01D9000011112222ull);
     node->GetValue("double", &dbl, 0);
     EXPECT_EQ(dbl.Get<double>(), -2.5e300);
+    variant_t nan(0.0);
+    ASSERT_EQ(node->GetValue("nan", &nan, 0), pyx::sOK);
+    EXPECT_TRUE(std::isnan(nan.Get<double>()));
 
     // A reference is written in place; another alternative is refused.
     int32_t member = 0;
@@ -385,10 +392,32 @@ TEST_F(PairVaultTest, DamagedOrForeignFilesAreRefusedAndLeftAsTheyWere)
             bytes[i] = static_cast<char>(0xA5);
         WriteFile(broken, bytes);
     }
+    // A header declaring a schema format SQLite does not support: the
+    // checks cannot even be prepared.
+    const std::string format = MakeStorage("format.kvdb");
+    {
+        std::string bytes = ReadFile(format);
+        bytes[47] = 9; // schema format number, big-endian at offset 44
+        WriteFile(format, bytes);
+    }
+    // Rows of another shape than the module writes: they could be listed
+    // but not read.
+    const char* const shapes[][2] = {
+        {"textname.kvdb", "UPDATE nodes SET name = 'a' WHERE id <> 1;"},
+        {"textvaluename.kvdb", "UPDATE node_values SET name = 'v';"},
+        {"realposition.kvdb", "UPDATE nodes SET position = 0.5 WHERE id <> 1;"},
+        {"textpayload.kvdb", "UPDATE node_values SET data = '7';"},
+        {"blobtag.kvdb", "UPDATE node_values SET type = x'08';"},
+    };
+    for (const auto& shape : shapes)
+        Sql(MakeStorage(shape[0]), shape[1]);
     const Case cases[] = {
-        {"garbage.kvdb", pyx::eBasesCorrupted}, {"foreign.kvdb", pyx::eBasesCorrupted},
-        {"later.kvdb", pyx::eInvalidVersion},   {"tampered.kvdb", pyx::eBasesCorrupted},
-        {"broken.kvdb", pyx::eBasesCorrupted},
+        {"garbage.kvdb", pyx::eBasesCorrupted},      {"foreign.kvdb", pyx::eBasesCorrupted},
+        {"later.kvdb", pyx::eInvalidVersion},        {"tampered.kvdb", pyx::eBasesCorrupted},
+        {"broken.kvdb", pyx::eBasesCorrupted},       {"format.kvdb", pyx::eBasesCorrupted},
+        {"textname.kvdb", pyx::eBasesCorrupted},     {"textvaluename.kvdb", pyx::eBasesCorrupted},
+        {"realposition.kvdb", pyx::eBasesCorrupted}, {"textpayload.kvdb", pyx::eBasesCorrupted},
+        {"blobtag.kvdb", pyx::eBasesCorrupted},
     };
     for (const auto& c : cases) {
         for (uint32_t flags : {0u, uint32_t(Factory::kReadOnly)}) {
@@ -399,5 +428,37 @@ TEST_F(PairVaultTest, DamagedOrForeignFilesAreRefusedAndLeftAsTheyWere)
         }
     }
 }
+
+// --- the shared round-trip table -----------------------------------------------------
+
+// Every case of the table stored into a fresh file of the module and read
+// back through the storage serializer; each storage is flushed and closed
+// before the module is checked for unloading.
+class PairVaultRoundTrip : public PairVaultTest,
+                           public ::testing::WithParamInterface<testsupport::RoundTripCase>
+{
+protected:
+    testsupport::StorageFactory Files()
+    {
+        return testsupport::StorageFactory{"PairVault", [this] {
+                                               const std::string path =
+                                                   m_temp / ("case" + std::to_string(++m_files));
+                                               return Open(path);
+                                           }};
+    }
+
+    uint32_t m_files = 0;
+};
+
+TEST_P(PairVaultRoundTrip, RestoresWhatWasStored)
+{
+    EXPECT_TRUE(testsupport::CheckRoundTrip(Files(), GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(PairVault, PairVaultRoundTrip,
+                         ::testing::ValuesIn(testsupport::RoundTripCases()),
+                         [](const ::testing::TestParamInfo<testsupport::RoundTripCase>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "channels.h"
 
+#include <pyx/guarded.h>
 #include <pyx/results_text.h>
 #include <pyx/textconv.h>
 #include <win32/last_error.h>
@@ -66,13 +67,11 @@ pyx::result_t DefaultChannel::Write(uint32_t, const char* text, uint32_t length)
     if (!text && length)
         return pyx::eInvalidArgument;
     // One write per line keeps lines of several threads apart.
-    try {
+    return pyx::Guarded([&]() -> pyx::result_t {
         std::string line(text ? text : "", length);
         line.push_back('\n');
         return WriteAll(STDERR_FILENO, line.data(), line.size());
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    });
 }
 
 pyx::result_t DefaultChannel::Flush()
@@ -138,7 +137,7 @@ pyx::result_t FormattingChannel::Write(uint32_t level, const char* text, uint32_
     }
     if (!inner)
         return pyx::sFalse;
-    try {
+    return pyx::Guarded([&]() -> pyx::result_t {
         std::string line;
         line.reserve(48 + length);
         char part[64];
@@ -162,9 +161,7 @@ pyx::result_t FormattingChannel::Write(uint32_t level, const char* text, uint32_
         }
         line.append(text ? text : "", length);
         return inner->Write(level, line.data(), static_cast<uint32_t>(line.size()));
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    });
 }
 
 pyx::result_t FormattingChannel::Flush()
@@ -189,7 +186,7 @@ pyx::result_t FileChannel::Open(const pyx::FileChannelSettings& settings)
 {
     if (settings.fileName.empty() || settings.flags != 0 || settings.reserved != 0)
         return pyx::eInvalidArgument;
-    try {
+    return pyx::Guarded([&]() -> pyx::result_t {
         std::string folder;
         pyx::result_t converted = pyx::text::Utf16ToUtf8(
             settings.folder.data(), settings.folder.data() + settings.folder.size(), folder, 0);
@@ -219,9 +216,7 @@ pyx::result_t FileChannel::Open(const pyx::FileChannelSettings& settings)
         m_maxFileCount = settings.maxFileCount;
         m_maxTotalSize = settings.maxTotalSize;
         return OpenFile(false);
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    });
 }
 
 pyx::result_t FileChannel::OpenFile(bool truncate)
@@ -299,7 +294,7 @@ pyx::result_t FileChannel::Write(uint32_t, const char* text, uint32_t length)
 {
     if (!text && length)
         return pyx::eInvalidArgument;
-    try {
+    return pyx::Guarded([&]() -> pyx::result_t {
         std::string line(text ? text : "", length);
         line.push_back('\n');
 
@@ -321,9 +316,7 @@ pyx::result_t FileChannel::Write(uint32_t, const char* text, uint32_t length)
         if (PYX_SUCCEEDED(written))
             m_size += line.size();
         return written;
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+    });
 }
 
 pyx::result_t FileChannel::Flush()

@@ -3,6 +3,7 @@
 #include <pyx/itracer_config.h>
 #include <pyx/module.h>
 #include <pyx/objptr.h>
+#include <pyx/refcount.h>
 #include <pyx/results.h>
 #include <pyx/trace.h>
 #include <testsupport/counting_allocator.h>
@@ -36,8 +37,8 @@ using testsupport::U16;
 class RecordingChannel final : public pyx::ITracesChannel
 {
 public:
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override { return --m_refs; }
+    uint32_t AddRef() override { return m_refs.Increment(); }
+    uint32_t Release() override { return m_refs.Decrement(); }
     pyx::result_t QueryInterface(pyx::iid_t iid, void** out) override
     {
         if (iid != 0 && iid != pyx::ITracesChannel::IID)
@@ -63,11 +64,11 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_lines;
     }
-    uint32_t RefCount() const { return m_refs.load(); }
+    uint32_t RefCount() const { return m_refs.Value(); }
     uint32_t Flushes() const { return m_flushes.load(); }
 
 private:
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
     std::atomic<uint32_t> m_flushes{0};
     std::mutex m_mutex;
     std::vector<std::pair<uint32_t, std::string>> m_lines;

@@ -3,6 +3,7 @@
 #include <pyx_host/remoting_loopback.h>
 
 #include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 #include <pyx/objclient.h>
 
 #include <new>
@@ -52,12 +53,12 @@ LoopbackConnection::~LoopbackConnection() = default;
 
 uint32_t LoopbackConnection::AddRef()
 {
-    return ++m_refs;
+    return m_refs.Increment();
 }
 
 uint32_t LoopbackConnection::Release()
 {
-    const uint32_t count = --m_refs;
+    const uint32_t count = m_refs.Decrement();
     if (count == 0) {
         Shutdown();
         delete this;
@@ -132,7 +133,7 @@ result_t LoopbackConnection::SendReceive(uint32_t handleLow, uint32_t handleHigh
 {
     ++m_requests;
     pyx::objptr_t<pyx::IObjectStub2> stub;
-    try {
+    const pyx::result_t guarded = pyx::Guarded([&]() -> pyx::result_t {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_lastMethodWord = methodWord;
         m_lastRequest.clear();
@@ -142,9 +143,10 @@ result_t LoopbackConnection::SendReceive(uint32_t handleLow, uint32_t handleHigh
         if (found == m_entries.end())
             return pyx::eInvalidHandle;
         stub = found->second.stub;
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+        return pyx::sOK;
+    });
+    if (guarded != pyx::sOK)
+        return guarded;
     reply.clear();
     const result_t answer = stub->Dispatch(
         methodWord, request, requestSize, reply,
@@ -178,14 +180,15 @@ result_t LoopbackConnection::MarshalObject(pyx::iid_t iid, pyx::IObject* object,
     const result_t answered = pyx::QueryInterface(made, stub.Ref());
     if (PYX_FAILED(answered))
         return answered;
-    try {
+    const pyx::result_t guarded = pyx::Guarded([&]() -> pyx::result_t {
         std::lock_guard<std::mutex> lock(m_mutex);
         const uint64_t next = m_nextHandle++;
         m_entries[next].stub = std::move(stub);
         *handle = next;
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+        return pyx::sOK;
+    });
+    if (guarded != pyx::sOK)
+        return guarded;
     return pyx::sOK;
 }
 

@@ -5,11 +5,14 @@
 
 #include <pyx/alloc.h>
 #include <pyx/exceptions.h>
+#include <pyx/guarded.h>
 #include <pyx/objclient.h>
 #include <pyx/object.h>
+#include <pyx/refcount.h>
 #include <pyx/serializable_vector.h>
 #include <pyx/serializer.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -25,10 +28,64 @@ using pyx::SerObjDescriptorEntry;
 using pyx::SerObjFieldRecord;
 using pyx::types::variant_t;
 
+// The room a thread's write buffer keeps between calls.
+constexpr size_t kKeptBufferSize = 1u << 20;
+
+// The bytes of a block being written: appends check for room inline and
+// grow by doubling.
+class WireBuffer
+{
+public:
+    WireBuffer() noexcept = default;
+    WireBuffer(const WireBuffer&) = delete;
+    WireBuffer& operator=(const WireBuffer&) = delete;
+    ~WireBuffer() { std::free(m_data); }
+
+    void clear() noexcept { m_size = 0; }
+    const char* data() const noexcept { return m_data; }
+    size_t size() const noexcept { return m_size; }
+    size_t capacity() const noexcept { return m_capacity; }
+    // Gives the block back when it has grown beyond `keep` bytes.
+    void Trim(size_t keep) noexcept
+    {
+        if (m_capacity > keep) {
+            std::free(m_data);
+            m_data = nullptr;
+            m_size = m_capacity = 0;
+        }
+    }
+
+    void append(const void* bytes, size_t count)
+    {
+        if (count > m_capacity - m_size)
+            Grow(count);
+        if (count)
+            std::memcpy(m_data + m_size, bytes, count);
+        m_size += count;
+    }
+
+private:
+    void Grow(size_t count)
+    {
+        size_t wanted = m_capacity ? m_capacity * 2 : 4096;
+        while (wanted - m_size < count)
+            wanted *= 2;
+        void* grown = std::realloc(m_data, wanted);
+        if (!grown)
+            throw std::bad_alloc();
+        m_data = static_cast<char*>(grown);
+        m_capacity = wanted;
+    }
+
+    char* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
 // The context of one block: the bytes written or the bytes still to read.
 struct BinaryContext : SerializationContext
 {
-    std::string* out = nullptr;
+    WireBuffer* out = nullptr;
     const unsigned char* next = nullptr;
     const unsigned char* end = nullptr;
 };
@@ -57,10 +114,15 @@ struct ChildContext
     BinaryContext context;
 };
 
-void PutUnsigned(std::string& out, uint64_t value, unsigned bytes)
+// The host is little-endian: the low `bytes` bytes of a number are its
+// wire form.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the wire format is little-endian");
+
+void PutUnsigned(WireBuffer& out, uint64_t value, unsigned bytes)
 {
-    for (unsigned i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFFu));
+    char wire[8];
+    std::memcpy(wire, &value, sizeof(wire));
+    out.append(wire, bytes);
 }
 
 result_t GetUnsigned(BinaryContext& context, uint64_t* value, unsigned bytes)
@@ -68,8 +130,7 @@ result_t GetUnsigned(BinaryContext& context, uint64_t* value, unsigned bytes)
     if (static_cast<size_t>(context.end - context.next) < bytes)
         return pyx::eInvalidSize;
     uint64_t read = 0;
-    for (unsigned i = 0; i < bytes; ++i)
-        read |= static_cast<uint64_t>(context.next[i]) << (8 * i);
+    std::memcpy(&read, context.next, bytes);
     context.next += bytes;
     *value = read;
     return pyx::sOK;
@@ -152,10 +213,10 @@ class RemotingSerializer final : public pyx::SerializerBase,
 public:
     explicit RemotingSerializer(pyx::IServiceLocator* locator) : SerializerBase(locator) {}
 
-    uint32_t AddRef() override { return ++m_refs; }
+    uint32_t AddRef() override { return m_refs.Increment(); }
     uint32_t Release() override
     {
-        const uint32_t count = --m_refs;
+        const uint32_t count = m_refs.Decrement();
         if (count == 0)
             delete this;
         return count;
@@ -180,8 +241,10 @@ public:
     {
         if (!data || !descriptor || !block || !size)
             return pyx::eInvalidArgument;
-        try {
-            std::string bytes;
+        return pyx::Guarded([&]() -> pyx::result_t {
+            // One buffer per thread keeps its room from call to call.
+            thread_local WireBuffer bytes;
+            bytes.clear();
             BinaryContext context;
             context.descriptor = descriptor;
             context.omitUniqueId = true;
@@ -200,12 +263,11 @@ public:
                 return pyx::eOutOfMemory;
             if (length)
                 std::memcpy(made, bytes.data(), length);
+            bytes.Trim(kKeptBufferSize);
             *block = made;
             *size = length;
             return pyx::sOK;
-        } catch (...) {
-            return pyx::detail::ResultFromCurrentException();
-        }
+        });
     }
 
     result_t DeserializeBlock(const pyx::remoting::RemotingByteRange& bytes,
@@ -215,7 +277,7 @@ public:
         if (!target.data || !target.descriptor || !consumed || bytes.end < bytes.first ||
             (!bytes.first && bytes.end))
             return pyx::eInvalidArgument;
-        try {
+        return pyx::Guarded([&]() -> pyx::result_t {
             BinaryContext context;
             context.descriptor = target.descriptor;
             context.omitUniqueId = true;
@@ -227,9 +289,7 @@ public:
             const result_t read = RestoreFields(context, target.descriptor, &data, false, &count);
             *consumed = static_cast<uint32_t>(context.next - bytes.first);
             return read;
-        } catch (...) {
-            return pyx::detail::ResultFromCurrentException();
-        }
+        });
     }
 
     // --- back end ------------------------------------------------------------
@@ -237,7 +297,7 @@ public:
     result_t StoreValue(SerializationContext& context, const char*, uint32_t,
                         const variant_t& value, const SerObjFieldRecord*) override
     {
-        std::string& out = *Binary(context).out;
+        WireBuffer& out = *Binary(context).out;
         const uint32_t kind = value.GetKind();
         const void* at = value.GetValueAddress();
         if (const unsigned width = WidthOf(kind)) {
@@ -257,8 +317,7 @@ public:
         case pyx::types::vtString16: {
             const auto& text = *static_cast<const pyx::types::string16_t*>(at);
             PutUnsigned(out, text.size(), 4);
-            for (uint32_t i = 0; i < text.size(); ++i)
-                PutUnsigned(out, static_cast<uint16_t>(text.data()[i]), 2);
+            out.append(reinterpret_cast<const char*>(text.data()), size_t(text.size()) * 2);
             return pyx::sOK;
         }
         case pyx::types::vtByteVector: {
@@ -282,51 +341,18 @@ public:
     result_t RestoreValue(SerializationContext& context, const char*, uint32_t, variant_t& value,
                           const SerObjFieldRecord*) override
     {
+        // The walk hands a variant of the wanted alternative (mostly a
+        // reference to the member): the value is written into it in place,
+        // only once all of it has been read.
         BinaryContext& in = Binary(context);
         const uint32_t kind = value.GetKind();
-        variant_t read;
-        if (const unsigned width = WidthOf(kind)) {
-            uint64_t bits = 0;
-            const result_t got = GetUnsigned(in, &bits, width);
-            if (PYX_FAILED(got))
-                return got;
-            if (PYX_FAILED(read.InitDefault(kind)))
-                return pyx::eInvalidType;
-            SetBits(kind, read.GetValueAddress(), bits);
-            return value.AssignValueOf(read);
-        }
+        if (WidthOf(kind) || kind == pyx::types::vtString8 || kind == pyx::types::vtString16)
+            return RestorePlain(context, value.GetValueAddress(), kind);
         uint32_t count = 0;
         switch (kind) {
         case pyx::types::vtEmpty:
         case pyx::types::vtMarker:
             return pyx::sOK;
-        case pyx::types::vtString8: {
-            result_t got = GetCount(in, &count);
-            if (PYX_SUCCEEDED(got))
-                got = CheckRun(in, count, 1);
-            if (PYX_FAILED(got))
-                return got;
-            pyx::types::string8_t text(reinterpret_cast<const char*>(in.next), count);
-            in.next += count;
-            read = std::move(text);
-            return value.AssignValueOf(read);
-        }
-        case pyx::types::vtString16: {
-            result_t got = GetCount(in, &count);
-            if (PYX_SUCCEEDED(got))
-                got = CheckRun(in, count, 2);
-            if (PYX_FAILED(got))
-                return got;
-            pyx::types::string16_t text;
-            text.reserve(count);
-            for (uint32_t i = 0; i < count; ++i) {
-                uint64_t unit = 0;
-                GetUnsigned(in, &unit, 2);
-                text.push_back(static_cast<char16_t>(unit));
-            }
-            read = std::move(text);
-            return value.AssignValueOf(read);
-        }
         case pyx::types::vtByteVector:
         case pyx::types::vtByteRange: {
             result_t got = GetCount(in, &count);
@@ -334,6 +360,7 @@ public:
                 got = CheckRun(in, count, 1);
             if (PYX_FAILED(got))
                 return got;
+            variant_t read;
             pyx::types::byte_vector_t bytes;
             bytes.append(in.next, count);
             in.next += count;
@@ -468,6 +495,46 @@ public:
         return pyx::sOK;
     }
 
+    // Plain members (booleans, numbers, date-times, strings) go straight
+    // between the member and the wire, without a variant or the walk's
+    // further steps in between; the wire form is the one StoreValue and
+    // RestoreValue give. Everything else takes the walk's own way.
+    result_t StoreOneField(SerializationContext& context, const void* structure,
+                           const SerObjFieldRecord& field) override
+    {
+        if (const uint32_t kind = PlainFieldKind(field))
+            return StorePlain(context, static_cast<const unsigned char*>(structure) + field.offset,
+                              kind);
+        return SerializerBase::StoreOneField(context, structure, field);
+    }
+
+    result_t RestoreOneField(SerializationContext& context, void* structure,
+                             const SerObjFieldRecord& field) override
+    {
+        if (const uint32_t kind = PlainFieldKind(field))
+            return RestorePlain(context, static_cast<unsigned char*>(structure) + field.offset,
+                                kind);
+        return SerializerBase::RestoreOneField(context, structure, field);
+    }
+
+    result_t StoreBasicValue(SerializationContext& context, const void* member,
+                             const SerObjFieldRecord& field) override
+    {
+        const uint32_t kind = PlainKind(field.type);
+        if (kind == pyx::types::vtEmpty)
+            return SerializerBase::StoreBasicValue(context, member, field);
+        return StorePlain(context, member, kind);
+    }
+
+    result_t RestoreBasicValue(SerializationContext& context, void** member,
+                               const SerObjFieldRecord& field) override
+    {
+        const uint32_t kind = PlainKind(field.type);
+        if (kind == pyx::types::vtEmpty)
+            return SerializerBase::RestoreBasicValue(context, member, field);
+        return RestorePlain(context, *member, kind);
+    }
+
     result_t StoreCustom(SerializationContext&, const void*, const SerObjFieldRecord&) override
     {
         return pyx::eNotImplemented;
@@ -479,6 +546,108 @@ public:
 
 private:
     ~RemotingSerializer() = default;
+
+    // The plain kind of a member that no flag, type record or transformator
+    // sends another way; vtEmpty (0) for every other member.
+    static uint32_t PlainFieldKind(const SerObjFieldRecord& field) noexcept
+    {
+        if (field.transformator || pyx::SerEffectiveFlags(field) != 0)
+            return pyx::types::vtEmpty;
+        return PlainKind(field.type);
+    }
+
+    static result_t StorePlain(SerializationContext& context, const void* member, uint32_t kind)
+    {
+        WireBuffer& out = *Binary(context).out;
+        switch (kind) {
+        case pyx::types::vtBool:
+            PutUnsigned(out, *static_cast<const unsigned char*>(member) != 0 ? 1 : 0, 1);
+            return pyx::sOK;
+        case pyx::types::vtString8: {
+            const auto& text = *static_cast<const pyx::types::string8_t*>(member);
+            PutUnsigned(out, text.size(), 4);
+            out.append(text.data(), text.size());
+            return pyx::sOK;
+        }
+        case pyx::types::vtString16: {
+            const auto& text = *static_cast<const pyx::types::string16_t*>(member);
+            PutUnsigned(out, text.size(), 4);
+            out.append(reinterpret_cast<const char*>(text.data()), size_t(text.size()) * 2);
+            return pyx::sOK;
+        }
+        default:
+            PutUnsigned(out, BitsOf(kind, member), WidthOf(kind));
+            return pyx::sOK;
+        }
+    }
+
+    // The member changes only once all of its value has been read.
+    static result_t RestorePlain(SerializationContext& context, void* member, uint32_t kind)
+    {
+        BinaryContext& in = Binary(context);
+        uint32_t count = 0;
+        result_t got;
+        switch (kind) {
+        case pyx::types::vtString8:
+            got = GetCount(in, &count);
+            if (PYX_SUCCEEDED(got))
+                got = CheckRun(in, count, 1);
+            if (PYX_FAILED(got))
+                return got;
+            static_cast<pyx::types::string8_t*>(member)->assign(
+                reinterpret_cast<const char*>(in.next), count);
+            in.next += count;
+            return pyx::sOK;
+        case pyx::types::vtString16: {
+            got = GetCount(in, &count);
+            if (PYX_SUCCEEDED(got))
+                got = CheckRun(in, count, 2);
+            if (PYX_FAILED(got))
+                return got;
+            auto& text = *static_cast<pyx::types::string16_t*>(member);
+            text.resize(count);
+            if (count)
+                std::memcpy(text.data(), in.next, size_t(count) * 2); // little-endian units
+            in.next += size_t(count) * 2;
+            return pyx::sOK;
+        }
+        default: {
+            uint64_t bits = 0;
+            got = GetUnsigned(in, &bits, WidthOf(kind));
+            if (PYX_SUCCEEDED(got))
+                SetBits(kind, member, bits);
+            return got;
+        }
+        }
+    }
+
+    // The alternative of a member type that travels as a plain value: a
+    // boolean, a fixed-width number or date-time, or a string; vtEmpty for
+    // every other type (bytes, variants, types of no alternative).
+    static uint32_t PlainKind(uint32_t type) noexcept
+    {
+        // Worked out once for every basic type code.
+        struct Table
+        {
+            uint32_t kinds[pyx::sertype::FirstNonBasic];
+            Table() noexcept
+            {
+                for (uint32_t code = 0; code < pyx::sertype::FirstNonBasic; ++code) {
+                    const uint32_t tag = pyx::SerTypeToVariantTag(code);
+                    const bool plain = WidthOf(tag) || tag == pyx::types::vtString8 ||
+                                       tag == pyx::types::vtString16;
+                    kinds[code] = plain ? tag : uint32_t(pyx::types::vtEmpty);
+                }
+                kinds[pyx::sertype::Bool] = pyx::types::vtBool;
+                kinds[pyx::sertype::Void] = pyx::types::vtEmpty;
+                kinds[pyx::sertype::Variant] = pyx::types::vtEmpty;
+                kinds[pyx::sertype::Byte] = pyx::types::vtEmpty;
+            }
+        };
+        static const Table table;
+        return type < pyx::sertype::FirstNonBasic ? table.kinds[type]
+                                                  : uint32_t(pyx::types::vtEmpty);
+    }
 
     // The descriptor of the elements of a vector of embedded structures: the
     // one the vector helper or the field's type record carries; only when
@@ -510,7 +679,7 @@ private:
         return pyx::sOK;
     }
 
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
 };
 
 } // namespace
@@ -520,11 +689,12 @@ pyx::result_t CreateRemotingSerializer(pyx::IServiceLocator* locator,
 {
     if (!locator || !out)
         return pyx::eInvalidArgument;
-    try {
+    const pyx::result_t guarded = pyx::Guarded([&]() -> pyx::result_t {
         *out = new RemotingSerializer(locator);
-    } catch (...) {
-        return pyx::detail::ResultFromCurrentException();
-    }
+        return pyx::sOK;
+    });
+    if (guarded != pyx::sOK)
+        return guarded;
     return pyx::sOK;
 }
 

@@ -4,13 +4,18 @@
 // both directions.
 #include <pyx_host/remoting_loopback.h>
 
+#include <pyx/refcount.h>
+#include <pyx/remoting.h>
 #include <pyx/serializable_vector.h>
 
 #include <testsupport/meta_info.h>
+#include <testsupport/roundtrip_cases.h>
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -217,8 +222,8 @@ using StaticFactory = pyx::Object<pyx::remoting::detail::ProxyStubStaticFactoryI
 template <class I> class Local : public I
 {
 public:
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override { return --m_refs; }
+    uint32_t AddRef() override { return m_refs.Increment(); }
+    uint32_t Release() override { return m_refs.Decrement(); }
     result_t QueryInterface(pyx::iid_t iid, void** out) override
     {
         if (iid == 0 || iid == I::IID) {
@@ -229,10 +234,10 @@ public:
         *out = nullptr;
         return pyx::eInterfaceNotSupported;
     }
-    uint32_t Refs() const { return m_refs.load(); }
+    uint32_t Refs() const { return m_refs.Value(); }
 
 private:
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
 };
 
 class Sink final : public Local<ISink>
@@ -608,3 +613,53 @@ TEST(RemotingSerializerTest, ListElementsTakeTheFieldsDescriptor)
 }
 
 } // namespace
+
+// Every field kind of the shared fixtures travels and comes back the same:
+// the serializer's direct paths for plain members and the walk's own for the
+// rest give one wire form.
+TEST(RemotingSerializerTest, FixtureStructuresComeBackTheSame)
+{
+    testsupport::SerializationServices services;
+    for (const pyx::SerObjDescriptorEntry* entry : testsupport::rt::AllDescriptors())
+        services.registry.Register(entry);
+    pyx::objptr_t<pyx::remoting::IRemotingSerializer> serializer;
+    ASSERT_EQ(pyx_host::remoting::CreateRemotingSerializer(&services.locator, serializer.Ref()),
+              pyx::sOK);
+    // Cases of the storage round trip that do not come back equal over
+    // remoting (they did not before the direct paths either): keyed lists,
+    // variants holding structures, holders, and a type storages skip.
+    const std::set<std::string> storageOnly = {"Vectors", "VariantMembers", "HolderMembers",
+                                               "SkippedType"};
+    int travelled = 0;
+    for (const testsupport::RoundTripCase& c : testsupport::RoundTripCases()) {
+        if (PYX_FAILED(c.storeResult) || storageOnly.count(c.name))
+            continue;
+        SCOPED_TRACE(c.name);
+        pyx::IAllocator* allocator = testsupport::rt::FixtureAllocator();
+        pyx::anydescrptr_holder_t<void> sent;
+        sent.Take(c.descriptor->helper->Create(nullptr, allocator), c.descriptor, allocator);
+        c.fill(sent.get());
+        void* block = nullptr;
+        uint32_t size = 0;
+        const pyx::result_t stored = serializer->SerializeBlock(sent.get(), c.descriptor,
+                                                                &services.allocator, &block, &size);
+        if (stored == pyx::eInvalidType || stored == pyx::eNotSupported)
+            continue; // objects and structures in variants do not travel by value
+        ASSERT_EQ(stored, pyx::sOK);
+        pyx::anydescrptr_holder_t<void> received;
+        received.Take(c.descriptor->helper->Create(nullptr, allocator), c.descriptor, allocator);
+        pyx::remoting::RemotingTarget target{received.get(), c.descriptor, nullptr};
+        uint32_t consumed = 0;
+        const auto* bytes = static_cast<const unsigned char*>(block);
+        EXPECT_EQ(serializer->DeserializeBlock({bytes, bytes + size}, target, &consumed,
+                                               pyx::remoting::kDeserializeFlags),
+                  pyx::sOK);
+        EXPECT_EQ(consumed, size);
+        EXPECT_TRUE(c.same(sent.get(), received.get()));
+        if (target.object)
+            target.object->Release();
+        services.allocator.Free(block);
+        ++travelled;
+    }
+    EXPECT_GT(travelled, 5);
+}

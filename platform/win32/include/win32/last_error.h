@@ -46,6 +46,7 @@ constexpr uint32_t kErrorMoreData = 234;
 constexpr uint32_t kErrorWaitTimeout = 258;
 constexpr uint32_t kErrorNoMoreItems = 259;
 constexpr uint32_t kErrorTooManyPosts = 298;
+constexpr uint32_t kErrorInvalidAddress = 487;
 constexpr uint32_t kErrorArithmeticOverflow = 534;
 constexpr uint32_t kErrorOperationAborted = 995;
 constexpr uint32_t kErrorNoUnicodeTranslation = 1113;

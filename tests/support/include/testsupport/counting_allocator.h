@@ -3,6 +3,7 @@
 #pragma once
 
 #include <pyx/iallocator.h>
+#include <pyx/refcount.h>
 
 #include <atomic>
 #include <cstddef>
@@ -33,7 +34,7 @@ public:
     // Every request from now on fails until Reset().
     void FailAll(bool fail);
 
-    uint32_t RefCount() const { return m_refs.load(); }
+    uint32_t RefCount() const { return m_refs.Value(); }
     uint32_t AllocCalls() const { return m_allocCalls.load(); }
     uint32_t ReallocCalls() const { return m_reallocCalls.load(); }
     uint32_t FreeCalls() const { return m_freeCalls.load(); }
@@ -47,7 +48,7 @@ private:
     bool ShouldFail();
     bool IsZeroSized(const void* block) const;
 
-    std::atomic<uint32_t> m_refs{1}; // the creator holds the first reference
+    pyx::detail::RefCount m_refs; // the creator holds the first reference
     std::atomic<uint32_t> m_allocCalls{0};
     std::atomic<uint32_t> m_reallocCalls{0};
     std::atomic<uint32_t> m_freeCalls{0};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <pyx/iservicelocator.h>
+#include <pyx/refcount.h>
 
 #include <atomic>
 #include <map>
@@ -33,10 +34,10 @@ public:
     void FailWith(pyx::iid_t iid, pyx::result_t code);
 
     uint32_t Lookups() const { return m_lookups.load(); }
-    uint32_t RefCount() const { return m_refs.load(); }
+    uint32_t RefCount() const { return m_refs.Value(); }
 
 private:
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
     std::atomic<uint32_t> m_lookups{0};
     mutable std::mutex m_mutex;
     std::map<std::pair<pyx::iid_t, uint32_t>, pyx::IObject*> m_services;

@@ -13,6 +13,7 @@
 
 #include <pyx/istorage.h>
 #include <pyx/objptr.h>
+#include <pyx/refcount.h>
 #include <pyx/variant.h>
 
 #include <atomic>
@@ -82,7 +83,7 @@ public:
     uint32_t SetValueCalls() const;
     uint32_t GetValueCalls() const;
 
-    uint32_t RefCount() const { return m_refs.load(); }
+    uint32_t RefCount() const { return m_refs.Value(); }
 
 private:
     struct Shared;
@@ -106,7 +107,7 @@ private:
     std::vector<pyx::objptr_t<MemoryStorage>> m_children;
     std::vector<Entry> m_values;
     std::unordered_map<std::string, size_t> m_valueIndex; // name -> position in m_values
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
 };
 
 } // namespace testsupport

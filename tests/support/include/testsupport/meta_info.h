@@ -5,6 +5,7 @@
 #pragma once
 
 #include <pyx/descriptor.h>
+#include <pyx/refcount.h>
 
 #include <testsupport/counting_allocator.h>
 #include <testsupport/fake_locator.h>
@@ -24,8 +25,8 @@ public:
     MetaInfoRegistry& operator=(const MetaInfoRegistry&) = delete;
 
     // Shared IObject slots of both interfaces (not deleted at zero).
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override { return --m_refs; }
+    uint32_t AddRef() override { return m_refs.Increment(); }
+    uint32_t Release() override { return m_refs.Decrement(); }
     pyx::result_t QueryInterface(pyx::iid_t iid, void** out) override;
 
     // IMetaInfoProvider; RegisterMetaInfo adds the entry like Register.
@@ -46,10 +47,10 @@ public:
     void Register(const pyx::SerObjDescriptorEntry* descriptor);
     void Unregister(pyx::types::serid_t typeId);
     uint32_t Lookups() const { return m_lookups.load(); }
-    uint32_t RefCount() const { return m_refs.load(); }
+    uint32_t RefCount() const { return m_refs.Value(); }
 
 private:
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
     std::atomic<uint32_t> m_lookups{0};
     mutable std::mutex m_mutex;
     std::map<pyx::types::serid_t, const pyx::SerObjDescriptorEntry*> m_entries;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <pyx/itracer.h>
+#include <pyx/refcount.h>
 
 #include <atomic>
 #include <mutex>
@@ -51,7 +52,7 @@ public:
     std::vector<uint32_t> GrowSizes() const;
     // Records begun and not yet committed.
     size_t OpenRecords() const;
-    uint32_t RefCount() const { return m_refs.load(); }
+    uint32_t RefCount() const { return m_refs.Value(); }
 
 private:
     struct Open
@@ -61,7 +62,7 @@ private:
         uint32_t size;
     };
 
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
     std::atomic<uint32_t> m_maxLevel{0xFFFFFFFFu};
     std::atomic<uint32_t> m_failGrowthFrom{0};
     std::atomic<bool> m_refuseAll{false};

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <pyx/objptr.h>
+#include <pyx/refcount.h>
 #include <pyx/remoting.h>
 #include <pyx/results.h>
 
@@ -30,8 +31,8 @@ namespace testsupport {
 template <class I> class LocalObject : public I
 {
 public:
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override { return --m_refs; }
+    uint32_t AddRef() override { return m_refs.Increment(); }
+    uint32_t Release() override { return m_refs.Decrement(); }
     pyx::result_t QueryInterface(pyx::iid_t iid, void** out) override
     {
         if (iid == 0 || iid == I::IID) {
@@ -42,10 +43,10 @@ public:
         *out = nullptr;
         return pyx::eInterfaceNotSupported;
     }
-    uint32_t Refs() const { return m_refs.load(); }
+    uint32_t Refs() const { return m_refs.Value(); }
 
 private:
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
 };
 
 class SchemaLoopback

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <ftw.h>
 #include <optional>
 #include <sstream>
 #include <stdio.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,26 +93,48 @@ private:
     std::optional<std::string> m_old;
 };
 
-// A registry (VZM_REGISTRY_ROOT) and a data-protection key folder
-// (VZM_DATA_PROTECTION_DIR) of the test's own, both empty at the start and
-// removed at the end. The stand-ins read the variables at each use.
+// A registry (VZM_REGISTRY_ROOT), a data-protection key folder
+// (VZM_DATA_PROTECTION_DIR) and a shared-memory namespace (VZM_SHM_PREFIX)
+// of the test's own, all empty at the start and removed at the end. The
+// stand-ins read the variables at each use.
 class TempUserEnvironment
 {
 public:
     TempUserEnvironment()
         : m_registry("VZM_REGISTRY_ROOT", (m_folder / "registry").c_str()),
-          m_dataProtection("VZM_DATA_PROTECTION_DIR", (m_folder / "data-protection").c_str())
+          m_dataProtection("VZM_DATA_PROTECTION_DIR", (m_folder / "data-protection").c_str()),
+          m_shmPrefix("VZM_SHM_PREFIX", ShmPrefixFor(m_folder))
     {
     }
+    ~TempUserEnvironment()
+    {
+        // Shared-memory objects outlive the process: remove the test's own.
+        const std::string prefix = ShmPrefixFor(m_folder);
+        if (DIR* shm = opendir("/dev/shm")) {
+            while (const dirent* entry = readdir(shm))
+                if (std::string(entry->d_name).rfind(prefix, 0) == 0)
+                    shm_unlink(("/" + std::string(entry->d_name)).c_str());
+            closedir(shm);
+        }
+    }
+    // The value of VZM_SHM_PREFIX for the scope.
+    std::string ShmPrefix() const { return ShmPrefixFor(m_folder); }
 
     const TempFolder& Folder() const { return m_folder; }
     std::string RegistryRoot() const { return m_folder / "registry"; }
     std::string DataProtectionDir() const { return m_folder / "data-protection"; }
 
 private:
+    static std::string ShmPrefixFor(const TempFolder& folder)
+    {
+        const std::string& path = folder.Path();
+        return "t" + path.substr(path.rfind('/') + 1) + "-";
+    }
+
     TempFolder m_folder;
     ScopedEnv m_registry;
     ScopedEnv m_dataProtection;
+    ScopedEnv m_shmPrefix;
 };
 
 } // namespace testsupport

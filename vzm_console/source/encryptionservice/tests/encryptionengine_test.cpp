@@ -259,16 +259,27 @@ TEST_F(EncryptionEngineTest, DecryptedTextIsConvertedPerType)
     ASSERT_EQ(pyx::sOK, m_engine.Decrypt(ToProtected({'a', 0, 'b', 0, 'c'}), wide));
     EXPECT_EQ(u"ab", wide);
 
-    // A pair becomes one four-byte sequence, a lone surrogate three bytes.
-    const Protected data = ToProtected(Utf16Bytes(u"\U0001F600\xD800"));
+    // A pair becomes one four-byte sequence.
+    const Protected pair = ToProtected(Utf16Bytes(u"\U0001F600"));
     std::string narrow;
-    ASSERT_EQ(pyx::sOK, m_engine.Decrypt(data, narrow));
-    EXPECT_EQ("\xF0\x9F\x98\x80\xED\xA0\x80", narrow);
+    ASSERT_EQ(pyx::sOK, m_engine.Decrypt(pair, narrow));
+    EXPECT_EQ("\xF0\x9F\x98\x80", narrow);
     pyx::types::string8_t s8;
-    ASSERT_EQ(pyx::sOK, m_engine.Decrypt(data, s8));
+    ASSERT_EQ(pyx::sOK, m_engine.Decrypt(pair, s8));
     EXPECT_EQ(narrow, std::string(s8.data(), s8.size()));
+
+    // A lone surrogate has no UTF-8 form: the narrow forms refuse the text
+    // (what they handed out, Encrypt could not take back) and keep their
+    // output; the UTF-16 form gives it as it is.
+    const Protected lone = ToProtected(Utf16Bytes(u"\U0001F600\xD800"));
+    narrow = "kept";
+    EXPECT_EQ(pyx::eInvalidArgument, m_engine.Decrypt(lone, narrow));
+    EXPECT_EQ("kept", narrow);
+    s8 = pyx::types::string8_t("kept");
+    EXPECT_EQ(pyx::eInvalidArgument, m_engine.Decrypt(lone, s8));
+    EXPECT_EQ("kept", std::string(s8.data(), s8.size()));
     pyx::string16_t s16;
-    ASSERT_EQ(pyx::sOK, m_engine.Decrypt(data, s16));
+    ASSERT_EQ(pyx::sOK, m_engine.Decrypt(lone, s16));
     EXPECT_EQ(std::u16string(u"\U0001F600\xD800"), std::u16string(s16.data(), s16.size()));
 }
 

@@ -120,6 +120,14 @@ TEST_F(EnvironmentSubsystemTest, ExpandsReferencesFromTheTable)
     EXPECT_TRUE(AnyTraceContains("EnvironmentSubsystem: invalid format \"%a%b%\""));
 }
 
+TEST_F(EnvironmentSubsystemTest, BiosUuidComesFromTheEnvironmentAsWritten)
+{
+    testsupport::ScopedEnv uuid("BIOS-UUID", "{4211aabb-0000-1111-2222-333344445555}");
+    auto subsystem = Make();
+    EXPECT_EQ(Expand(subsystem.get(), "%BIOS-UUID%").second,
+              "{4211aabb-0000-1111-2222-333344445555}");
+}
+
 TEST_F(EnvironmentSubsystemTest, EmptyNamedEntryAnswersTwoPercentSigns)
 {
     EmptyNamedEntry entry;

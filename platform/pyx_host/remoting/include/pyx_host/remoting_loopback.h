@@ -14,7 +14,9 @@
 // The byte format of both is described in docs/remoting-wire-format.md.
 #pragma once
 
-#include <pyx/remoting.h>
+#include <pyx/descriptor.h>
+#include <pyx/refcount.h>
+#include <pyx/remoting_layer.h>
 
 #include <atomic>
 #include <cstdint>
@@ -100,7 +102,7 @@ private:
 
     pyx::remoting::ProxyStubContext Context(bool proxy) const noexcept;
 
-    std::atomic<uint32_t> m_refs{1};
+    pyx::detail::RefCount m_refs;
     std::atomic<uint32_t> m_requests{0};
     pyx::objptr_t<pyx::IServiceLocator> m_locator;
     pyx::objptr_t<pyx::IAllocator> m_allocator;

@@ -1,0 +1,1146 @@
+#include "inventory.h"
+
+#include "trace_text.h"
+
+#include <infra_manager_schema/structures.h>
+#include <inventory/imob_info_async_update_requestor.h>
+
+#include <pyx/exceptions.h>
+#include <pyx/file_io.h>
+#include <pyx/guarded.h>
+#include <pyx/objclient.h>
+#include <pyx/storage_serializer.h>
+#include <pyx/textconv.h>
+#include <pyx/xml_storage.h>
+#include <vzmmain/helpers/serializable_storage.h>
+#include <win32/last_error.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace vzm {
+namespace inventory {
+
+const char* const kInventoryNodeName = "vzm_inventory_tree";
+const char* const kPartCountValueName = "partsCount";
+
+namespace {
+
+using pyx::result_t;
+using pyx::types::variant_t;
+using pyx::types::vector_t;
+
+// The file name the persistence traces carry.
+constexpr const char* kSourceFile = "source\\inventory";
+
+bool IsMobInfoType(pyx::types::serid_t id) noexcept
+{
+    switch (id) {
+    case pyx::SerObjId_Unqualified<MobInfoBase>::eIID:
+    case pyx::SerObjId_Unqualified<mob_info::VirtualInfrastructure>::eIID:
+    case pyx::SerObjId_Unqualified<mob_info::Folder>::eIID:
+    case pyx::SerObjId_Unqualified<mob_info::Host>::eIID:
+    case pyx::SerObjId_Unqualified<mob_info::VirtualMachine>::eIID:
+    case pyx::SerObjId_Unqualified<mob_info::DataCenter>::eIID:
+    case pyx::SerObjId_Unqualified<mob_info::ComputeResource>::eIID:
+    case pyx::SerObjId_Unqualified<mob_info::ResourcePool>::eIID:
+    case pyx::SerObjId_Unqualified<mob_info::VApp>::eIID:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A record type is a mob_info record or derives from one through base parts
+// at offset 0 (the layout of every derived record of the system).
+bool DerivesFromMobInfo(const pyx::SerObjDescriptorEntry* descriptor) noexcept
+{
+    for (int depth = 0; descriptor && depth < 16; ++depth) {
+        if (IsMobInfoType(descriptor->typeId))
+            return true;
+        const pyx::SerObjFieldRecord* base = descriptor->fields;
+        if (!base || base->flags == pyx::kSerFieldTableEnd ||
+            (base->flags & pyx::serflags::ModeMask) != pyx::serflags::ModeBase || base->offset != 0)
+            return false;
+        if (IsMobInfoType(base->type))
+            return true;
+        const auto* record = static_cast<const pyx::SerObjTypeRecord*>(base->helper);
+        descriptor = record && record->descriptor ? *record->descriptor : nullptr;
+    }
+    return false;
+}
+
+bool IsVcenterVm(const pyx::SerObjDescriptorEntry* descriptor) noexcept
+{
+    return descriptor &&
+           descriptor->typeId == pyx::SerObjId_Unqualified<vcenter::mob_info::VirtualMachine>::eIID;
+}
+
+// The part's value name: "data", "data1", "data2" ...
+pyx::string16_t GetNodeName(uint32_t nodeIndex)
+{
+    std::u16string name = u"data";
+    if (nodeIndex != 0)
+        for (char c : std::to_string(nodeIndex))
+            name.push_back(static_cast<char16_t>(c));
+    return pyx::string16_t(name.c_str());
+}
+
+std::string GuidText(const pyx::guid_t& guid)
+{
+    unsigned char bytes[16];
+    std::memcpy(bytes, &guid, sizeof(bytes));
+    std::string text = "{";
+    char pair[3];
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            text.push_back('-');
+        std::snprintf(pair, sizeof(pair), "%02X", bytes[i]);
+        text += pair;
+    }
+    text.push_back('}');
+    return text;
+}
+
+bool IsHexDigit(char16_t c) noexcept
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+int HexValue(char16_t c) noexcept
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    return c - u'A' + 10;
+}
+
+// The uuid text as 16 bytes in text order; null on success, else the
+// failure text.
+const char* ParseUuidText(const pyx::string16_t& text, pyx::guid_t& guid) noexcept
+{
+    unsigned char bytes[16];
+    uint32_t count = 0;
+    int high = -1;
+    for (uint32_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text.data()[i];
+        if (!IsHexDigit(c))
+            continue;
+        if (high < 0) {
+            high = HexValue(c);
+            continue;
+        }
+        if (count == 16)
+            return "Invalid GUID. Too much hexes";
+        bytes[count++] = static_cast<unsigned char>(high * 16 + HexValue(c));
+        high = -1;
+    }
+    if (count < 16)
+        return "Invalid GUID. Not enough hexes";
+    std::memcpy(&guid, bytes, sizeof(bytes));
+    return nullptr;
+}
+
+bool IsMissing(result_t result) noexcept
+{
+    return result == pyx::eNotFound || result == pyx::eFileNotFound || result == pyx::ePathNotFound;
+}
+
+// Absolute, and no ".." part.
+bool IsAcceptedPath(const std::string& path) noexcept
+{
+    if (path.empty() || path[0] != '/')
+        return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        if (path.compare(start, end - start, "..") == 0 && end - start == 2)
+            return false;
+        start = end + 1;
+    }
+    return path.back() != '/';
+}
+
+} // namespace
+
+const MobInfoBase* MobInfoOf(const variant_t& value) noexcept
+{
+    if (!value.Is<pyx::anydescrptr_holder_t<void>>())
+        return nullptr;
+    const auto& holder = value.Get<pyx::anydescrptr_holder_t<void>>();
+    if (!holder || !DerivesFromMobInfo(holder.descriptor()))
+        return nullptr;
+    return static_cast<const MobInfoBase*>(holder.get());
+}
+
+// --- life -----------------------------------------------------------------------------
+
+Inventory::Inventory(pyx::IServiceLocator* locator) : ObjectRootEx(locator)
+{
+    pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Detail, "Inventory created.");
+}
+
+Inventory::~Inventory()
+{
+    pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Detail, "Inventory destroyed.");
+}
+
+result_t Inventory::Create(pyx::IServiceLocator* locator, IInventory** out) noexcept
+{
+    if (!out)
+        return pyx::eInvalidArgument;
+    using Created = pyx::Object<Inventory, pyx::LocatorObjectFactory>;
+    Created* created = nullptr;
+    const result_t result = Created::CreateObject(locator, &created);
+    if (PYX_FAILED(result))
+        return result;
+    *out = static_cast<IInventory*>(created);
+    return pyx::sOK;
+}
+
+const MobInfoBase* Inventory::FindMobInfo(const MobId& mobId) const noexcept
+{
+    const auto found = m_tree.properties.find(PropKey(mobId, kMobInfoPropId));
+    return found == m_tree.properties.end() ? nullptr : MobInfoOf(*found->second);
+}
+
+// --- reads -------------------------------------------------------------------------------
+
+result_t Inventory::GetValidity(validity_t& validity)
+{
+    validity = m_validity;
+    return pyx::sOK;
+}
+
+result_t Inventory::GetRootMobId(MobId& rootMobId)
+{
+    return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
+        if (m_tree.root.empty()) {
+            pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error, "Can't return root node",
+                                   ErrorName{pyx::eNotFound});
+            return pyx::eNotFound;
+        }
+        rootMobId = m_tree.root;
+        pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Detail, "Found root node",
+                               Quoted{m_tree.root}, ".");
+        return pyx::sOK;
+    });
+}
+
+result_t Inventory::GetParentId(const MobId& mobId, MobId& parentMobId)
+{
+    return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
+        const auto found = m_tree.parents.find(mobId);
+        if (found == m_tree.parents.end()) {
+            if (!(mobId == m_tree.root))
+                pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error,
+                                       "Can't return parent of node", Quoted{mobId},
+                                       ErrorName{pyx::eNotFound});
+            return pyx::eNotFound;
+        }
+        parentMobId = found->second;
+        pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Detail, "Found parent",
+                               Quoted{found->second}, " for node", Quoted{mobId}, ".");
+        return pyx::sOK;
+    });
+}
+
+result_t Inventory::GetChildrenList(const MobId& mobId, vector_t<MobId>& children)
+{
+    return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
+        if (m_tree.nodes.find(mobId) == m_tree.nodes.end()) {
+            pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error,
+                                   "Can't return children list of node", Quoted{mobId},
+                                   ErrorName{pyx::eNotFound});
+            return pyx::eNotFound;
+        }
+        const auto found = m_tree.children.find(mobId);
+        if (found != m_tree.children.end()) {
+            vector_t<MobId> result(children);
+            result.reserve(children.size() + static_cast<uint32_t>(found->second.size()));
+            for (const MobId& child : found->second)
+                result.push_back(child);
+            children.swap(result);
+        }
+        pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Detail, "Found ",
+                               static_cast<unsigned long long>(children.size()),
+                               " children for node", Quoted{mobId}, ".");
+        return pyx::sOK;
+    });
+}
+
+result_t Inventory::GetData(const MobId& mobId, uint32_t propId, variant_t& value)
+{
+    return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
+        const auto found = m_tree.properties.find(PropKey(mobId, propId));
+        if (found == m_tree.properties.end()) {
+            pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error, "Can't return data",
+                                   QuotedNumber{propId}, " of node", Quoted{mobId},
+                                   ErrorName{pyx::eNotFound});
+            return pyx::eNotFound;
+        }
+        variant_t copy(*found->second);
+        if (copy.GetKind() != found->second->GetKind())
+            throw std::bad_alloc();
+        value = std::move(copy);
+        return pyx::sOK;
+    });
+}
+
+result_t Inventory::GetAllMobIds(vector_t<MobId>& mobIds)
+{
+    return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
+        vector_t<MobId> result;
+        result.reserve(static_cast<uint32_t>(m_tree.nodes.size()));
+        for (const MobId& id : m_tree.nodes)
+            result.push_back(id);
+        mobIds.swap(result);
+        return pyx::sOK;
+    });
+}
+
+// --- writes ------------------------------------------------------------------------------
+
+result_t Inventory::AddNode(const MobId& mobId)
+{
+    if (IsSealed())
+        return pyx::eInvalidState;
+    return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
+        // An empty id means "no parent" to DelMobId and "no root" to the
+        // root queries; it can never name a node.
+        if (mobId.empty()) {
+            pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error, "Can't add node",
+                                   Quoted{mobId}, ErrorName{pyx::eInvalidArgument});
+            return pyx::eInvalidArgument;
+        }
+        if (!m_tree.nodes.insert(mobId).second) {
+            pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error, "Can't add node",
+                                   Quoted{mobId}, ErrorName{pyx::eFound});
+            return pyx::eFound;
+        }
+        pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Detail, "Node", Quoted{mobId},
+                               " added to inventory successfully.");
+        return pyx::sOK;
+    });
+}
+
+bool Inventory::FindParentQuietly(const MobId& mobId, MobId& parent) const
+{
+    const auto found = m_tree.parents.find(mobId);
+    if (found == m_tree.parents.end())
+        return false;
+    parent = found->second;
+    return true;
+}
+
+bool Inventory::IsAtOrBelow(const MobId& node, const MobId& ancestor) const
+{
+    // Links form a tree (SetNodeParent keeps it so), so the walk ends.
+    const MobId* current = &node;
+    for (;;) {
+        if (*current == ancestor)
+            return true;
+        const auto parent = m_tree.parents.find(*current);
+        if (parent == m_tree.parents.end())
+            return false;
+        current = &parent->second;
+    }
+}
+
+result_t Inventory::SetNodeParent(const MobId& child, const MobId& parent)
+{
+    if (IsSealed())
+        return pyx::eInvalidState;
+    return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
+        if (m_tree.nodes.find(child) == m_tree.nodes.end() ||
+            m_tree.nodes.find(parent) == m_tree.nodes.end()) {
+            pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error,
+                                   "Can't set parent for node", Quoted{child}, " to node",
+                                   Quoted{parent}, ErrorName{pyx::eNotFound});
+            return pyx::eNotFound;
+        }
+        // A link that makes a node its own ancestor would make every walk up
+        // or down the tree endless.
+        if (IsAtOrBelow(parent, child)) {
+            pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error,
+                                   "Can't set parent for node", Quoted{child}, " to node",
+                                   Quoted{parent}, ErrorName{pyx::eInvalidArgument});
+            return pyx::eInvalidArgument;
+        }
+        // Both insertions are prepared before anything changes.
+        NodeSet& siblings = m_tree.children[parent];
+        const auto inserted = siblings.insert(child);
+        MobId old;
+        const auto existing = m_tree.parents.find(child);
+        try {
+            if (existing != m_tree.parents.end()) {
+                old = existing->second;
+                if (!(old == parent)) {
+                    existing->second = parent;
+                    auto oldSiblings = m_tree.children.find(old);
+                    if (oldSiblings != m_tree.children.end()) {
+                        oldSiblings->second.erase(child);
+                        if (oldSiblings->second.empty())
+                            m_tree.children.erase(oldSiblings);
+                    }
+                }
+            } else {
+                m_tree.parents.emplace(child, parent);
+            }
+        } catch (...) {
+            if (inserted.second)
+                siblings.erase(inserted.first);
+            throw;
+        }
+        pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Detail,
+                               "New parent set successfully for node", Quoted{child}, " is node",
+                               Quoted{parent}, ", old parent node", Quoted{old}, ".");
+        return pyx::sOK;
+    });
+}
+
+result_t Inventory::SetTreeRoot(const MobId& mobId)
+{
+    if (IsSealed())
+        return pyx::eInvalidState;
+    return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
+        if (m_tree.nodes.find(mobId) == m_tree.nodes.end()) {
+            pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error,
+                                   "Can't set inventory root to node", Quoted{mobId},
+                                   ErrorName{pyx::eNotFound});
+            return pyx::eNotFound;
+        }
+        m_tree.root = mobId;
+        pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Detail,
+                               "Root set successfully to node", Quoted{mobId}, ".");
+        return pyx::sOK;
+    });
+}
+
+result_t Inventory::SetNodeData(const MobId& mobId, uint32_t propId, const variant_t& value)
+{
+    if (IsSealed())
+        return pyx::eInvalidState;
+    return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
+        if (m_tree.nodes.find(mobId) == m_tree.nodes.end())
+            return pyx::eNotFound;
+        // The copy is made first, so that a failing copy changes nothing.
+        auto copy = std::make_shared<const variant_t>(value);
+        if (copy->GetKind() != value.GetKind())
+            throw std::bad_alloc();
+        m_tree.properties[PropKey(mobId, propId)] = std::move(copy);
+        return pyx::sOK;
+    });
+}
+
+result_t Inventory::DeleteNode(const MobId& mobId)
+{
+    if (IsSealed())
+        return pyx::eInvalidState;
+    return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
+        MobId parent;
+        GetParentId(mobId, parent);
+        vector_t<MobId> children;
+        result_t result = GetChildrenList(mobId, children);
+        if (PYX_FAILED(result))
+            return result;
+        // Children of a parentless node fail to move at the first one, before
+        // anything has changed.
+        for (const MobId& child : children) {
+            result = SetNodeParent(child, parent);
+            if (PYX_FAILED(result))
+                return result;
+        }
+        if (!parent.empty()) {
+            auto siblings = m_tree.children.find(parent);
+            if (siblings != m_tree.children.end()) {
+                siblings->second.erase(mobId);
+                if (siblings->second.empty())
+                    m_tree.children.erase(siblings);
+            }
+            m_tree.parents.erase(mobId);
+        }
+        m_tree.children.erase(mobId);
+        m_tree.properties.erase(m_tree.properties.lower_bound(PropKey(mobId, 0)),
+                                m_tree.properties.upper_bound(PropKey(mobId, 0xFFFFFFFFu)));
+        m_tree.nodes.erase(mobId);
+        // A removed root would still be named by the root queries.
+        if (m_tree.root == mobId)
+            m_tree.root.clear();
+        m_moved.swap(children);
+        return result;
+    });
+}
+
+result_t Inventory::ReturnThis(IInventory** inventory)
+{
+    if (!inventory)
+        return pyx::eInvalidArgument;
+    return static_cast<IInventory*>(this)->QueryInterface(IInventory::IID,
+                                                          reinterpret_cast<void**>(inventory));
+}
+
+// --- builder and updater faces ---------------------------------------------------------
+
+result_t Inventory::Builder_GetInventory(IInventory** inventory)
+{
+    return ReturnThis(inventory);
+}
+result_t Inventory::Builder_GetMobIdConverter(IMobIdConverter**)
+{
+    return pyx::eNotSupported;
+}
+result_t Inventory::Builder_Commit()
+{
+    return pyx::eNotSupported;
+}
+result_t Inventory::Builder_AddMobId(const MobId& mobId)
+{
+    return AddNode(mobId);
+}
+result_t Inventory::Builder_SetParent(const MobId& mobId, const MobId& parentMobId)
+{
+    return SetNodeParent(mobId, parentMobId);
+}
+result_t Inventory::Builder_SetRoot(const MobId& mobId)
+{
+    return SetTreeRoot(mobId);
+}
+result_t Inventory::Builder_SetData(const MobId& mobId, uint32_t propId, const variant_t& value)
+{
+    return SetNodeData(mobId, propId, value);
+}
+
+result_t Inventory::Updater_GetInventory(IInventory** inventory)
+{
+    return ReturnThis(inventory);
+}
+result_t Inventory::Updater_GetMobIdConverter(IMobIdConverter**)
+{
+    return pyx::eNotSupported;
+}
+result_t Inventory::Updater_Commit()
+{
+    return pyx::eNotSupported;
+}
+result_t Inventory::Updater_AddMobId(const MobId& mobId)
+{
+    return AddNode(mobId);
+}
+result_t Inventory::Updater_DelMobId(const MobId& mobId)
+{
+    return DeleteNode(mobId);
+}
+result_t Inventory::Updater_SetParent(const MobId& mobId, const MobId& parentMobId)
+{
+    return SetNodeParent(mobId, parentMobId);
+}
+result_t Inventory::Updater_SetData(const MobId& mobId, uint32_t propId, const variant_t& value)
+{
+    return SetNodeData(mobId, propId, value);
+}
+
+// --- copy and by-type --------------------------------------------------------------------
+
+result_t Inventory::CopyInventory(IInventory** copy)
+{
+    if (!copy)
+        return pyx::eInvalidArgument;
+    return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
+        using Created = pyx::Object<Inventory, pyx::LocatorObjectFactory>;
+        Created* created = nullptr;
+        const result_t result = Created::CreateObject(GetServiceLocator(), &created);
+        if (PYX_FAILED(result))
+            return result;
+        pyx::objptr_t<IInventory> hold;
+        hold.Attach(static_cast<IInventory*>(created));
+        // The values are shared: neither inventory ever changes one.
+        Tree tree = m_tree;
+        created->m_tree = std::move(tree);
+        created->m_validity = m_validity;
+        return hold->QueryInterface(IInventory::IID, reinterpret_cast<void**>(copy));
+    });
+}
+
+result_t Inventory::GetSelfMobId(MobId&)
+{
+    return pyx::eNotSupported;
+}
+
+result_t Inventory::GetMobIdsByType(mob_type_t type, vector_t<MobId>& mobIds)
+{
+    return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
+        for (const MobId& id : m_tree.nodes) {
+            const MobInfoBase* record = FindMobInfo(id);
+            if (record && record->mobType == type)
+                mobIds.push_back(id);
+        }
+        return mobIds.empty() ? pyx::eNotFound : pyx::sOK;
+    });
+}
+
+// --- finder --------------------------------------------------------------------------------
+
+result_t Inventory::Search(uint32_t criteria, const pyx::guid_t& uuid,
+                           const pyx::string16_t& configFile, const pyx::guid_t& instanceUuid,
+                           const pyx::guid_t& locationId, MobId& mobId)
+{
+    const MobId* candidate = nullptr;
+    bool ambiguous = false;
+    // Nodes and properties are both in id order: one pass over each, with
+    // no lookup per node, reading every record in place.
+    MobIdLess less;
+    auto property = m_tree.properties.begin();
+    const auto propertiesEnd = m_tree.properties.end();
+    for (const MobId& id : m_tree.nodes) {
+        while (property != propertiesEnd &&
+               (less(property->first.first, id) ||
+                (!less(id, property->first.first) && property->first.second < kMobInfoPropId)))
+            ++property;
+        auto found = propertiesEnd;
+        if (property != propertiesEnd && property->first.second == kMobInfoPropId &&
+            property->first.first == id)
+            found = property;
+        if (found == propertiesEnd) {
+            pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error, "Can't return data",
+                                   QuotedNumber{kMobInfoPropId}, " of node", Quoted{id},
+                                   ErrorName{pyx::eNotFound});
+            continue;
+        }
+        const MobInfoBase* record = MobInfoOf(*found->second);
+        if (!record || record->mobType != mob_type::VirtualMachine)
+            continue;
+        const auto* vm = static_cast<const mob_info::VirtualMachine*>(record);
+        if ((criteria & kByUuid) && vm->uuid != uuid)
+            continue;
+        // Only a configuration path that is given decides.
+        if ((criteria & kByConfigPath) && !configFile.empty() &&
+            IsVcenterVm(found->second->Get<pyx::anydescrptr_holder_t<void>>().descriptor()) &&
+            static_cast<const vcenter::mob_info::VirtualMachine*>(vm)->configPath == configFile) {
+            candidate = &id;
+            ambiguous = false;
+            break;
+        }
+        if ((criteria & kByInstanceUuid) && vm->instanceUuid != instanceUuid)
+            continue;
+        if ((criteria & kByLocationId) && vm->locationId != locationId)
+            continue;
+        if (candidate) {
+            candidate = nullptr;
+            ambiguous = true;
+        } else if (!ambiguous) {
+            candidate = &id;
+        }
+    }
+    const std::string uuidText = GuidText(uuid);
+    if (candidate) {
+        mobId = *candidate;
+        pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Detail, "Found mobId", Quoted{mobId},
+                               " for VM with uuid[ `", uuidText, "' ] and config file",
+                               Quoted16{configFile}, ".");
+        return pyx::sOK;
+    }
+    pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error, "Can't find node with uuid[ `",
+                           uuidText, "' ] and config file", Quoted16{configFile},
+                           ErrorName{pyx::eNotFound});
+    return pyx::eNotFound;
+}
+
+result_t Inventory::FindMobId(const pyx::string16_t& machineUuid, const pyx::string16_t& configFile,
+                              MobId& mobId)
+{
+    return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
+        pyx::guid_t uuid;
+        if (const char* failure = ParseUuidText(machineUuid, uuid)) {
+            pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error, failure);
+            return pyx::eInvalidArgument;
+        }
+        const result_t found =
+            Search(kByUuid | kByConfigPath, uuid, configFile, pyx::guid_t(), pyx::guid_t(), mobId);
+        if (PYX_SUCCEEDED(found))
+            return found;
+        pyx::objptr_t<IMobInfoAsyncUpdateRequestor> requestor;
+        const result_t located = pyx::GetInterface(GetServiceLocator(), requestor.Ref());
+        if (PYX_FAILED(located)) {
+            pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Warning,
+                                   "Unable to get IMobInfoAsyncUpdateRequestor interface. Reason: ",
+                                   pyx::detail::GetResultCodeText(located), ".");
+            return found;
+        }
+        const result_t requested = requestor->RequestUpdate(machineUuid);
+        if (PYX_FAILED(requested))
+            pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error,
+                                   "Unable to sent asynchronous update request for VM '",
+                                   machineUuid,
+                                   "'. Reason: ", pyx::detail::GetResultCodeText(requested), ".");
+        return found;
+    });
+}
+
+result_t Inventory::FindMobIdByUuid(pyx::guid_t uuid, MobId& mobId)
+{
+    return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
+        return Search(kByUuid, uuid, pyx::string16_t(), pyx::guid_t(), pyx::guid_t(), mobId);
+    });
+}
+
+result_t Inventory::FindMobIdByInstanceUuid(pyx::guid_t instanceUuid, MobId& mobId)
+{
+    return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
+        return Search(kByInstanceUuid, pyx::guid_t(), pyx::string16_t(), instanceUuid,
+                      pyx::guid_t(), mobId);
+    });
+}
+
+result_t Inventory::FindMobIdByLocationId(pyx::guid_t locationId, MobId& mobId)
+{
+    return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
+        return Search(kByLocationId, pyx::guid_t(), pyx::string16_t(), pyx::guid_t(), locationId,
+                      mobId);
+    });
+}
+
+// --- persistence ---------------------------------------------------------------------------
+
+void Inventory::BuildHolder(detail::InventoryHolder& holder) const
+{
+    holder.rootId = m_tree.root;
+    holder.mobList.reserve(static_cast<uint32_t>(m_tree.nodes.size()));
+    for (const MobId& id : m_tree.nodes)
+        holder.mobList.push_back(id);
+    holder.parentsList.reserve(static_cast<uint32_t>(m_tree.parents.size()));
+    for (const auto& link : m_tree.parents) {
+        detail::InventoryHolderParents record;
+        record.parent = link.second;
+        record.child = link.first;
+        holder.parentsList.push_back(std::move(record));
+    }
+    holder.dataList.reserve(static_cast<uint32_t>(m_tree.properties.size()));
+    for (const auto& entry : m_tree.properties) {
+        detail::InventoryHolderData record;
+        record.mobId = entry.first.first;
+        record.propId = entry.first.second;
+        record.data = *entry.second;
+        if (record.data.GetKind() != entry.second->GetKind())
+            throw std::bad_alloc();
+        holder.dataList.push_back(std::move(record));
+    }
+}
+
+namespace {
+
+const pyx::SerObjDescriptorEntry* HolderDescriptor(pyx::IServiceLocator* locator,
+                                                   pyx::ITracer* tracer, result_t& result)
+{
+    pyx::objptr_t<pyx::IMetaInfoProvider> meta;
+    result = TraceCheck(tracer, kSourceFile, __LINE__,
+                        "pyx::GetInterface(GetServiceLocator(), meta.Ref())",
+                        pyx::GetInterface(locator, meta.Ref()));
+    if (PYX_FAILED(result))
+        return nullptr;
+    const pyx::SerObjDescriptorEntry* descr = nullptr;
+    result = TraceCheck(
+        tracer, kSourceFile, __LINE__,
+        "meta->GetMetaInfo(((pyx::types::serid_t)(pyx::SerObjId_Unqualified<detail::"
+        "InventoryHolder>::eIID)), &descr)",
+        meta->GetMetaInfo(pyx::SerObjId_Unqualified<detail::InventoryHolder>::eIID, &descr));
+    return PYX_FAILED(result) ? nullptr : descr;
+}
+
+} // namespace
+
+result_t Inventory::SaveToFile(const pyx::string16_t& path)
+{
+    return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
+        detail::InventoryHolder holder;
+        BuildHolder(holder);
+        return path.empty() ? SaveToStorage(holder) : SaveToXml(path, holder);
+    });
+}
+
+result_t Inventory::SaveToStorage(const detail::InventoryHolder& holder)
+{
+    result_t result = pyx::sOK;
+    const pyx::SerObjDescriptorEntry* descr =
+        HolderDescriptor(GetServiceLocator(), GetTracer(), result);
+    if (!descr)
+        return result;
+
+    // Every part is built before the node is touched.
+    const uint32_t longest = std::max(holder.mobList.size(),
+                                      std::max(holder.parentsList.size(), holder.dataList.size()));
+    const uint32_t partCount = (longest + kPartEntries - 1) / kPartEntries;
+    std::vector<detail::InventoryHolder> parts(partCount);
+    for (uint32_t i = 0; i < partCount; ++i) {
+        detail::InventoryHolder& part = parts[i];
+        if (i == 0)
+            part.rootId = holder.rootId;
+        const uint32_t first = i * kPartEntries;
+        for (uint32_t k = first; k < first + kPartEntries && k < holder.mobList.size(); ++k)
+            part.mobList.push_back(holder.mobList[k]);
+        for (uint32_t k = first; k < first + kPartEntries && k < holder.parentsList.size(); ++k)
+            part.parentsList.push_back(holder.parentsList[k]);
+        for (uint32_t k = first; k < first + kPartEntries && k < holder.dataList.size(); ++k)
+            part.dataList.push_back(holder.dataList[k]);
+    }
+
+    pyx::objptr_t<pyx::IPersistentStorageService> storage;
+    result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
+                        "pyx::GetInterface(GetServiceLocator(), storage.Ref())",
+                        pyx::GetInterface(GetServiceLocator(), storage.Ref()));
+    if (PYX_FAILED(result))
+        return result;
+    pyx::objptr_t<pyx::IStorage> node;
+    result =
+        TraceCheck(GetTracer(), kSourceFile, __LINE__,
+                   "pyx::storage::GetOrAppendNode(storage, \"vzm_inventory_tree\", node.Ref())",
+                   pyx::storage::GetOrAppendNode(storage.get(), kInventoryNodeName, node.Ref()));
+    if (PYX_FAILED(result))
+        return result;
+    pyx::objptr_t<pyx::ISerializableDataStorage> serializableDataStorage;
+    result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
+                        "helpers::CreateSerializableDataStorage(GetServiceLocator(), node, "
+                        "serializableDataStorage.Ref())",
+                        helpers::CreateSerializableDataStorage(GetServiceLocator(), node.get(),
+                                                               serializableDataStorage.Ref()));
+    if (PYX_FAILED(result))
+        return result;
+    result = TraceCheck(GetTracer(), kSourceFile, __LINE__, "pyx::storage::Clear(node)",
+                        pyx::storage::Clear(node.get()));
+    if (PYX_FAILED(result))
+        return result;
+    // Until the last part is in, the node says that a save is in progress,
+    // so that a torn save is never read as a whole one.
+    const variant_t inProgress(kSaveInProgress);
+    result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
+                        "node->SetValue(kPartCountValueName, &inProgress, 0)",
+                        node->SetValue(kPartCountValueName, &inProgress, 0));
+    if (PYX_FAILED(result))
+        return result;
+    for (uint32_t nodeIndex = 0; nodeIndex < partCount; ++nodeIndex) {
+        const pyx::anydescrptr_t<void> holderPartPtr(&parts[nodeIndex], descr);
+        result =
+            TraceCheck(GetTracer(), kSourceFile, __LINE__,
+                       "serializableDataStorage->SetData(GetNodeName(nodeIndex), "
+                       "holderPartPtr)",
+                       serializableDataStorage->SetData(GetNodeName(nodeIndex), holderPartPtr));
+        if (PYX_FAILED(result))
+            return result;
+    }
+    const variant_t written(partCount);
+    result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
+                        "node->SetValue(kPartCountValueName, &written, 0)",
+                        node->SetValue(kPartCountValueName, &written, 0));
+    if (PYX_FAILED(result))
+        return result;
+    return TraceCheck(GetTracer(), kSourceFile, __LINE__, "storage->Flush()", storage->Flush());
+}
+
+result_t Inventory::SaveToXml(const pyx::string16_t& path, const detail::InventoryHolder& holder)
+{
+    result_t result = pyx::sOK;
+    const pyx::SerObjDescriptorEntry* descr =
+        HolderDescriptor(GetServiceLocator(), GetTracer(), result);
+    if (!descr)
+        return result;
+    std::string target;
+    if (PYX_FAILED(pyx::text::Utf16ToUtf8(path.data(), path.data() + path.size(), target, 0)) ||
+        !IsAcceptedPath(target)) {
+        TraceCheckFalse(GetTracer(), kSourceFile, __LINE__, "IsAcceptedPath(fileName)");
+        return pyx::eInvalidArgument;
+    }
+    pyx::objptr_t<pyx::IXmlStorageFactory> xmlStorageFactory;
+    result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
+                        "pyx::GetInterface(GetServiceLocator(), xmlStorageFactory.Ref())",
+                        pyx::GetInterface(GetServiceLocator(), xmlStorageFactory.Ref()));
+    if (PYX_FAILED(result))
+        return result;
+
+    // The document goes to a new file beside the target, which then replaces
+    // the target at once: a failed write never leaves a half-written file in
+    // its place, and a link at the target is replaced, not written through.
+    std::string temporary;
+    pyx::objptr_t<pyx::IIO> iio;
+    for (int attempt = 0;; ++attempt) {
+        temporary = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        pyx::string16_t name;
+        if (PYX_FAILED(pyx::text::Utf8ToUtf16(temporary.data(), temporary.data() + temporary.size(),
+                                              name, 0)))
+            return pyx::eInvalidArgument;
+        result = pyx::CreateIOFromFile(name, pyx::WriteAccess | pyx::ShareRead, pyx::CreateNew, 0,
+                                       iio.Ref());
+        if (result != pyx::eAlreadyExists || attempt >= 16)
+            break;
+    }
+    TraceCheck(GetTracer(), kSourceFile, __LINE__,
+               "CreateIOFromFile(pyx::text::Cast<file_name_t>(fileName), pyx::WriteAccess | "
+               "pyx::ShareRead, pyx::CreateAlways, 0, iio.Ref())",
+               result);
+    if (PYX_FAILED(result))
+        return result;
+    {
+        pyx::objptr_t<pyx::IStorage> storage;
+        result =
+            TraceCheck(GetTracer(), kSourceFile, __LINE__,
+                       "xmlStorageFactory->CreateXmlStorageFromIO(iio, false, storage.Ref())",
+                       xmlStorageFactory->CreateXmlStorageFromIO(iio.get(), false, storage.Ref()));
+        pyx::objptr_t<pyx::IStorageSerializer> storageSerializer;
+        if (PYX_SUCCEEDED(result))
+            result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
+                                "pyx::GetInterface(GetServiceLocator(), storageSerializer.Ref())",
+                                pyx::GetInterface(GetServiceLocator(), storageSerializer.Ref()));
+        if (PYX_SUCCEEDED(result)) {
+            const pyx::anydescrptr_t<void> holderPtr(const_cast<detail::InventoryHolder*>(&holder),
+                                                     descr);
+            result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
+                                "storageSerializer->Serialize(holderPtr, storage)",
+                                storageSerializer->Serialize(holderPtr, storage.get()));
+        }
+        if (PYX_SUCCEEDED(result))
+            result = TraceCheck(GetTracer(), kSourceFile, __LINE__, "storage->Flush()",
+                                storage->Flush());
+    }
+    if (PYX_SUCCEEDED(result))
+        result = TraceCheck(GetTracer(), kSourceFile, __LINE__, "iio->Flush()", iio->Flush());
+    iio.reset();
+    if (PYX_SUCCEEDED(result) && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        result = pyx::ResultFromWin32Error(win32::Win32ErrorFromErrno(errno));
+        TraceCheck(GetTracer(), kSourceFile, __LINE__, "rename(temporary, fileName)", result);
+    }
+    if (PYX_FAILED(result))
+        ::unlink(temporary.c_str());
+    return result;
+}
+
+result_t Inventory::LoadFromStorage(detail::InventoryHolder& holder, bool& nothingStored)
+{
+    nothingStored = false;
+    result_t result = pyx::sOK;
+    const pyx::SerObjDescriptorEntry* descr =
+        HolderDescriptor(GetServiceLocator(), GetTracer(), result);
+    if (!descr)
+        return result;
+    pyx::objptr_t<pyx::IPersistentStorageService> storage;
+    result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
+                        "pyx::GetInterface(GetServiceLocator(), storage.Ref())",
+                        pyx::GetInterface(GetServiceLocator(), storage.Ref()));
+    if (PYX_FAILED(result))
+        return result;
+    pyx::objptr_t<pyx::IStorage> node;
+    result =
+        TraceCheck(GetTracer(), kSourceFile, __LINE__,
+                   "pyx::storage::GetOrAppendNode(storage, \"vzm_inventory_tree\", node.Ref())",
+                   pyx::storage::GetOrAppendNode(storage.get(), kInventoryNodeName, node.Ref()));
+    if (PYX_FAILED(result))
+        return result;
+
+    // The part count of the last save; an older save has none.
+    uint32_t partCount = 0;
+    variant_t countValue = variant_t::MakeReference(&partCount);
+    const result_t counted = node->GetValue(kPartCountValueName, &countValue, 0);
+    const bool hasCount = PYX_SUCCEEDED(counted);
+    if (!hasCount && !IsMissing(counted))
+        return TraceCheck(GetTracer(), kSourceFile, __LINE__,
+                          "node->GetValue(kPartCountValueName, &countValue, 0)", counted);
+    if (hasCount && partCount == kSaveInProgress) {
+        TraceCheckFalse(GetTracer(), kSourceFile, __LINE__, "partCount != kSaveInProgress");
+        return pyx::eBasesCorrupted;
+    }
+
+    pyx::objptr_t<pyx::ISerializableDataStorage> serializableDataStorage;
+    result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
+                        "helpers::CreateSerializableDataStorage(GetServiceLocator(), node, "
+                        "serializableDataStorage.Ref())",
+                        helpers::CreateSerializableDataStorage(GetServiceLocator(), node.get(),
+                                                               serializableDataStorage.Ref()));
+    if (PYX_FAILED(result))
+        return result;
+
+    for (uint32_t i = 0;; ++i) {
+        if (hasCount && i == partCount)
+            break;
+        const detail::InventoryHolder empty;
+        pyx::anydescrptr_holder_t<void> part;
+        part.CopyFrom(&empty, descr, GetAllocator());
+        const result_t res = serializableDataStorage->GetData(GetNodeName(i), part);
+        if (res == pyx::eNotFound || res == pyx::ePathNotFound) {
+            if (!hasCount) {
+                nothingStored = i == 0;
+                break;
+            }
+            // A counted save must have every part.
+            TraceCheck(GetTracer(), kSourceFile, __LINE__, "res", res);
+            return pyx::eBasesCorrupted;
+        }
+        if (PYX_FAILED(res))
+            return TraceCheck(GetTracer(), kSourceFile, __LINE__, "res", res);
+        if (part.type_id() != pyx::SerObjId_Unqualified<detail::InventoryHolder>::eIID)
+            return TraceCheck(GetTracer(), kSourceFile, __LINE__, "res", pyx::eInvalidType);
+        auto& read = *static_cast<detail::InventoryHolder*>(part.get());
+        if (i == 0)
+            holder.rootId = read.rootId;
+        for (MobId& id : read.mobList)
+            holder.mobList.push_back(std::move(id));
+        for (auto& link : read.parentsList)
+            holder.parentsList.push_back(std::move(link));
+        for (auto& data : read.dataList)
+            holder.dataList.push_back(std::move(data));
+        pyx::detail::TraceLine(
+            GetTracer(), pyx::trace_level::Detail,
+            "LoadFromXmlFileImpl.LoadFromXmlFile: ", static_cast<unsigned long long>(i),
+            " mobList.size=", static_cast<unsigned long long>(holder.mobList.size()),
+            ", parentsList.size=", static_cast<unsigned long long>(holder.parentsList.size()),
+            ", dataList.size=", static_cast<unsigned long long>(holder.dataList.size()));
+    }
+    if (hasCount && partCount == 0)
+        nothingStored = true;
+    return pyx::sOK;
+}
+
+result_t Inventory::LoadFromXml(const pyx::string16_t& path, detail::InventoryHolder& holder)
+{
+    result_t result = pyx::sOK;
+    const pyx::SerObjDescriptorEntry* descr =
+        HolderDescriptor(GetServiceLocator(), GetTracer(), result);
+    if (!descr)
+        return result;
+    std::string target;
+    if (PYX_FAILED(pyx::text::Utf16ToUtf8(path.data(), path.data() + path.size(), target, 0)) ||
+        !IsAcceptedPath(target)) {
+        TraceCheckFalse(GetTracer(), kSourceFile, __LINE__, "IsAcceptedPath(fileName)");
+        return pyx::eInvalidArgument;
+    }
+    pyx::objptr_t<pyx::IXmlStorageFactory> xmlStorageFactory;
+    result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
+                        "pyx::GetInterface(GetServiceLocator(), xmlStorageFactory.Ref())",
+                        pyx::GetInterface(GetServiceLocator(), xmlStorageFactory.Ref()));
+    if (PYX_FAILED(result))
+        return result;
+    pyx::objptr_t<pyx::IStorage> storage;
+    result =
+        TraceCheck(GetTracer(), kSourceFile, __LINE__,
+                   "xmlStorageFactory->CreateXmlStorageFromFile(fileName, false, "
+                   "storage.Ref())",
+                   xmlStorageFactory->CreateXmlStorageFromFile(path.c_str(), false, storage.Ref()));
+    if (PYX_FAILED(result))
+        return result;
+    pyx::objptr_t<pyx::IStorageSerializer> storageSerializer;
+    result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
+                        "pyx::GetInterface(GetServiceLocator(), storageSerializer.Ref())",
+                        pyx::GetInterface(GetServiceLocator(), storageSerializer.Ref()));
+    if (PYX_FAILED(result))
+        return result;
+    pyx::anydescrptr_holder_t<void> holderPtr;
+    holderPtr.CopyFrom(&holder, descr, GetAllocator());
+    result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
+                        "storageSerializer->Deserialize(holderPtr, storage)",
+                        storageSerializer->Deserialize(holderPtr, storage.get()));
+    if (PYX_FAILED(result))
+        return result;
+    if (holderPtr.type_id() != pyx::SerObjId_Unqualified<detail::InventoryHolder>::eIID)
+        return pyx::eInvalidType;
+    holder = std::move(*static_cast<detail::InventoryHolder*>(holderPtr.get()));
+    return pyx::sOK;
+}
+
+result_t Inventory::BuildTree(detail::InventoryHolder& holder, Tree& tree)
+{
+    for (MobId& id : holder.mobList) {
+        const auto res = tree.nodes.insert(id);
+        if (!res.second) {
+            TraceCheckFalse(GetTracer(), kSourceFile, __LINE__, "res.second");
+            return pyx::eFound;
+        }
+    }
+    const auto known = [&tree](const MobId& id) { return tree.nodes.count(id) != 0; };
+    for (auto& link : holder.parentsList) {
+        if (!known(link.child) || !known(link.parent)) {
+            TraceCheckFalse(GetTracer(), kSourceFile, __LINE__,
+                            "known(record.child) && known(record.parent)");
+            return pyx::eInvalidArgument;
+        }
+        const auto res1 = tree.parents.emplace(link.child, link.parent);
+        if (!res1.second) {
+            TraceCheckFalse(GetTracer(), kSourceFile, __LINE__, "res1.second");
+            return pyx::eFound;
+        }
+        const auto res2 = tree.children[link.parent].insert(link.child);
+        if (!res2.second) {
+            TraceCheckFalse(GetTracer(), kSourceFile, __LINE__, "res2.second");
+            return pyx::eFound;
+        }
+    }
+    for (auto& data : holder.dataList) {
+        if (!known(data.mobId)) {
+            TraceCheckFalse(GetTracer(), kSourceFile, __LINE__, "known(record.mobId)");
+            return pyx::eInvalidArgument;
+        }
+        const auto res = tree.properties.emplace(PropKey(data.mobId, data.propId), Value());
+        if (!res.second) {
+            TraceCheckFalse(GetTracer(), kSourceFile, __LINE__, "res.second");
+            return pyx::eFound;
+        }
+        res.first->second = std::make_shared<const variant_t>(std::move(data.data));
+    }
+    if (!holder.rootId.empty() && !known(holder.rootId)) {
+        TraceCheckFalse(GetTracer(), kSourceFile, __LINE__, "known(holder.rootId)");
+        return pyx::eInvalidArgument;
+    }
+    // Every chain of parents must end: 1 marks a node on the chain being
+    // walked, 2 a node whose chain is known to end.
+    std::map<MobId, int, MobIdLess> state;
+    for (const auto& link : tree.parents) {
+        std::vector<const MobId*> chain;
+        const MobId* current = &link.first;
+        for (;;) {
+            int& mark = state[*current];
+            if (mark == 2)
+                break;
+            if (mark == 1) {
+                TraceCheckFalse(GetTracer(), kSourceFile, __LINE__, "!IsCycle(record.child)");
+                return pyx::eInvalidArgument;
+            }
+            mark = 1;
+            chain.push_back(current);
+            const auto parent = tree.parents.find(*current);
+            if (parent == tree.parents.end())
+                break;
+            current = &parent->second;
+        }
+        for (const MobId* id : chain)
+            state[*id] = 2;
+    }
+    tree.root = holder.rootId;
+    return pyx::sOK;
+}
+
+result_t Inventory::LoadFromFile(const pyx::string16_t& path)
+{
+    if (IsSealed())
+        return pyx::eInvalidState;
+    return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
+        detail::InventoryHolder holder;
+        bool nothingStored = false;
+        result_t result =
+            path.empty() ? LoadFromStorage(holder, nothingStored) : LoadFromXml(path, holder);
+        if (PYX_FAILED(result))
+            return result;
+        Tree tree;
+        if (!nothingStored) {
+            result = BuildTree(holder, tree);
+            if (PYX_FAILED(result))
+                return result;
+        }
+        m_tree = std::move(tree);
+        return pyx::sOK;
+    });
+}
+
+} // namespace inventory
+} // namespace vzm

@@ -1,0 +1,201 @@
+#include <console/params_file.h>
+
+#include <testsupport/temp_env.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sys/stat.h>
+
+namespace {
+
+using VDPAR::Params;
+using VDPAR::Value;
+using VDSTD::CAutoPtr;
+
+// The console error a call raises: code and message.
+template <class Call> std::pair<int, std::string> Raised(Call&& call)
+{
+    try {
+        call();
+    } catch (VDERR::Error* error) {
+        std::pair<int, std::string> out{error ? error->GetCode() : -1, ""};
+        if (error && error->GetMessage())
+            out.second = VDSTD::W2A(error->GetMessage());
+        if (error)
+            error->Release();
+        return out;
+    }
+    return {0, ""};
+}
+
+void Put(Params& params, const char16_t* name, Value* adopted)
+{
+    CAutoPtr<Value> value(adopted);
+    params.SetValue(name, value.get());
+}
+
+double DoubleBits(uint64_t bits)
+{
+    double value;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+float FloatBits(uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+// Every kind of value the console has, and the awkward ones among them.
+CAutoPtr<Params> EveryKind()
+{
+    CAutoPtr<VDPAR::ValuesFactory> f(VDPAR_CreateValuesFactory());
+    CAutoPtr<Params> p(VDPAR_CreateParams());
+    const char16_t lone[] = {u'a', 0xDC00, u'b', 0xD800, 0};
+    const unsigned char bytes[] = {0x00, 0xFF, 0x10};
+    Put(*p, u"z-first", f->CreateEmpty()); // order is kept, not sorted
+    Put(*p, u"text", f->CreateString(u"quote \" backslash \\ tab \t grüß 😀"));
+    Put(*p, u"empty text", f->CreateString(u""));
+    Put(*p, u"no text", f->CreateString(nullptr));
+    Put(*p, u"lone surrogates", f->CreateString(lone));
+    Put(*p, u"flag", f->CreateBool(true));
+    Put(*p, u"int min", f->CreateInt(std::numeric_limits<int32_t>::min()));
+    Put(*p, u"long min", f->CreateLong(std::numeric_limits<int64_t>::min()));
+    Put(*p, u"long max", f->CreateLong(std::numeric_limits<int64_t>::max()));
+    Put(*p, u"when", f->CreateDateTime(-1));
+    Put(*p, u"date", f->CreateDate("2024-01-02 \x01\xFF"));
+    Put(*p, u"no date", f->CreateDate(nullptr));
+    Put(*p, u"blob", f->CreateBlob(bytes, 3));
+    Put(*p, u"empty blob", f->CreateBlob(nullptr, 0));
+    Put(*p, u"minus zero", f->CreateDouble(-0.0));
+    Put(*p, u"nan payload", f->CreateDouble(DoubleBits(0x7FF8000000000123ULL)));
+    Put(*p, u"subnormal", f->CreateDouble(DoubleBits(1)));
+    Put(*p, u"float nan", f->CreateFloat(FloatBits(0xFFC00001u)));
+    Put(*p, u"no container", f->CreateParamsValue(nullptr));
+    CAutoPtr<Params> nested(VDPAR_CreateParams());
+    Put(*nested, u"", f->CreateInt(1)); // the empty name
+    Put(*p, u"nested", f->CreateParamsValue(nested.get()));
+    Put(*p, u"empty array", f->CreateArray(0));
+    CAutoPtr<Value> sparse(f->CreateArray(5));
+    sparse->SetAt(3, CAutoPtr<Value>(f->CreateString(u"three")).get());
+    CAutoPtr<Params> inArray(VDPAR_CreateParams());
+    Put(*inArray, u"x", f->CreateBool(false));
+    sparse->SetAt(4, CAutoPtr<Value>(f->CreateParamsValue(inArray.get())).get());
+    p->SetValue(u"sparse", sparse.get());
+    return p;
+}
+
+bool SameBits(const Params& a, const Params& b)
+{
+    // Compare treats values by type and bit pattern, recursively.
+    return a.Compare(&b) == 0 && b.Compare(&a) == 0;
+}
+
+TEST(ParamsFile, EveryTreeSurvivesAWriteAndARead)
+{
+    CAutoPtr<Params> tree = EveryKind();
+    const std::string text = VDPAR::WriteParamsText(tree.get());
+    CAutoPtr<Params> back(VDPAR::ReadParamsText(text));
+    EXPECT_TRUE(SameBits(*tree, *back)) << text;
+    VDSTD::AKWSTRARR names;
+    back->GetNames(&names);
+    ASSERT_GT(names.count, 0u);
+    EXPECT_EQ(std::u16string(names.At(0)), u"z-first");
+    VDSTD_FreeArrayWSTR(&names);
+    // Writing what was read gives the same bytes.
+    EXPECT_EQ(VDPAR::WriteParamsText(back.get()), text);
+}
+
+TEST(ParamsFile, NestingIsLimited)
+{
+    auto nested = [](size_t depth) {
+        CAutoPtr<Params> root(VDPAR_CreateParams());
+        Params* current = root.get();
+        for (size_t level = 1; level < depth; ++level) {
+            CAutoPtr<Params> child(VDPAR_CreateParams());
+            Put(*current, u"n", VDPAR::CreateValue(child.get()));
+            current = child.get();
+        }
+        return root;
+    };
+    CAutoPtr<Params> deepest = nested(VDPAR::kMaxParamsDepth);
+    const std::string text = VDPAR::WriteParamsText(deepest.get());
+    CAutoPtr<Params> back(VDPAR::ReadParamsText(text));
+    EXPECT_TRUE(SameBits(*deepest, *back));
+
+    CAutoPtr<Params> tooDeep = nested(VDPAR::kMaxParamsDepth + 1);
+    EXPECT_EQ(Raised([&] { VDPAR::WriteParamsText(tooDeep.get()); }).first,
+              VDERR::kParamsFileSyntax);
+    // The same text by hand: one more level than allowed.
+    std::string deeper = "VDPARAMS 1\n";
+    for (size_t i = 0; i < VDPAR::kMaxParamsDepth; ++i)
+        deeper += "{\"n\": params ";
+    deeper += "{}";
+    for (size_t i = 0; i < VDPAR::kMaxParamsDepth; ++i)
+        deeper += "}";
+    EXPECT_EQ(Raised([&] { CAutoPtr<Params> p(VDPAR::ReadParamsText(deeper)); }).first,
+              VDERR::kParamsFileSyntax);
+}
+
+TEST(ParamsFile, TheReaderIsStrictAndNamesThePosition)
+{
+    struct Row
+    {
+        const char* text;
+        const char* where;
+    };
+    const Row rows[] = {
+        {"VDPARAMS 1\n{\n  \"a\": int 5\n", "line 4, column 1"}, // truncated
+        {"VDPARAMS 2\n{}\n", "line 1, column 1"},
+        {"VDPARAMS 1\n{\n  \"a\": int 2147483648\n}\n", "line 3, column 12"},
+        {"VDPARAMS 1\n{\n  \"a\": int 1\n  \"a\": int 2\n}\n", "line 4, column 3"},
+        {"VDPARAMS 1\n{\n  \"a\": number 1\n}\n", "line 3, column 8"},
+        {"VDPARAMS 1\n{\n  \"a\": string \"x\\u0000\"\n}\n", "line 3"},
+        {"VDPARAMS 1\n{\n  \"a\": array 2 [\n    2: int 1\n  ]\n}\n", "line 4"},
+        {"VDPARAMS 1\n{\n  \"a\": array 3 [\n    1: int 1\n    0: int 1\n  ]\n}\n", "line 5"},
+        {"VDPARAMS 1\n{\n  \"a\": blob \"ABC\"\n}\n", "line 3"},
+        {"VDPARAMS 1\n{\n  \"a\": double 0x1\n}\n", "line 3"},
+        {"VDPARAMS 1\n{\n  \"\xC3\": int 1\n}\n", "line 3"},
+        {"VDPARAMS 1\n{}\n{}\n", "line 3, column 1"},
+        {"VDPARAMS 1\n{\n  \"a\": array 16777217 [\n  ]\n}\n", "line 3"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const auto raised = Raised([&] { CAutoPtr<Params> p(VDPAR::ReadParamsText(row.text)); });
+        EXPECT_EQ(raised.first, VDERR::kParamsFileSyntax);
+        EXPECT_NE(raised.second.find(row.where), std::string::npos) << raised.second;
+    }
+}
+
+TEST(ParamsFile, FilesAreReplacedWhole)
+{
+    testsupport::TempFolder env;
+    const std::string path = env / "policy.vdparams";
+    {
+        std::ofstream old(path);
+        old << "something else entirely";
+    }
+    chmod(path.c_str(), 0644);
+    CAutoPtr<Params> tree = EveryKind();
+    VDPAR::WriteParamsFile(path, tree.get());
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    CAutoPtr<Params> back(VDPAR::ReadParamsFile(path));
+    EXPECT_TRUE(SameBits(*tree, *back));
+
+    EXPECT_EQ(Raised([&] { CAutoPtr<Params> p(VDPAR::ReadParamsFile(path + ".missing")); }).first,
+              VDERR::kParamsFileIo);
+    EXPECT_EQ(Raised([&] { VDPAR::WriteParamsFile(env / "no/such/dir/x", tree.get()); }).first,
+              VDERR::kParamsFileIo);
+    // The failed write left the old file alone.
+    CAutoPtr<Params> still(VDPAR::ReadParamsFile(path));
+    EXPECT_TRUE(SameBits(*tree, *still));
+}
+
+} // namespace
