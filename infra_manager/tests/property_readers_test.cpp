@@ -1,6 +1,7 @@
 #include "property_readers.h"
 
-#include <pyx_host/xml_services.h>
+#include "object_updates_fixture.h"
+
 #include <testsupport/recording_tracer.h>
 
 #include <gtest/gtest.h>
@@ -26,27 +27,13 @@ std::u16string U(const string16_t& text)
 class ReadersTest : public ::testing::Test
 {
 protected:
-    // A simple property: its text value.
     void Text(const char* name, const char16_t* value)
     {
-        vzm::ObjectPropertyUpdate property;
-        property.name = name;
-        property.value = value;
-        properties.push_back(std::move(property));
+        update_test::AddText(properties, name, value);
     }
-    // A structured property: the element's XML.
     void Xml(const char* name, const std::string& inner)
     {
-        const std::string text =
-            std::string("<property name=\"") + name + "\">" + inner + "</property>";
-        pyx::objptr_t<pyx::IStorage> storage;
-        ASSERT_EQ(pyx_host::xml::ParseMemoryStorage(text.data(), text.size(), true, storage.Ref()),
-                  pyx::sOK);
-        vzm::ObjectPropertyUpdate property;
-        property.name = name;
-        property.node = pyx::storage::Node(storage);
-        property.complex = true;
-        properties.push_back(std::move(property));
+        update_test::AddXml(properties, name, inner);
     }
     bool Traced(uint32_t level, const std::string& part) const
     {
