@@ -60,6 +60,116 @@ private:
     pyx::detail::RefCount m_refs;
 };
 
+// A builder that forwards to the store's own and fails the named call once.
+class FailingBuilder final : public vzm::inventory::IInventoryBuilder
+{
+public:
+    FailingBuilder(objptr_t<vzm::inventory::IInventoryBuilder> real, std::string failOn)
+        : m_real(std::move(real)), m_failOn(std::move(failOn))
+    {
+    }
+    uint32_t AddRef() override { return m_refs.Increment(); }
+    uint32_t Release() override
+    {
+        const uint32_t left = m_refs.Decrement();
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    pyx::result_t QueryInterface(pyx::iid_t iid, void** out) override
+    {
+        if (iid != 0 && iid != IID)
+            return pyx::eInterfaceNotSupported;
+        AddRef();
+        *out = this;
+        return pyx::sOK;
+    }
+    pyx::result_t GetInventory(IInventory** inventory) override
+    {
+        return m_real->GetInventory(inventory);
+    }
+    pyx::result_t GetMobIdConverter(vzm::inventory::IMobIdConverter** converter) override
+    {
+        return m_real->GetMobIdConverter(converter);
+    }
+    pyx::result_t Commit() override { return Fails("Commit") ? kFailure : m_real->Commit(); }
+    pyx::result_t AddMobId(const string8_t& id) override
+    {
+        return Fails("AddMobId") ? kFailure : m_real->AddMobId(id);
+    }
+    pyx::result_t SetParent(const string8_t& id, const string8_t& parent) override
+    {
+        return Fails("SetParent") ? kFailure : m_real->SetParent(id, parent);
+    }
+    pyx::result_t SetRoot(const string8_t& id) override
+    {
+        return Fails("SetRoot") ? kFailure : m_real->SetRoot(id);
+    }
+    pyx::result_t SetData(const string8_t& id, uint32_t propId,
+                          const pyx::types::variant_t& value) override
+    {
+        return Fails("SetData") ? kFailure : m_real->SetData(id, propId, value);
+    }
+
+    static constexpr pyx::result_t kFailure = pyx::eAccessDenied;
+
+private:
+    bool Fails(const char* call) { return m_failOn == call; }
+
+    objptr_t<vzm::inventory::IInventoryBuilder> m_real;
+    std::string m_failOn;
+    pyx::detail::RefCount m_refs{1};
+};
+
+// The store's manager, with builders that fail one call.
+class FailingManager final : public vzm::inventory::IInventoryManager
+{
+public:
+    explicit FailingManager(vzm::inventory::IInventoryManager* real) : m_real(real) {}
+    uint32_t AddRef() override { return m_refs.Increment(); }
+    uint32_t Release() override { return m_refs.Decrement(); }
+    pyx::result_t QueryInterface(pyx::iid_t iid, void** out) override
+    {
+        if (iid != 0 && iid != IID)
+            return pyx::eInterfaceNotSupported;
+        AddRef();
+        *out = this;
+        return pyx::sOK;
+    }
+    pyx::result_t GetInventoryView(IInventory** inventory) override
+    {
+        return m_real->GetInventoryView(inventory);
+    }
+    pyx::result_t CreateInventoryUpdater(vzm::inventory::IInventoryUpdater** updater) override
+    {
+        return m_real->CreateInventoryUpdater(updater);
+    }
+    pyx::result_t BuildNewInventory(vzm::inventory::IInventoryBuilder** builder) override
+    {
+        objptr_t<vzm::inventory::IInventoryBuilder> real;
+        const pyx::result_t result = m_real->BuildNewInventory(real.Ref());
+        if (PYX_FAILED(result))
+            return result;
+        *builder = new FailingBuilder(std::move(real), failOn);
+        return pyx::sOK;
+    }
+    pyx::result_t
+    CreateInventoryDiffBuilder(vzm::inventory::IInventoryDiffBuilder** builder) override
+    {
+        return m_real->CreateInventoryDiffBuilder(builder);
+    }
+    pyx::result_t GetFullInventory(IInventory** inventory) override
+    {
+        return m_real->GetFullInventory(inventory);
+    }
+
+    std::string failOn;
+
+private:
+    vzm::inventory::IInventoryManager* m_real;
+    pyx::detail::RefCount m_refs;
+};
+
 vzm::ObjectUpdate Update(const char* type, const char* id)
 {
     vzm::ObjectUpdate update;
@@ -301,6 +411,31 @@ TEST_F(HandlerTest, ABadValueDoesNotEndTheBatch)
     AddText(batch.addObjects[5].properties, "hardware.cpuInfo.numCpuCores", u"");
     const objptr_t<IInventory> inventory = Process(batch, true);
     EXPECT_EQ(Tree(inventory.get()), kFullTree);
+}
+
+TEST_F(HandlerTest, AFailedStorageCallCommitsNothing)
+{
+    FailingManager failing(manager.get());
+    services.locator.Withdraw(vzm::inventory::IInventoryManager::IID);
+    services.locator.Serve(vzm::inventory::IInventoryManager::IID, &failing);
+    for (const char* call : {"AddMobId", "SetData", "SetParent", "SetRoot", "Commit"}) {
+        failing.failOn = call;
+        events.servers.clear();
+        IInventory* inventory = nullptr;
+        try {
+            handler->ProcessUpdates(FullBatch(), info, true, &inventory);
+            ADD_FAILURE() << call << " failed and the batch went on";
+        } catch (const pyx::CheckResultFailedException& e) {
+            EXPECT_EQ(e.GetCode(), FailingBuilder::kFailure) << call;
+        }
+        EXPECT_EQ(inventory, nullptr) << call;
+        EXPECT_TRUE(events.servers.empty()) << call;
+        pyx::types::vector_t<string8_t> ids;
+        Current()->GetAllMobIds(ids);
+        EXPECT_TRUE(ids.empty()) << call << ": nothing committed";
+    }
+    services.locator.Withdraw(vzm::inventory::IInventoryManager::IID);
+    services.locator.Serve(vzm::inventory::IInventoryManager::IID, manager.get());
 }
 
 } // namespace
