@@ -170,7 +170,7 @@ Context::Context(pyx::IServiceLocator* locator, std::shared_ptr<INodeConverter> 
                            ": Context has been initialized.");
 }
 
-void Context::Put(const string8& id, uint32_t kind, std::shared_ptr<inventory::MobInfoBase> object,
+bool Context::Put(const string8& id, uint32_t kind, std::shared_ptr<inventory::MobInfoBase> object,
                   State state)
 {
     auto found = m_items.find(id);
@@ -179,11 +179,18 @@ void Context::Put(const string8& id, uint32_t kind, std::shared_ptr<inventory::M
         item.kind = kind;
         item.object = std::move(object);
         SetState(id, item, state);
-        return;
+        return true;
+    }
+    if (found->second.kind != kind) {
+        pyx::detail::TraceLine(m_tracer.get(), 500, __PRETTY_FUNCTION__, ": Object '", id,
+                               "' is a ", KindName(found->second.kind), ", the ", KindName(kind),
+                               " of the same id is not applied.");
+        return false;
     }
     found->second.object = std::move(object);
     if (found->second.state == Steady)
         SetState(id, found->second, Modified);
+    return true;
 }
 
 void Context::SetState(const string8& id, Item& item, State state)

@@ -129,11 +129,13 @@ public:
         return item ? std::dynamic_pointer_cast<T>(item->object) : nullptr;
     }
     // Puts `object` under its mobId with the kind of T by the put rule, then
-    // sets its parent link to the object's `parent`.
+    // sets its parent link to the object's `parent`. An item of another kind
+    // keeps its object (traced at level 500): an item holds the class of its
+    // kind, which is what it is written back as.
     template <class T> void Put(const std::shared_ptr<T>& object)
     {
-        Put(object->mobId, KindOfClass<T>::value, object, Added);
-        SetParent(object->mobId, object->parent);
+        if (Put(object->mobId, KindOfClass<T>::value, object, Added))
+            SetParent(object->mobId, object->parent);
     }
     void AddVCenter(const std::shared_ptr<vcenter::mob_info::VCenter>& object) { Put(object); }
     std::vector<std::shared_ptr<vcenter::mob_info::VirtualMachine>>
@@ -142,7 +144,7 @@ public:
     static const char* KindName(uint32_t kind) noexcept;
 
 private:
-    void Put(const pyx::types::string8_t& id, uint32_t kind,
+    bool Put(const pyx::types::string8_t& id, uint32_t kind,
              std::shared_ptr<inventory::MobInfoBase> object, State state);
     bool Living(const pyx::types::string8_t& id) const;
     pyx::types::string8_t* ParentField(Item& item) const;

@@ -260,6 +260,12 @@ TEST_F(ContextTest, ThePutRule)
             context->Put(Make<mob::VirtualMachine>(row.id, "pool"));
         EXPECT_EQ(context->FindItem(string8_t(row.id))->state, row.after) << row.id;
     }
+    // An object of another kind under the same id leaves the item as it is.
+    context->Put(Make<mob::Folder>("vc", "elsewhere"));
+    EXPECT_NE(context->Get<mob::VCenter>(string8_t("vc")), nullptr);
+    EXPECT_EQ(context->FindItem(string8_t("vc"))->state, Context::Steady);
+    EXPECT_EQ(Parent(*context, "vc"), "(none)");
+    EXPECT_TRUE(Traced(500, "Object 'vc' is a VCenter, the Folder of the same id is not applied."));
     EXPECT_TRUE(Traced(800, "Object 'new' marked as added."));
     EXPECT_TRUE(Traced(800, "Object 'vmf' marked as modified."));
     // Get hands out the item's own object, and only as its class.
