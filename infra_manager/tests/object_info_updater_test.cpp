@@ -269,6 +269,19 @@ TEST_F(UpdaterTest, AFailedCommitKeepsEverythingForARetry)
     EXPECT_EQ(std::find(links.begin(), links.end(), "vm-4->-"), links.end());
 }
 
+TEST_F(UpdaterTest, ASecondBuildNewStartsAfresh)
+{
+    auto transaction = Transaction();
+    Records first = Tree("cr");
+    ASSERT_EQ(transaction->BuildNew(string8_t("vc"), first), pyx::sOK);
+    Records second;
+    second.push_back({string8_t(), Make<mob::VCenter>("vc", 1)});
+    second.push_back({string8_t(), Make<mob::Folder>("only", 2, "vc")});
+    ASSERT_EQ(transaction->BuildNew(string8_t("vc"), second), pyx::sOK);
+    ASSERT_EQ(transaction->Commit(), pyx::sOK);
+    EXPECT_EQ(Links(), (std::vector<std::string>{"only->vc", "vc->-"}));
+}
+
 TEST_F(UpdaterTest, CyclesEndWithoutAParent)
 {
     auto transaction = Transaction();
