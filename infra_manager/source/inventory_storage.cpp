@@ -5,6 +5,7 @@
 
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace vzm {
 namespace vcenter_facade_detail {
@@ -85,9 +86,10 @@ template <class T> InfoHolder Storage<T>::GetInfo(const string8& id)
     return info;
 }
 
-template <class T> void Storage<T>::SetInfo(const string8& id, const InfoHolder& info)
+template <class T> void Storage<T>::SetInfo(const string8& id, InfoHolder info)
 {
-    const pyx::result_t result = SetObjectData(id, kObjectDataPropId, m_target.get(), info);
+    const pyx::result_t result =
+        SetObjectData(id, kObjectDataPropId, m_target.get(), std::move(info));
     if (PYX_FAILED(result))
         Fail(__LINE__, result, "Unable to set inventory data for '" + S(id) + "' object.");
     pyx::detail::TraceLine(m_tracer.get(), 800, __PRETTY_FUNCTION__, ": Data for '", id,

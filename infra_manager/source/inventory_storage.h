@@ -31,7 +31,8 @@ public:
     virtual void Add(const pyx::types::string8_t& id) = 0;
     virtual void Delete(const pyx::types::string8_t& id) = 0;
     virtual InfoHolder GetInfo(const pyx::types::string8_t& id) = 0;
-    virtual void SetInfo(const pyx::types::string8_t& id, const InfoHolder& info) = 0;
+    // Takes `info` over: the value goes into the inventory without a copy.
+    virtual void SetInfo(const pyx::types::string8_t& id, InfoHolder info) = 0;
     virtual std::optional<pyx::types::string8_t> GetParent(const pyx::types::string8_t& id) = 0;
     virtual void SetParent(const pyx::types::string8_t& id,
                            const pyx::types::string8_t& parent) = 0;
@@ -56,7 +57,7 @@ public:
     void Add(const pyx::types::string8_t& id) override;
     void Delete(const pyx::types::string8_t& id) override;
     InfoHolder GetInfo(const pyx::types::string8_t& id) override;
-    void SetInfo(const pyx::types::string8_t& id, const InfoHolder& info) override;
+    void SetInfo(const pyx::types::string8_t& id, InfoHolder info) override;
     std::optional<pyx::types::string8_t> GetParent(const pyx::types::string8_t& id) override;
     void SetParent(const pyx::types::string8_t& id, const pyx::types::string8_t& parent) override;
     std::optional<pyx::types::string8_t> GetRoot() override;

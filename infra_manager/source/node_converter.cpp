@@ -3,6 +3,8 @@
 #include <pyx/exceptions.h>
 #include <pyx/variant.h>
 
+#include <utility>
+
 #include <new>
 
 namespace vzm {
@@ -44,11 +46,10 @@ uint32_t KindOfType(pyx::types::serid_t typeId) noexcept
 
 template <class Target>
 pyx::result_t SetData(const pyx::types::string8_t& mobId, uint32_t propId, Target* target,
-                      const InfoHolder& data)
+                      const pyx::types::variant_t& value)
 {
     if (!target)
         return pyx::eInvalidArgument;
-    pyx::types::variant_t value{InfoHolder(data)};
     pyx::objptr_t<Target> held(target);
     return held->SetData(mobId, propId, value);
 }
@@ -127,13 +128,25 @@ uint32_t KindOf(const InfoHolder& data) noexcept
 pyx::result_t SetObjectData(const pyx::types::string8_t& mobId, uint32_t propId,
                             inventory::IInventoryBuilder* target, const InfoHolder& data)
 {
-    return SetData(mobId, propId, target, data);
+    return SetData(mobId, propId, target, pyx::types::variant_t(data));
 }
 
 pyx::result_t SetObjectData(const pyx::types::string8_t& mobId, uint32_t propId,
                             inventory::IInventoryUpdater* target, const InfoHolder& data)
 {
-    return SetData(mobId, propId, target, data);
+    return SetData(mobId, propId, target, pyx::types::variant_t(data));
+}
+
+pyx::result_t SetObjectData(const pyx::types::string8_t& mobId, uint32_t propId,
+                            inventory::IInventoryBuilder* target, InfoHolder&& data)
+{
+    return SetData(mobId, propId, target, pyx::types::variant_t(std::move(data)));
+}
+
+pyx::result_t SetObjectData(const pyx::types::string8_t& mobId, uint32_t propId,
+                            inventory::IInventoryUpdater* target, InfoHolder&& data)
+{
+    return SetData(mobId, propId, target, pyx::types::variant_t(std::move(data)));
 }
 
 pyx::result_t GetObjectData(inventory::IInventory* inventory, const pyx::types::string8_t& mobId,

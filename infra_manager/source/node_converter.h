@@ -122,6 +122,11 @@ pyx::result_t SetObjectData(const pyx::types::string8_t& mobId, uint32_t propId,
                             inventory::IInventoryBuilder* target, const InfoHolder& data);
 pyx::result_t SetObjectData(const pyx::types::string8_t& mobId, uint32_t propId,
                             inventory::IInventoryUpdater* target, const InfoHolder& data);
+// The same, handing `data` itself to the variant.
+pyx::result_t SetObjectData(const pyx::types::string8_t& mobId, uint32_t propId,
+                            inventory::IInventoryBuilder* target, InfoHolder&& data);
+pyx::result_t SetObjectData(const pyx::types::string8_t& mobId, uint32_t propId,
+                            inventory::IInventoryUpdater* target, InfoHolder&& data);
 // Reads the node's property into `data` as a deep copy; on a negative
 // result `data` is left as it was.
 pyx::result_t GetObjectData(inventory::IInventory* inventory, const pyx::types::string8_t& mobId,

@@ -93,7 +93,7 @@ public:
     void Add(const string8_t&) override {}
     void Delete(const string8_t&) override {}
     InfoHolder GetInfo(const string8_t& id) override;
-    void SetInfo(const string8_t&, const InfoHolder&) override {}
+    void SetInfo(const string8_t&, InfoHolder) override {}
     std::optional<string8_t> GetParent(const string8_t& id) override
     {
         const auto found = nodes.find(S(id));
