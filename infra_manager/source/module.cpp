@@ -2,6 +2,7 @@
 // class table, the unload check and the module's GetTracer.
 #include "facade_events_controller.h"
 #include "gui_facade_impl.h"
+#include "object_info_updater.h"
 #include "vc_facade_events_dispatcher.h"
 #include "vcenter_facade_switch.h"
 #include "vzm_server_facade.h"
@@ -18,6 +19,7 @@ const pyx::ClassEntry kClasses[] = {
     pyx::ClassEntryFor<vzm::VmProtectionInfoEventsDispatcher>(0x23C930A4u),
     pyx::ClassEntryFor<vzm::vcenter::facade::VzmServerFacade>(0x8DB3DA1Fu),
     pyx::ClassEntryFor<vzm::vcenter::facade::VCenterFacadeSwitch>(0x6A47135Cu),
+    pyx::ClassEntryFor<vzm::vcenter::ObjectInfoUpdater>(vzm::vcenter::ObjectInfoUpdater::kClassId),
 };
 
 } // namespace

@@ -1,0 +1,235 @@
+// B2a and B4: the committed inventory of one vCenter at its maxima (45,000
+// VMs, about 51,750 objects), each against zlib inflate plus a pugixml parse
+// of the same batch, measured in the same run.
+//   B2a: ProcessUpdates of the already-read first batch up to the commit.
+//   B4:  BuildNew plus Commit of the same records through the
+//        object-information updater.
+#include "object_info_updater.h"
+#include "vzm_server_client.h"
+#include "vzm_server_handler.h"
+
+#include "inventory_manager.h"
+
+#include <intaro_server/intaro_server.h>
+#include <network_services/http_client.h>
+#include <pyx/xml_storage.h>
+#include <pyx_host/xml_services.h>
+#include <testsupport/inventory_fixture.h>
+#include <testsupport/test_certificates.h>
+
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+using pyx::objptr_t;
+using Clock = std::chrono::steady_clock;
+
+std::string Inflate(const std::string& gz)
+{
+    z_stream stream{};
+    inflateInit2(&stream, 15 + 16);
+    std::string out;
+    char buffer[65536];
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
+    stream.avail_in = static_cast<uInt>(gz.size());
+    int code = Z_OK;
+    while (code == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        code = inflate(&stream, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - stream.avail_out);
+    }
+    inflateEnd(&stream);
+    return out;
+}
+
+double Seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The anchor: inflate and parse the batch's bytes.
+double Baseline(const std::string& gz, benchmark::State& state)
+{
+    const auto start = Clock::now();
+    const std::string text = Inflate(gz);
+    pugi::xml_document document;
+    if (!document.load_buffer(text.data(), text.size()))
+        state.SkipWithError("pugixml refused the batch");
+    benchmark::DoNotOptimize(document.first_child());
+    return Seconds(start);
+}
+
+class NoEvents final : public vzm::vcenter::IVcManagerEvents
+{
+public:
+    uint32_t AddRef() override { return 2; }
+    uint32_t Release() override { return 1; }
+    pyx::result_t QueryInterface(pyx::iid_t, void** out) override
+    {
+        *out = this;
+        return pyx::sOK;
+    }
+    pyx::result_t OnServerAdded(const pyx::types::string8_t&) override { return pyx::sOK; }
+};
+
+// The store, the handler's services and the first batch read by the client
+// from the stand-in.
+struct Road
+{
+    using Manager = pyx::Object<vzm::inventory::InventoryManager, pyx::LocatorObjectFactory>;
+
+    Road()
+    {
+        const testsupport::TestCertificates& certificates = testsupport::TestCertificates::Shared();
+        setenv(network_services::kExtraCaFileVariable, certificates.CaFile().c_str(), 1);
+        xml = intaro_server::GenerateFirstBatch(intaro_server::InventoryShape(), "1", false);
+        gz = intaro_server::Gzip(xml, 6);
+
+        store.locator.Serve(pyx::IStructMetaInfoRegistry::IID,
+                            static_cast<pyx::IStructMetaInfoRegistry*>(&store.registry));
+        store.locator.Serve(vzm::vcenter::IVcManagerEvents::IID, &events);
+        Manager* created = nullptr;
+        Manager::CreateObject(&store.locator, &created);
+        manager.Attach(static_cast<vzm::inventory::IInventoryManager*>(created));
+        store.locator.Serve(vzm::inventory::IInventoryManager::IID, manager.get());
+        network_services::CreateHttpClientFactory(nullptr, httpFactory);
+        store.locator.Serve(network_services::IHttpClientFactory::IID, httpFactory.get());
+        pyx_host::CreateXmlStorageFactory(&store.locator, xmlFactory.Ref());
+        xmlFactory->QueryInterface(pyx::IXmlStreamStorageFactory::IID, xmlStream.Ref());
+        store.locator.Serve(pyx::IXmlStreamStorageFactory::IID, xmlStream.get());
+
+        intaro_server::ServerOptions tls;
+        tls.certificateChainFile = certificates.ChainFile(testsupport::TestCertificates::kLeaf);
+        tls.keyFile = certificates.KeyFile(testsupport::TestCertificates::kLeaf);
+        intaro = std::make_unique<intaro_server::IntaroServer>(tls, intaro_server::IntaroOptions());
+        intaro_server::InfrastructureEntry entry;
+        entry.id = "vc-1";
+        entry.name = "vCenter one";
+        intaro->AddInfrastructure(entry);
+        intaro->SetInventoryBatches("vc-1", {xml}, {"1"});
+
+        vzm::RestClientSettings settings;
+        settings.address = intaro->Address().c_str();
+        client.Attach(new vzm::VzmServerClient(&store.locator, settings));
+        pyx::types::vector_t<vzm::InfrastructureListItem> list;
+        client->QueryInfrastructures(list);
+        client->UseInfrastructure(list[0]);
+        client->QueryInfrastructureInfo(info);
+        pyx::types::vector_t<vzm::FilterSpec> filters;
+        vzm::BuildInventoryFilterSpecs(filters);
+        const vzm::ObjectSetSpec set = vzm::BuildInventoryObjectSetSpec(info.rootId);
+        const auto synchronizer = client->CreateSynchronizerImpl(&set, filters);
+        client->PollInventorySync(synchronizer, pyx::types::string8_t(), batch);
+    }
+    ~Road()
+    {
+        client.reset();
+        intaro.reset();
+        for (pyx::iid_t iid :
+             {vzm::inventory::IInventoryManager::IID, vzm::vcenter::IVcManagerEvents::IID,
+              pyx::IStructMetaInfoRegistry::IID, network_services::IHttpClientFactory::IID,
+              pyx::IXmlStreamStorageFactory::IID})
+            store.locator.Withdraw(iid);
+        manager.reset();
+    }
+
+    inventory_test::Services store;
+    NoEvents events;
+    objptr_t<vzm::inventory::IInventoryManager> manager;
+    objptr_t<network_services::IHttpClientFactory> httpFactory;
+    objptr_t<pyx::IObject> xmlFactory;
+    objptr_t<pyx::IXmlStreamStorageFactory> xmlStream;
+    std::unique_ptr<intaro_server::IntaroServer> intaro;
+    objptr_t<vzm::VzmServerClient> client;
+    vzm::InfrastructureInfo info;
+    vzm::ObjectUpdates batch;
+    std::string xml;
+    std::string gz;
+};
+
+void BM_ProcessFirstBatch(benchmark::State& state)
+{
+    Road road;
+    road.store.tracer.SetMaxLevel(300);
+    using Handler = pyx::Object<vzm::VzmServerHandler, pyx::LocatorObjectFactory>;
+    double ours = 0, baseline = 0;
+    size_t objects = 0;
+    for (auto _ : state) {
+        Handler* handler = nullptr;
+        Handler::CreateObject(&road.store.locator, &handler);
+        const auto start = Clock::now();
+        objptr_t<vzm::inventory::IInventory> inventory;
+        handler->ProcessUpdates(road.batch, road.info, true, inventory.Ref());
+        ours += Seconds(start);
+        pyx::types::vector_t<pyx::types::string8_t> ids;
+        inventory->GetAllMobIds(ids);
+        objects = ids.size();
+        handler->Release();
+        baseline += Baseline(road.gz, state);
+    }
+    state.counters["ratio_b2a"] = baseline > 0 ? ours / baseline : 0;
+    state.counters["objects"] = static_cast<double>(objects);
+    state.counters["xml_mb"] = static_cast<double>(road.xml.size()) / (1 << 20);
+}
+BENCHMARK(BM_ProcessFirstBatch)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_UpdaterBuildNew(benchmark::State& state)
+{
+    Road road;
+    road.store.tracer.SetMaxLevel(300);
+    using Handler = pyx::Object<vzm::VzmServerHandler, pyx::LocatorObjectFactory>;
+    Handler* handler = nullptr;
+    Handler::CreateObject(&road.store.locator, &handler);
+    objptr_t<vzm::inventory::IInventory> inventory;
+    handler->ProcessUpdates(road.batch, road.info, true, inventory.Ref());
+    handler->Release();
+
+    // The same records, the root's first.
+    using Records = vzm::vcenter::IVcObjectInfoUpdaterTransaction::Records;
+    Records records;
+    pyx::types::string8_t root;
+    inventory->GetRootMobId(root);
+    pyx::types::vector_t<pyx::types::string8_t> ids;
+    inventory->GetAllMobIds(ids);
+    auto read = [&](const pyx::types::string8_t& id) {
+        vzm::vcenter_facade_detail::InfoHolder record;
+        vzm::vcenter_facade_detail::GetObjectData(
+            inventory.get(), id, vzm::vcenter_facade_detail::kObjectDataPropId, record);
+        records.push_back({id, record});
+    };
+    read(root);
+    for (const auto& id : ids)
+        if (!(id == root))
+            read(id);
+
+    using Updater = pyx::Object<vzm::vcenter::ObjectInfoUpdater, pyx::LocatorObjectFactory>;
+    Updater* updater = nullptr;
+    Updater::CreateObject(&road.store.locator, &updater);
+    double ours = 0, baseline = 0;
+    for (auto _ : state) {
+        Records copy = records;
+        objptr_t<vzm::vcenter::IVcObjectInfoUpdaterTransaction> transaction;
+        updater->CreateTransaction(transaction.Ref());
+        const auto start = Clock::now();
+        if (PYX_FAILED(transaction->BuildNew(root, copy)) || PYX_FAILED(transaction->Commit()))
+            state.SkipWithError("the build failed");
+        ours += Seconds(start);
+        baseline += Baseline(road.gz, state);
+    }
+    updater->Release();
+    state.counters["ratio_b4"] = baseline > 0 ? ours / baseline : 0;
+    state.counters["records"] = static_cast<double>(records.size());
+}
+BENCHMARK(BM_UpdaterBuildNew)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,274 @@
+#include "vzm_server_handler.h"
+
+#include "inventory_storage.h"
+#include "property_readers.h"
+
+#include <pyx/exceptions.h>
+#include <pyx/textconv.h>
+#include <pyx/trace.h>
+
+namespace vzm {
+
+namespace {
+
+constexpr const char* kSource = "infra_manager/source/vzm_server_handler.cpp";
+
+namespace mob = vcenter::mob_info;
+namespace detail = vcenter_facade_detail;
+using string8 = pyx::types::string8_t;
+using detail::Context;
+
+std::string S(const string8& text)
+{
+    return std::string(text.c_str(), text.size());
+}
+
+template <class T> using Reader = void (*)(pyx::ITracer*, const detail::PropertyList&, T&);
+
+// The build step of every kind: the context's object of the update's id,
+// or a new one, filled by the kind's reader and put back under its parent.
+template <class T>
+void RunBuildStep(pyx::ITracer* tracer, const ObjectUpdate& update, Context* context,
+                  Reader<T> read)
+{
+    const string8 mobId = detail::MobIdOf(update.id);
+    std::shared_ptr<T> object = context->Get<T>(mobId);
+    if (!object)
+        object = std::make_shared<T>();
+    object->mobId = mobId;
+    object->moRef = update.id;
+    if constexpr (std::is_same<T, mob::ComputeResource>::value)
+        object->isCluster = S(update.type) == "ClusterComputeResource";
+    read(tracer, update.properties, *object);
+    context->Put(object);
+}
+
+} // namespace
+
+VzmServerHandler::VzmServerHandler(pyx::IServiceLocator* locator) : ObjectRootEx(locator)
+{
+    m_converter = std::make_shared<detail::NodeConverter>(locator);
+    const pyx::result_t found =
+        locator->GetInterface(vcenter::IVcManagerEvents::IID, 0, m_events.Ref());
+    if (PYX_FAILED(found))
+        throw pyx::CheckResultFailedException(kSource, __LINE__, found);
+
+    pyx::ITracer* tracer = GetTracer();
+    auto step = [tracer](auto read) {
+        return [tracer, read](const ObjectUpdate& update, Context* context) {
+            RunBuildStep(tracer, update, context, read);
+        };
+    };
+    m_builders.emplace("Folder", step(Reader<mob::Folder>(&detail::ReadFolderProperties)));
+    m_builders.emplace("Datacenter",
+                       step(Reader<mob::DataCenter>(&detail::ReadDatacenterProperties)));
+    const BuildStep computeResource =
+        step(Reader<mob::ComputeResource>(&detail::ReadComputeResourceProperties));
+    m_builders.emplace("ComputeResource", computeResource);
+    m_builders.emplace("ClusterComputeResource", computeResource);
+    m_builders.emplace("HostSystem", step(Reader<mob::Host>(&detail::ReadHostProperties)));
+    m_builders.emplace("ResourcePool",
+                       step(Reader<mob::ResourcePool>(&detail::ReadResourcePoolProperties)));
+    m_builders.emplace("VirtualApp", step(Reader<mob::VApp>(&detail::ReadVAppProperties)));
+    m_builders.emplace("VirtualMachine",
+                       step(Reader<mob::VirtualMachine>(&detail::ReadVirtualMachineProperties)));
+    m_builders.emplace("OptionManager", [this](const ObjectUpdate& update, Context* context) {
+        BuildOptionManager(update, context);
+    });
+}
+
+void VzmServerHandler::ProcessUpdates(const ObjectUpdates& updates, const InfrastructureInfo& info,
+                                      bool full, inventory::IInventory** inventory)
+{
+    if (updates.addObjects.empty() && updates.modifyObjects.empty() &&
+        updates.removeObjects.empty())
+        return;
+    pyx::ITracer* tracer = GetTracer();
+    if (full) {
+        pyx::detail::TraceLine(tracer, 800, __PRETTY_FUNCTION__, ": Building inventory ...");
+        pyx::objptr_t<inventory::IInventoryBuilder> builder = GetInventoryBuilder();
+        auto storage = std::make_shared<detail::Storage<inventory::IInventoryBuilder>>(
+            GetServiceLocator(), builder.get());
+        BuildInventory(updates, info, storage);
+        if (inventory)
+            storage->GetInventory(inventory);
+        pyx::detail::TraceLine(tracer, 800, __PRETTY_FUNCTION__, ": Inventory has built.");
+    } else {
+        pyx::detail::TraceLine(tracer, 800, __PRETTY_FUNCTION__, ": Updating inventory ...");
+        pyx::objptr_t<inventory::IInventoryUpdater> updater = GetInventoryUpdater();
+        auto storage = std::make_shared<detail::Storage<inventory::IInventoryUpdater>>(
+            GetServiceLocator(), updater.get());
+        BuildInventory(updates, info, storage);
+        if (inventory)
+            storage->GetInventory(inventory);
+        pyx::detail::TraceLine(tracer, 800, __PRETTY_FUNCTION__, ": Inventory has been updated.");
+    }
+}
+
+pyx::objptr_t<inventory::IInventoryManager> VzmServerHandler::GetInventoryManager()
+{
+    pyx::objptr_t<inventory::IInventoryManager> manager;
+    const pyx::result_t result =
+        GetServiceLocator()->GetInterface(inventory::IInventoryManager::IID, 0, manager.Ref());
+    if (PYX_FAILED(result) || !manager)
+        throw pyx::CheckResultFailedException(kSource, __LINE__,
+                                              PYX_FAILED(result) ? result : pyx::eUnexpected)
+            << "Unable to get IInventoryManager object.";
+    return manager;
+}
+
+pyx::objptr_t<inventory::IInventoryBuilder> VzmServerHandler::GetInventoryBuilder()
+{
+    pyx::objptr_t<inventory::IInventoryBuilder> builder;
+    const pyx::result_t result = GetInventoryManager()->BuildNewInventory(builder.Ref());
+    if (PYX_FAILED(result) || !builder)
+        throw pyx::CheckResultFailedException(kSource, __LINE__,
+                                              PYX_FAILED(result) ? result : pyx::eUnexpected)
+            << "Unable to get IInventoryBuilder object.";
+    return builder;
+}
+
+pyx::objptr_t<inventory::IInventoryUpdater> VzmServerHandler::GetInventoryUpdater()
+{
+    pyx::objptr_t<inventory::IInventoryUpdater> updater;
+    const pyx::result_t result = GetInventoryManager()->CreateInventoryUpdater(updater.Ref());
+    if (PYX_FAILED(result) || !updater)
+        throw pyx::CheckResultFailedException(kSource, __LINE__,
+                                              PYX_FAILED(result) ? result : pyx::eUnexpected)
+            << "Unable to get IInventoryUpdater object.";
+    return updater;
+}
+
+void VzmServerHandler::BuildInventory(const ObjectUpdates& updates, const InfrastructureInfo& info,
+                                      const std::shared_ptr<detail::IStorage>& storage)
+{
+    pyx::ITracer* tracer = GetTracer();
+    Context context(GetServiceLocator(), m_converter, storage);
+    if (!context.GetRoot()) {
+        auto root = std::make_shared<mob::VCenter>();
+        root->mobId = detail::MobIdOf(info.rootId);
+        root->mobType = inventory::mob_type::VirtualInfrastructure;
+        const pyx::result_t converted = pyx::text::Utf8ToUtf16(
+            info.name.c_str(), info.name.c_str() + info.name.size(), root->name, 0);
+        if (PYX_FAILED(converted))
+            throw pyx::CheckResultFailedException(kSource, __LINE__, converted);
+        root->uuid = info.serverId;
+        root->infrastructureId = info.id;
+        context.AddVCenter(root);
+        context.SetRoot(root->mobId);
+    }
+    for (const ObjectUpdate& update : updates.addObjects) {
+        pyx::detail::TraceLine(tracer, 800, __PRETTY_FUNCTION__, ": Adding '",
+                               detail::MobIdOf(update.id), "' ", update.type, " ...");
+        BuildObject(update, context);
+    }
+    for (const ObjectUpdate& update : updates.modifyObjects) {
+        pyx::detail::TraceLine(tracer, 800, __PRETTY_FUNCTION__, ": Modifying '",
+                               detail::MobIdOf(update.id), "' ", update.type, " ...");
+        BuildObject(update, context);
+    }
+    for (const string8& id : updates.removeObjects) {
+        const string8 mobId = detail::MobIdOf(id);
+        pyx::detail::TraceLine(tracer, 800, __PRETTY_FUNCTION__, ": Removing '", mobId,
+                               "' object ...");
+        Context::Item* item = context.FindItem(mobId);
+        if (!item)
+            continue;
+        if (item->state == Context::Steady || item->state == Context::Modified)
+            context.SetState(mobId, *item, Context::Deleted);
+        else if (item->state == Context::Added)
+            context.SetState(mobId, *item, Context::Ignored);
+    }
+    context.Adjust();
+    ApplyContext(context);
+    NotifyAddedServers(context);
+}
+
+void VzmServerHandler::BuildObject(const ObjectUpdate& update, Context& context)
+{
+    pyx::ITracer* tracer = GetTracer();
+    if (update.id.empty()) {
+        pyx::detail::TraceLine(tracer, 500, __PRETTY_FUNCTION__,
+                               ": Update without an object id skipped, type ", update.type, ".");
+        return;
+    }
+    const auto builder = m_builders.find(S(update.type));
+    if (builder == m_builders.end()) {
+        pyx::detail::TraceLine(tracer, 500, __PRETTY_FUNCTION__,
+                               ": Unknown object type: ", update.type, "[", update.id, "]");
+        return;
+    }
+    for (const ObjectPropertyUpdate& property : update.properties) {
+        if (property.complex)
+            pyx::detail::TraceLine(tracer, 800, __PRETTY_FUNCTION__, ": Property '", property.name,
+                                   "' = <XML>");
+        else
+            pyx::detail::TraceLine(tracer, 800, __PRETTY_FUNCTION__, ": Property '", property.name,
+                                   "' = ", property.value);
+    }
+    builder->second(update, &context);
+}
+
+void VzmServerHandler::BuildOptionManager(const ObjectUpdate& update, Context* context)
+{
+    pyx::ITracer* tracer = GetTracer();
+    if (update.properties.empty() || update.properties[0].value.empty()) {
+        pyx::detail::TraceLine(tracer, 500, __PRETTY_FUNCTION__, ": Empty VCenter name.");
+        return;
+    }
+    if (!context->GetRoot())
+        return;
+    std::shared_ptr<mob::VCenter> root = context->Get<mob::VCenter>(*context->GetRoot());
+    if (!root)
+        return;
+    root->name = update.properties[0].value;
+    context->AddVCenter(root);
+    pyx::detail::TraceLine(tracer, 800, __PRETTY_FUNCTION__,
+                           ": VCenter name was updated: ", root->name);
+}
+
+void VzmServerHandler::ApplyContext(Context& context)
+{
+    const std::shared_ptr<detail::IStorage> storage = context.GetStorage();
+    Context::IdList added;
+    Context::IdList deleted;
+    Context::IdList modified;
+    context.GetIdsByState(Context::Added, added);
+    context.GetIdsByState(Context::Deleted, deleted);
+    context.GetIdsByState(Context::Modified, modified);
+    for (const string8& id : added) {
+        storage->Add(id);
+        storage->SetInfo(id, context.GetInfo(id));
+    }
+    for (const string8& id : modified)
+        storage->SetInfo(id, context.GetInfo(id));
+    for (const string8& id : deleted)
+        storage->Delete(id);
+    if (context.GetRoot())
+        storage->SetRoot(*context.GetRoot());
+    for (const Context::IdList* list : {&added, &modified})
+        for (const string8& id : *list)
+            if (const std::optional<string8> parent = context.GetRawParent(id))
+                storage->SetParent(id, *parent);
+    storage->Commit();
+}
+
+void VzmServerHandler::NotifyAddedServers(Context& context)
+{
+    if (!m_events)
+        return;
+    pyx::ITracer* tracer = GetTracer();
+    Context::IdList added;
+    context.GetIdsByState(Context::Added, added);
+    for (const auto& vm : context.GetVirtualMachines(added)) {
+        if (!vm->guestOs.isServer)
+            continue;
+        pyx::detail::TraceLine(tracer, 800, __PRETTY_FUNCTION__, ": Notifying about added server '",
+                               vm->mobId, "' ...");
+        m_events->OnServerAdded(vm->mobId);
+        pyx::detail::TraceLine(tracer, 800, __PRETTY_FUNCTION__,
+                               ": Notification is sent about added server '", vm->mobId, "'.");
+    }
+}
+
+} // namespace vzm

@@ -1,0 +1,79 @@
+// The server handler: turns the object-update batches of an inventory
+// synchronizer into the virtual-infrastructure inventory of the inventory
+// store. The first batch of a synchronizer builds a new tree, every later one
+// is a delta on the current tree; each batch is written and committed once,
+// and listeners hear of new server VMs only after that commit.
+#pragma once
+
+#include "build_context.h"
+#include "inventory_sync.h"
+#include "node_converter.h"
+
+#include <infra_manager/ivc_manager_events.h>
+#include <infra_manager_schema/structures.h>
+#include <inventory/iinventory.h>
+#include <inventory/iinventory_builder.h>
+#include <inventory/iinventory_manager.h>
+#include <inventory/iinventory_updater.h>
+
+#include <pyx/object.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace vzm {
+
+// The handler's own interface: only the IObject slots, answered under the
+// root id 0 alone.
+class IVzmServerHandler : public pyx::IObject
+{
+public:
+    static constexpr pyx::iid_t IID = 0;
+
+protected:
+    ~IVzmServerHandler() = default;
+};
+
+class VzmServerHandler : public pyx::ObjectRootEx<pyx::StandardServiceStrategy>,
+                         public IVzmServerHandler
+{
+public:
+    using Interfaces = pyx::InterfaceList<IVzmServerHandler>;
+    using Context = vcenter_facade_detail::Context;
+
+    // Takes the manager events and the node converter's services from
+    // `locator`; a failure throws pyx::CheckResultFailedException with the
+    // locator's code.
+    explicit VzmServerHandler(pyx::IServiceLocator* locator);
+
+    // Applies one batch: `full` builds a new tree, otherwise the batch is a
+    // delta on the current tree. A batch without any update does nothing and
+    // leaves `*inventory` as it was (null stays null: callers must not take
+    // that for an inventory). `inventory` may be null; otherwise it receives
+    // one reference to the inventory built or updated. Failures throw; then
+    // nothing is committed.
+    void ProcessUpdates(const ObjectUpdates& updates, const InfrastructureInfo& info, bool full,
+                        inventory::IInventory** inventory);
+
+private:
+    using BuildStep = std::function<void(const ObjectUpdate&, Context*)>;
+
+    void BuildInventory(const ObjectUpdates& updates, const InfrastructureInfo& info,
+                        const std::shared_ptr<vcenter_facade_detail::IStorage>& storage);
+    void BuildObject(const ObjectUpdate& update, Context& context);
+    void BuildOptionManager(const ObjectUpdate& update, Context* context);
+    void NotifyAddedServers(Context& context);
+    void ApplyContext(Context& context);
+
+    pyx::objptr_t<inventory::IInventoryManager> GetInventoryManager();
+    pyx::objptr_t<inventory::IInventoryBuilder> GetInventoryBuilder();
+    pyx::objptr_t<inventory::IInventoryUpdater> GetInventoryUpdater();
+
+    pyx::objptr_t<vcenter::IVcManagerEvents> m_events;
+    std::shared_ptr<vcenter_facade_detail::INodeConverter> m_converter;
+    std::unordered_map<std::string, BuildStep> m_builders;
+};
+
+} // namespace vzm
