@@ -39,7 +39,7 @@ const char* const kOutputProcessors = "qtMsgOutputProcessor";
 const char* const kFilterCallbacks = "qtMsgEventFilterCallback";
 const char* const kFilterProcessors = "qtMsgEventFilterProcessor";
 
-// The per-process lock: the Part's name followed by the process id, so that
+// The per-process lock: the lock's fixed name followed by the process id, so that
 // processes never share it.
 win32::NamedMutex* Lock()
 {
