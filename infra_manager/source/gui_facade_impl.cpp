@@ -170,6 +170,11 @@ pyx::result_t VcGuiFacadeImpl::GetInventory(const InfrastructureListItem& item,
 
         pyx::objptr_t<inventory::IInventory> built;
         handler->ProcessBatches(batches, info, true, built.Ref());
+        // Batches without objects commit nothing and leave no inventory:
+        // that is no build.
+        if (!built)
+            throw pyx::SystemException(kSourceFile, __LINE__, pyx::eInvalidResult,
+                                       u"Server sent no inventory objects");
         *inventory = built.Detach();
         return pyx::sOK;
     });

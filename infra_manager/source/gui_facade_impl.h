@@ -60,8 +60,8 @@ public:
                                         InfrastructureInfo& info) override;
     // Polls every batch of a new synchronizer, then builds one inventory of
     // them in one transaction; nothing is committed when a poll fails or the
-    // server's version stops advancing. *inventory stays null when no batch
-    // carried objects.
+    // server's version stops advancing. When no batch carried objects the
+    // call fails with 0x80000071 and *inventory stays null.
     pyx::result_t GetInventory(const InfrastructureListItem& item, const InfrastructureInfo& info,
                                inventory::IInventory** inventory) override;
     pyx::result_t

@@ -1,9 +1,9 @@
 // What the facades drive of the server handler, which turns the
 // synchronizer's batches of object updates into inventory changes.
 //
-// The handler lives in another unit of the module; it joins through
-// SetServerBatchHandlerFactory, so that a facade never depends on how the
-// objects are converted.
+// The handler lives in another unit of the module and is the seam's
+// default; tests put their own in through SetServerBatchHandlerFactory, so
+// that a facade never depends on how the objects are converted.
 #pragma once
 
 #include "inventory_sync.h"
@@ -37,12 +37,12 @@ public:
 using ServerBatchHandlerFactory =
     std::unique_ptr<IServerBatchHandler> (*)(pyx::IServiceLocator* locator);
 
-// Sets the factory of every later handler; null withdraws it.
+// Sets the factory of every later handler; null puts back the default,
+// CreateVzmServerBatchHandler.
 void SetServerBatchHandlerFactory(ServerBatchHandlerFactory factory) noexcept;
 
-// A new handler over `locator`. Throws pyx::SystemException 0x80000043
-// "Server handler is not available" while no factory is set, and whatever
-// the factory throws.
+// A new handler over `locator` from the factory set. Throws whatever the
+// factory throws.
 std::unique_ptr<IServerBatchHandler> CreateServerBatchHandler(pyx::IServiceLocator* locator);
 
 } // namespace vzm

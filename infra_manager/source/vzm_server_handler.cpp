@@ -80,8 +80,29 @@ VzmServerHandler::VzmServerHandler(pyx::IServiceLocator* locator) : ObjectRootEx
 void VzmServerHandler::ProcessUpdates(const ObjectUpdates& updates, const InfrastructureInfo& info,
                                       bool full, inventory::IInventory** inventory)
 {
-    if (updates.addObjects.empty() && updates.modifyObjects.empty() &&
-        updates.removeObjects.empty())
+    Process({&updates}, info, full, inventory);
+}
+
+void VzmServerHandler::ProcessBatches(const std::vector<ObjectUpdates>& batches,
+                                      const InfrastructureInfo& info, bool full,
+                                      inventory::IInventory** inventory)
+{
+    std::vector<const ObjectUpdates*> list;
+    list.reserve(batches.size());
+    for (const ObjectUpdates& batch : batches)
+        list.push_back(&batch);
+    Process(list, info, full, inventory);
+}
+
+void VzmServerHandler::Process(const std::vector<const ObjectUpdates*>& batches,
+                               const InfrastructureInfo& info, bool full,
+                               inventory::IInventory** inventory)
+{
+    bool any = false;
+    for (const ObjectUpdates* updates : batches)
+        any = any || !updates->addObjects.empty() || !updates->modifyObjects.empty() ||
+              !updates->removeObjects.empty();
+    if (!any)
         return;
     pyx::ITracer* tracer = GetTracer();
     if (full) {
@@ -89,7 +110,7 @@ void VzmServerHandler::ProcessUpdates(const ObjectUpdates& updates, const Infras
         pyx::objptr_t<inventory::IInventoryBuilder> builder = GetInventoryBuilder();
         auto storage = std::make_shared<detail::Storage<inventory::IInventoryBuilder>>(
             GetServiceLocator(), builder.get());
-        BuildInventory(updates, info, storage);
+        BuildInventory(batches, info, storage);
         if (inventory)
             storage->GetInventory(inventory);
         pyx::detail::TraceLine(tracer, 800, __PRETTY_FUNCTION__, ": Inventory has built.");
@@ -98,7 +119,7 @@ void VzmServerHandler::ProcessUpdates(const ObjectUpdates& updates, const Infras
         pyx::objptr_t<inventory::IInventoryUpdater> updater = GetInventoryUpdater();
         auto storage = std::make_shared<detail::Storage<inventory::IInventoryUpdater>>(
             GetServiceLocator(), updater.get());
-        BuildInventory(updates, info, storage);
+        BuildInventory(batches, info, storage);
         if (inventory)
             storage->GetInventory(inventory);
         pyx::detail::TraceLine(tracer, 800, __PRETTY_FUNCTION__, ": Inventory has been updated.");
@@ -139,10 +160,10 @@ pyx::objptr_t<inventory::IInventoryUpdater> VzmServerHandler::GetInventoryUpdate
     return updater;
 }
 
-void VzmServerHandler::BuildInventory(const ObjectUpdates& updates, const InfrastructureInfo& info,
+void VzmServerHandler::BuildInventory(const std::vector<const ObjectUpdates*>& batches,
+                                      const InfrastructureInfo& info,
                                       const std::shared_ptr<detail::IStorage>& storage)
 {
-    pyx::ITracer* tracer = GetTracer();
     Context context(GetServiceLocator(), m_converter, storage);
     if (!context.GetRoot()) {
         auto root = std::make_shared<mob::VCenter>();
@@ -157,6 +178,18 @@ void VzmServerHandler::BuildInventory(const ObjectUpdates& updates, const Infras
         context.AddVCenter(root);
         context.SetRoot(root->mobId);
     }
+    // One context over every batch: a later batch sees what an earlier one
+    // added or removed, and only the sum is written.
+    for (const ObjectUpdates* updates : batches)
+        ApplyUpdates(*updates, context);
+    context.Adjust();
+    ApplyContext(context);
+    NotifyAddedServers(context);
+}
+
+void VzmServerHandler::ApplyUpdates(const ObjectUpdates& updates, Context& context)
+{
+    pyx::ITracer* tracer = GetTracer();
     for (const ObjectUpdate& update : updates.addObjects) {
         pyx::detail::TraceLine(tracer, 800, __PRETTY_FUNCTION__, ": Adding '",
                                detail::MobIdOf(update.id), "' ", update.type, " ...");
@@ -179,9 +212,6 @@ void VzmServerHandler::BuildInventory(const ObjectUpdates& updates, const Infras
         else if (item->state == Context::Added)
             context.SetState(mobId, *item, Context::Ignored);
     }
-    context.Adjust();
-    ApplyContext(context);
-    NotifyAddedServers(context);
 }
 
 void VzmServerHandler::BuildObject(const ObjectUpdate& update, Context& context)
@@ -269,6 +299,42 @@ void VzmServerHandler::NotifyAddedServers(Context& context)
         pyx::detail::TraceLine(tracer, 800, __PRETTY_FUNCTION__,
                                ": Notification is sent about added server '", vm->mobId, "'.");
     }
+}
+
+namespace {
+
+// The facades' view of the handler: one reference to it, released with the
+// adapter.
+class VzmServerBatchHandler final : public IServerBatchHandler
+{
+public:
+    explicit VzmServerBatchHandler(pyx::objptr_t<VzmServerHandler> handler)
+        : m_handler(std::move(handler))
+    {
+    }
+    void ProcessBatches(const std::vector<ObjectUpdates>& batches, const InfrastructureInfo& info,
+                        bool full, inventory::IInventory** inventory) override
+    {
+        m_handler->ProcessBatches(batches, info, full, inventory);
+    }
+
+private:
+    pyx::objptr_t<VzmServerHandler> m_handler;
+};
+
+} // namespace
+
+std::unique_ptr<IServerBatchHandler> CreateVzmServerBatchHandler(pyx::IServiceLocator* locator)
+{
+    using Handler = pyx::Object<VzmServerHandler, pyx::LocatorObjectFactory>;
+    Handler* created = nullptr;
+    const pyx::result_t result = Handler::CreateObject(locator, &created);
+    if (PYX_FAILED(result))
+        throw pyx::CheckResultFailedException(kSource, __LINE__, result)
+            << "Unable to create the server handler.";
+    pyx::objptr_t<VzmServerHandler> handler;
+    handler.Attach(created);
+    return std::make_unique<VzmServerBatchHandler>(std::move(handler));
 }
 
 } // namespace vzm

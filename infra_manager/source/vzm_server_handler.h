@@ -8,6 +8,7 @@
 #include "build_context.h"
 #include "inventory_sync.h"
 #include "node_converter.h"
+#include "server_batch_handler.h"
 
 #include <infra_manager/ivc_manager_events.h>
 #include <infra_manager_schema/structures.h>
@@ -22,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace vzm {
 
@@ -57,11 +59,21 @@ public:
     void ProcessUpdates(const ObjectUpdates& updates, const InfrastructureInfo& info, bool full,
                         inventory::IInventory** inventory);
 
+    // Applies `batches` in order as one change, written and committed once
+    // and heard of by listeners after that commit; otherwise as
+    // ProcessUpdates. When no batch has any update nothing is committed.
+    void ProcessBatches(const std::vector<ObjectUpdates>& batches, const InfrastructureInfo& info,
+                        bool full, inventory::IInventory** inventory);
+
 private:
     using BuildStep = std::function<void(const ObjectUpdate&, Context*)>;
 
-    void BuildInventory(const ObjectUpdates& updates, const InfrastructureInfo& info,
+    void Process(const std::vector<const ObjectUpdates*>& batches, const InfrastructureInfo& info,
+                 bool full, inventory::IInventory** inventory);
+    void BuildInventory(const std::vector<const ObjectUpdates*>& batches,
+                        const InfrastructureInfo& info,
                         const std::shared_ptr<vcenter_facade_detail::IStorage>& storage);
+    void ApplyUpdates(const ObjectUpdates& updates, Context& context);
     void BuildObject(const ObjectUpdate& update, Context& context);
     void BuildOptionManager(const ObjectUpdate& update, Context* context);
     void NotifyAddedServers(Context& context);
@@ -75,5 +87,11 @@ private:
     std::shared_ptr<vcenter_facade_detail::INodeConverter> m_converter;
     std::unordered_map<std::string, BuildStep> m_builders;
 };
+
+// The facades' server handler: a VzmServerHandler over `locator`, created
+// through the locator's allocator. Throws pyx::CheckResultFailedException
+// with the creation's code when the handler cannot be created (for one, when
+// the locator offers no manager events).
+std::unique_ptr<IServerBatchHandler> CreateVzmServerBatchHandler(pyx::IServiceLocator* locator);
 
 } // namespace vzm

@@ -279,7 +279,7 @@ TEST_F(GuiFacadeTest, InventoryIsOneTransactionOverAllBatches)
          pyx::sOK,
          2,
          true},
-        {"only an empty batch", {empty}, {"5"}, pyx::sOK, 1, false},
+        {"only an empty batch", {empty}, {"5"}, pyx::eInvalidResult, 1, false},
         {"broken third batch",
          {intaro_server::GenerateFirstBatch(shape, "1", true),
           intaro_server::GenerateDelta(shape, 3, 2, "2", true), "<updates"},

@@ -2,6 +2,7 @@
 // client polling a synchronizer, the server handler and the real store. A
 // small generated vCenter is built, then deltas change it; after each step
 // the store's whole tree is compared with the tree expected.
+#include "gui_facade_impl.h"
 #include "property_readers.h"
 #include "vzm_server_client.h"
 #include "vzm_server_handler.h"
@@ -300,3 +301,79 @@ void InventoryEndToEnd::Run()
 }
 
 } // namespace
+
+// The GUI facade over the seam's default handler: its one transaction over
+// a first batch and a delta gives the tree and the records that the handler
+// gives applying the same batches one by one.
+TEST_F(InventoryEndToEnd, GuiFacadeBuildsTheInventoryInTheStore)
+{
+    batches = {intaro_server::GenerateFirstBatch(shape, "1", true),
+               intaro_server::GenerateDelta(shape, 30, 7, "2", false)};
+    versions = {"1", "2"};
+    intaro->SetInventoryBatches("vc-1", batches, versions);
+    Connect();
+    Poll();
+    Poll();
+    const Links expected = Tree();
+    const objptr_t<vzm::inventory::IInventory> stepwise = Full();
+    sink.added.clear();
+
+    // The facade talks to the server and to the store through one locator.
+    for (uint32_t id :
+         {network_services::kBasicAuthorizationTypeId, network_services::kNtlmAuthorizationTypeId,
+          network_services::kDomainAuthorizationTypeId})
+        store.registry.Register(vzm_test::CredentialsDescriptor(id));
+    store.locator.Serve(network_services::IHttpClientFactory::IID, httpFactory.get());
+    store.locator.Serve(pyx::IXmlStreamStorageFactory::IID, xmlStream.get());
+    using Facade = pyx::Object<vzm::vcenter::facade::VcGuiFacadeImpl, pyx::LocatorObjectFactory>;
+    Facade* created = nullptr;
+    ASSERT_EQ(Facade::CreateObject(&store.locator, &created), pyx::sOK);
+    objptr_t<vzm::vcenter::facade::IVcGuiFacade> facade;
+    facade.Attach(static_cast<vzm::vcenter::facade::IVcGuiFacade*>(created));
+    vzm::vcenter::facade::VcFacadeSettings settings;
+    settings.address = intaro->Address().c_str();
+    settings.uuid = "vc-1";
+    settings.infoProvider = 2;
+    objptr_t<vzm::vcenter::facade::IVcFacadeConstruct> construct;
+    ASSERT_EQ(
+        facade->QueryInterface(vzm::vcenter::facade::IVcFacadeConstruct::IID, construct.Ref()),
+        pyx::sOK);
+    ASSERT_EQ(construct->Construct(&settings), pyx::sOK);
+
+    pyx::types::vector_t<vzm::InfrastructureListItem> list;
+    ASSERT_EQ(facade->GetInfrastructureList(list), pyx::sOK);
+    ASSERT_EQ(list.size(), 1u);
+    vzm::InfrastructureInfo described;
+    ASSERT_EQ(facade->GetInfrastructureInfo(list[0], described), pyx::sOK);
+    objptr_t<vzm::inventory::IInventory> built;
+    ASSERT_EQ(facade->GetInventory(list[0], described, built.Ref()), pyx::sOK)
+        << store.tracer.LastText();
+    ASSERT_TRUE(built);
+
+    // What the facade hands out is what the store now holds.
+    pyx::types::vector_t<string8_t> builtIds, storedIds;
+    ASSERT_EQ(built->GetAllMobIds(builtIds), pyx::sOK);
+    ASSERT_EQ(Full()->GetAllMobIds(storedIds), pyx::sOK);
+    EXPECT_EQ(inventory_test::Ids(builtIds), inventory_test::Ids(storedIds));
+    EXPECT_EQ(Tree(), expected);
+    EXPECT_FALSE(sink.added.empty()) << "server VMs are announced after the commit";
+    size_t vms = 0;
+    for (const auto& link : expected) {
+        if (Kind(link.first) != 4)
+            continue;
+        ++vms;
+        const auto before =
+            inventory_test::ReadRecord<mob::VirtualMachine>(stepwise.get(), link.first.c_str());
+        const auto after = Read<mob::VirtualMachine>(link.first);
+        EXPECT_EQ(std::u16string(after.name.begin(), after.name.size()),
+                  std::u16string(before.name.begin(), before.name.size()))
+            << link.first;
+        EXPECT_EQ(after.powerState, before.powerState) << link.first;
+    }
+    EXPECT_GT(vms, 200u);
+
+    facade.reset();
+    construct.reset();
+    store.locator.Withdraw(pyx::IXmlStreamStorageFactory::IID);
+    store.locator.Withdraw(network_services::IHttpClientFactory::IID);
+}
