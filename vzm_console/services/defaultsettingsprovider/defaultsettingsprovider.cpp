@@ -1,14 +1,16 @@
 #include "services/defaultsettingsprovider/defaultsettingsprovider.h"
 
 #include "services/defaultsettingsprovider/localizer.h"
-#include "services/defaultsettingsprovider/module_interfaces.h"
 #include "services/serviceregistryhelper/serviceregistry.h"
 
 #include <base_services.h>
 
+#include <profile_store/idefault_av_settings_provider.h>
 #include <pyx/contracts.h>
 #include <pyx/exceptions.h>
 #include <pyx/objclient.h>
+#include <vzm_external_services/idefault_settings_provider.h>
+#include <vzm_external_services/isettings_converter.h>
 #include <vzm_policy/idefault_vzm_policy_provider.h>
 #include <vzm_policy/ivzm_policy_converter.h>
 
@@ -251,14 +253,14 @@ public:
     pyx::result_t NormalizeTaskSettingsOnLoad(ScanTaskSettings& settings,
                                               MessageList* messages) override
     {
-        return messages ? m_taskConverter->NormalizeOnLoad(settings, *messages)
+        return messages ? m_taskConverter->NormalizeOnLoad(settings, messages)
                         : m_taskConverter->NormalizeOnLoad(settings);
     }
 
     pyx::result_t NormalizeTaskSettingsOnSave(ScanTaskSettings& settings,
                                               MessageList* messages) override
     {
-        return messages ? m_taskConverter->NormalizeOnSave(settings, *messages)
+        return messages ? m_taskConverter->NormalizeOnSave(settings, messages)
                         : m_taskConverter->NormalizeOnSave(settings);
     }
 

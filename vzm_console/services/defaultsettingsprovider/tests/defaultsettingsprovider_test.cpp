@@ -1,13 +1,15 @@
 #include "services/defaultsettingsprovider/defaultsettingsprovider.h"
 #include "services/defaultsettingsprovider/localizer.h"
-#include "services/defaultsettingsprovider/module_interfaces.h"
 #include "services/tests/services_fixture.h"
 
 #include <testsupport/default_settings_stub.h>
 
+#include <profile_store/idefault_av_settings_provider.h>
 #include <pyx/contracts.h>
 #include <pyx/exceptions.h>
 #include <pyx/refcount.h>
+#include <vzm_external_services/idefault_settings_provider.h>
+#include <vzm_external_services/isettings_converter.h>
 #include <vzm_policy/idefault_vzm_policy_provider.h>
 #include <vzm_policy/ivzm_policy_converter.h>
 
@@ -149,16 +151,16 @@ public:
     {
         return Called("NormalizeOnLoad");
     }
-    pyx::result_t NormalizeOnLoad(task::VmListScannerTaskSettings&, Messages& messages) override
+    pyx::result_t NormalizeOnLoad(task::VmListScannerTaskSettings&, Messages* messages) override
     {
-        messages.push_back(pyx::types::string16_t(u"converted"));
+        messages->push_back(pyx::types::string16_t(u"converted"));
         return Called("NormalizeOnLoad+messages");
     }
     pyx::result_t NormalizeOnSave(task::VmListScannerTaskSettings&) override
     {
         return Called("NormalizeOnSave");
     }
-    pyx::result_t NormalizeOnSave(task::VmListScannerTaskSettings&, Messages&) override
+    pyx::result_t NormalizeOnSave(task::VmListScannerTaskSettings&, Messages*) override
     {
         return Called("NormalizeOnSave+messages");
     }
