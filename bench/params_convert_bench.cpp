@@ -38,20 +38,11 @@ struct Fixture
 {
     Fixture() : serializer(new pyx::StorageSerializer(&services.locator))
     {
-        const struct
-        {
-            const char* file;
-            pyx::clsid_t registry;
-        } modules[] = {{"/vzm_policy_schema.so", 0xD06F105Bu},
-                       {"/profile_store_schema.so", 0xD30FE579u},
-                       {"/vzm_external_schema.so", 0x3D0CAFE5u}};
-        for (const auto& module : modules) {
-            const testsupport::SchemaModule& loaded =
-                testsupport::SchemaModule::Get(std::string(VZM_PLUGIN_DIR) + module.file);
-            if (!loaded.RegisterDescriptors(module.registry, services.registry)) {
-                std::fprintf(stderr, "cannot load %s\n", loaded.Path().c_str());
-                std::exit(1);
-            }
+        const std::string failed =
+            testsupport::RegisterPolicySchemas(VZM_PLUGIN_DIR, services.registry);
+        if (!failed.empty()) {
+            std::fprintf(stderr, "cannot load %s\n", failed.c_str());
+            std::exit(1);
         }
         services.registry.GetMetaInfo(pyx::SerObjId_Unqualified<VzmPolicy>::eIID, &entry);
         policy_samples::FillPolicy(source, kSizes);

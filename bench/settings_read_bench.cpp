@@ -116,17 +116,8 @@ void BM_ReadProfileFromStorage(benchmark::State& state)
     settings.traceFilePath = Wide(folder.Path() + "/trace.");
     framework::services::InitBaseServices(settings);
     {
-        const struct
-        {
-            const char* file;
-            pyx::clsid_t registry;
-        } modules[] = {{"/vzm_policy_schema.so", 0xD06F105Bu},
-                       {"/profile_store_schema.so", 0xD30FE579u},
-                       {"/vzm_external_schema.so", 0x3D0CAFE5u}};
-        for (const auto& module : modules)
-            if (!testsupport::SchemaModule::Get(std::string(VZM_PLUGIN_DIR) + module.file)
-                     .RegisterDescriptors(module.registry, registry))
-                Fail("a schema module cannot be loaded");
+        if (!testsupport::RegisterPolicySchemas(VZM_PLUGIN_DIR, registry).empty())
+            Fail("a schema module cannot be loaded");
         const pyx::iid_t iid = pyx::IMetaInfoProvider::IID;
         pyx::GetInterface<pyx::IServiceRegistry>(GetServiceLocator())
             ->RegisterService(0x7E57u, &iid, &iid + 1,

@@ -16,16 +16,8 @@ protected:
     void SetUp() override
     {
         ConverterTest::SetUp();
-        const struct
-        {
-            const char* file;
-            pyx::clsid_t registry;
-        } modules[] = {{"/vzm_policy_schema.so", 0xD06F105Bu},
-                       {"/profile_store_schema.so", 0xD30FE579u},
-                       {"/vzm_external_schema.so", 0x3D0CAFE5u}};
-        for (const auto& module : modules)
-            ASSERT_TRUE(testsupport::SchemaModule::Get(std::string(VZM_PLUGIN_DIR) + module.file)
-                            .RegisterDescriptors(module.registry, loopback.services.registry));
+        ASSERT_EQ("",
+                  testsupport::RegisterPolicySchemas(VZM_PLUGIN_DIR, loopback.services.registry));
         ASSERT_EQ(loopback.Open(testsupport::SchemaModule::Get(std::string(VZM_PLUGIN_DIR) +
                                                                "/vzm_policy_schema.so"),
                                 0x5A0105ADu, 0),

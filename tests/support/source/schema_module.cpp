@@ -95,4 +95,21 @@ bool SchemaModule::RegisterDescriptors(pyx::clsid_t registryClassId,
     return !entries.empty();
 }
 
+std::string RegisterPolicySchemas(const std::string& pluginDir, MetaInfoRegistry& registry)
+{
+    const struct
+    {
+        const char* file;
+        pyx::clsid_t registry;
+    } modules[] = {{"/vzm_policy_schema.so", 0xD06F105Bu},
+                   {"/profile_store_schema.so", 0xD30FE579u},
+                   {"/vzm_external_schema.so", 0x3D0CAFE5u}};
+    for (const auto& module : modules) {
+        const SchemaModule& loaded = SchemaModule::Get(pluginDir + module.file);
+        if (!loaded.RegisterDescriptors(module.registry, registry))
+            return loaded.Path();
+    }
+    return {};
+}
+
 } // namespace testsupport

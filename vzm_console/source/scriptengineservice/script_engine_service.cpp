@@ -57,16 +57,16 @@ QScriptValue Wrap(QScriptEngine& engine, QObject* object)
     return engine.newQObject(object, QScriptEngine::QtOwnership);
 }
 
-void Localize(QScriptEngine& engine, const QString& specification)
+void Localize(QScriptEngine& engine, const QString& binding)
 {
-    if (specification.isEmpty())
+    if (binding.isEmpty())
         return;
-    QString key = specification;
+    QString key = binding;
     QString target = QStringLiteral("text");
-    const int arrow = specification.indexOf(QLatin1String("=>"));
+    const int arrow = binding.indexOf(QLatin1String("=>"));
     if (arrow >= 0) {
-        key = specification.left(arrow);
-        target = specification.mid(arrow + 2);
+        key = binding.left(arrow);
+        target = binding.mid(arrow + 2);
     }
     ScriptProcessing(engine, QStringLiteral("This.") + target + QStringLiteral(" = ctl.Localize(") +
                                  StringLiteral(key) + QLatin1Char(')'));

@@ -33,19 +33,7 @@ class SchemaConversion : public ::testing::Test
 protected:
     SchemaConversion() : engine(new pyx::StorageSerializer(&services.locator))
     {
-        const struct
-        {
-            const char* file;
-            pyx::clsid_t registry;
-        } modules[] = {{"/vzm_policy_schema.so", 0xD06F105Bu},
-                       {"/profile_store_schema.so", 0xD30FE579u},
-                       {"/vzm_external_schema.so", 0x3D0CAFE5u}};
-        for (const auto& module : modules) {
-            const testsupport::SchemaModule& loaded =
-                testsupport::SchemaModule::Get(std::string(VZM_PLUGIN_DIR) + module.file);
-            EXPECT_TRUE(loaded.RegisterDescriptors(module.registry, services.registry))
-                << loaded.Path();
-        }
+        EXPECT_EQ("", testsupport::RegisterPolicySchemas(VZM_PLUGIN_DIR, services.registry));
         ConverterObject* object = nullptr;
         EXPECT_EQ(ConverterObject::CreateObject(&services.locator, &object), 0);
         converter.Attach(object);

@@ -71,4 +71,10 @@ private:
     pyx::CanUnloadModuleFunction m_canUnload = nullptr;
 };
 
+// Registers with `registry` the descriptors of the three schema modules a
+// policy spans (vzm_policy_schema, profile_store_schema,
+// vzm_external_schema), found in `pluginDir`. Answers the path of the first
+// module that fails; empty when all three are registered.
+std::string RegisterPolicySchemas(const std::string& pluginDir, MetaInfoRegistry& registry);
+
 } // namespace testsupport

@@ -26,18 +26,7 @@ class SettingsServices
 public:
     SettingsServices()
     {
-        const struct
-        {
-            const char* file;
-            pyx::clsid_t registry;
-        } modules[] = {{"/vzm_policy_schema.so", 0xD06F105Bu},
-                       {"/profile_store_schema.so", 0xD30FE579u},
-                       {"/vzm_external_schema.so", 0x3D0CAFE5u}};
-        for (const auto& module : modules) {
-            const testsupport::SchemaModule& loaded =
-                testsupport::SchemaModule::Get(std::string(VZM_PLUGIN_DIR_PATH) + module.file);
-            EXPECT_TRUE(loaded.RegisterDescriptors(module.registry, registry)) << loaded.Path();
-        }
+        EXPECT_EQ("", testsupport::RegisterPolicySchemas(VZM_PLUGIN_DIR_PATH, registry));
         pyx::objptr_t<pyx::IServiceRegistry> services =
             pyx::GetInterface<pyx::IServiceRegistry>(GetServiceLocator());
         const pyx::iid_t iid = pyx::IMetaInfoProvider::IID;
