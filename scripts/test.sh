@@ -4,7 +4,8 @@
 #   VZM_SKIP_SANITIZE=1  skip the AddressSanitizer/UBSan build (local use)
 #   VZM_JOBS=N           parallel jobs (default: all cores)
 # In CI (CI=true) the benchmarks and the fuzz targets (scripts/fuzz.sh) also
-# run briefly.
+# run briefly, and each build tree is removed once its phase has passed, so the
+# three trees never take disk space at the same time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +24,8 @@ run_build() {
   ctest --test-dir "$dir" -j "$JOBS" --output-on-failure --no-tests=error
 }
 
+df -h . | tail -1 | awk '{print "disk free before building: " $4}'
+
 echo "== release build (-O3, as users build it) =="
 run_build build -DCMAKE_BUILD_TYPE=Release
 
@@ -33,11 +36,14 @@ if [ "${CI:-}" = "true" ]; then
     "$b" --benchmark_min_time=0.01 >/dev/null
     echo "bench ok: $(basename "$b")"
   done
+  rm -rf build
 fi
 
 if [ "${CI:-}" = "true" ]; then
   echo "== fuzz targets (brief runs) =="
   VZM_JOBS="$JOBS" bash scripts/fuzz.sh
+  # A finding stops the script above, so the tree (and its findings) stays.
+  rm -rf build-fuzz
 fi
 
 if [ "${VZM_SKIP_SANITIZE:-0}" != "1" ]; then
