@@ -19,4 +19,13 @@ VDPlugin::IDefaultsProvider2* CreateDefaultProvider();
 VDPlugin::IFirstTimeProductSetup*
 CreateFirstTimeProductSetup(boost::shared_ptr<framework::localization::ILocalizer> localizer);
 
+// The configurator of a kind, empty for the kinds that are not served.
+// Throws on failure; the accessor turns that into a console error.
+VDSTD::CAutoPtr<VDPlugin::IVDConfigurator>
+CreateConfigurator(VDPlugin::IVDConfigurator::tagCONFIGURATOR_TYPES type,
+                   VDPlugin::IVDConfigurator::tagPAGE_TYPES pageType, const char16_t* taskTypeName);
+
+// Page grouping by configurator kind.
+VDPlugin::IPropGrouping2* CreatePropGrouping();
+
 } // namespace od
