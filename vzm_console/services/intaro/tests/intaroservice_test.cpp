@@ -1,0 +1,337 @@
+// The Intaro service over a scripted GUI facade: the console context, the
+// loads and their one signal, refusals and stops, the tenant's credential,
+// the removal of tenants' nodes and the stored login data.
+#include "framework/sync_context.h"
+#include "framework/tests/queue_sync_context.h"
+#include "services/intaro/tests/intaro_fixture.h"
+
+#include <pyx/exceptions.h>
+
+#include <thread>
+
+namespace {
+
+using namespace intarotest;
+using State = services::intaro::InfrastructureConnectionState;
+
+class IntaroServiceTest : public IntaroFixture
+{
+};
+
+TEST_F(IntaroServiceTest, ConsoleContext)
+{
+    struct Case
+    {
+        const char16_t* serverAddr;
+        const char16_t* consoleAddr;
+        const char16_t* tenant;
+        const char* wdx; // the key LoadConnectionSettings() falls back to
+        bool isTenant;
+    };
+    const Case cases[] = {
+        {u"wdx-1", u"wdx-console", nullptr, "wdx-1", false},
+        {nullptr, u"wdx-console", u"tenant-9", "wdx-console", true},
+        {nullptr, nullptr, nullptr, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wdx);
+        context.Attach(VDPAR_CreateParams());
+        if (c.serverAddr)
+            SetContext(u"SERVER_ADDR", c.serverAddr);
+        if (c.consoleAddr)
+            SetContext(u"SERVER_ADDR_CONSOLE", c.consoleAddr);
+        if (c.tenant)
+            SetContext(u"VSERVER_UID", c.tenant);
+        Create();
+        EXPECT_EQ(service->IsTenant(), c.isTenant);
+        EXPECT_EQ(service->GetTenantId(), c.tenant ? "tenant-9" : "");
+        EXPECT_EQ(service->GetLastResult(), pyx::eNotInitialized);
+        EXPECT_TRUE(service->GetLastConnectionTime().is_not_a_date_time());
+        // Nothing stored: the defaults carry the management server's address.
+        EXPECT_EQ(service->LoadConnectionSettings().address, c.wdx);
+        service.reset();
+    }
+    // Without "NH_CONTEXT" the service still starts, outside a tenant.
+    table->Set(u"NH_CONTEXT", nullptr);
+    services::intaro::IntaroServiceHost host;
+    host.locator = &locator;
+    host.tracer = &tracer;
+    service = services::intaro::CreateIntaroService(table.get(), host);
+    EXPECT_FALSE(service->IsTenant());
+    EXPECT_TRUE(tracer.Contains("QueryWdxAddress: "));
+}
+
+TEST_F(IntaroServiceTest, AListLoadKeepsNsxInfrastructuresAndRemembersTheLogin)
+{
+    SetContext(u"SERVER_ADDR", u"wdx-1");
+    AddInfrastructure("inf-1", 1, /*state*/ 2, /*cause NETWORK_ERROR*/ 3);
+    AddInfrastructure("inf-2", 2);
+    AddInfrastructure("inf-3", 1, /*state*/ 1, 4);
+    Create();
+    ASSERT_EQ(0, service->LoadInfrastructureInfoListAsynk(Settings()));
+    ASSERT_TRUE(answers.WaitFor(1));
+    EXPECT_EQ(answers.received[0], (std::pair<int, size_t>(0, 2)));
+    EXPECT_EQ(S(answers.last[0].id), "inf-1");
+    EXPECT_EQ(answers.last[0].connectionState, State::NetworkError);
+    EXPECT_EQ(answers.last[1].connectionState, State::Connected);
+    EXPECT_TRUE(tracer.Contains(
+        "Skip processing infrastructure: inf-2.example, due to protectionPlatformType: 2"));
+    EXPECT_EQ(service->GetLastResult(), 0);
+    EXPECT_FALSE(service->GetLastConnectionTime().is_not_a_date_time());
+    EXPECT_EQ(service->GetInfrastructureDataList().size(), 2u);
+    EXPECT_EQ(S(script.lastSettings.address), "intaro.example:7271");
+
+    // Saved under each id, "Last" and the management server; never the
+    // skipped infrastructure.
+    for (const char* key : {"inf-1", "inf-3", "Last", "wdx-1"}) {
+        SCOPED_TRACE(key);
+        const ConnectionSettings stored = service->LoadConnectionSettings(key);
+        EXPECT_EQ(stored.login, "admin");
+        EXPECT_EQ(stored.password, "secret-pw");
+        EXPECT_TRUE(stored.savePassword);
+    }
+    EXPECT_EQ(service->LoadConnectionSettings("inf-2").login, "");
+}
+
+TEST_F(IntaroServiceTest, TheFacadeGetsNewSettingsOnlyWhenTheyChange)
+{
+    Create();
+    ASSERT_EQ(0, service->LoadInfrastructureInfoListAsynk(Settings()));
+    ASSERT_TRUE(answers.WaitFor(1));
+    ASSERT_EQ(0, service->LoadInfrastructureInfoListAsynk(Settings()));
+    ASSERT_TRUE(answers.WaitFor(2));
+    EXPECT_EQ(script.constructs, 1);
+    EXPECT_EQ(script.setSettings, 0);
+    ConnectionSettings changed = Settings();
+    changed.password = "other";
+    ASSERT_EQ(0, service->LoadInfrastructureInfoListAsynk(changed));
+    ASSERT_TRUE(answers.WaitFor(3));
+    EXPECT_EQ(facadesCreated, 1);
+    EXPECT_EQ(script.setSettings, 1);
+    EXPECT_EQ(S(script.lastSettings.password), "other");
+
+    // An address that is no URL fails before the facade is touched.
+    EXPECT_NE(0, service->LoadInfrastructureInfoListAsynk(Settings("")));
+    EXPECT_EQ(script.setSettings, 1);
+    EXPECT_EQ(0, service->LoadInfrastructureInfoListAsynk(changed)); // back to idle
+}
+
+TEST_F(IntaroServiceTest, SavedPasswordsAndTheDomainRule)
+{
+    SetContext(u"SERVER_ADDR", u"wdx-1");
+    AddInfrastructure("inf-1");
+    Create();
+    ConnectionSettings settings = Settings();
+    settings.savePassword = false;
+    settings.useDomainAuth = true;
+    ASSERT_EQ(0, service->LoadInfrastructureInfoListAsynk(settings));
+    ASSERT_TRUE(answers.WaitFor(1));
+    const ConnectionSettings byKey = service->LoadConnectionSettings("inf-1");
+    EXPECT_EQ(byKey.password, "");
+    EXPECT_FALSE(byKey.savePassword);
+    EXPECT_TRUE(byKey.useDomainAuth);
+    // This machine is in no domain: the stored flag does not survive.
+    EXPECT_FALSE(service->LoadConnectionSettings().useDomainAuth);
+    EXPECT_EQ(service->LoadConnectionSettings().login, "admin");
+    EXPECT_EQ(service->GetConnectionSettings().login, "admin");
+}
+
+TEST_F(IntaroServiceTest, ARequestWhileALoadRunsIsRefusedAndChangesNothing)
+{
+    script.holdList = true;
+    Create();
+    ASSERT_EQ(0, service->LoadInfrastructureListAsynk(Settings()));
+    ASSERT_TRUE(script.WaitUntilListEntered());
+    const pyx::result_t refused = service->LoadInfrastructureListAsynk(Settings());
+    EXPECT_LT(refused, 0);
+    EXPECT_EQ(service->GetLastResult(), 0); // the running request's
+    script.Release();
+    ASSERT_TRUE(answers.WaitFor(1));
+    // The running load answers for itself; the refusal dropped nothing.
+    EXPECT_EQ(answers.received[0].first, static_cast<int>(0x80000051u));
+    EXPECT_EQ(answers.received[0].second, 0u);
+    EXPECT_FALSE(tracer.Contains("Wrong state: "));
+}
+
+TEST_F(IntaroServiceTest, AStopAnswersTheInterruptedLoadAndLeavesTheServiceReady)
+{
+    script.holdList = true;
+    AddInfrastructure("inf-1");
+    Create();
+    ASSERT_EQ(0, service->LoadInfrastructureInfoListAsynk(Settings()));
+    ASSERT_TRUE(script.WaitUntilListEntered());
+    EXPECT_EQ(0, service->StopConnection());
+    ASSERT_TRUE(answers.WaitFor(1));
+    EXPECT_EQ(answers.received[0], (std::pair<int, size_t>(static_cast<int>(0x80000051u), 0u)));
+    EXPECT_EQ(script.shutdowns, 1);
+    EXPECT_TRUE(service->GetInfrastructureDataList().empty());
+    EXPECT_EQ(service->LoadConnectionSettings("Last").login, ""); // nothing saved
+
+    // The next request starts at once.
+    script.holdList = false;
+    ASSERT_EQ(0, service->LoadInfrastructureInfoListAsynk(Settings()));
+    ASSERT_TRUE(answers.WaitFor(2));
+    EXPECT_EQ(answers.received[1], (std::pair<int, size_t>(0, 1u)));
+    // An idle stop starts no cancellation.
+    EXPECT_EQ(0, service->StopConnection());
+    EXPECT_EQ(script.shutdowns, 1);
+}
+
+TEST_F(IntaroServiceTest, CallsArrivingWhileAStopWaitsAreRefused)
+{
+    auto gui = boost::make_shared<vzm_test::QueueSyncContext>();
+    framework::SetGuiSyncContext(gui);
+    script.holdList = true;
+    script.shutdownReleases = false;
+    Create();
+    ASSERT_EQ(0, service->LoadInfrastructureInfoListAsynk(Settings()));
+    ASSERT_TRUE(script.WaitUntilListEntered());
+    pyx::result_t nestedRequest = 0;
+    pyx::result_t nestedStop = 0;
+    std::thread other;
+    gui->Post([&] {
+        nestedRequest = service->LoadInfrastructureInfoListAsynk(Settings());
+        nestedStop = service->StopConnection();
+    });
+    // The stop processes the posted task while it waits for the worker;
+    // releasing the held call from another thread lets the worker end.
+    other = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        script.Release();
+    });
+    EXPECT_EQ(0, service->StopConnection());
+    other.join();
+    framework::SetGuiSyncContext(nullptr);
+    EXPECT_LT(nestedRequest, 0);
+    EXPECT_LT(nestedStop, 0);
+    EXPECT_TRUE(tracer.Contains("Invalid state: Canceling"));
+}
+
+TEST_F(IntaroServiceTest, TenantLoadsConnectAsTheTenantButKeepTheUsersLogin)
+{
+    Create();
+    EXPECT_EQ(service->LoadTenantInventoryAsync(Settings()), pyx::eNotSupported);
+    EXPECT_EQ(service->GetLastResult(), pyx::eNotSupported);
+    service.reset();
+
+    SetContext(u"SERVER_ADDR", u"wdx-1");
+    SetContext(u"VSERVER_UID", u"abc");
+    vzm::TenantInventoryEntry entry;
+    entry.id = string8_t("entry-1");
+    script.tenantInventory.entries.push_back(entry);
+    entry.id = string8_t("entry-2");
+    script.tenantInventory.entries.push_back(entry);
+    Create();
+    ASSERT_EQ(0, service->LoadTenantInventoryAsync(Settings()));
+    ASSERT_TRUE(answers.WaitFor(1));
+    EXPECT_EQ(answers.received[0], (std::pair<int, size_t>(0, 2u)));
+    EXPECT_EQ(answers.last[1].connectionState, State::Connected);
+    ASSERT_TRUE(answers.last[0].inventory);
+    EXPECT_EQ(script.tenantQueries, std::vector<std::string>{"abc"});
+    const std::string tenantPassword =
+        "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD";
+    EXPECT_EQ(S(script.lastSettings.userName), "wvfvmabrtmb");
+    EXPECT_EQ(S(script.lastSettings.password), tenantPassword);
+
+    EXPECT_EQ(service->GetConnectionSettings().login, "admin");
+    for (const char* key : {"entry-1", "Last", "wdx-1"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(service->LoadConnectionSettings(key).login, "admin");
+        EXPECT_EQ(service->LoadConnectionSettings(key).password, "secret-pw");
+    }
+    for (const auto& line : tracer.Lines())
+        EXPECT_EQ(line.text.find(tenantPassword), std::string::npos) << line.text;
+}
+
+TEST_F(IntaroServiceTest, AnInventoryLoadRemovesTenantsNodes)
+{
+    AddInfrastructure("inf-1");
+    AddInfrastructure("inf-2");
+    MakeStoreView();
+    vzm::ResourcePoolMapping mapping;
+    mapping.resourcePools.push_back(string8_t("pool-a"));
+    mapping.resourcePools.push_back(string8_t("no-such-pool"));
+    script.tenantPools.push_back(mapping);
+    facade::nsx::NsxSecurityGroupInfo group;
+    group.id = string8_t("sg-1");
+    facade::nsx::MobIdNameTuple vm;
+    vm.id = string8_t("vm-3");
+    group.virtualMachines.push_back(vm);
+    script.groups.push_back(group);
+    Create();
+    ASSERT_EQ(0, service->LoadInventoryAsynk(Settings(), "inf-1"));
+    ASSERT_TRUE(answers.WaitFor(1));
+    ASSERT_EQ(answers.received[0], (std::pair<int, size_t>(0, 1u)));
+    EXPECT_TRUE(answers.last[0].inventory);
+    ASSERT_EQ(answers.last[0].nsxSecurityGroups.size(), 1u);
+    EXPECT_EQ(S(answers.last[0].nsxSecurityGroups[0].virtualMachines[0].id), "vm-3");
+    // Children before their parent; a node whose children cannot be read
+    // is left alone.
+    EXPECT_EQ(store.deleted, (std::vector<std::string>{"vm-1", "vm-2", "pool-a"}));
+    EXPECT_EQ(store.commits, 1);
+    EXPECT_TRUE(tracer.Contains("inventory->GetChildrenList(mobId, childMobIds)"));
+
+    // An unknown id.
+    ASSERT_EQ(0, service->LoadInventoryAsynk(Settings(), "inf-9"));
+    ASSERT_TRUE(answers.WaitFor(2));
+    EXPECT_EQ(answers.received[1].first, pyx::eNotFound);
+    EXPECT_TRUE(tracer.Contains("Failed to find infrastructure for id = inf-9"));
+}
+
+TEST_F(IntaroServiceTest, AnInventoryThatIsNotTheBuiltOneIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t validity;
+        const char* rootId; // the info's root; empty keeps the view's
+        pyx::result_t facadeResult;
+    };
+    const Case cases[] = {
+        {"validity 1", 1, "", 0},
+        {"another infrastructure's tree", 0, "VirtualInfrastructure:group-d1", 0},
+        {"facade failed", 0, "", static_cast<pyx::result_t>(0x80000045u)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script.items.clear();
+        AddInfrastructure("inf-1");
+        if (*c.rootId)
+            script.infos["inf-1"].rootId = string8_t(c.rootId);
+        script.inventoryResult = c.facadeResult;
+        MakeStoreView(c.validity);
+        Create();
+        ASSERT_EQ(0, service->LoadInventoryAsynk(Settings(), "inf-1"));
+        ASSERT_TRUE(answers.WaitFor(1));
+        EXPECT_LT(answers.received[0].first, 0);
+        EXPECT_EQ(answers.received[0].second, 0u);
+        EXPECT_TRUE(
+            tracer.Contains("Failed to get inventory (possibly this is first connect to INTARO)."));
+        service.reset();
+        answers.received.clear();
+    }
+    // In a list load the refused inventory only leaves the record without it.
+    script.inventoryResult = 0;
+    MakeStoreView(1);
+    Create();
+    ASSERT_EQ(0, service->LoadInfrastructureListAsynk(Settings()));
+    ASSERT_TRUE(answers.WaitFor(1));
+    ASSERT_EQ(answers.received[0], (std::pair<int, size_t>(0, 1u)));
+    EXPECT_FALSE(answers.last[0].inventory);
+}
+
+TEST_F(IntaroServiceTest, ProcessWideInstance)
+{
+    EXPECT_THROW(services::intaro::GetIntaroService(), pyx::CheckFailedException);
+    services::intaro::ReleaseIntaroService(); // nothing to release
+    table->Set(u"NH_CONTEXT", context.get());
+    const auto first = services::intaro::CreateIntaroService(table.get());
+    VDSTD::CAutoPtr<VDPlugin::InterfaceTable> other(VDPlugin_CreateInterfaceTable());
+    EXPECT_EQ(services::intaro::CreateIntaroService(other.get()).get(), first.get());
+    EXPECT_EQ(services::intaro::GetIntaroService().get(), first.get());
+    EXPECT_THROW(first->DecorateConnection(), pyx::CheckResultFailedException);
+    services::intaro::ReleaseIntaroService();
+    EXPECT_THROW(services::intaro::GetIntaroService(), pyx::CheckFailedException);
+}
+
+} // namespace
