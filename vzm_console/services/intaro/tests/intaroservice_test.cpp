@@ -335,3 +335,45 @@ TEST_F(IntaroServiceTest, ProcessWideInstance)
 }
 
 } // namespace
+
+namespace {
+
+// Requests, stops and getters from several threads at once: every load is
+// answered exactly once or refused, and nothing deadlocks (run under the
+// sanitizers in CI).
+TEST_F(IntaroServiceTest, ConcurrentRequestsStopsAndGetters)
+{
+    AddInfrastructure("inf-1");
+    Create();
+    std::atomic<int> accepted{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 150; ++i) {
+                switch ((i + t) % 4) {
+                case 0:
+                    if (service->LoadInfrastructureInfoListAsynk(Settings()) == 0)
+                        ++accepted;
+                    break;
+                case 1:
+                    service->StopConnection();
+                    break;
+                case 2:
+                    service->GetInfrastructureDataList();
+                    service->GetLastResult();
+                    break;
+                default:
+                    service->GetConnectionSettings();
+                    service->GetLastConnectionTime();
+                    break;
+                }
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, service->StopConnection());
+    EXPECT_GT(accepted.load(), 0);
+    EXPECT_EQ(answers.Count(), static_cast<size_t>(accepted.load()));
+}
+
+} // namespace
