@@ -12,6 +12,7 @@
 
 #include <pyx/objptr.h>
 #include <pyx/xml_storage.h>
+#include <testsupport/http_credentials.h>
 #include <testsupport/meta_info.h>
 #include <testsupport/temp_env.h>
 #include <testsupport/test_certificates.h>
@@ -23,24 +24,7 @@
 
 namespace vzm_test {
 
-inline const pyx::SerObjDescriptorEntry* CredentialsDescriptor(uint32_t typeId)
-{
-    static const pyx::SerObjDescriptorEntry basic{network_services::kBasicAuthorizationTypeId,
-                                                  "HttpProxyBasicAuthorization", 0, nullptr,
-                                                  nullptr};
-    static const pyx::SerObjDescriptorEntry ntlm{network_services::kNtlmAuthorizationTypeId,
-                                                 "HttpProxyNtlmAuthorization", 0, nullptr, nullptr};
-    static const pyx::SerObjDescriptorEntry domain{network_services::kDomainAuthorizationTypeId,
-                                                   "HttpDomainAuthorization", 0, nullptr, nullptr};
-    switch (typeId) {
-    case network_services::kBasicAuthorizationTypeId:
-        return &basic;
-    case network_services::kNtlmAuthorizationTypeId:
-        return &ntlm;
-    default:
-        return &domain;
-    }
-}
+using testsupport::CredentialsDescriptor;
 
 class RestEnvironment : public ::testing::Test
 {
