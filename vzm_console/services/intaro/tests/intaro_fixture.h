@@ -526,14 +526,15 @@ protected:
     testsupport::CountingAllocator allocator;
     testsupport::RecordingTracer tracer;
     testsupport::MetaInfoRegistry registry;
-    StoreScript store;
     FacadeScript script;
     int facadesCreated = 0;
     VDSTD::CAutoPtr<VDPlugin::InterfaceTable> table;
     VDSTD::CAutoPtr<VDPAR::Params> context;
-    Answers answers;
     objptr_t<pyx::remoting::IRemotingSerializer> serializer;
     testsupport::FakeLocator locator; // after what it serves
+    // Objects made for the locator go before it.
+    StoreScript store;
+    Answers answers;
     boost::shared_ptr<IIntaroService> service;
 };
 
