@@ -535,11 +535,12 @@ namespace {
 
 // True when `path` already holds exactly the text of `params`: an apply
 // that changed nothing leaves the file alone.
+// A missing file counts as an empty tree.
 bool SameContent(const std::string& path, const VDPAR::Params* params)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return false;
+        return params->GetCount() == 0;
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str() == VDPAR::WriteParamsText(params);
