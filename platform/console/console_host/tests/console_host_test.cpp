@@ -55,8 +55,9 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* name : {"VZM_FIXTURE_INIT_FAIL", "VZM_FIXTURE_FAIL_CREATE",
-                                 "VZM_FIXTURE_FAIL_APPLY", "VZM_FIXTURE_BUSY"})
+        for (const char* name :
+             {"VZM_FIXTURE_INIT_FAIL", "VZM_FIXTURE_FAIL_CREATE", "VZM_FIXTURE_FAIL_APPLY",
+              "VZM_FIXTURE_BUSY", "VZM_FIXTURE_GROUPING2_FLAT"})
             unsetenv(name);
     }
 
@@ -239,6 +240,29 @@ TEST_F(ConsoleHostTest, PropertySheetGroupsPagesCreatesThemOnSelectionAndWritesO
     EXPECT_FALSE(win32::IsWindow(window));
     EXPECT_LT(Position(host, "call Release(page 1) -> ok"),
               Position(host, "call Release(configurator) -> ok"));
+    EXPECT_EQ(console_host::kExitOk, host.Stop(true));
+}
+
+TEST_F(ConsoleHostTest, GroupingsThatDisagreeAreReportedAndABusyPageIsNamed)
+{
+    setenv("VZM_FIXTURE_GROUPING2_FLAT", "1", 1);
+    setenv("VZM_FIXTURE_BUSY", "0", 1);
+    Host host(Options());
+    ASSERT_EQ(console_host::kExitOk, host.Start());
+    console_host::ObjectFiles files;
+    files.policy = File("policy.params");
+    ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+    ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::GROUP_POLICY_CONFIGURATOR,
+                                                    IVDConfigurator::PROPERTY_PAGES, ""));
+    Sheet& sheet = *host.CurrentSheet();
+    EXPECT_TRUE(sheet.GroupingsDiffer());
+    EXPECT_TRUE(
+        host.GetReport().Has("error 0 the groupings of IPropGrouping and IPropGrouping2 differ"));
+    // The IPropGrouping answer makes the tree.
+    EXPECT_EQ("[Protection]\n  General\n  Scan\nNetwork\n", sheet.TreeText());
+    // A page that reports 0 (busy) is not idle.
+    EXPECT_EQ(0, sheet.Buttons(0));
+    EXPECT_FALSE(sheet.WaitIdle(100));
     EXPECT_EQ(console_host::kExitOk, host.Stop(true));
 }
 
