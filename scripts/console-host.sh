@@ -51,6 +51,11 @@ bash "$ROOT/scripts/install-deps.sh"
 
 # Qt picks xcb: the real display, or the virtual one of xvfb-run.
 unset QT_QPA_PLATFORM
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR="$(mktemp -d)"
+  export XDG_RUNTIME_DIR
+  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+fi
 
 # 2. The host and the plug-in folder; ninja rebuilds only what is stale.
 if [ ! -f "$BUILD/build.ninja" ]; then
@@ -93,11 +98,16 @@ fi
 
 # 5. The sheet: the real window with a display, screenshots without one.
 if [ -n "${DISPLAY:-}" ]; then
-  exec "$HOST" --plugin-dir "$PLUGIN_DIR" --host-dir "$HOST_DIR" "${ARGS[@]}"
+  "$HOST" --plugin-dir "$PLUGIN_DIR" --host-dir "$HOST_DIR" "${ARGS[@]}"
+  exit $?
 fi
 SHOTS="$HOST_DIR/screenshots/$(date +%Y%m%d-%H%M%S)"
 status=0
 xvfb-run -a "$HOST" --plugin-dir "$PLUGIN_DIR" --host-dir "$HOST_DIR" \
   --screenshots "$SHOTS" "${ARGS[@]}" || status=$?
-echo "console-host: screenshots in $SHOTS"
+if [ -d "$SHOTS" ]; then
+  echo "console-host: screenshots in $SHOTS"
+else
+  echo "console-host: no screenshots (the host ended with exit $status)" >&2
+fi
 exit $status
