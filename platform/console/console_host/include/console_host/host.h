@@ -1,0 +1,192 @@
+// The console host: drives a console plug-in module (vzm_console.so) the
+// way the administration console does — loading it, starting it, offering
+// the console objects, showing property sheets and wizards with each page
+// embedded as a child widget, answering the registered page messages and
+// writing applied settings back to parameter-tree files.
+//
+// The program (console_host) adds a command line; tests drive this library
+// in process. Everything here runs on the GUI thread, which owns the
+// QApplication that the caller created first.
+#pragma once
+
+#include <console/plugin_interfaces.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace console_host {
+
+// The program's exit codes; every failing step answers one of them.
+enum ExitCode : int
+{
+    kExitOk = 0,
+    kExitUsage = 1,          // a bad command line or steps file
+    kExitLoadFailed = 2,     // the module cannot be loaded
+    kExitMissingExport = 3,  // one of the five exports is missing
+    kExitInitFailed = 4,     // InitPlugin answered false
+    kExitConsoleError = 5,   // a console error ended the run
+    kExitNoConfigurator = 6, // GetConfigurator answered no configurator
+    kExitUnreadableFile = 7, // a file of the host's cannot be read
+    kExitUnloadCheck = 8,    // a module stayed loaded after DeinitPlugin
+};
+
+struct HostOptions
+{
+    // The folder holding vzm_console.so (or the fixture module named by
+    // moduleName), its product.cfg, manifests and skin.
+    std::string pluginFolder;
+    std::string moduleName = "vzm_console.so";
+    // The host's own folder: files, registry, keys, traces, screenshots.
+    std::string hostFolder;
+    std::string language = "en";
+    bool traceToFile = true;
+    uint32_t traceLevel = 800;
+    // Sends the read-only message to every page right after CreatePage.
+    bool readOnly = false;
+};
+
+// The files the console objects are read from; an empty name leaves the
+// object out. A named file that does not exist yet starts empty.
+struct ObjectFiles
+{
+    std::string policy;         // "POLICY_SETTINGS" (or "LOCAL_SETTINGS")
+    bool localPolicy = false;   // offer the policy as "LOCAL_SETTINGS"
+    std::string templatePolicy; // "TEMPL_POLICY_SETTINGS", read only
+    std::string task;           // "TASK_PARAMS"
+    std::string templateTask;   // "TEMPL_SETTINGS", read only
+    std::string rbac;           // "RBAC_CTRL"
+    std::string context;        // "NH_CONTEXT"
+    std::string virtualServer;  // overrides the context's VSERVER_UID when set
+};
+
+// Everything the host did, one line per entry: "call …", "message …",
+// "error …" and "note …". Tests compare reports.
+class Report
+{
+public:
+    void Call(const std::string& call, const std::string& answer);
+    void Message(const std::string& text);
+    void Error(int code, const std::string& text);
+    void Note(const std::string& text);
+
+    const std::vector<std::string>& Lines() const { return m_lines; }
+    std::string Text() const;
+    // True when a line starts with `prefix`.
+    bool Has(const std::string& prefix) const;
+    // Echoes every new line (the program prints them as they come).
+    void SetEcho(std::function<void(const std::string&)> echo) { m_echo = std::move(echo); }
+
+private:
+    void Add(std::string line);
+
+    std::vector<std::string> m_lines;
+    std::function<void(const std::string&)> m_echo;
+};
+
+class Sheet;
+
+class Host
+{
+public:
+    explicit Host(HostOptions options);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // Registry values, module, exports, InitPlugin, accessor, compatibility.
+    int Start();
+
+    // Reads the files into fresh console objects (replacing earlier ones).
+    int LoadObjects(const ObjectFiles& files);
+    // Writes every writable object back to its file by atomic replace.
+    int WriteObjects();
+    VDPlugin::IEnumInterfaces* Objects() const;
+
+    // Opens a property sheet (page type 0) or a wizard (page type 1) over the
+    // loaded objects. The sheet stays open until it is closed or Stop.
+    int OpenSheet(VDPlugin::IVDConfigurator::tagCONFIGURATOR_TYPES type,
+                  VDPlugin::IVDConfigurator::tagPAGE_TYPES pageType, const std::string& taskType);
+    Sheet* CurrentSheet() const { return m_sheet.get(); }
+    // Releases the pages and the configurator of the open sheet.
+    void CloseSheet();
+
+    // The defaults provider over the loaded objects; a task when taskType is
+    // not empty. Writes the files when it succeeded.
+    int ApplyDefaults(int32_t scope, const std::string& taskType);
+    // The first-time set-up: every listed object gets fresh files named
+    // after its id in `folder` ("<id>.params").
+    int FirstTimeSetup(int32_t mode, const std::string& folder);
+    // LocalizeStatistic from one parameter-tree file into another.
+    int LocalizeStatistics(const std::string& source, const std::string& destination);
+
+    // DeinitPlugin (from a worker thread when asked, pumping events until it
+    // returns), frees the module and, with `check`, verifies that the
+    // plug-in and the component modules of its folder are gone. The
+    // containers the plug-in handed out are released only after that.
+    int Stop(bool check, bool deinitFromThread = false);
+
+    Report& GetReport() { return m_report; }
+    const HostOptions& Options() const { return m_options; }
+    VDPlugin::IVDAccessor* Accessor() const { return m_accessor; }
+    std::string TraceFolder() const;
+    std::string WindowTitle() const { return m_title; }
+    // Keeps a container the plug-in returned until after the unload check.
+    void KeepContainer(VDSTD::VDBaseQI* object);
+
+    // The time of InitPlugin alone, and the start of InitPlugin (for the
+    // time to the first painted page).
+    std::chrono::steady_clock::duration InitDuration() const { return m_initDuration; }
+    std::chrono::steady_clock::time_point InitStart() const { return m_initStart; }
+
+    // The ids of the four registered page messages.
+    struct Messages
+    {
+        win32::UINT modified = 0;
+        win32::UINT setWizButton = 0;
+        win32::UINT pressWizButton = 0;
+        win32::UINT setReadOnly = 0;
+    };
+    const Messages& MessageIds() const { return m_messages; }
+
+private:
+    struct ObjectSet;
+    int Fail(int exitCode, int code, const std::string& text);
+    void WriteRegistry(const std::u16string& productCode, const std::u16string& version);
+
+    HostOptions m_options;
+    Report m_report;
+    Messages m_messages;
+    void* m_module = nullptr;
+    VDPlugin_InitPluginFn m_init = nullptr;
+    VDPlugin_DeinitPluginFn m_deinit = nullptr;
+    VDPlugin_GetAccessorFn m_getAccessor = nullptr;
+    VDPlugin_QueryPluginInterfaceFn m_query = nullptr;
+    VDPlugin::IVDAccessor* m_accessor = nullptr;
+    bool m_initialized = false;
+    std::string m_title;
+    std::unique_ptr<ObjectSet> m_objects;
+    std::unique_ptr<Sheet> m_sheet;
+    std::vector<VDSTD::VDBaseQI*> m_containers;
+    std::chrono::steady_clock::time_point m_initStart;
+    std::chrono::steady_clock::duration m_initDuration{};
+    friend class Sheet;
+};
+
+// A console error (or anything else) caught from a plug-in call: its code
+// (1183 for a null error, -1 for a foreign exception) and text.
+struct CaughtError
+{
+    int code = 0;
+    std::string text;
+};
+// Runs `call`; false with `error` filled when it threw.
+bool Guard(const std::function<void()>& call, CaughtError& error);
+
+// UTF-16 to UTF-8 for reports; null gives "(null)".
+std::string Narrow(const char16_t* text);
+
+} // namespace console_host

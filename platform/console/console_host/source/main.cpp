@@ -1,0 +1,405 @@
+// console_host: the command line over the host library. See
+// docs/console-host.md for the options, the files and the exit codes.
+#include <console_host/host.h>
+#include <console_host/sheet.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QKeyEvent>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+using console_host::Host;
+using console_host::Sheet;
+using VDPlugin::IVDConfigurator;
+
+struct CommandLine
+{
+    console_host::HostOptions host;
+    console_host::ObjectFiles files;
+    int type = IVDConfigurator::GROUP_POLICY_CONFIGURATOR;
+    int pageType = IVDConfigurator::PROPERTY_PAGES;
+    std::string taskType;
+    std::string screenshots;
+    std::string steps;
+    std::string reportFile;
+    std::string firstTime;
+    std::string statisticsIn;
+    std::string statisticsOut;
+    bool timing = false;
+    bool checkUnload = false;
+    bool deinitFromThread = false;
+    bool initDefaults = false;
+    bool noSheet = false;
+};
+
+void Usage()
+{
+    std::cerr
+        << "usage: console_host --plugin-dir DIR [options]\n"
+           "  --host-dir DIR          the host's folder (default $XDG_DATA_HOME/vzm_console_host)\n"
+           "  --module NAME           the plug-in module (default vzm_console.so)\n"
+           "  --lang CODE             the console language (default en)\n"
+           "  --policy FILE           the group policy file (default <host>/policy.params)\n"
+           "  --local-policy          open the local policy (LOCAL_SETTINGS)\n"
+           "  --configurator N        the configurator type (0 group policy, 1 local, 2 task, 12 "
+           "cluster)\n"
+           "  --task TYPE             the task's property sheet\n"
+           "  --wizard TYPE           the task's wizard; --wizard policy: the policy wizard\n"
+           "  --task-file FILE        the task file (default <host>/task-<TYPE>.params)\n"
+           "  --template-policy FILE  --template-task FILE\n"
+           "  --rbac FILE             --context FILE   --virtual-server UID\n"
+           "  --read-only             send the read-only message to every page\n"
+           "  --timing                print the start and first-paint times\n"
+           "  --screenshots DIR       one PNG per page, then close\n"
+           "  --steps FILE            run the steps of FILE, then close\n"
+           "  --init-defaults         make missing default files from the plug-in's defaults\n"
+           "  --first-time DIR        run the first-time set-up into DIR\n"
+           "  --statistics IN OUT     localize host statistics from IN into OUT\n"
+           "  --no-sheet              open no sheet\n"
+           "  --check-unload          verify after DeinitPlugin that the modules are gone\n"
+           "  --deinit-from-thread    call DeinitPlugin from a worker thread\n"
+           "  --trace-level N         --report FILE\n";
+}
+
+std::string DefaultHostFolder()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && *data)
+        return std::string(data) + "/vzm_console_host";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.local/share/vzm_console_host";
+}
+
+bool Parse(int argc, char** argv, CommandLine& line)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc)
+                return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string number;
+        if (arg == "--plugin-dir") {
+            if (!value(line.host.pluginFolder))
+                return false;
+        } else if (arg == "--host-dir") {
+            if (!value(line.host.hostFolder))
+                return false;
+        } else if (arg == "--module") {
+            if (!value(line.host.moduleName))
+                return false;
+        } else if (arg == "--lang") {
+            if (!value(line.host.language))
+                return false;
+        } else if (arg == "--policy") {
+            if (!value(line.files.policy))
+                return false;
+        } else if (arg == "--local-policy") {
+            line.type = IVDConfigurator::LOCAL_POLICY_CONFIGURATOR;
+        } else if (arg == "--configurator") {
+            if (!value(number))
+                return false;
+            line.type = std::atoi(number.c_str());
+        } else if (arg == "--task" || arg == "--wizard") {
+            if (!value(line.taskType))
+                return false;
+            line.pageType =
+                arg == "--wizard" ? IVDConfigurator::WIZARD_PAGES : IVDConfigurator::PROPERTY_PAGES;
+            if (line.taskType == "policy")
+                line.taskType.clear();
+            else
+                line.type = IVDConfigurator::TASK_CONFIGURATOR;
+        } else if (arg == "--task-file") {
+            if (!value(line.files.task))
+                return false;
+        } else if (arg == "--template-policy") {
+            if (!value(line.files.templatePolicy))
+                return false;
+        } else if (arg == "--template-task") {
+            if (!value(line.files.templateTask))
+                return false;
+        } else if (arg == "--rbac") {
+            if (!value(line.files.rbac))
+                return false;
+        } else if (arg == "--context") {
+            if (!value(line.files.context))
+                return false;
+        } else if (arg == "--virtual-server") {
+            if (!value(line.files.virtualServer))
+                return false;
+        } else if (arg == "--read-only") {
+            line.host.readOnly = true;
+        } else if (arg == "--timing") {
+            line.timing = true;
+        } else if (arg == "--screenshots") {
+            if (!value(line.screenshots))
+                return false;
+        } else if (arg == "--steps") {
+            if (!value(line.steps))
+                return false;
+        } else if (arg == "--report") {
+            if (!value(line.reportFile))
+                return false;
+        } else if (arg == "--init-defaults") {
+            line.initDefaults = true;
+        } else if (arg == "--first-time") {
+            if (!value(line.firstTime))
+                return false;
+        } else if (arg == "--statistics") {
+            if (!value(line.statisticsIn) || !value(line.statisticsOut))
+                return false;
+        } else if (arg == "--no-sheet") {
+            line.noSheet = true;
+        } else if (arg == "--check-unload") {
+            line.checkUnload = true;
+        } else if (arg == "--deinit-from-thread") {
+            line.deinitFromThread = true;
+        } else if (arg == "--trace-level") {
+            if (!value(number))
+                return false;
+            line.host.traceLevel = uint32_t(std::strtoul(number.c_str(), nullptr, 10));
+        } else {
+            std::cerr << "console_host: unknown option " << arg << "\n";
+            return false;
+        }
+    }
+    if (line.host.pluginFolder.empty())
+        return false;
+    if (line.host.hostFolder.empty())
+        line.host.hostFolder = DefaultHostFolder();
+    const std::string& folder = line.host.hostFolder;
+    if (line.files.policy.empty())
+        line.files.policy = folder + (line.type == IVDConfigurator::LOCAL_POLICY_CONFIGURATOR
+                                          ? "/local_policy.params"
+                                          : "/policy.params");
+    line.files.localPolicy = line.type == IVDConfigurator::LOCAL_POLICY_CONFIGURATOR;
+    if (line.files.task.empty() && !line.taskType.empty())
+        line.files.task = folder + "/task-" + line.taskType + ".params";
+    if (line.files.context.empty()) {
+        struct stat info;
+        if (stat((folder + "/context.params").c_str(), &info) == 0)
+            line.files.context = folder + "/context.params";
+    }
+    return true;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+// The plug-in's own defaults for every default file that is missing.
+int InitDefaults(Host& host, const std::string& folder)
+{
+    const std::string policy = folder + "/policy.params";
+    if (!Exists(policy)) {
+        console_host::ObjectFiles files;
+        files.policy = policy;
+        int result = host.LoadObjects(files);
+        if (result == console_host::kExitOk)
+            result = host.ApplyDefaults(0, "");
+        if (result != console_host::kExitOk)
+            return result;
+    }
+    for (const char* task : {"VmListScannerTaskType", "VmAllScannerTaskType", "UpdaterTaskType"}) {
+        const std::string file = folder + "/task-" + task + ".params";
+        if (Exists(file))
+            continue;
+        console_host::ObjectFiles files;
+        files.task = file;
+        int result = host.LoadObjects(files);
+        if (result == console_host::kExitOk)
+            result = host.ApplyDefaults(0, task);
+        if (result != console_host::kExitOk)
+            return result;
+    }
+    return console_host::kExitOk;
+}
+
+int KeyOf(const std::string& name)
+{
+    static const std::pair<const char*, int> keys[] = {
+        {"F1", Qt::Key_F1},         {"Tab", Qt::Key_Tab},   {"Return", Qt::Key_Return},
+        {"Escape", Qt::Key_Escape}, {"Left", Qt::Key_Left}, {"Right", Qt::Key_Right},
+        {"Up", Qt::Key_Up},         {"Down", Qt::Key_Down}, {"Space", Qt::Key_Space}};
+    for (const auto& key : keys)
+        if (name == key.first)
+            return key.second;
+    return name.size() == 1 ? int(QChar(name[0]).toUpper().unicode()) : 0;
+}
+
+std::string Screenshot(Sheet& sheet, const std::string& folder, const std::string& name)
+{
+    QDir().mkpath(QString::fromStdString(folder));
+    const std::string path = folder + "/" + name + ".png";
+    sheet.Grab().save(QString::fromStdString(path));
+    return path;
+}
+
+std::string PageShotName(Sheet& sheet, long index)
+{
+    char number[8];
+    std::snprintf(number, sizeof number, "%02ld", index);
+    std::string id = sheet.WindowId(index);
+    return sheet.Label() + "-" + number + "-" + (id.empty() ? "page" : id);
+}
+
+int RunSteps(Host& host, Sheet& sheet, const CommandLine& line)
+{
+    std::ifstream in(line.steps);
+    if (!in) {
+        host.GetReport().Error(0, "cannot read " + line.steps);
+        return console_host::kExitUnreadableFile;
+    }
+    std::string text;
+    int number = 0;
+    while (std::getline(in, text)) {
+        ++number;
+        std::istringstream words(text);
+        std::string step;
+        if (!(words >> step) || step[0] == '#')
+            continue;
+        host.GetReport().Note("step " + text);
+        if (sheet.IsClosed())
+            break;
+        if (step == "select") {
+            long index = 0;
+            words >> index;
+            sheet.Select(index);
+        } else if (step == "next") {
+            sheet.Next();
+        } else if (step == "back") {
+            sheet.Back();
+        } else if (step == "finish") {
+            sheet.Finish();
+        } else if (step == "apply") {
+            sheet.Apply();
+        } else if (step == "ok") {
+            sheet.Ok();
+        } else if (step == "cancel") {
+            sheet.Cancel();
+        } else if (step == "read-only") {
+            int flag = 1;
+            words >> flag;
+            sheet.SendReadOnly(sheet.Current(), flag != 0);
+        } else if (step == "key") {
+            std::string name;
+            words >> name;
+            const int key = KeyOf(name);
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &sheet;
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier,
+                            name.size() == 1 ? QString::fromStdString(name) : QString());
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+            QApplication::sendEvent(target, &press);
+            QApplication::sendEvent(target, &release);
+        } else if (step == "wait") {
+            int milliseconds = 0;
+            words >> milliseconds;
+            sheet.WaitIdle(milliseconds);
+        } else if (step == "screenshot") {
+            std::string name;
+            words >> name;
+            if (line.screenshots.empty()) {
+                host.GetReport().Error(0, "screenshot without --screenshots");
+                continue;
+            }
+            sheet.WaitIdle(5000);
+            host.GetReport().Note(
+                "screenshot " +
+                Screenshot(sheet, line.screenshots,
+                           name.empty() ? PageShotName(sheet, sheet.Current()) : name));
+        } else {
+            host.GetReport().Error(0, "steps line " + std::to_string(number) + ": unknown step " +
+                                          step);
+            return console_host::kExitUsage;
+        }
+    }
+    return console_host::kExitOk;
+}
+
+// One screenshot per page: select it, wait until idle, grab the sheet.
+void ShootEveryPage(Host& host, Sheet& sheet, const std::string& folder)
+{
+    for (long i = 0; i < sheet.PageCount() && !sheet.IsClosed(); ++i) {
+        if (i > 0 && !(sheet.IsWizard() ? sheet.Next() : sheet.Select(i))) {
+            host.GetReport().Note("page " + std::to_string(i) + " not reached");
+            break;
+        }
+        if (!sheet.WaitIdle(5000))
+            host.GetReport().Note("page " + std::to_string(i) +
+                                  " stayed busy: " + sheet.WindowId(i));
+        host.GetReport().Note("screenshot " + Screenshot(sheet, folder, PageShotName(sheet, i)));
+    }
+    if (sheet.PageCount() == 0)
+        host.GetReport().Note("screenshot " + Screenshot(sheet, folder, sheet.Label() + "-empty"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    CommandLine line;
+    if (!Parse(argc, argv, line)) {
+        Usage();
+        return console_host::kExitUsage;
+    }
+    Host host(line.host);
+    host.GetReport().SetEcho([](const std::string& text) { std::cout << text << std::endl; });
+    int result = host.Start();
+    if (result == console_host::kExitOk && line.initDefaults)
+        result = InitDefaults(host, line.host.hostFolder);
+    if (result == console_host::kExitOk && !line.statisticsIn.empty())
+        result = host.LocalizeStatistics(line.statisticsIn, line.statisticsOut);
+    if (result == console_host::kExitOk && !line.firstTime.empty())
+        result = host.FirstTimeSetup(0, line.firstTime);
+    if (result == console_host::kExitOk && !line.noSheet) {
+        result = host.LoadObjects(line.files);
+        if (result == console_host::kExitOk)
+            result = host.OpenSheet(IVDConfigurator::tagCONFIGURATOR_TYPES(line.type),
+                                    IVDConfigurator::tagPAGE_TYPES(line.pageType), line.taskType);
+        if (Sheet* sheet = host.CurrentSheet()) {
+            if (!line.steps.empty()) {
+                result = RunSteps(host, *sheet, line);
+            } else if (!line.screenshots.empty()) {
+                ShootEveryPage(host, *sheet, line.screenshots);
+                std::cout << "screenshots: " << line.screenshots << std::endl;
+            } else {
+                QObject::connect(sheet, &Sheet::closed, &app, &QCoreApplication::quit);
+                app.exec();
+            }
+            if (line.timing) {
+                using ms = std::chrono::duration<double, std::milli>;
+                std::cout << "timing: InitPlugin " << ms(host.InitDuration()).count() << " ms"
+                          << std::endl;
+                if (sheet->Painted())
+                    std::cout << "timing: first page painted "
+                              << ms(sheet->FirstPaint() - host.InitStart()).count()
+                              << " ms after InitPlugin started" << std::endl;
+                else
+                    std::cout << "timing: no page painted" << std::endl;
+            }
+        }
+        host.CloseSheet();
+    }
+    const int stopped = host.Stop(line.checkUnload, line.deinitFromThread);
+    if (result == console_host::kExitOk)
+        result = stopped;
+    if (!line.reportFile.empty()) {
+        std::ofstream out(line.reportFile);
+        out << host.GetReport().Text();
+    }
+    return result;
+}

@@ -1,0 +1,564 @@
+#include <console_host/host.h>
+#include <console_host/sheet.h>
+
+#include <console/params_file.h>
+#include <testsupport/temp_env.h>
+#include <win32/module.h>
+#include <win32/qt_window.h>
+#include <win32/registry.h>
+#include <win32/window.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using console_host::Host;
+using console_host::Sheet;
+using VDPlugin::IVDConfigurator;
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "console_host_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// A plug-in folder holding a copy of the fixture module (copied, as the
+// console finds its plug-in) and a product.cfg, plus the host's folder.
+class ConsoleHostTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App();
+        m_plugin = m_temp / "plugin";
+        m_hostFolder = m_temp / "host";
+        mkdir(m_plugin.c_str(), 0700);
+        mkdir(m_hostFolder.c_str(), 0700);
+        testsupport::WriteFile(m_plugin + "/fixture_plugin.so",
+                               testsupport::ReadFile(CONSOLE_HOST_FIXTURE_PLUGIN));
+        testsupport::WriteFile(m_plugin + "/product.cfg",
+                               "[global]\nProduct=VZM\nVersion=5.0.0.0\n");
+    }
+    void TearDown() override
+    {
+        for (const char* name :
+             {"VZM_FIXTURE_INIT_FAIL", "VZM_FIXTURE_FAIL_CREATE", "VZM_FIXTURE_FAIL_APPLY",
+              "VZM_FIXTURE_BUSY", "VZM_FIXTURE_GROUPING2_FLAT"})
+            unsetenv(name);
+    }
+
+    console_host::HostOptions Options() const
+    {
+        console_host::HostOptions options;
+        options.pluginFolder = m_plugin;
+        options.moduleName = "fixture_plugin.so";
+        options.hostFolder = m_hostFolder;
+        return options;
+    }
+    std::string File(const std::string& name) const { return m_hostFolder + "/" + name; }
+
+    // The string "Name" of the fixture section of a policy file.
+    static std::string PolicyName(const std::string& path)
+    {
+        VDSTD::CAutoPtr<VDPAR::Params> root(VDPAR::ReadParamsFile(path));
+        VDSTD::CAutoPtr<VDPAR::Params> product(
+            VDSTD::CAutoPtr<VDPAR::Value>(VDPAR::GetValue(root.get(), u"VZM"))->GetParams());
+        VDSTD::CAutoPtr<VDPAR::Params> version(
+            VDSTD::CAutoPtr<VDPAR::Value>(VDPAR::GetValue(product.get(), u"5.0.0.0"))->GetParams());
+        VDSTD::CAutoPtr<VDPAR::Params> section(
+            VDSTD::CAutoPtr<VDPAR::Value>(VDPAR::GetValue(version.get(), u"Fixture"))->GetParams());
+        return console_host::Narrow(
+            VDSTD::CAutoPtr<VDPAR::Value>(VDPAR::GetValue(section.get(), u"Name"))->GetString());
+    }
+    static std::string TaskName(const std::string& path)
+    {
+        VDSTD::CAutoPtr<VDPAR::Params> root(VDPAR::ReadParamsFile(path));
+        return console_host::Narrow(
+            VDSTD::CAutoPtr<VDPAR::Value>(VDPAR::GetValue(root.get(), u"Name"))->GetString());
+    }
+
+    // Types into the current page's edit as a user would (key events, so
+    // that the page sees an edit of its own).
+    static void Type(Sheet& sheet, const QString& text)
+    {
+        for (QLineEdit* edit : sheet.findChildren<QLineEdit*>("value")) {
+            if (!edit->isVisible())
+                continue;
+            edit->clear();
+            for (QChar c : text) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(edit, &press);
+            }
+            return;
+        }
+        ADD_FAILURE() << "no visible page edit";
+    }
+
+    // Lines of the report that start with `prefix`, in order.
+    static std::vector<std::string> Lines(Host& host, const std::string& prefix)
+    {
+        std::vector<std::string> lines;
+        for (const auto& line : host.GetReport().Lines())
+            if (line.compare(0, prefix.size(), prefix) == 0)
+                lines.push_back(line);
+        return lines;
+    }
+    static size_t Position(Host& host, const std::string& line)
+    {
+        const auto& lines = host.GetReport().Lines();
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i] == line)
+                return i;
+        ADD_FAILURE() << "not in the report: " << line << "\n" << host.GetReport().Text();
+        return lines.size();
+    }
+
+    testsupport::TempFolder m_temp;
+    std::string m_plugin;
+    std::string m_hostFolder;
+};
+
+TEST_F(ConsoleHostTest, StartsShowsTheProductAndStopsWithEveryModuleGone)
+{
+    Host host(Options());
+    ASSERT_EQ(console_host::kExitOk, host.Start());
+    EXPECT_EQ("Fixture Product 5.0.0.0", host.WindowTitle());
+    EXPECT_TRUE(
+        host.GetReport().Has("call QueryPluginInterface(VDPlugin::ICompatibilityInfo) -> 1"));
+    EXPECT_TRUE(host.GetReport().Has("call QueryCompatibility() -> false"));
+
+    // The product key's values point the plug-in at the host's folder.
+    win32::RegKey key = nullptr;
+    ASSERT_EQ(0u, win32::OpenRegistryKey(
+                      win32::kRegLocalMachine,
+                      u"SOFTWARE\\ValdrinWorks\\Components\\34\\Products\\VZM\\5.0.0.0\\settings\\"
+                      u"environment",
+                      win32::kKeyRead, &key));
+    char16_t lang[8] = {};
+    uint32_t size = sizeof lang;
+    EXPECT_EQ(0u, win32::QueryRegistryValue(key, u"lang", nullptr, reinterpret_cast<uint8_t*>(lang),
+                                            &size));
+    EXPECT_EQ(std::u16string(u"en"), lang);
+    win32::CloseRegistryKey(key);
+    EXPECT_EQ(m_hostFolder + "/registry", std::getenv("VZM_REGISTRY_ROOT"));
+
+    EXPECT_EQ(console_host::kExitOk, host.Stop(true));
+    EXPECT_TRUE(host.GetReport().Has("note unload check: no module"));
+    EXPECT_EQ(nullptr, win32::FindLoadedModule((m_plugin + "/fixture_plugin.so").c_str(), false));
+}
+
+TEST_F(ConsoleHostTest, StartFailuresEndTheRunWithTheirExitCode)
+{
+    testsupport::WriteFile(m_plugin + "/incomplete.so",
+                           testsupport::ReadFile(CONSOLE_HOST_FIXTURE_INCOMPLETE));
+    const struct
+    {
+        const char* module;
+        bool initFails;
+        int exitCode;
+        const char* error;
+    } cases[] = {
+        {"absent.so", false, console_host::kExitLoadFailed, "error 126 LoadModule"},
+        {"incomplete.so", false, console_host::kExitMissingExport,
+         "error 127 missing export GetTracer"},
+        {"fixture_plugin.so", true, console_host::kExitInitFailed,
+         "error 0 InitPlugin failed; see the traces in "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.module);
+        if (c.initFails)
+            setenv("VZM_FIXTURE_INIT_FAIL", "1", 1);
+        auto options = Options();
+        options.moduleName = c.module;
+        Host host(options);
+        EXPECT_EQ(c.exitCode, host.Start());
+        EXPECT_TRUE(host.GetReport().Has(c.error)) << host.GetReport().Text();
+        EXPECT_EQ(console_host::kExitOk, host.Stop(true)) << host.GetReport().Text();
+        unsetenv("VZM_FIXTURE_INIT_FAIL");
+    }
+}
+
+TEST_F(ConsoleHostTest, PropertySheetGroupsPagesCreatesThemOnSelectionAndWritesOnApply)
+{
+    Host host(Options());
+    ASSERT_EQ(console_host::kExitOk, host.Start());
+    console_host::ObjectFiles files;
+    files.policy = File("policy.params");
+    ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+    ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::GROUP_POLICY_CONFIGURATOR,
+                                                    IVDConfigurator::PROPERTY_PAGES, ""));
+    Sheet& sheet = *host.CurrentSheet();
+    EXPECT_EQ("[Protection]\n  General\n  Scan\nNetwork\n", sheet.TreeText());
+    EXPECT_FALSE(sheet.GroupingsDiffer());
+    EXPECT_EQ(3, sheet.PageCount());
+    EXPECT_EQ("What is scanned", sheet.SubTitle(1));
+    EXPECT_TRUE(host.GetReport().Has("call GetPageHelp(2) -> fixture_help.chm#102"));
+    // Only the first page exists, and its window is a window while open.
+    EXPECT_TRUE(sheet.IsCreated(0));
+    EXPECT_FALSE(sheet.IsCreated(1));
+    EXPECT_EQ("FixtureGeneralPage", sheet.WindowId(0));
+    EXPECT_TRUE(win32::IsWindow(sheet.PageWindow(0)));
+
+    ASSERT_TRUE(sheet.Select(1));
+    EXPECT_LT(Position(host, "call OnDeselecting(page 0) -> true"),
+              Position(host, "call CreatePage(1) -> page FixtureScanPage"));
+    EXPECT_LT(Position(host, "call OnSelecting(page 1) -> true"),
+              Position(host, "call OnSelected(page 1) -> ok"));
+
+    // Nothing changed: the sheet is clean and an apply writes nothing.
+    EXPECT_FALSE(sheet.ApplyEnabled());
+    ASSERT_TRUE(sheet.Apply());
+    EXPECT_FALSE(host.GetReport().Has("note written"));
+
+    ASSERT_TRUE(sheet.Select(0));
+    Type(sheet, "Edited");
+    EXPECT_TRUE(host.GetReport().Has("message RWM_VDODCON_PPN_PAGE_MODIFIED page=0"));
+    EXPECT_TRUE(sheet.IsModified());
+    EXPECT_TRUE(sheet.ApplyEnabled());
+    ASSERT_TRUE(sheet.Ok());
+    EXPECT_TRUE(sheet.IsClosed());
+    EXPECT_LT(Position(host, "call Apply(page 0) -> ok"),
+              Position(host, "call Apply(page 1) -> ok"));
+    EXPECT_EQ("Edited", PolicyName(files.policy));
+
+    const VDPlugin::HWND window = sheet.PageWindow(0);
+    host.CloseSheet();
+    EXPECT_FALSE(win32::IsWindow(window));
+    EXPECT_LT(Position(host, "call Release(page 1) -> ok"),
+              Position(host, "call Release(configurator) -> ok"));
+    EXPECT_EQ(console_host::kExitOk, host.Stop(true));
+}
+
+TEST_F(ConsoleHostTest, GroupingsThatDisagreeAreReportedAndABusyPageIsNamed)
+{
+    setenv("VZM_FIXTURE_GROUPING2_FLAT", "1", 1);
+    setenv("VZM_FIXTURE_BUSY", "0", 1);
+    Host host(Options());
+    ASSERT_EQ(console_host::kExitOk, host.Start());
+    console_host::ObjectFiles files;
+    files.policy = File("policy.params");
+    ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+    ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::GROUP_POLICY_CONFIGURATOR,
+                                                    IVDConfigurator::PROPERTY_PAGES, ""));
+    Sheet& sheet = *host.CurrentSheet();
+    EXPECT_TRUE(sheet.GroupingsDiffer());
+    EXPECT_TRUE(
+        host.GetReport().Has("error 0 the groupings of IPropGrouping and IPropGrouping2 differ"));
+    // The IPropGrouping answer makes the tree.
+    EXPECT_EQ("[Protection]\n  General\n  Scan\nNetwork\n", sheet.TreeText());
+    // A page that reports 0 (busy) is not idle.
+    EXPECT_EQ(0, sheet.Buttons(0));
+    EXPECT_FALSE(sheet.WaitIdle(100));
+    EXPECT_EQ(console_host::kExitOk, host.Stop(true));
+}
+
+TEST_F(ConsoleHostTest, PageRefusalsAndErrorsKeepTheSheetOpenAndWriteNothing)
+{
+    setenv("VZM_FIXTURE_FAIL_CREATE", "2", 1);
+    setenv("VZM_FIXTURE_FAIL_APPLY", "1", 1);
+    Host host(Options());
+    ASSERT_EQ(console_host::kExitOk, host.Start());
+    console_host::ObjectFiles files;
+    files.policy = File("policy.params");
+    ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+    ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::GROUP_POLICY_CONFIGURATOR,
+                                                    IVDConfigurator::PROPERTY_PAGES, ""));
+    Sheet& sheet = *host.CurrentSheet();
+
+    // A page that refuses to be left keeps the selection.
+    Type(sheet, "stay");
+    EXPECT_FALSE(sheet.Select(1));
+    EXPECT_EQ(0, sheet.Current());
+    // A page that cannot be created shows its error; the sheet goes on.
+    Type(sheet, "Edited");
+    ASSERT_TRUE(sheet.Select(2));
+    EXPECT_EQ("Error 1182: VDSTD: " + console_host::Narrow(VDERR::DefaultMessage(1182)),
+              sheet.CreationError(2));
+    EXPECT_TRUE(host.GetReport().Has("error 1182 CreatePage(2)"));
+    ASSERT_TRUE(sheet.Select(1));
+
+    // Invalid input stays on its page; a failing apply stops before writing.
+    Type(sheet, "invalid");
+    EXPECT_FALSE(sheet.Apply());
+    Type(sheet, "fine");
+    EXPECT_FALSE(sheet.Ok());
+    EXPECT_TRUE(host.GetReport().Has("error 1187 Apply(page 1)"));
+    EXPECT_FALSE(sheet.IsClosed());
+    EXPECT_TRUE(sheet.IsModified());
+    struct stat info;
+    EXPECT_NE(0, stat(files.policy.c_str(), &info));
+
+    sheet.Cancel();
+    EXPECT_TRUE(sheet.IsClosed());
+    EXPECT_EQ(console_host::kExitOk, host.Stop(true));
+}
+
+TEST_F(ConsoleHostTest, WizardFollowsTheButtonBitsAndFinishAppliesEveryPage)
+{
+    Host host(Options());
+    ASSERT_EQ(console_host::kExitOk, host.Start());
+    console_host::ObjectFiles files;
+    files.task = File("task-UpdaterTaskType.params");
+    ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+    ASSERT_EQ(console_host::kExitOk,
+              host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR, IVDConfigurator::WIZARD_PAGES,
+                             "UpdaterTaskType"));
+    Sheet& sheet = *host.CurrentSheet();
+    ASSERT_EQ(2, sheet.PageCount());
+    EXPECT_EQ("UpdaterTaskType-wizard", sheet.Label());
+    EXPECT_FALSE(host.GetReport().Has("call QueryInterface(VDPlugin::IPropGrouping)"));
+
+    // Bits 3 on the first page: Next, but no Back before it and no Finish.
+    Type(sheet, "Source");
+    EXPECT_EQ(3, sheet.Buttons(0));
+    EXPECT_FALSE(sheet.BackEnabled());
+    EXPECT_TRUE(sheet.NextEnabled());
+    EXPECT_FALSE(sheet.FinishEnabled());
+    // Invalid data: bits 1 and Next refused by ValidateInput.
+    Type(sheet, "invalid");
+    EXPECT_EQ(1, sheet.Buttons(0));
+    EXPECT_FALSE(sheet.NextEnabled());
+    EXPECT_FALSE(sheet.Next());
+    EXPECT_EQ(0, sheet.Current());
+
+    // The page presses Next itself: the host presses it after the page's
+    // notification returned.
+    Type(sheet, "next");
+    EXPECT_EQ(0, sheet.Current());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(1, sheet.Current());
+    EXPECT_LT(Position(host, "message RWM_PPN_PAGE_PRESS_WIZBUTTON page=0 wParam=1"),
+              Position(host, "call ValidateInput(page 0) -> true"));
+    EXPECT_TRUE(sheet.BackEnabled());
+    EXPECT_FALSE(sheet.NextEnabled());
+    EXPECT_TRUE(sheet.FinishEnabled());
+
+    // Back goes without validation.
+    Type(sheet, "invalid");
+    ASSERT_TRUE(sheet.Back());
+    EXPECT_EQ(0, sheet.Current());
+    ASSERT_TRUE(sheet.Next());
+    Type(sheet, "Nightly");
+    ASSERT_TRUE(sheet.Finish());
+    EXPECT_TRUE(sheet.IsClosed());
+    EXPECT_LT(Position(host, "call Apply(page 0) -> ok"),
+              Position(host, "call Apply(page 1) -> ok"));
+    VDSTD::CAutoPtr<VDPAR::Params> task(VDPAR::ReadParamsFile(files.task));
+    EXPECT_EQ("next", TaskName(files.task));
+    EXPECT_EQ(console_host::kExitOk, host.Stop(true, /*deinitFromThread=*/true));
+}
+
+TEST_F(ConsoleHostTest, TaskSheetsWithoutPagesOrConfiguratorAreReported)
+{
+    testsupport::WriteFile(File("rbac.params"), "VDPARAMS 1\n{\n  \"ReadOnly\": bool true\n}\n");
+    Host host(Options());
+    ASSERT_EQ(console_host::kExitOk, host.Start());
+    const struct
+    {
+        int type;
+        int pageType;
+        const char* task;
+        bool rbac;
+        int exitCode;
+        const char* line;
+    } cases[] = {
+        {2, 0, "UpdaterTaskType", false, console_host::kExitOk, "note zero pages"},
+        {2, 0, "UpdaterTaskType", false, console_host::kExitOk, "call GetGrouping() -> null"},
+        {2, 1, "UpdaterTaskType", true, console_host::kExitOk,
+         "call CreatePage(0) -> page TaskSettingsIsReadOnlyWizard"},
+        {13, 0, "", false, console_host::kExitNoConfigurator, "note no configurator"},
+        {2, 0, "FixtureThrowingTask", false, console_host::kExitConsoleError,
+         "error 1182 GetConfigurator"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        console_host::ObjectFiles files;
+        files.task = File("task.params");
+        if (c.rbac)
+            files.rbac = File("rbac.params");
+        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+        EXPECT_EQ(c.exitCode, host.OpenSheet(IVDConfigurator::tagCONFIGURATOR_TYPES(c.type),
+                                             IVDConfigurator::tagPAGE_TYPES(c.pageType), c.task));
+        EXPECT_TRUE(host.GetReport().Has(c.line)) << host.GetReport().Text();
+        host.CloseSheet();
+    }
+    EXPECT_EQ(console_host::kExitOk, host.Stop(true));
+}
+
+TEST_F(ConsoleHostTest, ReadOnlyOptionSendsTheMessageAndRecordsTheAnswer)
+{
+    auto options = Options();
+    options.readOnly = true;
+    Host host(options);
+    ASSERT_EQ(console_host::kExitOk, host.Start());
+    console_host::ObjectFiles files;
+    files.policy = File("policy.params");
+    ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+    ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::GROUP_POLICY_CONFIGURATOR,
+                                                    IVDConfigurator::PROPERTY_PAGES, ""));
+    EXPECT_LT(Position(host, "call CreatePage(0) -> page FixtureGeneralPage"),
+              Position(host, "call SendMessage(page 0, RWM_VDODCON_PPN_SET_READONLY, 1) -> 1"));
+    EXPECT_EQ(console_host::kExitOk, host.Stop(true));
+}
+
+TEST_F(ConsoleHostTest, HostWindowsTakeEnableWindowAndKeysReachTheKeyState)
+{
+    Host host(Options());
+    ASSERT_EQ(console_host::kExitOk, host.Start());
+    console_host::ObjectFiles files;
+    files.policy = File("policy.params");
+    ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+    ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::GROUP_POLICY_CONFIGURATOR,
+                                                    IVDConfigurator::PROPERTY_PAGES, ""));
+    Sheet& sheet = *host.CurrentSheet();
+    auto* tree = sheet.findChild<QTreeWidget*>();
+    auto* edit = sheet.findChild<QLineEdit*>("value");
+    ASSERT_TRUE(tree && edit);
+
+    // A modal window of the page disables the console's window: the host's
+    // own controls go, the page's ancestors stay usable.
+    win32::EnableWindow(sheet.PageWindow(0), false);
+    EXPECT_FALSE(tree->isEnabled());
+    EXPECT_FALSE(sheet.findChild<QPushButton*>()->isEnabled());
+    EXPECT_TRUE(edit->isEnabled());
+    EXPECT_TRUE(edit->isEnabledTo(&sheet));
+    win32::EnableWindow(sheet.PageWindow(0), true);
+    EXPECT_TRUE(tree->isEnabled());
+
+    win32::ResetKeyState();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(edit, &press);
+    EXPECT_LT(win32::GetKeyState(win32::VK_TAB), 0);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(edit, &release);
+    EXPECT_GE(win32::GetKeyState(win32::VK_TAB), 0);
+    EXPECT_EQ(console_host::kExitOk, host.Stop(true));
+}
+
+TEST_F(ConsoleHostTest, DefaultsFirstTimeSetUpAndStatisticsWriteTheirFiles)
+{
+    Host host(Options());
+    ASSERT_EQ(console_host::kExitOk, host.Start());
+    console_host::ObjectFiles policy;
+    policy.policy = File("policy.params");
+    ASSERT_EQ(console_host::kExitOk, host.LoadObjects(policy));
+    ASSERT_EQ(console_host::kExitOk, host.ApplyDefaults(0, ""));
+    EXPECT_EQ("Default", PolicyName(policy.policy));
+    // Scope 1 over the written policy keeps it; scope 3 is cancelled.
+    ASSERT_EQ(console_host::kExitOk, host.LoadObjects(policy));
+    EXPECT_EQ(console_host::kExitOk, host.ApplyDefaults(1, ""));
+    EXPECT_EQ(console_host::kExitConsoleError, host.ApplyDefaults(3, ""));
+    EXPECT_TRUE(host.GetReport().Has("call ApplyDefaultPolicySettings(3) -> error 1199"));
+
+    console_host::ObjectFiles task;
+    task.task = File("task-UpdaterTaskType.params");
+    ASSERT_EQ(console_host::kExitOk, host.LoadObjects(task));
+    ASSERT_EQ(console_host::kExitOk, host.ApplyDefaults(0, "UpdaterTaskType"));
+    EXPECT_EQ("UpdaterTaskType", TaskName(task.task));
+
+    ASSERT_EQ(console_host::kExitOk, host.FirstTimeSetup(0, File("firsttime")));
+    EXPECT_TRUE(host.GetReport().Has("call GetObjectsList(0) -> 2 objects"));
+    EXPECT_TRUE(host.GetReport().Has(
+        "note object \"Fixture update\" TYPE=1 ID=2 TYPE_NAME=UpdaterTaskType RUN=1"));
+    EXPECT_EQ("First policy", PolicyName(File("firsttime/1.params")));
+    EXPECT_EQ("First update", TaskName(File("firsttime/2.params")));
+
+    testsupport::WriteFile(File("stats-in.params"),
+                           "VDPARAMS 1\n{\n  \"Product\": string \"VZM\"\n}\n");
+    ASSERT_EQ(console_host::kExitOk,
+              host.LocalizeStatistics(File("stats-in.params"), File("stats-out.params")));
+    EXPECT_EQ("VDPARAMS 1\n{\n  \"Product\": string \"VZM\"\n  \"Localized\": bool true\n}\n",
+              testsupport::ReadFile(File("stats-out.params")));
+
+    // The object list is the console's: released after the unload check.
+    EXPECT_EQ(console_host::kExitOk, host.Stop(true));
+    EXPECT_LT(Position(host, "note unload check: no module of the plug-in folder is loaded"),
+              Position(host, "note released 1 containers"));
+}
+
+TEST_F(ConsoleHostTest, AnUnreadableFileEndsTheRunAndStaysAsItWas)
+{
+    const std::string broken = "VDPARAMS 1\n{\n  \"a\": int\n";
+    testsupport::WriteFile(File("policy.params"), broken);
+    Host host(Options());
+    ASSERT_EQ(console_host::kExitOk, host.Start());
+    console_host::ObjectFiles files;
+    files.policy = File("policy.params");
+    EXPECT_EQ(console_host::kExitUnreadableFile, host.LoadObjects(files));
+    EXPECT_TRUE(host.GetReport().Has("error 1305 cannot read " + files.policy));
+    EXPECT_EQ(console_host::kExitOk, host.Stop(true));
+    EXPECT_EQ(broken, testsupport::ReadFile(files.policy));
+}
+
+TEST_F(ConsoleHostTest, DeinitFromAWorkerWhileAWizardIsOpenUnloadsEveryModule)
+{
+    Host host(Options());
+    ASSERT_EQ(console_host::kExitOk, host.Start());
+    // Without a policy storage the configurator refuses its interfaces.
+    EXPECT_EQ(console_host::kExitConsoleError,
+              host.OpenSheet(IVDConfigurator::GROUP_POLICY_CONFIGURATOR,
+                             IVDConfigurator::WIZARD_PAGES, ""));
+    EXPECT_TRUE(host.GetReport().Has("error 1187 SetInterfaces"));
+    console_host::ObjectFiles files;
+    files.policy = File("policy.params");
+    ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+    ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::GROUP_POLICY_CONFIGURATOR,
+                                                    IVDConfigurator::WIZARD_PAGES, ""));
+    ASSERT_EQ(2, host.CurrentSheet()->PageCount());
+    EXPECT_EQ(console_host::kExitOk, host.Stop(true, /*deinitFromThread=*/true));
+    EXPECT_LT(Position(host, "call DeinitPlugin() from a worker thread -> done"),
+              Position(host, "call Release(page 0) -> ok"));
+    EXPECT_TRUE(host.GetReport().Has("note unload check: no module"));
+}
+
+// The program: screenshots of every page offscreen, and a steps file.
+TEST_F(ConsoleHostTest, ProgramShootsEveryPageAndRunsSteps)
+{
+    const std::string command = std::string(CONSOLE_HOST_PROGRAM) + " --plugin-dir " + m_plugin +
+                                " --module fixture_plugin.so --host-dir " + m_hostFolder;
+    const std::string shots = m_temp / "shots";
+    ASSERT_EQ(0, std::system((command + " --init-defaults --screenshots " + shots +
+                              " --check-unload --timing > " + (m_temp / "out.txt"))
+                                 .c_str()));
+    for (const char* name :
+         {"GroupPolicy-00-FixtureGeneralPage.png", "GroupPolicy-01-FixtureScanPage.png",
+          "GroupPolicy-02-FixtureNetworkPage.png"})
+        EXPECT_FALSE(testsupport::ReadFile(shots + "/" + name).empty()) << name;
+    const std::string out = testsupport::ReadFile(m_temp / "out.txt");
+    EXPECT_NE(std::string::npos, out.find("timing: InitPlugin ")) << out;
+    EXPECT_NE(std::string::npos, out.find("timing: first page painted ")) << out;
+    EXPECT_EQ("Default", PolicyName(File("policy.params")));
+    EXPECT_EQ("UpdaterTaskType", TaskName(File("task-UpdaterTaskType.params")));
+
+    testsupport::WriteFile(m_temp / "steps.txt",
+                           "# edit nothing, go to the last page and back, then OK\n"
+                           "select 2\nwait 10\nselect 0\nkey F1\nok\n");
+    ASSERT_EQ(0, std::system((command + " --steps " + (m_temp / "steps.txt") + " --report " +
+                              (m_temp / "report.txt") + " > /dev/null")
+                                 .c_str()));
+    const std::string report = testsupport::ReadFile(m_temp / "report.txt");
+    EXPECT_NE(std::string::npos, report.find("call CreatePage(2) -> page FixtureNetworkPage"));
+    EXPECT_NE(std::string::npos, report.find("call Apply(page 2) -> ok")) << report;
+
+    // A wrong step is a usage error.
+    testsupport::WriteFile(m_temp / "bad.txt", "jump\n");
+    const int status =
+        std::system((command + " --steps " + (m_temp / "bad.txt") + " > /dev/null").c_str());
+    EXPECT_EQ(console_host::kExitUsage, WEXITSTATUS(status));
+}
+
+} // namespace
