@@ -8,6 +8,7 @@
 #include <base_services.h>
 #include <console/vdpar.h>
 #include <pyx/contracts.h>
+#include <pyx/exceptions.h>
 #include <pyx/string.h>
 #include <pyx/trace.h>
 
@@ -46,6 +47,13 @@ SettingsWrapperFactory ProductSettingsWrappers();
 template <class... Parts> void Trace(uint32_t level, const Parts&... parts)
 {
     pyx::detail::TraceLine(GetTracer(), level, "UI\t", parts...);
+}
+
+// A failed result becomes pyx::CheckResultFailedException with `text`.
+inline void CheckResult(pyx::result_t result, const char* text)
+{
+    if (PYX_FAILED(result))
+        throw pyx::CheckResultFailedException(__FILE__, __LINE__, result) << text;
 }
 
 // `text` followed by the container as indented text, at level 1000 only

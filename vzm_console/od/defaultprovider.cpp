@@ -64,12 +64,6 @@ template <class Body> void RunApply(const ApplyTexts& texts, Body&& body)
     }
 }
 
-void Check(pyx::result_t result, const char* text)
-{
-    if (PYX_FAILED(result))
-        throw pyx::CheckResultFailedException(__FILE__, __LINE__, result) << text;
-}
-
 class CDefaultProvider final : public VDSTD::VDBaseImpl<IDefaultsProvider2, 1>
 {
 public:
@@ -116,22 +110,23 @@ public:
                 // are the administrator's and are not overwritten.
                 const pyx::result_t upgraded = wrapper->UpgradeProfileFromStorage();
                 if (upgraded == pyx::eNotFound)
-                    Check(wrapper->CreateDefaultProfile(), "Failed to create default profile");
+                    CheckResult(wrapper->CreateDefaultProfile(),
+                                "Failed to create default profile");
                 else
-                    Check(upgraded, "Failed to upgrade profile from storage");
+                    CheckResult(upgraded, "Failed to upgrade profile from storage");
                 break;
             }
             case kScopeUpgradeWithConsent:
-                Check(wrapper->UpgradeProfileFromStorage(),
-                      "Failed to upgrade profile from storage");
+                CheckResult(wrapper->UpgradeProfileFromStorage(),
+                            "Failed to upgrade profile from storage");
                 if (!RequestNmrSettings(*wrapper))
                     VDERR_throwError("VDSTD", VDERR::kCancelled, kSource, __LINE__);
                 break;
             default:
-                Check(wrapper->CreateDefaultProfile(), "Failed to create default profile");
+                CheckResult(wrapper->CreateDefaultProfile(), "Failed to create default profile");
                 break;
             }
-            Check(wrapper->SaveProfile(), "Failed in saving profile");
+            CheckResult(wrapper->SaveProfile(), "Failed in saving profile");
         });
     }
 
@@ -146,10 +141,10 @@ public:
                                  "wd::settings::CreateTaskSettingsWrapper(taskType)");
             wrapper->Init(m_interfaces);
             if (static_cast<int32_t>(scope) == kScopeUpgradeWithConsent)
-                Check(wrapper->UpgradeProfileFromStorage(), "Failed to upgrade profile");
+                CheckResult(wrapper->UpgradeProfileFromStorage(), "Failed to upgrade profile");
             else
-                Check(wrapper->CreateDefaultProfile(), "Failed to create default profile");
-            Check(wrapper->SaveProfile(), "Failed in sving profile");
+                CheckResult(wrapper->CreateDefaultProfile(), "Failed to create default profile");
+            CheckResult(wrapper->SaveProfile(), "Failed in sving profile");
         });
     }
 

@@ -70,12 +70,6 @@ constexpr ItemDefinition kTenantItems[] = {
     {kTenantStartPolicyId, u"FirstProductSetupTenantPolicyName", kPolicyKind, u"", true, true},
 };
 
-void Check(pyx::result_t result, const char* text)
-{
-    if (PYX_FAILED(result))
-        throw pyx::CheckResultFailedException(__FILE__, __LINE__, result) << text;
-}
-
 CAutoPtr<VDPAR::Value> IntValue(int32_t value)
 {
     return CAutoPtr<VDPAR::Value>(VDPAR::CreateValue(value));
@@ -270,8 +264,8 @@ private:
             OD_CHECK_CREATED(m_wrappers.createTask(pyx::string16_t(item.taskTypeName.c_str())),
                              "wd::settings::CreateTaskSettingsWrapper(taskType)");
         wrapper->Init(interfaces);
-        Check(wrapper->CreateDefaultProfile(), "Failed to create default profile");
-        Check(wrapper->SaveProfile(), "Failed to save default profile");
+        CheckResult(wrapper->CreateDefaultProfile(), "Failed to create default profile");
+        CheckResult(wrapper->SaveProfile(), "Failed to save default profile");
     }
 
     static CAutoPtr<Params> CreateScheduleParams(int32_t subtype, int32_t subtypeEx)
@@ -323,7 +317,7 @@ private:
         const wd::settings::SettingsWrapperPtr wrapper = OD_CHECK_CREATED(
             m_wrappers.createPolicy(), "wd::settings::CreatePolicySettingsWrapper()");
         wrapper->Init(interfaces);
-        Check(wrapper->CreateDefaultProfile(), "Failed to create default profile");
+        CheckResult(wrapper->CreateDefaultProfile(), "Failed to create default profile");
 
         const boost::shared_ptr<framework::Profile> profile = wrapper->GetProfile();
         CONTRACT_INVARIANT_NOT_NULL(profile);
@@ -335,7 +329,7 @@ private:
         policy.infrastructureAttachment.attachmentType = kStartPolicyAttachmentType;
         policy.infrastructureAttachment.infrastructureId = defaults->GetUnassignedProfileId();
         policy.protectionPolicy.isOasEnabled = true;
-        Check(wrapper->SaveProfile(), "Failed to save default profile");
+        CheckResult(wrapper->SaveProfile(), "Failed to save default profile");
     }
 
     std::vector<ObjectListItem> m_objects;

@@ -8,6 +8,11 @@
 
 #include <console/vderr.h>
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -348,6 +353,26 @@ TEST_F(FirstTimeSetup, QueryInterfaceAndPostSetupStep)
 
     EXPECT_THROW(od::CreateFirstTimeProductSetup(nullptr, {}, wrappers.Factory()),
                  code_contracts::ContractViolationException);
+}
+
+// The names the console shows, in every language the product ships:
+// present, and distinct, since they name the objects.
+TEST(FirstTimeSetupTexts, EveryNameInEnglishAndRussian)
+{
+    for (const char* language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        QFile file(QString::fromUtf8(VZM_PLUGIN_DIR_PATH) + "/skin/resources/" + language +
+                   "/lexicon/common.json");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonObject texts = QJsonDocument::fromJson(file.readAll()).object();
+        QSet<QString> seen;
+        for (const auto& key : Names()) {
+            const QString text = texts.value(QString::fromStdU16String(key.first)).toString();
+            EXPECT_FALSE(text.isEmpty()) << QString::fromStdU16String(key.first).toStdString();
+            EXPECT_FALSE(seen.contains(text)) << text.toStdString();
+            seen.insert(text);
+        }
+    }
 }
 
 } // namespace
