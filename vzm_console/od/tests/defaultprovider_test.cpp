@@ -4,6 +4,11 @@
 
 #include <od/defaultprovider.h>
 
+#include <framework/ui/base/view_model_registry.h>
+#include <framework/ui/view_manager.h>
+
+#include <stdexcept>
+
 #include <console/vderr.h>
 
 #include <gtest/gtest.h>
@@ -185,6 +190,68 @@ TEST_F(DefaultProvider, AcceptedConsentSavesTheDialogsCopy)
         // The dialog edits a copy, never the wrapper's own profile.
         EXPECT_NE(dialog.parameters->GetProfile(), wrappers.made.back()->GetProfile());
     }
+}
+
+// The hidden parent from the test, every other window from the real view
+// manager, which describes none.
+class RoutingViewManager final : public framework::ui::IViewManager
+{
+public:
+    explicit RoutingViewManager(boost::shared_ptr<framework::ui::IView> fakeParent)
+        : m_fakeParent(std::move(fakeParent)),
+          m_real(boost::make_shared<framework::ui::ViewManager>(
+              boost::make_shared<framework::ui::ViewModelRegistry>(),
+              boost::make_shared<NoLocalizers>()))
+    {
+    }
+    void AddWindow(const std::string& windowId, const QVariantMap& parameters) override
+    {
+        m_real->AddWindow(windowId, parameters);
+    }
+    boost::shared_ptr<framework::ui::IView>
+    Create(const std::string& windowId,
+           const boost::shared_ptr<framework::ui::CreationParameters>& parameters,
+           const boost::shared_ptr<framework::ui::IView>& parentView) override
+    {
+        if (windowId == "FakeEmptyWindow")
+            return m_fakeParent;
+        return m_real->Create(windowId, parameters, parentView);
+    }
+    boost::shared_ptr<framework::ui::IView>
+    Create(const std::string& windowId,
+           const boost::shared_ptr<framework::ui::CreationParameters>& parameters) override
+    {
+        return Create(windowId, parameters, {});
+    }
+    void RemoveWindow(const boost::shared_ptr<framework::ui::IView>& view) override
+    {
+        m_real->RemoveWindow(view);
+    }
+
+private:
+    class NoLocalizers final : public framework::localization::ILocalizerFactory
+    {
+    public:
+        boost::shared_ptr<framework::localization::ILocalizer>
+        CreateLocalizer(const std::string&,
+                        const boost::shared_ptr<framework::localization::IParamResolver>&) override
+        {
+            throw std::runtime_error("no localizers");
+        }
+    };
+
+    boost::shared_ptr<framework::ui::IView> m_fakeParent;
+    boost::shared_ptr<framework::ui::ViewManager> m_real;
+};
+
+TEST_F(DefaultProvider, ConsentWindowNotDescribed)
+{
+    framework::services::SetViewManager(boost::make_shared<RoutingViewManager>(fakeParent));
+    provider->SetParentWindow(ConsoleWindow());
+    EXPECT_EQ(ApplyPolicy(3), VDERR::kMergeFailed);
+    EXPECT_TRUE(services.host.Traced("Window 'NMRAgreementUpgradeRequestSettings' not registered"));
+    EXPECT_TRUE(services.host.Traced("consentView"));
+    EXPECT_EQ(Joined(wrappers.calls), "policy,Init,Upgrade");
 }
 
 TEST_F(DefaultProvider, ConsoleErrorsPassUnchanged)
