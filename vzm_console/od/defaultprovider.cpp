@@ -24,6 +24,8 @@ using VDPlugin::IDefaultsProvider;
 using VDPlugin::IDefaultsProvider2;
 
 constexpr const char* kSource = "od\\defaultprovider";
+// What the console receives for every failure of the provider's own.
+constexpr int kProviderFailure = VDERR::kMergeFailed;
 
 // Scopes the console tells apart; every other value asks for defaults.
 constexpr int32_t kScopeUpgradeOrDefaults = 1;
@@ -60,7 +62,7 @@ template <class Body> void RunApply(const ApplyTexts& texts, Body&& body)
         throw;
     } catch (...) {
         pyx::detail::TraceError(GetTracer(), texts.failure);
-        VDERR_throwError("VDSTD", VDERR::kMergeFailed, kSource, __LINE__);
+        VDERR_throwError("VDSTD", kProviderFailure, kSource, __LINE__);
     }
 }
 
