@@ -1,5 +1,7 @@
 #include "product_services.h"
 
+#include <pyx/exceptions.h>
+
 namespace services {
 
 namespace {
@@ -8,6 +10,7 @@ boost::shared_ptr<IDefaultSettingsService> g_defaultSettings;
 boost::shared_ptr<IEventsHelper> g_eventsHelper;
 boost::shared_ptr<INetworkListHelper> g_networkListHelper;
 boost::shared_ptr<INmrInfoProviderService> g_nmrInfoProvider;
+NmrInfoProviderFactory g_nmrInfoProviderFactory;
 
 } // namespace
 
@@ -42,6 +45,31 @@ boost::shared_ptr<INmrInfoProviderService> GetNmrInfoProviderService()
 void SetNmrInfoProviderService(const boost::shared_ptr<INmrInfoProviderService>& service)
 {
     g_nmrInfoProvider = service;
+}
+void SetNmrInfoProviderFactory(const NmrInfoProviderFactory& factory)
+{
+    g_nmrInfoProviderFactory = factory;
+}
+boost::shared_ptr<INmrInfoProviderService>
+CreateNmrInfoProviderService(VDPlugin::IEnumInterfaces* interfaces)
+{
+    if (!g_nmrInfoProvider) {
+        if (!g_nmrInfoProviderFactory)
+            throw pyx::CheckFailedException(__FILE__, __LINE__)
+                << "CreateNmrInfoProviderService: no reputation-network information provider";
+        g_nmrInfoProvider = g_nmrInfoProviderFactory(interfaces);
+        if (!g_nmrInfoProvider)
+            throw pyx::CheckFailedException(__FILE__, __LINE__)
+                << "CreateNmrInfoProviderService: the provider cannot be created";
+    }
+    return g_nmrInfoProvider;
+}
+void FreeNmrInfoProviderService()
+{
+    // The slot is empty before the provider goes, so that its destructor
+    // never meets itself installed.
+    boost::shared_ptr<INmrInfoProviderService> released;
+    released.swap(g_nmrInfoProvider);
 }
 
 } // namespace services

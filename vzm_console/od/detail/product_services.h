@@ -18,6 +18,12 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <functional>
+
+namespace VDPlugin {
+class IEnumInterfaces;
+} // namespace VDPlugin
+
 namespace services {
 
 using MessageList = framework::FieldPathList;
@@ -135,6 +141,19 @@ boost::shared_ptr<INetworkListHelper> GetNetworkListHelper();
 void SetNetworkListHelper(const boost::shared_ptr<INetworkListHelper>& helper);
 boost::shared_ptr<INmrInfoProviderService> GetNmrInfoProviderService();
 void SetNmrInfoProviderService(const boost::shared_ptr<INmrInfoProviderService>& service);
+
+// Makes the reputation-network information provider over the console's
+// interfaces; installed by the product services' start-up (or a test).
+using NmrInfoProviderFactory =
+    std::function<boost::shared_ptr<INmrInfoProviderService>(VDPlugin::IEnumInterfaces*)>;
+void SetNmrInfoProviderFactory(const NmrInfoProviderFactory& factory);
+// The process-wide provider: the installed one, else a new one from the
+// factory over `interfaces`, installed. Without either the provider cannot
+// exist: pyx::CheckFailedException.
+boost::shared_ptr<INmrInfoProviderService>
+CreateNmrInfoProviderService(VDPlugin::IEnumInterfaces* interfaces);
+// Drops the process-wide provider; it goes when its last holder lets go.
+void FreeNmrInfoProviderService();
 
 } // namespace services
 
