@@ -8,7 +8,7 @@
 //                 searched cell of it is localized;
 //   ratio_b2      sorting by the first column (natural order of the display
 //                 texts) with every row reached, over Qt's default sort.
-#include "framework/ui/tests/table_localizer.h"
+#include <testsupport/table_localizer.h>
 
 #include <framework/ui/treemodel/tree_model_base.h>
 #include <treemodel/column_info.h>
@@ -111,13 +111,13 @@ std::unique_ptr<framework::ui::TreeModelBase> MakeModel(bool localizable)
 
 QSharedPointer<framework::QtLocalizer> Localizer()
 {
-    auto table = boost::make_shared<uitest::TableLocalizer>(
+    auto table = boost::make_shared<testsupport::TableLocalizer>(
         std::map<std::u16string, std::u16string>{{u"state.0", u"Running"},
                                                  {u"state.1", u"Stopped"},
                                                  {u"state.2", u"Paused"},
                                                  {u"state.3", u"Unknown"},
                                                  {u"state.4", u"Not protected"}});
-    return uitest::MakeQtLocalizer(table);
+    return testsupport::MakeQtLocalizer(table);
 }
 
 // Reaches every visible row, so that the proxy maps (filters, sorts) it.

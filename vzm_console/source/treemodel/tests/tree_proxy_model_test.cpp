@@ -5,9 +5,9 @@
 #include "treemodel/tree_proxy_model.h"
 
 #include "framework/tests/service_host_fixture.h"
-#include "framework/ui/tests/table_localizer.h"
 #include "framework/ui/tests/widgets_test_support.h"
 #include "framework/ui/treemodel/tests/tree_model_test_support.h"
+#include <testsupport/table_localizer.h>
 
 #include <framework/ui/base/filter_action_base.h>
 #include <framework/ui/treemodel/tree_model_base.h>
@@ -146,12 +146,13 @@ protected:
     uitest::ApplicationGuard application;
     hosttest::ScopedEnvironmentService environment;
     vzm_test::ScopedBaseServices base;
-    boost::shared_ptr<uitest::TableLocalizer> table = boost::make_shared<uitest::TableLocalizer>(
-        std::map<std::u16string, std::u16string>{{u"key.alpha", u"Alpha {name}"},
-                                                 {u"tip", u"Tip {name}"},
-                                                 {u"error", u"Error {name}"},
-                                                 {u"head0", u"Name"}});
-    QSharedPointer<framework::QtLocalizer> localizer = uitest::MakeQtLocalizer(table);
+    boost::shared_ptr<testsupport::TableLocalizer> table =
+        boost::make_shared<testsupport::TableLocalizer>(
+            std::map<std::u16string, std::u16string>{{u"key.alpha", u"Alpha {name}"},
+                                                     {u"tip", u"Tip {name}"},
+                                                     {u"error", u"Error {name}"},
+                                                     {u"head0", u"Name"}});
+    QSharedPointer<framework::QtLocalizer> localizer = testsupport::MakeQtLocalizer(table);
     QTreeView view;
     TreeModelBase* model = nullptr;
     TreeProxyModel* proxy = nullptr;

@@ -2,8 +2,8 @@
 
 #include "framework/tests/queue_sync_context.h"
 #include "framework/tests/service_host_fixture.h"
-#include "framework/ui/tests/table_localizer.h"
 #include "framework/ui/views/tests/views_test_support.h"
+#include <testsupport/table_localizer.h>
 
 #include <environment/ienvironmentservice.h>
 #include <framework/sync_context.h>
@@ -126,9 +126,9 @@ TEST_F(BaseViewTest, EmptyContextLocalizerOrScriptEngineIsRefused)
 TEST_F(BaseViewTest, LocalizeHandsTheViewModelAndTheView)
 {
     auto table =
-        boost::make_shared<uitest::TableLocalizer>(std::map<std::u16string, std::u16string>{
+        boost::make_shared<testsupport::TableLocalizer>(std::map<std::u16string, std::u16string>{
             {u"who", u"{Who}/{windowTitle}/{Extra}"}, {u"plain", u"{Who}/{windowTitle}"}});
-    const QSharedPointer<framework::QtLocalizer> localizer = uitest::MakeQtLocalizer(table);
+    const QSharedPointer<framework::QtLocalizer> localizer = testsupport::MakeQtLocalizer(table);
     BaseView view(model, localizer, {}, {});
     view.setWindowTitle("Title");
     model->setProperty("Who", "model");

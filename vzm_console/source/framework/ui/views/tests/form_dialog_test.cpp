@@ -4,8 +4,8 @@
 
 #include "framework/tests/service_host_fixture.h"
 #include "framework/ui/qt_ui_loader.h"
-#include "framework/ui/tests/table_localizer.h"
 #include "framework/ui/views/tests/views_test_support.h"
+#include <testsupport/table_localizer.h>
 
 #include <pyx/contracts.h>
 #include <testsupport/temp_env.h>
@@ -133,9 +133,10 @@ protected:
     testsupport::TempFolder folder;
     testsupport::ScopedEnv config{"XDG_CONFIG_HOME", folder.Path()};
     boost::shared_ptr<Model> model = boost::make_shared<Model>();
-    boost::shared_ptr<uitest::TableLocalizer> table = boost::make_shared<uitest::TableLocalizer>(
-        std::map<std::u16string, std::u16string>{{u"caption", u"Caption"}, {u"sub", u"Sub"}});
-    QSharedPointer<framework::QtLocalizer> localizer = uitest::MakeQtLocalizer(table);
+    boost::shared_ptr<testsupport::TableLocalizer> table =
+        boost::make_shared<testsupport::TableLocalizer>(
+            std::map<std::u16string, std::u16string>{{u"caption", u"Caption"}, {u"sub", u"Sub"}});
+    QSharedPointer<framework::QtLocalizer> localizer = testsupport::MakeQtLocalizer(table);
 };
 
 TEST_F(FormDialogTest, TheFormBecomesTheViewsContent)

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace uitest {
+namespace testsupport {
 
 class TableLocalizer : public framework::localization::ILocalizer
 {
@@ -93,4 +93,4 @@ MakeQtLocalizer(const boost::shared_ptr<TableLocalizer>& table)
     return QSharedPointer<framework::QtLocalizer>(new framework::QtLocalizer(table));
 }
 
-} // namespace uitest
+} // namespace testsupport
