@@ -1,8 +1,10 @@
 // The form dialog over the real formhost.so of the plug-in folder, the
 // process's script engine and fixture forms of the test's own.
 #include "framework/ui/views/form_dialog.h"
+#include "framework/ui/views/form_view_creation.h"
 
 #include "framework/tests/service_host_fixture.h"
+#include "framework/ui/base/tests/ui_test_support.h"
 #include "framework/ui/qt_ui_loader.h"
 #include "framework/ui/views/tests/views_test_support.h"
 #include <testsupport/table_localizer.h>
@@ -262,6 +264,30 @@ TEST_F(FormDialogTest, ADialogMadeWhileAnotherFormIsProcessedIsNotProcessed)
         base.Find("UI\tFormDialog: form not processed while another form is processed: FormWindow");
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].level, 500u);
+}
+
+// What the view manager asks of the real creation.
+TEST_F(FormDialogTest, TheViewCreationMakesAndSetsUpFormDialogs)
+{
+    framework::ui::FormViewCreation creation;
+    const auto view =
+        creation.CreateFormDialog(model, localizer, {{"source", Path("page.ui")}}, {});
+    auto* dialog = dynamic_cast<FormDialog*>(view.get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetContext(), model);
+    creation.SetUpView(*view);
+    EXPECT_EQ(dialog->findChild<QLabel*>("label_Page")->text(), "Caption");
+    EXPECT_EQ(dialog->layout()->sizeConstraint(), QLayout::SetFixedSize);
+
+    const auto missing =
+        creation.CreateFormDialog(model, localizer, {{"source", Path("none.ui")}}, view);
+    EXPECT_EQ(missing->GetParentView(), view);
+    EXPECT_THROW(creation.SetUpView(*missing), code_contracts::InvariantViolationException);
+    uitest::FakeView other(model);
+    EXPECT_THROW(creation.SetUpView(other), code_contracts::RequireViolationException);
+    // Without an installed localization there is no localizer to make.
+    EXPECT_FALSE(creation.GetLocalizerFactory());
+    EXPECT_THROW(creation.CreateLocalizer("page"), code_contracts::RequireViolationException);
 }
 
 } // namespace
