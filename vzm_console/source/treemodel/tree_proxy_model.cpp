@@ -81,6 +81,8 @@ TreeProxyModel::~TreeProxyModel() = default;
 
 void TreeProxyModel::setSourceModel(QAbstractItemModel* model)
 {
+    // The hidden columns read belong to the columns of the old model.
+    m_hiddenColumns.clear();
     QSortFilterProxyModel::setSourceModel(model);
     ConnectFilter(model);
 }
@@ -171,14 +173,43 @@ QVector<int> TreeProxyModel::SearchedColumns() const
         first = 0;
         last = source->columnCount() - 1;
     }
-    // Only a header that shows this proxy tells which columns are hidden.
-    const QHeaderView* header = ColumnHeader(parent());
-    if (header != nullptr && header->model() != this)
-        header = nullptr;
+    if (ViewHeader() != nullptr)
+        PostHiddenColumnsRefresh();
     for (int column = first; column <= last; ++column)
-        if (header == nullptr || !header->isSectionHidden(column))
+        if (!m_hiddenColumns.contains(column))
             columns.append(column);
     return columns;
+}
+
+QHeaderView* TreeProxyModel::ViewHeader() const
+{
+    QHeaderView* header = ColumnHeader(parent());
+    // Only a header that shows this proxy tells which columns are hidden.
+    return header != nullptr && header->model() == this ? header : nullptr;
+}
+
+void TreeProxyModel::PostHiddenColumnsRefresh() const
+{
+    if (m_refreshPosted)
+        return;
+    m_refreshPosted = true;
+    auto* self = const_cast<TreeProxyModel*>(this);
+    QMetaObject::invokeMethod(
+        self, [self] { self->RefreshHiddenColumns(); }, Qt::QueuedConnection);
+}
+
+void TreeProxyModel::RefreshHiddenColumns()
+{
+    m_refreshPosted = false;
+    QSet<int> hidden;
+    if (const QHeaderView* header = ViewHeader())
+        for (int column = 0; column < header->count(); ++column)
+            if (header->isSectionHidden(column))
+                hidden.insert(column);
+    if (hidden == m_hiddenColumns)
+        return;
+    m_hiddenColumns = hidden;
+    invalidateFilter();
 }
 
 bool TreeProxyModel::AcceptsRowByText(int row, const QModelIndex& parent, Pattern& pattern,

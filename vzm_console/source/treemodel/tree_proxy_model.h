@@ -10,8 +10,11 @@
 
 #include <QPointer>
 #include <QRegExp>
+#include <QSet>
 #include <QSharedPointer>
 #include <QSortFilterProxyModel>
+
+class QHeaderView;
 
 namespace framework {
 
@@ -54,9 +57,19 @@ private:
     // The source columns the filter searches: those of the filter key
     // column's range that the view (the proxy's parent) does not hide.
     QVector<int> SearchedColumns() const;
+    // The header of the view that shows this proxy, or null.
+    QHeaderView* ViewHeader() const;
+    // Reading the header while the proxy builds a mapping would have the
+    // header lay itself out and ask the proxy for a mapping again; so the
+    // filter uses the hidden columns last read, and a read is queued behind
+    // the pass. A changed set filters again.
+    void PostHiddenColumnsRefresh() const;
+    void RefreshHiddenColumns();
 
     QSharedPointer<QtLocalizer> m_localizer;
     QPointer<FilterActionBase> m_filter;
+    QSet<int> m_hiddenColumns;
+    mutable bool m_refreshPosted = false;
 };
 
 } // namespace ui

@@ -224,10 +224,18 @@ TEST_F(TreeProxyModelTest, RowsStayWhenTheyOrADescendantMatch)
         proxy->setFilterRegExp(QRegExp(c.pattern, Qt::CaseInsensitive, c.syntax));
         EXPECT_EQ(Visible(), c.visible) << c.pattern.toStdString();
     }
-    // A column the view hides is not searched.
-    view.setColumnHidden(1, true);
+    // A column the view hides is not searched, from the pass after the
+    // view hid it; a column shown again is searched again.
     proxy->setFilterFixedString("remark");
+    view.setColumnHidden(1, true);
+    QCoreApplication::processEvents();
+    proxy->setFilterFixedString("REMARK");
+    QCoreApplication::processEvents();
     EXPECT_EQ(Visible(), QStringList());
+    view.setColumnHidden(1, false);
+    proxy->setFilterFixedString("remark");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Visible(), QStringList{"delta"});
 }
 
 // Qt asks the filter object for every row; the text search through a row's

@@ -127,7 +127,8 @@ void FormDialog::ShowOnly(QWidget* container, QWidget* form)
     }
     if (form == nullptr)
         return;
-    if (layout != nullptr)
+    // Adding a widget its layout already holds would only warn.
+    if (layout != nullptr && layout->indexOf(form) < 0)
         layout->addWidget(form);
     form->show();
 }

@@ -206,9 +206,12 @@ TEST_F(FormDialogTest, SubFormsAreLoadedOncePerPathAndOneIsShown)
     ASSERT_NE(b, nullptr);
     EXPECT_NE(a, b);
     dialog->LoadForm(container, Path("a.ui"));
+    dialog->LoadForm(container, Path("a.ui"));
     EXPECT_EQ(Shown(container), a);
     EXPECT_EQ(layout->indexOf(b), -1) << "the hidden form is out of the layout";
     EXPECT_NE(layout->indexOf(a), -1);
+    EXPECT_EQ(layout->count(), 1);
+    EXPECT_FALSE(base.Traced("already in a layout"));
     EXPECT_EQ(container->property("loadedForms__").toList().size(), 2);
     EXPECT_EQ(container->layout(), layout) << "the container keeps its layout";
 
