@@ -4,6 +4,8 @@
 #include "framework/ui/views/form_view_creation.h"
 
 #include "framework/tests/service_host_fixture.h"
+#include "framework/ui/base/base_view_model.h"
+#include "framework/ui/base/creation_parameters.h"
 #include "framework/ui/base/tests/ui_test_support.h"
 #include "framework/ui/qt_ui_loader.h"
 #include "framework/ui/views/tests/views_test_support.h"
@@ -267,6 +269,24 @@ TEST_F(FormDialogTest, ADialogMadeWhileAnotherFormIsProcessedIsNotProcessed)
         base.Find("UI\tFormDialog: form not processed while another form is processed: FormWindow");
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].level, 500u);
+}
+
+// The framework's own view model has everything the view connects to.
+TEST_F(FormDialogTest, TheFrameworksViewModelDrivesTheView)
+{
+    auto viewModel = boost::make_shared<framework::ui::BaseViewModel>(
+        boost::make_shared<framework::ui::CreationParameters>());
+    viewModel->Initialize();
+    FormDialog dialog(viewModel, localizer, {{"source", Path("page.ui")}}, {});
+    dialog.Initialize();
+    dialog.SetReadonlyMode(true);
+    EXPECT_TRUE(viewModel->GetIsReadOnly());
+    viewModel->SetProcessLongOperation(true);
+    EXPECT_TRUE(dialog.GetProcessLongOperation());
+    viewModel->SetIsDataValid(false);
+    EXPECT_FALSE(dialog.IsDataValid());
+    viewModel->SetProcessLongOperation(false);
+    EXPECT_FALSE(dialog.GetProcessLongOperation());
 }
 
 // What the view manager asks of the real creation.
