@@ -3,9 +3,11 @@
 #include "framework/ui/base/qt_trace.h"
 
 #include <environment/ienvironmentservice.h>
+#include <framework/localizer/qt_localizer.h>
 #include <framework/sync_context.h>
 #include <help/ihelpservice.h>
 #include <pyx/contracts.h>
+#include <scriptengineservice/script_engine_service.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -63,6 +65,7 @@ BaseView::BaseView(const boost::shared_ptr<QObject>& context,
 {
     m_context = CONTRACT_REQUIRE_NOT_NULL(context);
     m_localizer = CONTRACT_REQUIRE_NOT_NULL(localizer);
+    m_scriptEngine = CONTRACT_REQUIRE_NOT_NULL(framework::services::GetScriptEngineService());
     m_windowParams = windowParams;
     m_settings = CreateSettings();
     setWindowModality(Qt::NonModal);
@@ -271,6 +274,23 @@ void BaseView::UpdateProcessLongOperationState()
 {
     const QVariant value = m_context->property("ProcessLongOperation");
     SetProcessLongOperation(value.isValid() ? value.toBool() : false);
+}
+
+QObject* BaseView::GetLocalizer()
+{
+    return m_localizer.data();
+}
+
+QString BaseView::Localize(QString key, QVariantMap params)
+{
+    params.insert(QStringLiteral("_ContextData_"), QVariant::fromValue<QObject*>(m_context.get()));
+    params.insert(QStringLiteral("_ViewData_"), QVariant::fromValue<QObject*>(this));
+    return m_localizer->Localize(key, params);
+}
+
+QString BaseView::Localize(QString key)
+{
+    return Localize(key, QVariantMap());
 }
 
 void BaseView::OnShowHelp()

@@ -15,6 +15,7 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
@@ -25,6 +26,10 @@ namespace framework {
 
 class QtLocalizer;
 
+namespace services {
+class IScriptEngineService;
+} // namespace services
+
 namespace ui {
 
 class BaseView : public WinWidget, public IView, public IViewQtExtension
@@ -33,9 +38,12 @@ class BaseView : public WinWidget, public IView, public IViewQtExtension
     Q_INTERFACES(framework::ui::IView framework::ui::IViewQtExtension)
     Q_PROPERTY(bool ProcessLongOperation READ GetProcessLongOperation WRITE SetProcessLongOperation
                    NOTIFY ProcessLongOperationChanged)
+    // Page scripts reach the window's texts through it.
+    Q_PROPERTY(QObject* Localizer READ GetLocalizer CONSTANT)
 
 public:
-    // `context` (the view model) and `localizer` must not be empty:
+    // `context` (the view model), `localizer` and the process's script
+    // engine service must not be empty:
     // code_contracts::NullPointerException<RequireViolationException>. A
     // connection to the view model that fails throws
     // code_contracts::InvariantViolationException.
@@ -93,7 +101,13 @@ public slots:
     bool GetProcessLongOperation() override;
     void SetProcessLongOperation(bool value);
     void UpdateProcessLongOperationState();
+    QObject* GetLocalizer();
     void OnShowHelp();
+    // The localizer's text of `key`; the view model and the view are handed
+    // to it as "_ContextData_" and "_ViewData_", in place of entries of
+    // those names in `params`.
+    QString Localize(QString key, QVariantMap params);
+    QString Localize(QString key);
     void StopCustomTimer(QString id);
     void ResetCustomTimer(QString id);
     // An interval of 0 or below is refused (traced at 500): such a timer
@@ -115,6 +129,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
     QVariant GetWindowParameter(const QString& name) const;
+    // Never empty.
+    const boost::shared_ptr<services::IScriptEngineService>& GetScriptEngine() const
+    {
+        return m_scriptEngine;
+    }
 
 private:
     void OpenSettingsGroup();
@@ -135,6 +154,7 @@ private:
     boost::shared_ptr<QObject> m_context;
     QSharedPointer<QtLocalizer> m_localizer;
     boost::signals2::signal<void()> m_dataChanged;
+    boost::shared_ptr<services::IScriptEngineService> m_scriptEngine;
     QMap<QString, QVariant> m_windowParams;
     std::unique_ptr<QSettings> m_settings;
     bool m_processLongOperation = false;

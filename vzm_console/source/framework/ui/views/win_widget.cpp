@@ -154,11 +154,14 @@ void WinWidget::AddHiddenDefaultButton()
 
 void WinWidget::childEvent(QChildEvent* event)
 {
-    // A child being destroyed is no widget any more (qobject_cast answers
-    // null): it is not traced, only forgotten.
+    // A child removed while it is destroyed keeps only its QObject part: its
+    // widget flag is still set, but its meta-object is QObject's, and it may
+    // be used only as a QObject. It is not traced, only forgotten.
     QObject* child = event->child();
     if (child != nullptr && child->isWidgetType()) {
-        auto* widget = qobject_cast<QWidget*>(child);
+        QWidget* widget = child->metaObject()->inherits(&QWidget::staticMetaObject)
+                              ? static_cast<QWidget*>(child)
+                              : nullptr;
         if (event->added() && widget != nullptr) {
             Trace("WinWidget: Child Event: Install event Filter for: ", WidgetPath(widget));
             InstallEventFilters(widget);
@@ -166,7 +169,7 @@ void WinWidget::childEvent(QChildEvent* event)
             if (widget != nullptr)
                 Trace("WinWidget: Child Event: Remove event Filter  for: ", WidgetPath(widget));
             child->removeEventFilter(this);
-            RemoveModalWindow(static_cast<QWidget*>(child));
+            RemoveModalWindow(child);
         }
     }
     QObject::childEvent(event);
@@ -206,7 +209,7 @@ void WinWidget::AddModalWindow(QWidget* window)
     m_modalWindows.insert(window, true);
 }
 
-void WinWidget::RemoveModalWindow(QWidget* window)
+void WinWidget::RemoveModalWindow(QObject* window)
 {
     m_modalWindows.remove(window);
     if (m_modalWindows.isEmpty())

@@ -64,7 +64,9 @@ private:
     void InstallEventFilters(QObject* root);
     void AddHiddenDefaultButton();
     void AddModalWindow(QWidget* window);
-    void RemoveModalWindow(QWidget* window);
+    // Takes the window as a QObject: a child being destroyed is no widget any
+    // more.
+    void RemoveModalWindow(QObject* window);
     void DisableNativeAncestors();
     void RestoreNativeAncestors();
     void ProcessTabFocusInEventEmbeded(Qt::FocusReason reason);
@@ -80,7 +82,7 @@ private:
     win32::HWND m_nativeParent = nullptr;
     QPointer<QWidget> m_savedFocus;
     std::vector<DisabledWindow> m_disabledWindows;
-    QHash<QWidget*, bool> m_modalWindows;
+    QHash<QObject*, bool> m_modalWindows;
     bool m_readOnlyLocked = false;
 };
 

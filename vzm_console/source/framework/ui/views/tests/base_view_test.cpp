@@ -3,6 +3,7 @@
 #include "framework/tests/queue_sync_context.h"
 #include "framework/tests/service_host_fixture.h"
 #include "framework/ui/views/tests/views_test_support.h"
+#include <testsupport/table_localizer.h>
 
 #include <environment/ienvironmentservice.h>
 #include <framework/sync_context.h>
@@ -95,6 +96,7 @@ protected:
     }
 
     viewtest::ScopedProcessorFilter filter;
+    viewtest::ScopedScriptEngine scriptEngine;
     hosttest::ScopedEnvironmentService environment;
     vzm_test::ScopedBaseServices base;
     testsupport::TempFolder folder;
@@ -102,12 +104,48 @@ protected:
     boost::shared_ptr<RecordingModel> model = boost::make_shared<RecordingModel>();
 };
 
-TEST_F(BaseViewTest, EmptyContextOrLocalizerIsRefused)
+TEST_F(BaseViewTest, EmptyContextLocalizerOrScriptEngineIsRefused)
 {
     EXPECT_THROW(BaseView(boost::shared_ptr<QObject>(), PlaceholderLocalizer(), {}, {}),
                  code_contracts::RequireViolationException);
     EXPECT_THROW(BaseView(model, QSharedPointer<framework::QtLocalizer>(), {}, {}),
                  code_contracts::RequireViolationException);
+    framework::services::FreeScriptEngineService();
+    try {
+        BaseView view(model, PlaceholderLocalizer(), {}, {});
+        ADD_FAILURE() << "a view without script engine";
+    } catch (const code_contracts::RequireViolationException& error) {
+        EXPECT_NE(std::string(error.what()).find("framework::services::GetScriptEngineService()"),
+                  std::string::npos)
+            << error.what();
+    }
+}
+
+// The caller's map reaches the localizer with the view model and the view in
+// place of the caller's entries of those names.
+TEST_F(BaseViewTest, LocalizeHandsTheViewModelAndTheView)
+{
+    auto table =
+        boost::make_shared<testsupport::TableLocalizer>(std::map<std::u16string, std::u16string>{
+            {u"who", u"{Who}/{windowTitle}/{Extra}"}, {u"plain", u"{Who}/{windowTitle}"}});
+    const QSharedPointer<framework::QtLocalizer> localizer = testsupport::MakeQtLocalizer(table);
+    BaseView view(model, localizer, {}, {});
+    view.setWindowTitle("Title");
+    model->setProperty("Who", "model");
+    QObject other;
+    other.setProperty("Who", "other");
+
+    EXPECT_EQ(view.Localize("plain"), "model/Title");
+    const QVariantMap params{{"_ContextData_", QVariant::fromValue<QObject*>(&other)},
+                             {"_ViewData_", QVariant::fromValue<QObject*>(&other)},
+                             {"Extra", "extra"}};
+    EXPECT_EQ(view.Localize("who", params), "model/Title/extra");
+    // Scripts reach both through the meta-object.
+    QString text;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&view, "Localize", Q_RETURN_ARG(QString, text),
+                                          Q_ARG(QString, "plain")));
+    EXPECT_EQ(text, "model/Title");
+    EXPECT_EQ(view.property("Localizer").value<QObject*>(), localizer.data());
 }
 
 TEST_F(BaseViewTest, MetaObjectAnswersTheInterfaces)

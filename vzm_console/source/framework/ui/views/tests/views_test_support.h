@@ -6,6 +6,8 @@
 #include "framework/ui/tests/widgets_test_support.h"
 #include "framework/ui/views/qt_message_processors.h"
 
+#include <scriptengineservice/script_engine_service.h>
+
 #include <win32/qt_window.h>
 #include <win32/window.h>
 
@@ -48,6 +50,22 @@ public:
 private:
     ProcessorFilter m_filter;
     QtMessageHandler m_previous = nullptr;
+};
+
+// The process's script engine service for the lifetime of a view fixture.
+class ScopedScriptEngine
+{
+public:
+    ScopedScriptEngine() : service(framework::services::InitScriptEngineService()) {}
+    ~ScopedScriptEngine()
+    {
+        service.reset();
+        framework::services::FreeScriptEngineService();
+    }
+    ScopedScriptEngine(const ScopedScriptEngine&) = delete;
+    ScopedScriptEngine& operator=(const ScopedScriptEngine&) = delete;
+
+    boost::shared_ptr<framework::services::IScriptEngineService> service;
 };
 
 inline win32::LRESULT Send(QWidget* widget, win32::UINT message, win32::WPARAM wParam = 0,
