@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <random>
 #include <stdexcept>
@@ -381,6 +382,12 @@ struct IntaroServer::Content
         protectionInfo;
     uint32_t synchronizers = 0;
     std::string session;
+    // Held polls wait on their own lock, so that the other requests go on.
+    mutable std::mutex holdLock;
+    std::condition_variable holdChanged;
+    bool hold = false;
+    bool stopping = false;
+    uint32_t heldPolls = 0;
 };
 
 IntaroServer::IntaroServer(ServerOptions tls, IntaroOptions options) : m_content(new Content)
@@ -392,7 +399,27 @@ IntaroServer::IntaroServer(ServerOptions tls, IntaroOptions options) : m_content
 
 IntaroServer::~IntaroServer()
 {
+    {
+        std::lock_guard<std::mutex> guard(m_content->holdLock);
+        m_content->stopping = true;
+    }
+    m_content->holdChanged.notify_all();
     m_http.reset();
+}
+
+void IntaroServer::HoldPolls(bool hold)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_content->holdLock);
+        m_content->hold = hold;
+    }
+    m_content->holdChanged.notify_all();
+}
+
+uint32_t IntaroServer::HeldPolls() const
+{
+    std::lock_guard<std::mutex> guard(m_content->holdLock);
+    return m_content->heldPolls;
 }
 
 void IntaroServer::AddInfrastructure(const InfrastructureEntry& entry)
@@ -454,6 +481,15 @@ uint32_t IntaroServer::Synchronizers() const
 void IntaroServer::Handle(const Request& request, Reply& reply)
 {
     Content& c = *m_content;
+    if (request.method == "GET" &&
+        request.target.find("/inventorySync/sync-") != std::string::npos) {
+        std::unique_lock<std::mutex> held(c.holdLock);
+        if (c.hold) {
+            ++c.heldPolls;
+            c.holdChanged.notify_all();
+            c.holdChanged.wait(held, [&c] { return !c.hold || c.stopping; });
+        }
+    }
     std::lock_guard<std::mutex> guard(c.lock);
     auto xml = [&reply](int status, std::string body) {
         reply.status = status;

@@ -99,6 +99,12 @@ public:
     void SetMappings(const std::string& infraId, std::string document);
     void SetTenantInventory(const std::string& vWdxId, std::string document);
 
+    // While held, every synchronizer poll waits before it is answered, until
+    // HoldPolls(false) or the server's end; HeldPolls counts the polls that
+    // have waited so far.
+    void HoldPolls(bool hold);
+    uint32_t HeldPolls() const;
+
     // The last protectionInfo document pushed for `infraId`.
     std::string PushedProtectionInfo(const std::string& infraId) const;
     // How many synchronizers were created.

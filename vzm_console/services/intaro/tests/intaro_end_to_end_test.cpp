@@ -6,6 +6,9 @@
 
 #include <testsupport/intaro_road.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using namespace intarotest;
@@ -126,6 +129,26 @@ TEST_F(IntaroEndToEnd, TenantInventoryOnATenantsConsole)
     ASSERT_EQ(0, inventory->GetChildrenList(string8_t("resgroup-4"), children));
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(S(children[0]), "vm-3");
+}
+
+// A stop while the server holds the inventory's answer back: the facade's
+// shutdown ends the request, and the load answers that it was cancelled.
+TEST_F(IntaroEndToEnd, AStopEndsALoadTheServerHoldsBack)
+{
+    Create();
+    road.intaro->HoldPolls(true);
+    ASSERT_EQ(0, service->LoadInventoryAsynk(Login(), "vc-1"));
+    const auto waitedFrom = std::chrono::steady_clock::now();
+    while (road.intaro->HeldPolls() == 0 &&
+           std::chrono::steady_clock::now() - waitedFrom < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(road.intaro->HeldPolls(), 0u);
+    const auto stopped = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, service->StopConnection());
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(2));
+    road.intaro->HoldPolls(false);
+    ASSERT_TRUE(answers.WaitFor(1));
+    EXPECT_EQ(answers.received[0], (std::pair<int, size_t>(static_cast<int>(0x80000051u), 0u)));
 }
 
 } // namespace
