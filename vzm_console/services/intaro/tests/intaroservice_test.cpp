@@ -4,6 +4,7 @@
 #include "framework/sync_context.h"
 #include "framework/tests/queue_sync_context.h"
 #include "services/intaro/tests/intaro_fixture.h"
+#include "storage/istorage.h"
 
 #include <pyx/exceptions.h>
 
@@ -374,6 +375,64 @@ TEST_F(IntaroServiceTest, ConcurrentRequestsStopsAndGetters)
     EXPECT_EQ(0, service->StopConnection());
     EXPECT_GT(accepted.load(), 0);
     EXPECT_EQ(answers.Count(), static_cast<size_t>(accepted.load()));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(IntaroServiceTest, DestroyingTheServiceDuringALoadCancelsAndJoinsIt)
+{
+    script.holdList = true;
+    Create();
+    ASSERT_EQ(0, service->LoadInfrastructureInfoListAsynk(Settings()));
+    ASSERT_TRUE(script.WaitUntilListEntered());
+    service.reset();
+    EXPECT_EQ(script.shutdowns, 1);
+    ASSERT_EQ(answers.Count(), 1u);
+    EXPECT_EQ(answers.received[0].first, static_cast<int>(0x80000051u));
+}
+
+TEST_F(IntaroServiceTest, FailedDeletesAndNsxDataDoNotFailTheInventoryLoad)
+{
+    AddInfrastructure("inf-1");
+    MakeStoreView();
+    vzm::ResourcePoolMapping mapping;
+    mapping.resourcePools.push_back(string8_t("pool-a"));
+    script.tenantPools.push_back(mapping);
+    store.failDeletes = {"vm-1"};
+    script.groupsResult = static_cast<pyx::result_t>(0x80000045u);
+    Create();
+    ASSERT_EQ(0, service->LoadInventoryAsynk(Settings(), "inf-1"));
+    ASSERT_TRUE(answers.WaitFor(1));
+    ASSERT_EQ(answers.received[0], (std::pair<int, size_t>(0, 1u)));
+    EXPECT_TRUE(answers.last[0].nsxSecurityGroups.empty());
+    EXPECT_EQ(store.deleted, (std::vector<std::string>{"vm-1", "vm-2", "pool-a"}));
+    EXPECT_TRUE(tracer.Contains("Failed to remove tenant node from inventory: mobId: vm-1"));
+    EXPECT_TRUE(tracer.Contains(
+        "Failed to get nsx security groups (possibly this is first connect to INTARO)."));
+}
+
+TEST_F(IntaroServiceTest, LoginDataWithoutATimeCountAsNotStored)
+{
+    Create();
+    const auto storage =
+        framework::services::GetEnvironmentService()->GetEncryptedUserSettingsStorage(u"");
+    for (const char16_t* name : {u"login", u"address", u"password"})
+        ASSERT_EQ(0, storage->SetString("someone", name, u"INTARO\\key-1\\"));
+    ASSERT_EQ(0, storage->SetBool(true, u"domainAuthUsed", u"INTARO\\key-1\\"));
+    EXPECT_EQ(service->LoadConnectionSettings("key-1").login, "");
+    const uint8_t time[8] = {0, 0x80, 0x3E, 0xD5, 0xDE, 0xB1, 0x9D, 0x01};
+    pyx::types::vector_t<uint8_t> bytes;
+    for (uint8_t byte : time)
+        bytes.push_back(byte);
+    ASSERT_EQ(0,
+              framework::services::GetEnvironmentService()->GetUserSettingsStorage(u"")->SetBinary(
+                  bytes, u"dt", u"INTARO\\key-1\\"));
+    const ConnectionSettings stored = service->LoadConnectionSettings("key-1");
+    EXPECT_EQ(stored.login, "someone");
+    EXPECT_TRUE(stored.savePassword);
+    EXPECT_TRUE(stored.useDomainAuth);
 }
 
 } // namespace
