@@ -8,7 +8,13 @@
 
 #include <framework/localizer/qt_localizer.h>
 #include <framework/scriptengine/scoped_script_context.h>
+#include <framework/ui/treemodel/icolumn_info.h>
+#include <scriptfunctions/tree_view_setup.h>
+#include <treemodel/accessors/accessors.h>
 
+#include <QAbstractItemDelegate>
+#include <QMap>
+#include <QPointer>
 #include <QScriptEngine>
 #include <QStringList>
 #include <QVariantMap>
@@ -178,6 +184,64 @@ private:
         Texts().append(text);
     }
     QtMessageHandler m_previous;
+};
+
+// The list views' column description and proxy, in place of the views' own
+// (installed with SetTreeViewParts).
+// A column description: one accessor per role, read from the row object.
+class Column : public framework::ui::IColumnInfo
+{
+public:
+    QMap<int, QSharedPointer<framework::ui::IReadAccessor>> header, data;
+    QMap<int, QSharedPointer<framework::ui::IWriteAccessor>> write;
+    QPointer<QAbstractItemDelegate> delegate;
+
+    bool GetHeaderData(int, Qt::Orientation, int role, QVariant& value) override
+    {
+        if (!header.contains(role))
+            return false;
+        value = header[role]->GetValue(nullptr);
+        return true;
+    }
+    bool GetData(const QModelIndex& index, int role, QVariant& value) override
+    {
+        if (!data.contains(role))
+            return false;
+        value = data[role]->GetValue(Row(index));
+        return true;
+    }
+    bool SetData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        return write.contains(role) && write[role]->SetValue(Row(index), value);
+    }
+    QAbstractItemDelegate* GetItemDelegate() override { return delegate; }
+
+private:
+    static QObject* Row(const QModelIndex& index) { return index.data(33).value<QObject*>(); }
+};
+
+class Builder : public framework::scriptengine::treemodel::IColumnBuilder
+{
+public:
+    void SetHeaderAccessor(int role,
+                           const QSharedPointer<framework::ui::IReadAccessor>& accessor) override
+    {
+        column->header[role] = accessor;
+    }
+    void SetDataAccessor(int role,
+                         const QSharedPointer<framework::ui::IReadAccessor>& accessor) override
+    {
+        column->data[role] = accessor;
+    }
+    void SetWriteAccessor(int role,
+                          const QSharedPointer<framework::ui::IWriteAccessor>& accessor) override
+    {
+        column->write[role] = accessor;
+    }
+    void SetItemDelegate(QAbstractItemDelegate* delegate) override { column->delegate = delegate; }
+    QSharedPointer<framework::ui::IColumnInfo> GetColumnInfo() override { return column; }
+
+    QSharedPointer<Column> column = QSharedPointer<Column>::create();
 };
 
 // An engine with the global functions and a page whose scripts run with

@@ -23,62 +23,8 @@
 
 namespace {
 
-using framework::ui::IReadAccessor;
-using framework::ui::IWriteAccessor;
 using framework::ui::TreeModelBase;
-
-// A column description: one accessor per role, read from the row object.
-class Column : public framework::ui::IColumnInfo
-{
-public:
-    QMap<int, QSharedPointer<IReadAccessor>> header, data;
-    QMap<int, QSharedPointer<IWriteAccessor>> write;
-    QPointer<QAbstractItemDelegate> delegate;
-
-    bool GetHeaderData(int, Qt::Orientation, int role, QVariant& value) override
-    {
-        if (!header.contains(role))
-            return false;
-        value = header[role]->GetValue(nullptr);
-        return true;
-    }
-    bool GetData(const QModelIndex& index, int role, QVariant& value) override
-    {
-        if (!data.contains(role))
-            return false;
-        value = data[role]->GetValue(Row(index));
-        return true;
-    }
-    bool SetData(const QModelIndex& index, const QVariant& value, int role) override
-    {
-        return write.contains(role) && write[role]->SetValue(Row(index), value);
-    }
-    QAbstractItemDelegate* GetItemDelegate() override { return delegate; }
-
-private:
-    static QObject* Row(const QModelIndex& index) { return index.data(33).value<QObject*>(); }
-};
-
-class Builder : public framework::scriptengine::treemodel::IColumnBuilder
-{
-public:
-    void SetHeaderAccessor(int role, const QSharedPointer<IReadAccessor>& accessor) override
-    {
-        column->header[role] = accessor;
-    }
-    void SetDataAccessor(int role, const QSharedPointer<IReadAccessor>& accessor) override
-    {
-        column->data[role] = accessor;
-    }
-    void SetWriteAccessor(int role, const QSharedPointer<IWriteAccessor>& accessor) override
-    {
-        column->write[role] = accessor;
-    }
-    void SetItemDelegate(QAbstractItemDelegate* delegate) override { column->delegate = delegate; }
-    QSharedPointer<framework::ui::IColumnInfo> GetColumnInfo() override { return column; }
-
-    QSharedPointer<Column> column = QSharedPointer<Column>::create();
-};
+using scripttest::Builder;
 
 class TreeViewSetupTest : public ::testing::Test
 {
@@ -235,8 +181,9 @@ TEST_F(TreeViewSetupTest, ASecondCallReplacesTheFirst)
     QSignalSpy deletes(&model, &TreeModelBase::DeleteRequest);
     QSignalSpy inserts(&model, &TreeModelBase::InsertRequest);
     harness.page.show();
+    // Shortcuts need the active window; without a window manager (a bare X
+    // server) only Qt's own notion of it can be set.
     QApplication::setActiveWindow(&harness.page);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&harness.page));
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Delete);
     QTest::keyClick(view, Qt::Key_Insert);
