@@ -1,7 +1,6 @@
-// Draws the skin's images into the folder given as the one argument.
+// Draws the skin's images into the folder given as the one argument. The
+// images are shapes only: raster painting needs no application object.
 #include "skin_images.h"
-
-#include <QGuiApplication>
 
 #include <cstdio>
 
@@ -11,7 +10,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: skin_images_tool FOLDER\n");
         return 2;
     }
-    QGuiApplication application(argc, argv);
     QString error;
     if (!vzm::skin::WriteSkinImages(QString::fromLocal8Bit(argv[1]), &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));

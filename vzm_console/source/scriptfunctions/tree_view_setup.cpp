@@ -51,31 +51,34 @@ const char kColumnPropsPrefix[] = "treeview_column_props_";
 
 // Everything one set-up of a view made, so that a second set-up of the
 // same view removes it: its connections, proxy, updaters, shortcuts,
-// default delegates and the view properties that named them.
+// delegates and the view properties that named them. When the view itself
+// goes, Qt's ownership ends all of that; the record then does nothing, so
+// that the delegates the model owns stay with the model.
 class TreeViewSetup : public QObject
 {
 public:
-    explicit TreeViewSetup(QTreeView* view) : QObject(view), m_view(view)
+    explicit TreeViewSetup(QTreeView* view) : QObject(view)
     {
         setObjectName(QLatin1String(kSetupName));
     }
-    ~TreeViewSetup() override
+
+    // Undoes the set-up of `view`, whose child this record is.
+    void Dismantle(QTreeView& view)
     {
         for (const QMetaObject::Connection& connection : connections)
             QObject::disconnect(connection);
         for (const QPointer<QObject>& object : owned)
             delete object.data();
-        if (m_view) // null while the view itself goes
-            for (const QByteArray& name : viewProperties)
-                m_view->setProperty(name.constData(), QVariant());
+        for (const QByteArray& name : viewProperties)
+            view.setProperty(name.constData(), QVariant());
+        connections.clear();
+        owned.clear();
+        viewProperties.clear();
     }
 
     QList<QMetaObject::Connection> connections;
     QList<QPointer<QObject>> owned;
     QList<QByteArray> viewProperties;
-
-private:
-    QPointer<QTreeView> m_view;
 };
 
 struct ColumnRecord
@@ -204,6 +207,7 @@ QScriptValue SetTreeModel(QScriptContext* context, bool simple)
     // A second set-up of the view replaces the first.
     if (TreeViewSetup* previous = view->findChild<TreeViewSetup*>(QLatin1String(kSetupName),
                                                                   Qt::FindDirectChildrenOnly)) {
+        previous->Dismantle(*view);
         delete previous;
         // Detached while its columns are rebuilt: attaching the same model
         // again would not make the view read them.
