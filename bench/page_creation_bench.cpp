@@ -290,7 +290,7 @@ void BM_B1_PageCreation(benchmark::State& state)
     state.counters["anchor_ms"] = anchor / pages;
     state.counters["ratio_b1"] = (load + processing) / anchor;
 }
-BENCHMARK(BM_B1_PageCreation)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_B1_PageCreation)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 
