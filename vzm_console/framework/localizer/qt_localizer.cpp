@@ -145,6 +145,11 @@ void InitQtLocaliserWrapper(
     g_resourceProvider = std::move(provider);
 }
 
+QString SkinFileName(const QString& fileName)
+{
+    return g_resourceProvider ? g_resourceProvider->SkinFileName(fileName) : QString();
+}
+
 void FreeQtLocaliserWrapper()
 {
     g_resourceProvider.reset();

@@ -77,6 +77,10 @@ namespace services {
 void InitQtLocaliserWrapper(
     const boost::shared_ptr<localization::ILocalizerFactory>& localizerFactory,
     const std::u16string& skinPath);
+// `fileName` cleaned when the installed resource provider counts it as the
+// skin's (in the skin folder, or a bare "/decl/" name); empty otherwise and
+// without a provider.
+QString SkinFileName(const QString& fileName);
 // Removes the installed resource provider, if any.
 void FreeQtLocaliserWrapper();
 

@@ -6,6 +6,7 @@
 #include <pyx/trace.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QRegularExpression>
 #include <QtCore/private/qfsfileengine_p.h>
 
@@ -97,6 +98,16 @@ QAbstractFileEngine* ResourceProvider::create(const QString& fileName) const
         return new QFSFileEngine(
             slashed.replace(QLatin1String("/decl/"), QLatin1String("/resources/neutral/decl/")));
     return nullptr;
+}
+
+QString ResourceProvider::SkinFileName(const QString& fileName) const
+{
+    QString name = fileName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    name = QDir::cleanPath(name);
+    if (name.startsWith(QLatin1String("/decl/")) || name.startsWith(m_skin + QLatin1Char('/')))
+        return name;
+    return QString();
 }
 
 ResourceProvider* CreateResourceProvider(const std::u16string& skinPath,

@@ -35,6 +35,10 @@ public:
     // name and for a ":/" name the localizer has no resource for.
     QAbstractFileEngine* create(const QString& fileName) const override;
 
+    // `fileName` cleaned ("\\" as "/", no "." or ".." parts) when it lies in
+    // the skin folder or is a bare "/decl/" name; empty otherwise.
+    QString SkinFileName(const QString& fileName) const;
+
 private:
     QString m_skin;         // skin folder, "/" separated, without a trailing "/"
     QString m_pluginPrefix; // plug-in folder + "/"

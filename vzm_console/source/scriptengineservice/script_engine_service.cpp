@@ -1,6 +1,7 @@
 #include "scriptengineservice/script_engine_service.h"
 
 #include <framework/scriptengine/scoped_script_context.h>
+#include <scriptfunctions/script_functions.h>
 
 #include <pyx/contracts.h>
 
@@ -118,7 +119,7 @@ namespace {
 class ScriptEngineService : public IScriptEngineService
 {
 public:
-    ScriptEngineService() { m_engine.setAgent(new scriptengine::ScriptEngineAgent(&m_engine)); }
+    ScriptEngineService() { scriptengine::RegisterScriptFunctions(m_engine); }
 
     void ScriptWidgetRecursive(QObject* view, QObject* viewModel, QObject* root) override
     {

@@ -1,10 +1,12 @@
 #include "treemodel/columnpropertyupdater/item_delegates.h"
 
 #include <framework/localizer/qt_localizer.h>
+#include <qt/common/binding/script_values.h>
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QHelpEvent>
+#include <QScriptValue>
 #include <QToolTip>
 #include <QtDebug>
 
@@ -157,6 +159,33 @@ void ComboBoxEnumItemDelegate::updateEditorGeometry(QWidget* editor,
                                                     const QModelIndex&) const
 {
     editor->setGeometry(option.rect);
+}
+
+ComboBoxEnumItemDelegate* CreateItemDelegate(const QScriptValue& description,
+                                             QtLocalizer* localizer, QObject* parent)
+{
+    if (!description.isArray() && !description.isObject()) {
+        qCritical() << "ScriptEngine: CreateItemDelegate: unsupported data type";
+        return nullptr;
+    }
+    const QScriptValue name = description.property(QStringLiteral("name"));
+    if (!name.isValid()) {
+        qDebug() << "ScriptEngine: CreateItemDelegate: unknown delegate type";
+        return nullptr;
+    }
+    if (!name.isString()) {
+        qCritical() << "ScriptEngine: CreateItemDelegate: unsupported delegate type format";
+        return nullptr;
+    }
+    const QScriptValue params = description.property(QStringLiteral("params"));
+    if (name.toString() == QLatin1String("combo_enum")) {
+        const QVariantMap mapper =
+            utils::ScriptObjectToVariantMap(params.property(QStringLiteral("mapper")));
+        return new ComboBoxEnumItemDelegate(parent, localizer, mapper);
+    }
+    qCritical().noquote().nospace()
+        << "ScriptEngine: CreateItemDelegate: unsupported delegate type: " << name.toString();
+    return nullptr;
 }
 
 } // namespace treemodel

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVariantMap>
 
+class QScriptValue;
+
 namespace framework {
 
 class QtLocalizer;
@@ -75,6 +77,13 @@ public:
 private:
     QList<Item> m_items;
 };
+
+// The editing delegate a column's "edit_delegate" describes: {name:
+// "combo_enum", params: {mapper: {value: localization id, ...}}} gives a
+// ComboBoxEnumItemDelegate child of `parent`. Every other description is
+// refused with a message and gives null.
+ComboBoxEnumItemDelegate* CreateItemDelegate(const QScriptValue& description,
+                                             QtLocalizer* localizer, QObject* parent);
 
 } // namespace treemodel
 } // namespace scriptengine

@@ -406,6 +406,11 @@ void TreeModelBase::AddColumnInfo(const QSharedPointer<IColumnInfo>& columnInfo)
     m_columns.append(columnInfo);
 }
 
+void TreeModelBase::ClearColumnInfo()
+{
+    m_columns.clear();
+}
+
 void TreeModelBase::SetColumnInfo(const QSharedPointer<IColumnInfo>& columnInfo)
 {
     m_defaultColumnInfo = columnInfo;

@@ -101,6 +101,8 @@ public:
     void ReplaceData(const QModelIndex& index, QObject* data);
     void ResetModel();
     void AddColumnInfo(const QSharedPointer<IColumnInfo>& columnInfo);
+    // Empties the per-column list, for a set-up that replaces an earlier one.
+    void ClearColumnInfo();
     void SetColumnInfo(const QSharedPointer<IColumnInfo>& columnInfo);
     void SetLocalizer(const QSharedPointer<QtLocalizer>& localizer);
     QSharedPointer<QtLocalizer> GetLocalizer() const;

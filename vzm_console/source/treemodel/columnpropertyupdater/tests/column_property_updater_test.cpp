@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QScriptEngine>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QToolTip>
@@ -33,6 +34,12 @@ void Record(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
     if (type == QtWarningMsg)
         g_warnings.push_back(text.toStdString());
+}
+
+std::vector<std::pair<QtMsgType, std::string>> g_all;
+void RecordAll(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    g_all.emplace_back(type, text.toStdString());
 }
 
 class ColumnsTest : public ::testing::Test
@@ -146,6 +153,51 @@ TEST_F(ColumnsTest, TheComboDelegateKeepsUnknownValues)
     EXPECT_EQ(combo->currentIndex(), -1);
     delegate.setModelData(combo, &model, cell);
     EXPECT_EQ(model.data(cell).toString(), "stored by a newer version");
+}
+
+TEST(CreateItemDelegate, OnlyComboEnumDescriptionsMakeADelegate)
+{
+    uitest::ApplicationGuard application;
+    g_all.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(RecordAll);
+    QScriptEngine engine;
+    QObject parent;
+    auto* delegate = framework::scriptengine::treemodel::CreateItemDelegate(
+        engine.evaluate("({name: 'combo_enum', params: {mapper: {'2': 'two', '10': 'ten'}}})"),
+        nullptr, &parent);
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_EQ(delegate->parent(), &parent);
+    ASSERT_EQ(delegate->Items().size(), 2);
+    EXPECT_EQ(delegate->Items()[0].value, 10); // "10" sorts before "2"
+    EXPECT_EQ(delegate->Items()[1].text, "two");
+
+    const struct
+    {
+        const char* script;
+        const char* message;
+    } refused[] = {
+        {"3", "ScriptEngine: CreateItemDelegate: unsupported data type"},
+        {"({params: {}})", "ScriptEngine: CreateItemDelegate: unknown delegate type"},
+        {"({name: 5})", "ScriptEngine: CreateItemDelegate: unsupported delegate type format"},
+        {"({name: 'slider'})",
+         "ScriptEngine: CreateItemDelegate: unsupported delegate type: slider"},
+    };
+    for (const auto& entry : refused) {
+        g_all.clear();
+        EXPECT_EQ(framework::scriptengine::treemodel::CreateItemDelegate(
+                      engine.evaluate(entry.script), nullptr, &parent),
+                  nullptr)
+            << entry.script;
+        ASSERT_EQ(g_all.size(), 1u) << entry.script;
+        EXPECT_EQ(g_all[0].second, entry.message);
+    }
+    // A missing name is no authoring fault of the delegate's: debug level only.
+    g_all.clear();
+    framework::scriptengine::treemodel::CreateItemDelegate(engine.evaluate("({})"), nullptr,
+                                                           &parent);
+    ASSERT_EQ(g_all.size(), 1u);
+    EXPECT_EQ(g_all[0].first, QtDebugMsg);
+    qInstallMessageHandler(previous);
 }
 
 } // namespace
