@@ -5,6 +5,8 @@
 // and an environment of fakes.
 #pragma once
 
+#include <od/detail/policy_controller.h>
+#include <od/detail/task_controllers.h>
 #include <od/pages_environment.h>
 
 #include <framework/tests/queue_sync_context.h>
@@ -13,6 +15,7 @@
 #include <framework/ui/base/iview_manager.h>
 #include <framework/ui/views/iview_win_extension.h>
 #include <settingsaccessor/settings_meta_service.h>
+#include <settingsaccessor/tests/settings_fixture.h>
 
 #include <console/console_objects.h>
 #include <win32/window.h>
@@ -291,9 +294,18 @@ struct Conditions
     bool gui = true;
     bool intaro = true;
     bool nmr = true;
+    // Given to every new wrapper.
+    bool rbacReadOnly = false;
+    framework::FieldPathList rbacPaths;
+    framework::FieldPathList lockedPaths;
     std::vector<boost::shared_ptr<FakeWrapper>> wrappers;
     std::vector<std::u16string> taskWrapperNames;
 };
+
+template <class S> boost::shared_ptr<framework::Profile> Profile()
+{
+    return boost::make_shared<framework::CProfile<S>>(S(), framework::FieldsDescriptionPtr());
+}
 
 inline od::PagesEnvironmentPtr MakeEnvironment(const std::shared_ptr<Conditions>& conditions)
 {
@@ -326,16 +338,26 @@ inline od::PagesEnvironmentPtr MakeEnvironment(const std::shared_ptr<Conditions>
     };
     environment->createSvmPropParameters = plain;
     environment->createVmStateListParameters = plain;
-    auto wrapper = [get]() {
+    auto wrapper = [get](boost::shared_ptr<framework::Profile> profile) {
+        const auto c = get();
         auto w = boost::make_shared<FakeWrapper>();
-        get()->wrappers.push_back(w);
+        w->profile = std::move(profile);
+        w->rbacReadOnly = c->rbacReadOnly;
+        w->rbacPaths = c->rbacPaths;
+        w->lockedPaths = c->lockedPaths;
+        c->wrappers.push_back(w);
         return w;
     };
-    environment->createPolicySettingsWrapper = wrapper;
-    environment->createClusterSettingsWrapper = wrapper;
+    environment->createPolicySettingsWrapper = [wrapper]() {
+        return wrapper(Profile<vzm::VzmPolicy>());
+    };
+    environment->createClusterSettingsWrapper = [wrapper]() { return wrapper({}); };
     environment->createTaskSettingsWrapper = [get, wrapper](const pyx::string16_t& name) {
         get()->taskWrapperNames.emplace_back(name.c_str());
-        return wrapper();
+        const std::u16string type(name.c_str());
+        if (type == u"VmAllScannerTaskType" || type == u"VmListScannerTaskType")
+            return wrapper(Profile<wd::settings::ScanTaskSettings>());
+        return wrapper({});
     };
     return environment;
 }
@@ -357,8 +379,9 @@ protected:
         services::FreeSettingsMetaService();
     }
 
-    hosttest::ScopedEnvironmentService environmentService;
-    vzm_test::ScopedBaseServices host;
+    // The base services, and the descriptors the profiles are made of.
+    settingstest::SettingsServices services;
+    vzm_test::ScopedBaseServices& host = services.host;
     vzm_test::ScopedGuiContext gui;
     std::shared_ptr<Conditions> conditions;
     od::PagesEnvironmentPtr environment;
