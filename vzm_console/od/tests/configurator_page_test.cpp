@@ -26,18 +26,7 @@ Message Buttons(uintptr_t value)
 }
 const Message kPressNext{"RWM_PPN_PAGE_PRESS_WIZBUTTON", 1};
 
-// The console error code `body` raised, 0 when it raised none.
-template <class Body> int ConsoleError(Body body)
-{
-    try {
-        body();
-    } catch (VDERR::Error* error) {
-        const int code = error->GetCode();
-        error->Release();
-        return code;
-    }
-    return 0;
-}
+using odtest::ConsoleError;
 
 struct ViewState
 {

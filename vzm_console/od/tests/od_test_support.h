@@ -18,6 +18,7 @@
 #include <settingsaccessor/tests/settings_fixture.h>
 
 #include <console/console_objects.h>
+#include <console/vderr.h>
 #include <win32/window.h>
 
 #include <boost/make_shared.hpp>
@@ -71,6 +72,8 @@ public:
     {
         ++initCalls;
         initWith = pIfaces;
+        if (initError)
+            VDERR_throwError("VDSTD", initError, "test", __LINE__);
     }
     boost::shared_ptr<framework::Profile> GetProfile() override { return profile; }
     pyx::result_t CreateDefaultProfile() override
@@ -108,6 +111,7 @@ public:
     }
 
     boost::shared_ptr<framework::Profile> profile;
+    int initError = 0; // a console error Init raises
     pyx::result_t readResult = 0;
     pyx::result_t saveResult = 0;
     pyx::result_t defaultResult = 0;
@@ -360,6 +364,19 @@ inline od::PagesEnvironmentPtr MakeEnvironment(const std::shared_ptr<Conditions>
         return wrapper({});
     };
     return environment;
+}
+
+// The console error code `body` raised, 0 when it raised none.
+template <class Body> int ConsoleError(Body body)
+{
+    try {
+        body();
+    } catch (VDERR::Error* error) {
+        const int code = error->GetCode();
+        error->Release();
+        return code;
+    }
+    return 0;
 }
 
 // The process services every configurator test runs over: the base
