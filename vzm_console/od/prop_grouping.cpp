@@ -7,6 +7,7 @@
 #include <console/vderr.h>
 #include <pyx/exceptions.h>
 #include <pyx/itracer.h>
+#include <pyx/trace.h>
 
 #include <cstring>
 
@@ -53,6 +54,14 @@ public:
                 return {};
             configurator->SetInterfaces(m_pIfaces);
             return grouping->GetGrouping(type, 0);
+        } catch (VDERR::Error* error) {
+            const char16_t* message = error ? error->GetMessage() : nullptr;
+            pyx::detail::TraceLine(
+                GetTracer(), pyx::trace_level::Error,
+                "UI\tCPropGrouping: Configurator creating failed: ", message ? message : u"(null)");
+            if (error)
+                error->Release();
+            return {};
         } catch (...) {
             pyx::detail::ResultFromCurrentException(
                 GetTracer(), pyx::trace_level::Error,
