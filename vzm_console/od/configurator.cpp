@@ -121,7 +121,10 @@ PagesEnvironmentPtr ProcessPagesEnvironment()
 {
     auto environment = std::make_shared<PagesEnvironment>();
     environment->createLocalizer = [](const std::string& scope) {
-        return framework::services::CreateLocalizer(scope);
+        const boost::shared_ptr<framework::localization::ILocalizerFactory> factory =
+            CONTRACT_INVARIANT_NOT_NULL(framework::services::GetLocalizerFactory());
+        return factory->CreateLocalizer(
+            scope, boost::make_shared<framework::localization::NullParamResolver>());
     };
     environment->helpFilePath = []() {
         const boost::shared_ptr<framework::services::IHelpService> help =
