@@ -115,12 +115,13 @@ void PagesControllerBase::SetTypes(ConfiguratorType configuratorType, PageType p
     m_configuratorType = configuratorType;
     m_pageType = pageType;
     m_taskTypeName = VDSTD::W2A(taskTypeName ? taskTypeName : u"");
+    // The controller is complete here, so the scope is the derived one's; a
+    // localizer that cannot be made fails the configurator's creation.
+    Localizer();
 }
 
 framework::localization::ILocalizer& PagesControllerBase::Localizer()
 {
-    // Made on first use: the scope is the derived controller's, which a
-    // base constructor cannot ask for.
     if (!m_localizer)
         m_localizer =
             CONTRACT_INVARIANT_NOT_NULL(m_environment->createLocalizer(GetLocalizerScope()));
