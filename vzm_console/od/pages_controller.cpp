@@ -185,7 +185,11 @@ void PagesControllerBase::SetInterfaces(VDPlugin::IEnumInterfaces* pIfaces)
         if (flagResult < 0)
             throw pyx::CheckResultFailedException(__FILE__, __LINE__, flagResult)
                 << "Failed to get the RBAC read-only flag";
+        // This configurator's own: the one current stays, so that the pages
+        // of another open configurator (or the selected one) keep theirs.
+        const services::SettingsMetaServicePtr current = services::GetSettingsMetaService();
         m_meta = services::CreateSettingsMetaService(locked, rbacReadOnly, readOnly);
+        services::SetCurrentSettingsMetaService(current);
     } catch (...) {
         RethrowToConsole("SetInterfaces", __LINE__);
     }

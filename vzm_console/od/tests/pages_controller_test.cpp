@@ -243,6 +243,13 @@ TEST_F(Controllers, EachConfiguratorsPagesSeeTheirOwnMetadata)
     EXPECT_EQ(services::GetSettingsMetaService(), ControllerOf(first).GetSettingsMetaService());
     other->OnSelected();
     EXPECT_EQ(services::GetSettingsMetaService(), ControllerOf(second).GetSettingsMetaService());
+
+    // A third configurator set up meanwhile (a grouping request, another
+    // sheet) leaves the selected page's metadata current.
+    wrapper = boost::make_shared<FakeWrapper>();
+    CAutoPtr<VDPlugin::IVDConfigurator> third = Cluster();
+    third->SetInterfaces(table.get());
+    EXPECT_EQ(services::GetSettingsMetaService(), ControllerOf(second).GetSettingsMetaService());
 }
 
 TEST_F(Controllers, CreationParametersCarryTheProfileAndTheWizardFlag)
