@@ -3,6 +3,7 @@
 // and the product configuration selected from product.cfg.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace product_detail {
@@ -37,6 +38,10 @@ bool IsInitialized();
 // Starts the GUI half on the calling thread when it has not run; its
 // answer (false without an initialisation object or on failure).
 bool EnsureGuiInitialized();
+
+// Whether the operating system is at least the given version (the
+// stand-in answers as version 10.0).
+bool IsWindowsVersionOrGreater(uint16_t major, uint16_t minor, uint16_t servicePackMajor);
 
 } // namespace initialization
 } // namespace product_detail

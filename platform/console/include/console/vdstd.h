@@ -43,7 +43,10 @@ protected:
 // 0. Derived classes are created with new and never deleted directly.
 template <class I, int Kind = 1> class VDBaseImpl;
 
-template <class I> class VDBaseImpl<I, 1> : public I
+// The counted part alone, for interfaces without QueryInterface (the
+// console's configurators and pages): count 1 at creation, deleted when it
+// reaches 0.
+template <class I> class VDCountedImpl : public I
 {
 public:
     long AddRef() override { return VDSTD_InterlockedIncrement(&m_count); }
@@ -54,6 +57,23 @@ public:
             delete this;
         return count;
     }
+
+    // For tests and diagnostics only.
+    long RefCountForTest() const { return m_count; }
+
+protected:
+    VDCountedImpl() = default;
+    VDCountedImpl(const VDCountedImpl&) = delete;
+    VDCountedImpl& operator=(const VDCountedImpl&) = delete;
+    virtual ~VDCountedImpl() = default;
+
+private:
+    volatile long m_count = 1;
+};
+
+template <class I> class VDBaseImpl<I, 1> : public VDCountedImpl<I>
+{
+public:
     bool QueryInterface(const char* name, void** out) override
     {
         if (!out)
@@ -64,23 +84,15 @@ public:
         const std::string wanted(name);
         if (wanted == VDBaseQI::kInterfaceName || wanted == I::kInterfaceName) {
             *out = static_cast<I*>(this);
-            AddRef();
+            this->AddRef();
             return true;
         }
         return false;
     }
 
-    // For tests and diagnostics only.
-    long RefCountForTest() const { return m_count; }
-
 protected:
     VDBaseImpl() = default;
-    VDBaseImpl(const VDBaseImpl&) = delete;
-    VDBaseImpl& operator=(const VDBaseImpl&) = delete;
-    virtual ~VDBaseImpl() = default;
-
-private:
-    volatile long m_count = 1;
+    ~VDBaseImpl() override = default;
 };
 
 // Intrusive owner of one reference. Constructing from a raw pointer and
