@@ -4,6 +4,12 @@
 //   B2a: ProcessUpdates of the already-read first batch up to the commit.
 //   B4:  BuildNew plus Commit of the same records through the
 //        object-information updater.
+//   B2b: the whole road, the client's poll of the first batch from the
+//        stand-in up to the committed inventory; with it the peak of the
+//        process heap above its level before the poll, against the size of
+//        the decoded answer (peak_ratio).
+//   B3:  a 1% delta on that inventory (450 VMs modified, 25 added, 25
+//        removed, 5 moved), poll plus ProcessUpdates, against B2b.
 #include "object_info_updater.h"
 #include "vzm_server_client.h"
 #include "vzm_server_handler.h"
@@ -21,10 +27,15 @@
 #include <pugixml.hpp>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
+
+#include <malloc.h>
 
 namespace {
 
@@ -126,7 +137,7 @@ struct Road
         pyx::types::vector_t<vzm::FilterSpec> filters;
         vzm::BuildInventoryFilterSpecs(filters);
         const vzm::ObjectSetSpec set = vzm::BuildInventoryObjectSetSpec(info.rootId);
-        const auto synchronizer = client->CreateSynchronizerImpl(&set, filters);
+        synchronizer = client->CreateSynchronizerImpl(&set, filters);
         client->PollInventorySync(synchronizer, pyx::types::string8_t(), batch);
     }
     ~Road()
@@ -150,6 +161,7 @@ struct Road
     std::unique_ptr<intaro_server::IntaroServer> intaro;
     objptr_t<vzm::VzmServerClient> client;
     vzm::InfrastructureInfo info;
+    pyx::types::string8_t synchronizer;
     vzm::ObjectUpdates batch;
     std::string xml;
     std::string gz;
@@ -229,6 +241,165 @@ void BM_UpdaterBuildNew(benchmark::State& state)
     state.counters["records"] = static_cast<double>(records.size());
 }
 BENCHMARK(BM_UpdaterBuildNew)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The peak of the process heap (glibc's arena and mmapped blocks) while a
+// scope runs, sampled every 2 ms on a thread of its own.
+class HeapPeak
+{
+public:
+    HeapPeak() : m_base(Now()), m_peak(m_base), m_thread([this] { Sample(); }) {}
+    ~HeapPeak() { Stop(); }
+    // The peak above the level at construction, in bytes.
+    int64_t Stop()
+    {
+        if (m_thread.joinable()) {
+            m_stop = true;
+            m_thread.join();
+        }
+        return std::max<int64_t>(m_peak.load() - m_base, 0);
+    }
+
+private:
+    static int64_t Now()
+    {
+        const struct mallinfo2 info = mallinfo2();
+        return static_cast<int64_t>(info.uordblks + info.hblkhd);
+    }
+    void Sample()
+    {
+        while (!m_stop) {
+            const int64_t now = Now();
+            if (now > m_peak)
+                m_peak = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    const int64_t m_base;
+    std::atomic<int64_t> m_peak;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+std::string Text(const pyx::types::string8_t& text)
+{
+    return std::string(text.c_str(), text.size());
+}
+
+// 450 VMs renamed, 25 added under the folder and pool of vm-1, 25 removed
+// and 5 moved to the pool of the last VM, as one batch after version "1".
+std::string OnePercentDelta(vzm::inventory::IInventory* inventory, uint32_t vms)
+{
+    auto record = [&](const std::string& id) {
+        vzm::vcenter_facade_detail::InfoHolder holder;
+        vzm::vcenter_facade_detail::GetObjectData(inventory, pyx::types::string8_t(id.c_str()),
+                                                  vzm::vcenter_facade_detail::kObjectDataPropId,
+                                                  holder);
+        return holder;
+    };
+    const auto first = record("vm-1");
+    const auto last = record("vm-" + std::to_string(vms));
+    const auto* firstVm = static_cast<const vzm::vcenter::mob_info::VirtualMachine*>(first.get());
+    const auto* lastVm = static_cast<const vzm::vcenter::mob_info::VirtualMachine*>(last.get());
+    if (!firstVm || !lastVm)
+        return std::string();
+    const std::string folder = Text(firstVm->parentFolder);
+    const std::string pool = Text(firstVm->parentResourcePool);
+    const std::string otherPool = Text(lastVm->parentResourcePool);
+
+    std::string out = "<updates version=\"2\" moreDataAvailable=\"false\"><addObjects>";
+    for (int i = 0; i < 25; ++i)
+        out +=
+            "<object id=\"VirtualMachine:vm-added-" + std::to_string(i) +
+            "\" type=\"VirtualMachine\"><property name=\"name\">added " + std::to_string(i) +
+            "</property><property name=\"parent\"><MobId value=\"Folder:" + folder +
+            "\"/></property><property name=\"resourcePool\"><MobId value=\"ResourcePool:" + pool +
+            "\"/></property><property name=\"runtime.powerState\">poweredOn</property></object>";
+    out += "</addObjects><modifyObjects>";
+    for (uint32_t i = 0; i < 450; ++i) {
+        const uint32_t vm = 2 + i * 97 % (vms - 100);
+        out += "<object id=\"VirtualMachine:vm-" + std::to_string(vm) +
+               "\" type=\"VirtualMachine\"><property name=\"name\">renamed " + std::to_string(vm) +
+               "</property><property name=\"runtime.powerState\">suspended</property></object>";
+    }
+    for (uint32_t i = 0; i < 5; ++i)
+        out += "<object id=\"VirtualMachine:vm-" + std::to_string(vms - 60 - i) +
+               "\" type=\"VirtualMachine\"><property name=\"resourcePool\"><MobId "
+               "value=\"ResourcePool:" +
+               otherPool + "\"/></property></object>";
+    out += "</modifyObjects><removeObjects>";
+    for (uint32_t i = 0; i < 25; ++i)
+        out += "<object id=\"VirtualMachine:vm-" + std::to_string(vms - i) + "\"/>";
+    out += "</removeObjects></updates>";
+    return out;
+}
+
+void BM_WholeRoadAndOnePercentDelta(benchmark::State& state)
+{
+    Road road;
+    road.store.tracer.SetMaxLevel(300);
+    using Handler = pyx::Object<vzm::VzmServerHandler, pyx::LocatorObjectFactory>;
+    double full = 0, delta = 0, baseline = 0;
+    int64_t peak = 0;
+    for (auto _ : state) {
+        Handler* handler = nullptr;
+        Handler::CreateObject(&road.store.locator, &handler);
+        objptr_t<vzm::inventory::IInventory> inventory;
+        {
+            vzm::ObjectUpdates batch;
+            const auto start = Clock::now();
+            road.client->PollInventorySync(road.synchronizer, pyx::types::string8_t(), batch);
+            handler->ProcessUpdates(batch, road.info, true, inventory.Ref());
+            full += Seconds(start);
+        }
+        if (!inventory) {
+            state.SkipWithError("the first batch built nothing");
+            handler->Release();
+            return;
+        }
+        const std::string next =
+            OnePercentDelta(inventory.get(), intaro_server::InventoryShape().vms);
+        if (next.empty()) {
+            state.SkipWithError("no VM records to build the delta from");
+            handler->Release();
+            return;
+        }
+        road.intaro->SetInventoryBatches("vc-1", {road.xml, next}, {"1", "2"});
+        inventory.reset();
+        {
+            vzm::ObjectUpdates batch;
+            const auto start = Clock::now();
+            road.client->PollInventorySync(road.synchronizer, pyx::types::string8_t("1"), batch);
+            objptr_t<vzm::inventory::IInventory> updated;
+            handler->ProcessUpdates(batch, road.info, false, updated.Ref());
+            delta += Seconds(start);
+            if (!updated)
+                state.SkipWithError("the delta committed nothing");
+        }
+        handler->Release();
+        road.intaro->SetInventoryBatches("vc-1", {road.xml}, {"1"});
+        baseline += Baseline(road.gz, state);
+    }
+    // The peak in a pass of its own: sampling the heap takes the allocator's
+    // locks, which would slow the timed passes.
+    {
+        Handler* handler = nullptr;
+        Handler::CreateObject(&road.store.locator, &handler);
+        objptr_t<vzm::inventory::IInventory> inventory;
+        vzm::ObjectUpdates batch;
+        HeapPeak heap;
+        road.client->PollInventorySync(road.synchronizer, pyx::types::string8_t(), batch);
+        handler->ProcessUpdates(batch, road.info, true, inventory.Ref());
+        batch = vzm::ObjectUpdates();
+        peak = heap.Stop();
+        handler->Release();
+    }
+    state.counters["ratio_b2b"] = baseline > 0 ? full / baseline : 0;
+    state.counters["ratio_b3"] = full > 0 ? delta / full : 0;
+    state.counters["peak_ratio"] = static_cast<double>(peak) / static_cast<double>(road.xml.size());
+    state.counters["b2b_ms"] = full * 1000 / state.iterations();
+    state.counters["b3_ms"] = delta * 1000 / state.iterations();
+}
+BENCHMARK(BM_WholeRoadAndOnePercentDelta)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 
