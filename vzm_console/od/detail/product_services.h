@@ -14,9 +14,12 @@
 #include <pyx/results.h>
 #include <pyx/string.h>
 #include <vzm_external_schema/structures.h>
+#include <vzm_policy/inmr_settings_converter.h>
 #include <vzm_policy_schema/vzm_policy.h>
 
 #include <boost/shared_ptr.hpp>
+
+#include <string>
 
 namespace services {
 
@@ -114,16 +117,46 @@ public:
                                                  VDSTD::CAutoPtr<VDPAR::Params>& out) = 0;
 };
 
-class INmrInfoProviderService
+// The reputation-network agreements this product version offers, the
+// console's private network, and the conversions of the policy's
+// reputation-network settings (forwarded to the policy module).
+class INmrInfoProviderService : public framework::IDisposable
 {
 public:
-    virtual ~INmrInfoProviderService() = default;
+    // The current product names in `info.acceptedIn` and the supported
+    // agreement ids in `info.acceptedAgreements`. 0.
+    virtual pyx::result_t GetSupportedAgreements(vzm::AcceptedNmrAgreementsInfo& info) = 0;
+    // The private network's user agreement in `language`, written into
+    // `eula` only when the console has one. 0 also when no private network is
+    // in use; 0x80000043 when the console offers no private-network proxy,
+    // 0x8000004B after another console error, 0x80000040 after a standard
+    // exception.
+    virtual pyx::result_t GetLnmr(const std::u16string& language, std::u16string& eula) = 0;
+    // The product name in `language` from the product information of
+    // `info` (0); else the English one (1); else 0x8000004C, `name`
+    // untouched.
+    virtual pyx::result_t GetProductName(const vzm::AcceptedNmrAgreementsInfo& info,
+                                         const std::string& language, std::u16string& name) = 0;
+    // The settings rebuilt from the switches. The supported agreements are
+    // recorded when the switches turn the cloud or the extended network on;
+    // otherwise the agreements already in `settings` are kept.
+    virtual pyx::result_t BuildNmrPolicySettings(const vzm::NmrSwitchSettings_5_0& switches,
+                                                 vzm::NmrPolicySettings& settings) = 0;
+    // The settings built from the switches and the given agreements.
+    virtual pyx::result_t BuildNmrPolicySettings(const vzm::NmrSwitchSettings_5_0& switches,
+                                                 const vzm::AcceptedNmrAgreementsInfo& info,
+                                                 vzm::NmrPolicySettings& settings) = 0;
+    // The switches changed, the accepted agreements of `settings` kept.
+    virtual pyx::result_t UpdateNmrPolicySettings(const vzm::NmrSwitchSettings_5_0& switches,
+                                                  vzm::NmrPolicySettings& settings) = 0;
     // The switches the stored settings amount to.
     virtual pyx::result_t ExtractNmrSwitchSettings(const vzm::NmrPolicySettings& settings,
                                                    vzm::NmrSwitchSettings_5_0& switches) = 0;
-    // The settings rebuilt from the switches and the current agreements.
-    virtual pyx::result_t BuildNmrPolicySettings(const vzm::NmrSwitchSettings_5_0& switches,
-                                                 vzm::NmrPolicySettings& settings) = 0;
+    // The same, with how well the switches match the settings.
+    virtual pyx::result_t
+    ExtractNmrSwitchSettings(const vzm::NmrPolicySettings& settings,
+                             vzm::NmrSwitchSettings_5_0& switches,
+                             vzm::nmr_settings_compatibility::Enum& compatibility) = 0;
 };
 
 // Empty until installed.

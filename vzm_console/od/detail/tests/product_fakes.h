@@ -7,6 +7,7 @@
 #include <od/detail/product_services.h>
 #include <settingsaccessor/tests/console_fakes.h>
 #include <testsupport/default_settings_stub.h>
+#include <testsupport/nmr_info_provider_stub.h>
 
 #include <boost/make_shared.hpp>
 
@@ -92,7 +93,7 @@ private:
     }
 };
 
-class FakeNmr : public services::INmrInfoProviderService
+class FakeNmr : public StubNmrInfoProvider
 {
 public:
     pyx::result_t ExtractNmrSwitchSettings(const vzm::NmrPolicySettings& settings,
@@ -111,6 +112,8 @@ public:
         ++builds;
         return pyx::sOK;
     }
+    using StubNmrInfoProvider::BuildNmrPolicySettings;
+    using StubNmrInfoProvider::ExtractNmrSwitchSettings;
     pyx::result_t extractResult = pyx::sOK;
     int builds = 0;
 };
