@@ -76,6 +76,8 @@ public:
     {
         return pyx::sOK;
     }
+    void GetEvents(Params*) override {}
+    std::u16string LocalizeEventName(const std::u16string&) override { return {}; }
     pyx::result_t BuildNotificationParams(Params* given, CAutoPtr<Params>& out) override
     {
         out = CAutoPtr<Params>(given ? given->Clone() : VDPAR_CreateParams());

@@ -8,6 +8,9 @@ boost::shared_ptr<IDefaultSettingsService> g_defaultSettings;
 boost::shared_ptr<IEventsHelper> g_eventsHelper;
 boost::shared_ptr<INetworkListHelper> g_networkListHelper;
 boost::shared_ptr<INmrInfoProviderService> g_nmrInfoProvider;
+// A plain pointer, constant-initialised, so that a creator installed during
+// another unit's static initialisation is never overwritten.
+EventsHelperCreator g_eventsHelperCreator = nullptr;
 
 } // namespace
 
@@ -21,7 +24,13 @@ void SetDefaultSettingsService(const boost::shared_ptr<IDefaultSettingsService>&
 }
 boost::shared_ptr<IEventsHelper> GetEventsHelper()
 {
+    if (!g_eventsHelper && g_eventsHelperCreator)
+        g_eventsHelper = g_eventsHelperCreator();
     return g_eventsHelper;
+}
+void SetEventsHelperCreator(EventsHelperCreator creator) noexcept
+{
+    g_eventsHelperCreator = creator;
 }
 void SetEventsHelper(const boost::shared_ptr<IEventsHelper>& helper)
 {
@@ -52,6 +61,7 @@ namespace initialization {
 namespace {
 pyx::string16_t g_code;
 pyx::string16_t g_version;
+bool g_tenant = false;
 } // namespace
 
 void SetProductConfiguration(const pyx::string16_t& code, const pyx::string16_t& version)
@@ -66,6 +76,14 @@ const pyx::string16_t& GetProductCode()
 const pyx::string16_t& GetProductVersion()
 {
     return g_version;
+}
+void SetTenantEdition(bool tenant) noexcept
+{
+    g_tenant = tenant;
+}
+bool IsTenantEdition() noexcept
+{
+    return g_tenant;
 }
 
 } // namespace initialization

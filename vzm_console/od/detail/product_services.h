@@ -98,17 +98,28 @@ public:
                                                       MessageList* messages) = 0;
 };
 
-// Builders of the console's own sections of a policy: the complete
-// section built from what the console stores (`given`, may be null) into
-// `out` (created when empty).
-class IEventsHelper
+// The product's event types, for the console's list of events and the
+// policy's event-notification section "VDEVP_NF_SECTION".
+class IEventsHelper : public framework::IDisposable
 {
 public:
-    virtual ~IEventsHelper() = default;
+    // Adds "Events" to `console`: every event type with its component, id,
+    // localized name and severity, the severities ascending. Console errors
+    // leave as exceptions.
+    virtual void GetEvents(VDPAR::Params* console) = 0;
+    // The complete section built from what the console stores (`given`, may
+    // be null) and the product's defaults, into a new container handed out
+    // in `out`. 0; a malformed stored section raises the console error
+    // "VDSTD" 1182 and leaves `out` as it was.
     virtual pyx::result_t BuildNotificationParams(VDPAR::Params* given,
                                                   VDSTD::CAutoPtr<VDPAR::Params>& out) = 0;
+    // The event type's name in the "event_types" dictionary; empty when it
+    // has none.
+    virtual std::u16string LocalizeEventName(const std::u16string& eventId) = 0;
 };
 
+// Builds the policy's network-list section from what the console stores
+// (`given`, may be null) into `out`.
 class INetworkListHelper
 {
 public:
@@ -162,8 +173,14 @@ public:
 // Empty until installed.
 boost::shared_ptr<IDefaultSettingsService> GetDefaultSettingsService();
 void SetDefaultSettingsService(const boost::shared_ptr<IDefaultSettingsService>& service);
+// The installed events helper; when none is installed and a creator is,
+// the creator's helper is installed first (its exceptions pass, and nothing
+// is kept, so the next call tries again).
 boost::shared_ptr<IEventsHelper> GetEventsHelper();
 void SetEventsHelper(const boost::shared_ptr<IEventsHelper>& helper);
+using EventsHelperCreator = boost::shared_ptr<IEventsHelper> (*)();
+// The product services install their creator when they are loaded.
+void SetEventsHelperCreator(EventsHelperCreator creator) noexcept;
 boost::shared_ptr<INetworkListHelper> GetNetworkListHelper();
 void SetNetworkListHelper(const boost::shared_ptr<INetworkListHelper>& helper);
 boost::shared_ptr<INmrInfoProviderService> GetNmrInfoProviderService();
@@ -179,6 +196,10 @@ namespace initialization {
 void SetProductConfiguration(const pyx::string16_t& code, const pyx::string16_t& version);
 const pyx::string16_t& GetProductCode();
 const pyx::string16_t& GetProductVersion();
+// Whether the configured product is the tenant edition; false before the
+// start-up sets it.
+void SetTenantEdition(bool tenant) noexcept;
+bool IsTenantEdition() noexcept;
 
 } // namespace initialization
 } // namespace product_detail

@@ -74,10 +74,12 @@ public:
 class CompletingBuilder : public services::IEventsHelper, public services::INetworkListHelper
 {
 public:
+    void GetEvents(Params*) override {}
     pyx::result_t BuildNotificationParams(Params* given, CAutoPtr<Params>& out) override
     {
         return Build(given, out);
     }
+    std::u16string LocalizeEventName(const std::u16string&) override { return {}; }
     pyx::result_t BuildNetworkListParams(Params* given, CAutoPtr<Params>& out) override
     {
         return Build(given, out);
