@@ -343,18 +343,6 @@ private:
     NotificationMap m_defaultNotificationsBySeverity;
 };
 
-boost::shared_ptr<IEventsHelper> CreateEventsHelper()
-{
-    return boost::make_shared<EventsHelper>();
-}
-
-// Installed when the product services are loaded (this unit is linked in
-// by FreeEventsHelper, which the plug-in teardown calls).
-const struct CreatorRegistration
-{
-    CreatorRegistration() noexcept { SetEventsHelperCreator(&CreateEventsHelper); }
-} g_creatorRegistration;
-
 } // namespace
 
 std::u16string EventsLogSeverity(uint32_t severity)
@@ -371,6 +359,11 @@ std::u16string EventsLogSeverity(uint32_t severity)
     default:
         return std::u16string();
     }
+}
+
+boost::shared_ptr<IEventsHelper> CreateEventsHelper()
+{
+    return boost::make_shared<EventsHelper>();
 }
 
 void FreeEventsHelper()

@@ -4,13 +4,17 @@
 // One of two fixed tables is used, chosen once at construction by the
 // tenant flag of the product configuration (provider edition: 71 event
 // types, tenant edition: 28). GetEventsHelper (od/detail/product_services.h)
-// creates it on its first call; GUI thread only.
+// creates it on its first call once InitServiceRegistryHelper has installed
+// CreateEventsHelper; GUI thread only.
 #pragma once
 
 #include <od/detail/product_services.h>
 
+#include <boost/shared_ptr.hpp>
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace services {
 
@@ -27,6 +31,11 @@ enum Type : uint32_t
 // "INF", "WRN", "ERR", "CRT"; the empty text for any other value.
 std::u16string EventsLogSeverity(uint32_t severity);
 
+// A new helper over the root locator's dictionary provider; the creator
+// that InitServiceRegistryHelper installs for GetEventsHelper. Throws
+// pyx::CheckResultFailedException when the provider or the "event_types"
+// dictionary is missing.
+boost::shared_ptr<IEventsHelper> CreateEventsHelper();
 // Drops the process-wide helper (plug-in teardown); it goes with its last
 // holder.
 void FreeEventsHelper();

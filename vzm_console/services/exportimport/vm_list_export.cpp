@@ -123,23 +123,8 @@ enum Column
     kColumnCount
 };
 
-const char* const kColumnNames[kColumnCount] = {"VmId",
-                                                "NsxProtectableStatus",
-                                                "ProtectionState",
-                                                "PowerState",
-                                                "FullPath",
-                                                "ProtectionProfileName",
-                                                "PlatformType",
-                                                "LastUpdateTime",
-                                                "BaseDate",
-                                                "LastScanTime",
-                                                "NetworkProtectionStatus",
-                                                "NetworkProtectionMode",
-                                                "NetworkNsxProtectableStatus",
-                                                "FileProtectionAvailabilityStatus",
-                                                "NetworkProtectionAvailabilityStatus",
-                                                "TenantId",
-                                                "TenantName"};
+static_assert(kColumnCount == detail::kCsvColumnCount, "one name per column");
+const char* const* const kColumnNames = detail::kCsvColumnNames;
 
 void RowTexts(const VmListExportItem& item, QString (&texts)[kColumnCount])
 {
@@ -176,6 +161,24 @@ void AppendCsvLine(QString& out, const QString* values)
 } // namespace
 
 namespace detail {
+
+const char* const kCsvColumnNames[kCsvColumnCount] = {"VmId",
+                                                      "NsxProtectableStatus",
+                                                      "ProtectionState",
+                                                      "PowerState",
+                                                      "FullPath",
+                                                      "ProtectionProfileName",
+                                                      "PlatformType",
+                                                      "LastUpdateTime",
+                                                      "BaseDate",
+                                                      "LastScanTime",
+                                                      "NetworkProtectionStatus",
+                                                      "NetworkProtectionMode",
+                                                      "NetworkNsxProtectableStatus",
+                                                      "FileProtectionAvailabilityStatus",
+                                                      "NetworkProtectionAvailabilityStatus",
+                                                      "TenantId",
+                                                      "TenantName"};
 
 QString QuoteCsvValue(const QString& value)
 {

@@ -32,6 +32,11 @@ pyx::result_t ExportVmListToXml(pyx::IServiceLocator* locator, const pyx::string
 
 namespace detail {
 
+// The CSV columns in order; the XML attributes carry the same names, but
+// for "FullPath", which is the element's content.
+constexpr int kCsvColumnCount = 17;
+extern const char* const kCsvColumnNames[kCsvColumnCount];
+
 // A CSV field (RFC 4180): quoted, with quotes doubled, when it holds a
 // comma, a quote, CR or LF. A value beginning with "=", "+", "-" or "@",
 // which a spreadsheet would run as a formula, is written quoted with a

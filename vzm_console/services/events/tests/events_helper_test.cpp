@@ -1,13 +1,14 @@
 #include "services/events/events_helper.h"
+#include "services/serviceregistryhelper/serviceregistry.h"
 #include "services/tests/services_fixture.h"
 
 #include <pyx/exceptions.h>
 #include <pyx/refcount.h>
 #include <pyx/textconv.h>
 #include <testsupport/temp_env.h>
-#include <utils/params_utils.h>
 #include <text_catalog/itext_catalog.h>
 #include <text_catalog/itext_catalog_provider.h>
+#include <utils/params_utils.h>
 
 #include <gtest/gtest.h>
 
@@ -219,10 +220,12 @@ protected:
     {
         provider.catalog.texts[u"GNRL_EV_VIRUS_FOUND"] = u"Malicious object detected";
         VDERR::SetFailureSink([](const VDERR::FailureRecord&) {});
+        services::InitServiceRegistryHelper(u"/plugin");
     }
     ~EventsHelperTest() override
     {
         services::FreeEventsHelper();
+        services::FreeServiceRegistryHelper();
         product_detail::initialization::SetTenantEdition(false);
         VDERR::SetFailureSink(nullptr);
     }
@@ -272,6 +275,11 @@ TEST_F(EventsHelperTest, ConstructionFailuresKeepNoHelper)
     ASSERT_TRUE(helper);
     EXPECT_EQ(helper, services::GetEventsHelper());
     EXPECT_FALSE(services.host.Find("EventHelper: Initing provider event list").empty());
+
+    // Without the creator of the product services' start-up there is none.
+    services::FreeEventsHelper();
+    services::FreeServiceRegistryHelper();
+    EXPECT_FALSE(services::GetEventsHelper());
 }
 
 TEST_F(EventsHelperTest, EventListsOfBothEditions)
