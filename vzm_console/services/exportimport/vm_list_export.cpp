@@ -11,6 +11,8 @@
 #include <QDomDocument>
 #include <QLocale>
 
+#include <algorithm>
+#include <ctime>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -150,11 +152,41 @@ void RowTexts(const VmListExportItem& item, QString (&texts)[kColumnCount])
     texts[TenantName] = FromPyx(item.tenantName);
 }
 
-void AppendCsvLine(QString& out, const QString* values)
+bool IsFormulaStart(ushort c)
+{
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@';
+}
+
+bool NeedsQuotes(ushort c)
+{
+    return c == u',' || c == u'"' || c == u'\r' || c == u'\n';
+}
+
+// Appends the field as QuoteCsvValue writes it, in UTF-8, without a text of
+// its own for the common case of a field that needs no quotes.
+void AppendCsvField(QByteArray& out, const QString& value)
+{
+    const ushort* const begin = value.utf16();
+    const ushort* const end = begin + value.size();
+    bool plain = value.isEmpty() || !IsFormulaStart(*begin);
+    for (const ushort* c = begin; plain && c != end; ++c)
+        plain = *c < 0x80 && !NeedsQuotes(*c);
+    if (plain) {
+        for (const ushort* c = begin; c != end; ++c)
+            out.append(static_cast<char>(*c));
+        return;
+    }
+    out.append(detail::QuoteCsvValue(value).toUtf8());
+}
+
+void AppendCsvLine(QByteArray& out, const QString* values)
 {
     for (int i = 0; i < kColumnCount; ++i) {
-        out += detail::QuoteCsvValue(values[i]);
-        out += i + 1 < kColumnCount ? QStringLiteral(",") : QStringLiteral("\r\n");
+        AppendCsvField(out, values[i]);
+        if (i + 1 < kColumnCount)
+            out.append(',');
+        else
+            out.append("\r\n", 2);
     }
 }
 
@@ -182,11 +214,10 @@ const char* const kCsvColumnNames[kCsvColumnCount] = {"VmId",
 
 QString QuoteCsvValue(const QString& value)
 {
-    const bool formula = !value.isEmpty() && (value[0] == u'=' || value[0] == u'+' ||
-                                              value[0] == u'-' || value[0] == u'@');
+    const bool formula = !value.isEmpty() && IsFormulaStart(value[0].unicode());
     bool quote = formula;
     for (const QChar c : value)
-        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n') {
+        if (NeedsQuotes(c.unicode())) {
             quote = true;
             break;
         }
@@ -213,10 +244,23 @@ QString DateTimeText(int64_t seconds, const QString& defaultText)
     const QDateTime time = framework::utils::ToQDateTime(seconds);
     if (!time.isValid())
         return defaultText;
-    // The system locale is read once: asking it for every date of a long
-    // list would cost more than the rest of the export.
+    // The system locale and its format are read once, and the local time is
+    // taken from the C library's zone rules as a fixed offset: Qt's own
+    // conversion to local time costs more than the rest of a long export.
+    // A format naming the time zone keeps Qt's conversion, which writes the
+    // zone's abbreviation.
     static const QLocale locale = QLocale::system();
-    const QString text = locale.toString(time.toLocalTime(), QLocale::ShortFormat);
+    static const QString format = locale.dateTimeFormat(QLocale::ShortFormat);
+    static const bool namesZone = format.contains(u't');
+    QString text;
+    const time_t utc = static_cast<time_t>(time.toSecsSinceEpoch());
+    struct tm local = {};
+    if (!namesZone && localtime_r(&utc, &local))
+        text = locale.toString(QDateTime::fromSecsSinceEpoch(utc, Qt::OffsetFromUTC,
+                                                             static_cast<int>(local.tm_gmtoff)),
+                               format);
+    else
+        text = locale.toString(time.toLocalTime(), format);
     return text.isEmpty() ? defaultText : text;
 }
 
@@ -227,8 +271,9 @@ pyx::result_t ExportVmListToCsv(pyx::IServiceLocator*, const pyx::string16_t& fi
 {
     const QString name = FromPyx(fileName);
     TraceUi(pyx::trace_level::Detail, "Saving virtual machine list to file: ", name);
-    QString text;
+    QByteArray text;
     if (!items.empty()) {
+        text.reserve(static_cast<int>(std::min<size_t>(items.size() + 1, 1u << 20) * 320));
         QString header[kColumnCount];
         for (int i = 0; i < kColumnCount; ++i)
             header[i] = QString::fromLatin1(kColumnNames[i]);
@@ -239,7 +284,7 @@ pyx::result_t ExportVmListToCsv(pyx::IServiceLocator*, const pyx::string16_t& fi
             AppendCsvLine(text, row);
         }
     }
-    return qt_serializer::SaveBytesFile(name, text.toUtf8());
+    return qt_serializer::SaveBytesFile(name, text);
 }
 
 pyx::result_t ExportVmListToXml(pyx::IServiceLocator*, const pyx::string16_t& fileName,
