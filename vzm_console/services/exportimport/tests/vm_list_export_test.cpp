@@ -217,6 +217,88 @@ TEST_F(VmListExportTest, XmlReadBackByAnotherParser)
     EXPECT_FALSE(document.child("VirtualMachines").first_child());
 }
 
+// Every value of every enumeration, read back from the XML attributes.
+TEST_F(VmListExportTest, EnumerationTexts)
+{
+    using Setter = void (*)(VmListExportItem&, uint32_t);
+    const struct
+    {
+        const char* attribute;
+        Setter set;
+        std::vector<std::string> texts;
+    } enums[] = {
+        {"FileProtectionAvailabilityStatus",
+         [](VmListExportItem& i, uint32_t v) {
+             i.availabilityStatus = static_cast<services::AvailabilityStatus::Type>(v);
+         },
+         {"Unknown", "Unavailable", "Available", "Online"}},
+        {"NetworkProtectionAvailabilityStatus",
+         [](VmListExportItem& i, uint32_t v) {
+             i.networkAvailabilityStatus =
+                 static_cast<services::NetworkAvailabilityStatus::Type>(v);
+         },
+         {"Unknown", "Unavailable", "Available", "Online"}},
+        {"NetworkProtectionMode",
+         [](VmListExportItem& i, uint32_t v) {
+             i.networkProtectionMode = static_cast<services::NetworkProtectionMode::Type>(v);
+         },
+         {"Unknown", "Normal", "Mirrored"}},
+        {"NetworkProtectionStatus",
+         [](VmListExportItem& i, uint32_t v) {
+             i.networkProtectionStatus = static_cast<services::NetworkProtectionStatus::Type>(v);
+         },
+         {"Undefined", "NotProtected", "Protected"}},
+        {"NsxProtectableStatus",
+         [](VmListExportItem& i, uint32_t v) {
+             i.nsxProtectableStatus = static_cast<services::NsxProtectableStatus::Type>(v);
+         },
+         {"Undefined", "NotApplicable", "NotApplied", "Applied"}},
+        {"NetworkNsxProtectableStatus",
+         [](VmListExportItem& i, uint32_t v) {
+             i.networkNsxProtectableStatus = static_cast<services::NsxProtectableStatus::Type>(v);
+         },
+         {"Undefined", "NotApplicable", "NotApplied", "Applied"}},
+        {"PlatformType",
+         [](VmListExportItem& i, uint32_t v) {
+             i.platformType = static_cast<services::PlatformType::Type>(v);
+         },
+         {"Undefined", "Desktop", "Server"}},
+        {"PowerState",
+         [](VmListExportItem& i, uint32_t v) {
+             i.powerState = static_cast<services::PowerState::Type>(v);
+         },
+         {"Undefined", "On", "Off"}},
+        {"ProtectionState",
+         [](VmListExportItem& i, uint32_t v) {
+             i.protectionState = static_cast<services::ProtectionState::Type>(v);
+         },
+         {"NotProtected", "Protected"}},
+    };
+    const std::string path = Path("enums.xml");
+    for (const auto& e : enums) {
+        SCOPED_TRACE(e.attribute);
+        std::vector<VmListExportItem> items;
+        for (uint32_t value = 0; value <= e.texts.size(); ++value) {
+            items.emplace_back();
+            e.set(items.back(), value);
+        }
+        services.host.Clear();
+        ASSERT_EQ(pyx::sOK, ei::ExportVmListToXml(nullptr, U16(path), items));
+        pugi::xml_document document;
+        ASSERT_TRUE(document.load_file(path.c_str()));
+        size_t value = 0;
+        for (pugi::xml_node vm : document.child("VirtualMachines").children("VirtualMachine")) {
+            // One past the table: the empty text and a trace.
+            const std::string expected = value < e.texts.size() ? e.texts[value] : "";
+            EXPECT_EQ(expected, vm.attribute(e.attribute).value()) << value;
+            ++value;
+        }
+        EXPECT_EQ(e.texts.size() + 1, value);
+        EXPECT_EQ(1u, Traced(300, "UI\tMappers: Mapping for value " +
+                                      std::to_string(e.texts.size()) + " is not defined in "));
+    }
+}
+
 qint64 FailingWrite(QIODevice&, const QByteArray&)
 {
     return -1;
