@@ -229,6 +229,41 @@ TEST(FileIO, FailedReplacementLeavesTheOldFileAndNoTemporary)
     EXPECT_EQ(0640u, info.st_mode & 07777);
 }
 
+TEST(FileIO, ReadOnlyAttributeOfCreatedFiles)
+{
+    testsupport::TempFolder folder;
+    const mode_t previousMask = ::umask(022);
+    const struct
+    {
+        uint32_t mode;
+        uint32_t attributes;
+        mode_t bits;
+    } cases[] = {
+        {pyx::CreateNew, 0, 0600},
+        {pyx::CreateNew, pyx::AttributeReadOnly, 0400},
+        {pyx::CreateAlways, 0, 0644},
+        {pyx::CreateAlways, pyx::AttributeReadOnly, 0444},
+        // Accepted and without a POSIX meaning.
+        {pyx::CreateNew,
+         pyx::AttributeHidden | pyx::AttributeSystem | pyx::AttributeArchive |
+             pyx::AttributeNoBuffering | pyx::AttributeSequentialScan,
+         0600},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n);
+        const std::string path = folder.Path() + "/f" + std::to_string(n++);
+        pyx::objptr_t<pyx::IIO> io;
+        ASSERT_EQ(pyx::sOK, Open(path, pyx::WriteAccess, c.mode, io, c.attributes));
+        ASSERT_EQ(pyx::sOK, io->Flush());
+        io.reset();
+        struct stat info;
+        ASSERT_EQ(0, ::stat(path.c_str(), &info));
+        EXPECT_EQ(c.bits, info.st_mode & 07777);
+    }
+    ::umask(previousMask);
+}
+
 TEST(FileIO, SeekSizeAndInterfaces)
 {
     testsupport::TempFolder folder;
