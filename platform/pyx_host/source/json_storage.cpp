@@ -253,7 +253,7 @@ public:
         if (top.kind == Kind::Values) {
             if (name.find('\0') != std::string::npos)
                 return Fail("a value name holds U+0000");
-            if (!top.names.insert(name).second)
+            if (Repeated(top, name))
                 return Fail("a value name repeated in one node");
             top.key = std::move(name);
             top.expectValue = true;
@@ -334,6 +334,23 @@ private:
         std::string key;
         std::unordered_set<std::string> names;
     };
+
+    // Whether the node already has a value of that name: a plain search
+    // while the node has few values, a set of the names beyond.
+    static bool Repeated(Frame& frame, const std::string& name)
+    {
+        const auto& values = frame.node->values;
+        if (values.size() < kIndexFrom) {
+            for (const auto& value : values)
+                if (value.first == name)
+                    return true;
+            return false;
+        }
+        if (frame.names.empty())
+            for (const auto& value : values)
+                frame.names.insert(value.first);
+        return !frame.names.insert(name).second;
+    }
 
     bool Fail(const char* reason)
     {
