@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -267,6 +268,12 @@ result_t CreateIOFromFile(const file_name_t& fileName, uint32_t accessAndShare, 
         int fd;
         switch (openMode) {
         case CreateAlways:
+            // A name that is a link replaces the file it names, as writing
+            // through the link would, and keeps the link.
+            if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+                path = resolved;
+                std::free(resolved);
+            }
             fd = detail::CreateReplacement(path, access, attributes, temporary);
             break;
         case CreateNew:

@@ -219,6 +219,19 @@ TEST(FileIO, FailedReplacementLeavesTheOldFileAndNoTemporary)
     ASSERT_EQ(0, ::stat(path.c_str(), &info));
     EXPECT_EQ(0640u, info.st_mode & 07777);
 
+    // Through a link: the file it names is replaced, the link stays.
+    const std::string link = folder.Path() + "/link.json";
+    ASSERT_EQ(0, ::symlink(path.c_str(), link.c_str()));
+    ASSERT_EQ(pyx::sOK, Open(link, pyx::WriteAccess, pyx::CreateAlways, io));
+    Write(io.get(), "through the link");
+    ASSERT_EQ(pyx::sOK, io->Flush());
+    io.reset();
+    struct stat linkInfo;
+    ASSERT_EQ(0, ::lstat(link.c_str(), &linkInfo));
+    EXPECT_TRUE(S_ISLNK(linkInfo.st_mode));
+    EXPECT_EQ("through the link", testsupport::ReadFile(path));
+    ASSERT_EQ(0, ::unlink(link.c_str()));
+
     const mode_t previousMask = ::umask(027);
     const std::string fresh = folder.Path() + "/fresh.json";
     ASSERT_EQ(pyx::sOK, Open(fresh, pyx::WriteAccess, pyx::CreateAlways, io));

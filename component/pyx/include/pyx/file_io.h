@@ -13,7 +13,8 @@
 // syncs the data and renames the temporary file over the name. A stream
 // released without a successful Flush removes its temporary file and leaves
 // the named file as it was. A replaced file keeps its permission bits; a
-// new one gets 0666 less the umask. CreateNew and OpenAlways create files
+// new one gets 0666 less the umask. A name that is a symbolic link replaces
+// the file the link names; the link stays. CreateNew and OpenAlways create files
 // with mode 0600.
 #pragma once
 
