@@ -3,12 +3,17 @@
 // in-memory test storage and into the XML storage (written to text and
 // parsed again), against a hand-written pugixml writer and reader of the
 // same records, all timed in the same run. Counters "ratio_xml" and
-// "ratio_memory" are the serializer's times over the hand-written code's.
+// "ratio_memory" are the serializer's times over the hand-written code's;
+// "ratio_json_xml" is the JSON storage's round trip (to text through a
+// stream and parsed again) over the XML storage's.
 #include <pyx/anydescrptr.h>
 #include <pyx/istorage.h>
+#include <pyx/json_storage.h>
+#include <pyx/memio.h>
 #include <pyx/objclient.h>
 #include <pyx/serializable_vector.h>
 #include <pyx/storage_serializer.h>
+#include <pyx_host/json_services.h>
 #include <pyx_host/xml_services.h>
 
 #include <testsupport/memory_storage.h>
@@ -195,6 +200,30 @@ double XmlRoundTrip(Serializer& serializer, const VmList& list)
     return Seconds(start);
 }
 
+double JsonRoundTrip(Serializer& serializer, pyx::IJsonStorageFactory* factory, const VmList& list)
+{
+    const auto start = std::chrono::steady_clock::now();
+    string8_t text;
+    pyx::objptr_t<pyx::IIO> io;
+    if (PYX_FAILED(pyx::memory_io::CreateMemoryIO(&text, io.Ref())))
+        std::abort();
+    {
+        pyx::objptr_t<pyx::IStorage> storage;
+        if (PYX_FAILED(
+                factory->CreateJsonStorage(io.get(), pyx::kDefaultJsonSettings, storage.Ref())))
+            std::abort();
+        serializer.Store(list, storage.get());
+        if (PYX_FAILED(storage->Flush()))
+            std::abort();
+    }
+    pyx::objptr_t<pyx::IStorage> parsed;
+    if (PYX_FAILED(
+            factory->OpenJsonStorage(io.get(), true, pyx::kDefaultJsonSettings, parsed.Ref())))
+        std::abort();
+    serializer.Restore(parsed.get(), list.vms.size());
+    return Seconds(start);
+}
+
 // --- the hand-written baseline ------------------------------------------------------------
 
 std::string Utf8(const pyx::string16_t& text)
@@ -270,10 +299,15 @@ void BM_StoreRestoreVmRecords(benchmark::State& state)
 {
     const VmList list = MakeRecords(static_cast<int>(state.range(0)));
     Serializer serializer;
-    double memory = 0, xml = 0, baseline = 0;
+    pyx::objptr_t<pyx::IObject> object;
+    if (PYX_FAILED(pyx_host::CreateJsonStorageFactory(nullptr, object.Ref())))
+        std::abort();
+    const auto factory = pyx::QueryInterface<pyx::IJsonStorageFactory>(object.get());
+    double memory = 0, xml = 0, json = 0, baseline = 0;
     for (auto _ : state) {
         memory += MemoryRoundTrip(serializer, list);
         xml += XmlRoundTrip(serializer, list);
+        json += JsonRoundTrip(serializer, factory.get(), list);
         baseline += PugixmlRoundTrip(list);
     }
     const double n = static_cast<double>(state.iterations());
@@ -282,6 +316,8 @@ void BM_StoreRestoreVmRecords(benchmark::State& state)
     state.counters["pugixml_ms"] = baseline / n * 1e3;
     state.counters["ratio_memory"] = memory / baseline;
     state.counters["ratio_xml"] = xml / baseline;
+    state.counters["json_ms"] = json / n * 1e3;
+    state.counters["ratio_json_xml"] = json / xml;
 }
 BENCHMARK(BM_StoreRestoreVmRecords)->Arg(10000)->Unit(benchmark::kMillisecond);
 

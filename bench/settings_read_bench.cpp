@@ -13,6 +13,7 @@
 #include <od/detail/policy_controller.h>
 #include <settingsaccessor/settings_storage.h>
 #include <testsupport/default_settings_stub.h>
+#include <testsupport/nmr_info_provider_stub.h>
 
 #include <pyx/iserviceregistry.h>
 #include <pyx/objclient.h>
@@ -46,7 +47,7 @@ pyx::string16_t Wide(const std::string& text)
 class Unchanging : public settingstest::StubDefaultSettings,
                    public services::IEventsHelper,
                    public services::INetworkListHelper,
-                   public services::INmrInfoProviderService
+                   public settingstest::StubNmrInfoProvider
 {
 public:
     pyx::result_t GetDefaultPolicy(VzmPolicy&) override { return pyx::sOK; }
@@ -75,6 +76,8 @@ public:
     {
         return pyx::sOK;
     }
+    void GetEvents(Params*) override {}
+    std::u16string LocalizeEventName(const std::u16string&) override { return {}; }
     pyx::result_t BuildNotificationParams(Params* given, CAutoPtr<Params>& out) override
     {
         out = CAutoPtr<Params>(given ? given->Clone() : VDPAR_CreateParams());
@@ -84,17 +87,8 @@ public:
     {
         return BuildNotificationParams(given, out);
     }
-    // A failed extraction leaves the settings unchanged.
-    pyx::result_t ExtractNmrSwitchSettings(const vzm::NmrPolicySettings&,
-                                           vzm::NmrSwitchSettings_5_0&) override
-    {
-        return pyx::eNotImplemented;
-    }
-    pyx::result_t BuildNmrPolicySettings(const vzm::NmrSwitchSettings_5_0&,
-                                         vzm::NmrPolicySettings&) override
-    {
-        return pyx::eNotImplemented;
-    }
+    // The reputation-network operations all fail (the stub's answers): a
+    // failed extraction leaves the settings unchanged.
 };
 
 void Fail(const char* what)

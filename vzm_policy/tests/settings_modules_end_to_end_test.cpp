@@ -25,6 +25,7 @@
 #include <pyx/xml_storage.h>
 #include <win32/module.h>
 
+#include <testsupport/settings_modules.h>
 #include <testsupport/temp_env.h>
 #include <testsupport/text.h>
 
@@ -41,30 +42,8 @@ using testsupport::ReadFile;
 using testsupport::U16;
 using testsupport::WriteFile;
 
-const char* const kModules[] = {
-    "profile_store_schema.so", "vzm_external_schema.so",   "vzm_policy_schema.so",
-    "text_catalog_schema.so",  "text_catalog.so",          "profile_store.so",
-    "vzm_policy.so",           "vzm_external_services.so",
-};
-const char* const kMainManifest = "module profile_store_schema.so\n"
-                                  "  class 0xD30FE579\n"
-                                  "  class 0x5961F08F\n"
-                                  "  metainfo 0xD30FE579\n"
-                                  "module vzm_external_schema.so\n"
-                                  "  class 0x3D0CAFE5\n"
-                                  "  metainfo 0x3D0CAFE5\n"
-                                  "module vzm_policy_schema.so\n"
-                                  "  class 0xD06F105B\n"
-                                  "  class 0x5A0105AD\n"
-                                  "  metainfo 0xD06F105B\n"
-                                  "module text_catalog_schema.so\n"
-                                  "  class 0x9FB24AD7\n"
-                                  "  class 0x15DC5F21\n"
-                                  "  metainfo 0x9FB24AD7\n"
-                                  "module text_catalog.so\n"
-                                  "  class 0xFCE491D4\n"
-                                  "  class 0x493AF671\n"
-                                  "  service 0xFCE491D4 0x7C47A10C 0x1271B0CE 0x7AF6AE3C\n";
+const auto& kModules = testsupport::kSettingsModules;
+const char* const kMainManifest = testsupport::kSettingsModulesMainManifest;
 const char* const kDictionaries[] = {"vzm_policy_converter", "scan_task_settings_converter"};
 constexpr uint32_t kPolicyTypeId = 0x452A9493u;
 

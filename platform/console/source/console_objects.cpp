@@ -280,6 +280,40 @@ private:
     std::map<std::u16string, CAutoPtr<VDSTD::VDBaseQI>> m_objects;
 };
 
+class PrivateNetworkProxyImpl final : public VDSTD::VDBaseImpl<VDNMR::PrivateNetworkProxy, 1>
+{
+public:
+    explicit PrivateNetworkProxyImpl(std::string path) : m_path(std::move(path)) {}
+
+    Params* QueryPrivateNetwork(const char16_t* language) override
+    {
+        const std::u16string wanted = Text(language);
+        if (m_path.empty() || access(m_path.c_str(), F_OK) != 0)
+            Raise(VDERR::kFailure);
+        CAutoPtr<Params> configuration(VDPAR::ReadParamsFile(m_path));
+        CAutoPtr<Value> enabled(configuration->GetValue(u"Enabled"));
+        if (!enabled->GetBool())
+            return nullptr;
+
+        CAutoPtr<Params> answer(VDPAR_CreateParams());
+        Value* texts = nullptr;
+        if (configuration->TryGetValue(u"NNmrEula", &texts)) {
+            CAutoPtr<Value> heldTexts(texts);
+            CAutoPtr<Params> byLanguage(texts->GetParams());
+            Value* text = nullptr;
+            if (byLanguage && byLanguage->TryGetValue(wanted.c_str(), &text)) {
+                CAutoPtr<Value> heldText(text);
+                CAutoPtr<Value> eula(VDPAR::CreateValue(text->GetString()));
+                answer->SetValue(u"NNmrEula", eula.get());
+            }
+        }
+        return answer.Detach();
+    }
+
+private:
+    const std::string m_path;
+};
+
 } // namespace
 
 VDSS::TestableSettingsStorage* VDSS_CreateSettingsStorage(const char* path)
@@ -336,6 +370,11 @@ VDPAR::Params* VDPRTS_SerializeTaskToParams(const char16_t* product, const char1
     CAutoPtr<Params> scheduleParams(schedule->Clone());
     put(u"VDPRTS_SCHEDULE", VDPAR::CreateValue(scheduleParams.get()));
     return out.Detach();
+}
+
+VDNMR::PrivateNetworkProxy* VDNMR_CreatePrivateNetworkProxy(const char* path)
+{
+    return new PrivateNetworkProxyImpl(path ? path : "");
 }
 
 VDPlugin::InterfaceTable* VDPlugin_CreateInterfaceTable()

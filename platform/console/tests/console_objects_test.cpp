@@ -177,3 +177,70 @@ TEST(NamedInterfaces, TypedLookUp)
 }
 
 } // namespace
+
+namespace {
+
+// The text of "NNmrEula" in the proxy's answer for `language`: "(null)" for
+// no answer, "(none)" for an answer without the value.
+std::u16string Eula(VDNMR::PrivateNetworkProxy& proxy, const char16_t* language)
+{
+    CAutoPtr<Params> answer(proxy.QueryPrivateNetwork(language));
+    if (!answer)
+        return u"(null)";
+    Value* eula = nullptr;
+    if (!answer->TryGetValue(u"NNmrEula", &eula))
+        return u"(none)";
+    return CAutoPtr<Value>(eula)->GetString();
+}
+
+TEST(PrivateNetworkProxy, AnswersFromTheHostsFile)
+{
+    testsupport::TempFolder folder;
+    const std::string path = folder.Path() + "/pnmr.params";
+    CAutoPtr<VDNMR::PrivateNetworkProxy> proxy(VDNMR_CreatePrivateNetworkProxy(path.c_str()));
+
+    // Not configured: no file, or no path at all.
+    EXPECT_EQ(RaisedCode([&] { Eula(*proxy, u"en"); }), VDERR::kFailure);
+    CAutoPtr<VDNMR::PrivateNetworkProxy> unconfigured(VDNMR_CreatePrivateNetworkProxy(nullptr));
+    EXPECT_EQ(RaisedCode([&] { Eula(*unconfigured, u"en"); }), VDERR::kFailure);
+
+    CAutoPtr<Params> configuration(VDPAR_CreateParams());
+    CAutoPtr<Params> texts(VDPAR_CreateParams());
+    texts->SetValue(u"en", CAutoPtr<Value>(VDPAR::CreateValue(u"Private EULA")).get());
+    texts->SetValue(u"ru", CAutoPtr<Value>(VDPAR::CreateValue(u"Соглашение")).get());
+    configuration->SetValue(u"NNmrEula", CAutoPtr<Value>(VDPAR::CreateValue(texts.get())).get());
+    VDPAR::WriteParamsFile(path, configuration.get());
+    EXPECT_EQ(RaisedCode([&] { Eula(*proxy, u"en"); }), VDERR::kValueNotFound);
+
+    configuration->SetValue(u"Enabled", CAutoPtr<Value>(VDPAR::CreateValue(false)).get());
+    VDPAR::WriteParamsFile(path, configuration.get());
+    EXPECT_EQ(Eula(*proxy, u"en"), u"(null)");
+
+    // The file is read on every call.
+    configuration->SetValue(u"Enabled", CAutoPtr<Value>(VDPAR::CreateValue(true)).get());
+    VDPAR::WriteParamsFile(path, configuration.get());
+    EXPECT_EQ(Eula(*proxy, u"en"), u"Private EULA");
+    EXPECT_EQ(Eula(*proxy, u"ru"), u"Соглашение");
+    EXPECT_EQ(Eula(*proxy, u"de"), u"(none)"); // exactly the language asked for
+    EXPECT_EQ(RaisedCode([&] { Eula(*proxy, nullptr); }), VDERR::kInvalidArgument);
+
+    configuration->DeleteValue(u"NNmrEula");
+    VDPAR::WriteParamsFile(path, configuration.get());
+    EXPECT_EQ(Eula(*proxy, u"en"), u"(none)");
+
+    configuration->SetValue(u"Enabled", CAutoPtr<Value>(VDPAR::CreateValue(int32_t{1})).get());
+    VDPAR::WriteParamsFile(path, configuration.get());
+    EXPECT_EQ(RaisedCode([&] { Eula(*proxy, u"en"); }), VDERR::kTypeMismatch);
+
+    testsupport::WriteFile(path, "not a tree");
+    EXPECT_EQ(RaisedCode([&] { Eula(*proxy, u"en"); }), VDERR::kParamsFileSyntax);
+
+    // Offered by name like every console object.
+    CAutoPtr<VDPlugin::InterfaceTable> table(VDPlugin_CreateInterfaceTable());
+    table->Set(u"NNMR_PROXY", proxy.get());
+    EXPECT_EQ(
+        VDPlugin::GetTypedInterface<VDNMR::PrivateNetworkProxy>(table.get(), u"NNMR_PROXY").get(),
+        proxy.get());
+}
+
+} // namespace

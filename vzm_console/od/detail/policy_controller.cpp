@@ -206,7 +206,9 @@ void PolicyController::NormalizeNmrAggreementVersion(vzm::NmrPolicySettings& set
               NmrTraceText(settings));
         return;
     }
-    vzm::NmrPolicySettings rebuilt;
+    // Rebuilt over the stored settings: with the networks off the provider
+    // keeps the agreements recorded there.
+    vzm::NmrPolicySettings rebuilt = settings;
     if (PYX_FAILED(provider->BuildNmrPolicySettings(switches, rebuilt))) {
         Trace(pyx::trace_level::Error,
               "NormalizeNmrAggreementVersion: failed to BuildNmrPolicySettings: ",

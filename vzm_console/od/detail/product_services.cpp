@@ -11,6 +11,9 @@ boost::shared_ptr<IEventsHelper> g_eventsHelper;
 boost::shared_ptr<INetworkListHelper> g_networkListHelper;
 boost::shared_ptr<INmrInfoProviderService> g_nmrInfoProvider;
 NmrInfoProviderFactory g_nmrInfoProviderFactory;
+// A plain pointer, constant-initialised, so that a creator installed during
+// another unit's static initialisation is never overwritten.
+EventsHelperCreator g_eventsHelperCreator = nullptr;
 
 } // namespace
 
@@ -24,7 +27,13 @@ void SetDefaultSettingsService(const boost::shared_ptr<IDefaultSettingsService>&
 }
 boost::shared_ptr<IEventsHelper> GetEventsHelper()
 {
+    if (!g_eventsHelper && g_eventsHelperCreator)
+        g_eventsHelper = g_eventsHelperCreator();
     return g_eventsHelper;
+}
+void SetEventsHelperCreator(EventsHelperCreator creator) noexcept
+{
+    g_eventsHelperCreator = creator;
 }
 void SetEventsHelper(const boost::shared_ptr<IEventsHelper>& helper)
 {
@@ -50,26 +59,9 @@ void SetNmrInfoProviderFactory(const NmrInfoProviderFactory& factory)
 {
     g_nmrInfoProviderFactory = factory;
 }
-boost::shared_ptr<INmrInfoProviderService>
-CreateNmrInfoProviderService(VDPlugin::IEnumInterfaces* interfaces)
+NmrInfoProviderFactory GetNmrInfoProviderFactory()
 {
-    if (!g_nmrInfoProvider) {
-        if (!g_nmrInfoProviderFactory)
-            throw pyx::CheckFailedException(__FILE__, __LINE__)
-                << "CreateNmrInfoProviderService: no reputation-network information provider";
-        g_nmrInfoProvider = g_nmrInfoProviderFactory(interfaces);
-        if (!g_nmrInfoProvider)
-            throw pyx::CheckFailedException(__FILE__, __LINE__)
-                << "CreateNmrInfoProviderService: the provider cannot be created";
-    }
-    return g_nmrInfoProvider;
-}
-void FreeNmrInfoProviderService()
-{
-    // The slot is empty before the provider goes, so that its destructor
-    // never meets itself installed.
-    boost::shared_ptr<INmrInfoProviderService> released;
-    released.swap(g_nmrInfoProvider);
+    return g_nmrInfoProviderFactory;
 }
 
 } // namespace services
@@ -80,6 +72,7 @@ namespace initialization {
 namespace {
 pyx::string16_t g_code;
 pyx::string16_t g_version;
+bool g_tenant = false;
 } // namespace
 
 void SetProductConfiguration(const pyx::string16_t& code, const pyx::string16_t& version)
@@ -94,6 +87,14 @@ const pyx::string16_t& GetProductCode()
 const pyx::string16_t& GetProductVersion()
 {
     return g_version;
+}
+void SetTenantEdition(bool tenant) noexcept
+{
+    g_tenant = tenant;
+}
+bool IsTenantEdition() noexcept
+{
+    return g_tenant;
 }
 
 } // namespace initialization

@@ -14,11 +14,13 @@
 #include <pyx/results.h>
 #include <pyx/string.h>
 #include <vzm_external_schema/structures.h>
+#include <vzm_policy/inmr_settings_converter.h>
 #include <vzm_policy_schema/vzm_policy.h>
 
 #include <boost/shared_ptr.hpp>
 
 #include <functional>
+#include <string>
 
 namespace VDPlugin {
 class IEnumInterfaces;
@@ -101,17 +103,28 @@ public:
                                                       MessageList* messages) = 0;
 };
 
-// Builders of the console's own sections of a policy: the complete
-// section built from what the console stores (`given`, may be null) into
-// `out` (created when empty).
-class IEventsHelper
+// The product's event types, for the console's list of events and the
+// policy's event-notification section "VDEVP_NF_SECTION".
+class IEventsHelper : public framework::IDisposable
 {
 public:
-    virtual ~IEventsHelper() = default;
+    // Adds "Events" to `console`: every event type with its component, id,
+    // localized name and severity, the severities ascending. Console errors
+    // leave as exceptions.
+    virtual void GetEvents(VDPAR::Params* console) = 0;
+    // The complete section built from what the console stores (`given`, may
+    // be null) and the product's defaults, into a new container handed out
+    // in `out`. 0; a malformed stored section raises the console error
+    // "VDSTD" 1182 and leaves `out` as it was.
     virtual pyx::result_t BuildNotificationParams(VDPAR::Params* given,
                                                   VDSTD::CAutoPtr<VDPAR::Params>& out) = 0;
+    // The event type's name in the "event_types" dictionary; empty when it
+    // has none.
+    virtual std::u16string LocalizeEventName(const std::u16string& eventId) = 0;
 };
 
+// Builds the policy's network-list section from what the console stores
+// (`given`, may be null) into `out`.
 class INetworkListHelper
 {
 public:
@@ -120,36 +133,73 @@ public:
                                                  VDSTD::CAutoPtr<VDPAR::Params>& out) = 0;
 };
 
-class INmrInfoProviderService
+// The reputation-network agreements this product version offers, the
+// console's private network, and the conversions of the policy's
+// reputation-network settings (forwarded to the policy module).
+class INmrInfoProviderService : public framework::IDisposable
 {
 public:
-    virtual ~INmrInfoProviderService() = default;
+    // The current product names in `info.acceptedIn` and the supported
+    // agreement ids in `info.acceptedAgreements`. 0.
+    virtual pyx::result_t GetSupportedAgreements(vzm::AcceptedNmrAgreementsInfo& info) = 0;
+    // The private network's user agreement in `language`, written into
+    // `eula` only when the console has one. 0 also when no private network is
+    // in use; 0x80000043 when the console offers no private-network proxy,
+    // 0x8000004B after another console error, 0x80000040 after a standard
+    // exception.
+    virtual pyx::result_t GetLnmr(const std::u16string& language, std::u16string& eula) = 0;
+    // The product name in `language` from the product information of
+    // `info` (0); else the English one (1); else 0x8000004C, `name`
+    // untouched.
+    virtual pyx::result_t GetProductName(const vzm::AcceptedNmrAgreementsInfo& info,
+                                         const std::string& language, std::u16string& name) = 0;
+    // The settings rebuilt from the switches. The supported agreements are
+    // recorded when the switches turn the cloud or the extended network on;
+    // otherwise the agreements already in `settings` are kept.
+    virtual pyx::result_t BuildNmrPolicySettings(const vzm::NmrSwitchSettings_5_0& switches,
+                                                 vzm::NmrPolicySettings& settings) = 0;
+    // The settings built from the switches and the given agreements.
+    virtual pyx::result_t BuildNmrPolicySettings(const vzm::NmrSwitchSettings_5_0& switches,
+                                                 const vzm::AcceptedNmrAgreementsInfo& info,
+                                                 vzm::NmrPolicySettings& settings) = 0;
+    // The switches changed, the accepted agreements of `settings` kept.
+    virtual pyx::result_t UpdateNmrPolicySettings(const vzm::NmrSwitchSettings_5_0& switches,
+                                                  vzm::NmrPolicySettings& settings) = 0;
     // The switches the stored settings amount to.
     virtual pyx::result_t ExtractNmrSwitchSettings(const vzm::NmrPolicySettings& settings,
                                                    vzm::NmrSwitchSettings_5_0& switches) = 0;
-    // The settings rebuilt from the switches and the current agreements.
-    virtual pyx::result_t BuildNmrPolicySettings(const vzm::NmrSwitchSettings_5_0& switches,
-                                                 vzm::NmrPolicySettings& settings) = 0;
+    // The same, with how well the switches match the settings.
+    virtual pyx::result_t
+    ExtractNmrSwitchSettings(const vzm::NmrPolicySettings& settings,
+                             vzm::NmrSwitchSettings_5_0& switches,
+                             vzm::nmr_settings_compatibility::Enum& compatibility) = 0;
 };
 
 // Empty until installed.
 boost::shared_ptr<IDefaultSettingsService> GetDefaultSettingsService();
 void SetDefaultSettingsService(const boost::shared_ptr<IDefaultSettingsService>& service);
+// The installed events helper; when none is installed and a creator is,
+// the creator's helper is installed first (its exceptions pass, and nothing
+// is kept, so the next call tries again).
 boost::shared_ptr<IEventsHelper> GetEventsHelper();
 void SetEventsHelper(const boost::shared_ptr<IEventsHelper>& helper);
+using EventsHelperCreator = boost::shared_ptr<IEventsHelper> (*)();
+// The product services install their creator when they are loaded.
+void SetEventsHelperCreator(EventsHelperCreator creator) noexcept;
 boost::shared_ptr<INetworkListHelper> GetNetworkListHelper();
 void SetNetworkListHelper(const boost::shared_ptr<INetworkListHelper>& helper);
 boost::shared_ptr<INmrInfoProviderService> GetNmrInfoProviderService();
 void SetNmrInfoProviderService(const boost::shared_ptr<INmrInfoProviderService>& service);
 
-// Makes the reputation-network information provider over the console's
-// interfaces; installed by the product services' start-up (or a test).
+// Makes the reputation-network information provider in place of the
+// product's own (tests install one); empty: the product's own.
 using NmrInfoProviderFactory =
     std::function<boost::shared_ptr<INmrInfoProviderService>(VDPlugin::IEnumInterfaces*)>;
 void SetNmrInfoProviderFactory(const NmrInfoProviderFactory& factory);
-// The process-wide provider: the installed one, else a new one from the
-// factory over `interfaces`, installed. Without either the provider cannot
-// exist: pyx::CheckFailedException.
+NmrInfoProviderFactory GetNmrInfoProviderFactory();
+// The process-wide provider: the installed one, else a new one (from the
+// factory when one is set) over `interfaces`, installed. Defined with the
+// provider in the product services.
 boost::shared_ptr<INmrInfoProviderService>
 CreateNmrInfoProviderService(VDPlugin::IEnumInterfaces* interfaces);
 // Drops the process-wide provider; it goes when its last holder lets go.
@@ -165,6 +215,10 @@ namespace initialization {
 void SetProductConfiguration(const pyx::string16_t& code, const pyx::string16_t& version);
 const pyx::string16_t& GetProductCode();
 const pyx::string16_t& GetProductVersion();
+// Whether the configured product is the tenant edition; false before the
+// start-up sets it.
+void SetTenantEdition(bool tenant) noexcept;
+bool IsTenantEdition() noexcept;
 
 } // namespace initialization
 } // namespace product_detail

@@ -8,6 +8,7 @@
 #include <od/detail/policy_controller.h>
 #include <od/detail/task_controllers.h>
 #include <od/pages_environment.h>
+#include <testsupport/nmr_info_provider_stub.h>
 
 #include <framework/tests/queue_sync_context.h>
 #include <framework/tests/service_host_fixture.h>
@@ -175,7 +176,7 @@ private:
     InfrastructureListLoadedSignal m_signal;
 };
 
-class FakeNmrProvider : public services::INmrInfoProviderService
+class FakeNmrProvider : public settingstest::StubNmrInfoProvider
 {
 public:
     pyx::result_t ExtractNmrSwitchSettings(const vzm::NmrPolicySettings&,

@@ -1,9 +1,9 @@
 #include "services/defaultsettingsprovider/defaultsettingsprovider.h"
 
-#include "services/defaultsettingsprovider/localizer.h"
 #include "services/serviceregistryhelper/serviceregistry.h"
 
 #include <base_services.h>
+#include <framework/localizer/localizer.h>
 
 #include <profile_store/idefault_av_settings_provider.h>
 #include <pyx/contracts.h>
@@ -16,6 +16,8 @@
 
 #include <boost/make_shared.hpp>
 
+#include <stdexcept>
+#include <string>
 #include <tuple>
 
 namespace services {
@@ -269,8 +271,21 @@ private:
     {
         const boost::shared_ptr<framework::localization::ILocalizer> localizer =
             CONTRACT_INVARIANT_NOT_NULL(framework::services::CreateLocalizer("policy"));
-        m_mainProfileName = localizer->GetString(u"MainProfileName");
-        m_unassignedProfileName = localizer->GetString(u"UnassignedProfileName");
+        m_mainProfileName = ProfileName(*localizer, "MainProfileName");
+        m_unassignedProfileName = ProfileName(*localizer, "UnassignedProfileName");
+    }
+
+    // The localizer answers a missing text with the empty text; a built-in
+    // profile without a name would be shown blank in every profile list, so
+    // the service is not made without both.
+    static std::u16string ProfileName(const framework::localization::ILocalizer& localizer,
+                                      const std::string& key)
+    {
+        std::u16string name = localizer.GetString(std::u16string(key.begin(), key.end()));
+        if (name.empty())
+            throw std::runtime_error("no text for \"" + key +
+                                     "\" in the localization scope \"policy\"");
+        return name;
     }
 
     static int FindLevel(const AvScanSettings (&presets)[kPresetCount],

@@ -18,9 +18,10 @@ namespace services {
 // one, and answers it. Throws when an interface is missing from the root
 // locator (pyx::CheckResultFailedException with the locator's result; also
 // before the base services exist), a provider fails, the localizer of scope
-// "policy" is missing (the invariant's null-pointer exception) or it cannot
-// read "MainProfileName" or "UnassignedProfileName"; the installed service
-// stays as it was then.
+// "policy" cannot be made (the localization's exception: no factory
+// installed, or the manager failed) or it has no text for "MainProfileName"
+// or "UnassignedProfileName" (std::runtime_error naming the key); the
+// installed service stays as it was then.
 boost::shared_ptr<IDefaultSettingsService> CreateDefaultSettingsService();
 // Empties the process-wide pointer (GetDefaultSettingsService); the
 // service goes with its last copy.

@@ -153,6 +153,11 @@ pyx::result_t SaveTextFile(const QString& fileName, const QByteArray& utf8)
     QByteArray bytes = utf8;
     bytes.replace("\r\n", "\n");
     bytes.replace("\n", "\r\n");
+    return SaveBytesFile(fileName, bytes);
+}
+
+pyx::result_t SaveBytesFile(const QString& fileName, const QByteArray& bytes)
+{
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         TraceUi(pyx::trace_level::Error, "Failed to open file for writing: ", Utf8(fileName));

@@ -49,6 +49,8 @@ pyx::result_t LoadXmlDocument(const QString& fileName, QDomDocument& document);
 pyx::result_t SaveXmlDocument(const QString& fileName, const QDomDocument& document);
 // The same for text already formed (LF line ends become CR LF).
 pyx::result_t SaveTextFile(const QString& fileName, const QByteArray& utf8);
+// The same for bytes written exactly as given.
+pyx::result_t SaveBytesFile(const QString& fileName, const QByteArray& bytes);
 
 namespace detail {
 // The write of the file layer; tests replace it to make writes fail.

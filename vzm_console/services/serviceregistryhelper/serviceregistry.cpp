@@ -1,5 +1,7 @@
 #include "services/serviceregistryhelper/serviceregistry.h"
 
+#include "services/events/events_helper.h"
+
 #include <base_services.h>
 #include <environment/ienvironmentservice.h>
 #include <help/ihelpservice.h>
@@ -82,12 +84,16 @@ pyx::result_t InitServiceRegistryHelper(const std::u16string& pluginFolder)
 {
     if (!helper::g_libraryHolder)
         helper::g_libraryHolder = boost::make_shared<helper::LibraryHolder>(pluginFolder);
+    // The settings controllers take the events helper by GetEventsHelper,
+    // which makes it on first use through this creator.
+    SetEventsHelperCreator(&CreateEventsHelper);
     return pyx::sOK;
 }
 
 pyx::result_t FreeServiceRegistryHelper()
 {
     helper::g_libraryHolder.reset();
+    SetEventsHelperCreator(nullptr);
     return pyx::sOK;
 }
 

@@ -38,9 +38,10 @@ std::string GetCheckedLanguage();
 } // namespace helper
 
 // Creates the holder for `pluginFolder` unless one exists (the first
-// folder is kept). Always 0.
+// folder is kept) and installs the events helper's creator (so that
+// GetEventsHelper makes the helper on first use). Always 0.
 pyx::result_t InitServiceRegistryHelper(const std::u16string& pluginFolder);
-// Releases the holder. Always 0.
+// Releases the holder and removes the creator. Always 0.
 pyx::result_t FreeServiceRegistryHelper();
 
 // Constructs the dictionary provider of the root service locator with the

@@ -147,6 +147,36 @@ VD_API VDPAR::Params* VDPRTS_SerializeTaskToParams(const char16_t* product, cons
                                                    VDPAR::Params* taskInfo,
                                                    VDPAR::Params* schedule);
 
+namespace VDNMR {
+
+// The console's private reputation network, offered as "NNMR_PROXY".
+class VD_API PrivateNetworkProxy : public VDSTD::VDBaseQI
+{
+public:
+    static constexpr const char* kInterfaceName = "VDNMR::PrivateNetworkProxy";
+
+    // The private network's information for `language`, read afresh from
+    // the configuration: null while the configured network is switched off;
+    // otherwise a new container (count 1) holding the string "NNmrEula" when
+    // the configuration has an agreement text in exactly that language.
+    // Raises VDERR::kFailure when no private network is configured,
+    // VDERR::kValueNotFound when the configuration lacks "Enabled",
+    // VDERR::kTypeMismatch for a value of the wrong type, the parameter-tree
+    // file's errors when it cannot be read, and VDERR::kInvalidArgument for
+    // a null language.
+    virtual VDPAR::Params* QueryPrivateNetwork(const char16_t* language) = 0;
+
+protected:
+    ~PrivateNetworkProxy() = default;
+};
+
+} // namespace VDNMR
+
+// A proxy over the parameter-tree file at `path` that the console host
+// keeps (docs/console-standin.md): a missing file means no private network
+// is configured.
+VD_API VDNMR::PrivateNetworkProxy* VDNMR_CreatePrivateNetworkProxy(const char* path);
+
 namespace VDPlugin {
 
 class VD_API IEnumInterfaces : public VDSTD::VDBaseQI

@@ -7,6 +7,7 @@
 #include <pyx/results_text.h>
 #include <pyx/textconv.h>
 #include <pyx/trace.h>
+#include <pyx_host/json_services.h>
 #include <pyx_host/pair_vault.h>
 #include <pyx_host/remoting_loopback.h>
 #include <pyx_host/storage_services.h>
@@ -66,6 +67,8 @@ struct BuiltIn
 const BuiltIn kBuiltIns[] = {
     {"XML storage factory", &pyx_host::CreateXmlStorageFactory, pyx_host::kXmlStorageFactoryKeys,
      std::size(pyx_host::kXmlStorageFactoryKeys)},
+    {"JSON storage factory", &pyx_host::CreateJsonStorageFactory, pyx_host::kJsonStorageFactoryKeys,
+     std::size(pyx_host::kJsonStorageFactoryKeys)},
     {"storage serializer", &pyx_host::CreateStorageSerializerService,
      pyx_host::kStorageSerializerKeys, std::size(pyx_host::kStorageSerializerKeys)},
     {"storage adapter factory", &pyx_host::CreateStorageAdapterFactory,

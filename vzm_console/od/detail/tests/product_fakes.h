@@ -7,6 +7,7 @@
 #include <od/detail/product_services.h>
 #include <settingsaccessor/tests/console_fakes.h>
 #include <testsupport/default_settings_stub.h>
+#include <testsupport/nmr_info_provider_stub.h>
 
 #include <boost/make_shared.hpp>
 
@@ -73,10 +74,12 @@ public:
 class CompletingBuilder : public services::IEventsHelper, public services::INetworkListHelper
 {
 public:
+    void GetEvents(Params*) override {}
     pyx::result_t BuildNotificationParams(Params* given, CAutoPtr<Params>& out) override
     {
         return Build(given, out);
     }
+    std::u16string LocalizeEventName(const std::u16string&) override { return {}; }
     pyx::result_t BuildNetworkListParams(Params* given, CAutoPtr<Params>& out) override
     {
         return Build(given, out);
@@ -92,7 +95,7 @@ private:
     }
 };
 
-class FakeNmr : public services::INmrInfoProviderService
+class FakeNmr : public StubNmrInfoProvider
 {
 public:
     pyx::result_t ExtractNmrSwitchSettings(const vzm::NmrPolicySettings& settings,
@@ -111,6 +114,8 @@ public:
         ++builds;
         return pyx::sOK;
     }
+    using StubNmrInfoProvider::BuildNmrPolicySettings;
+    using StubNmrInfoProvider::ExtractNmrSwitchSettings;
     pyx::result_t extractResult = pyx::sOK;
     int builds = 0;
 };

@@ -1,8 +1,10 @@
 #include "services/defaultsettingsprovider/defaultsettingsprovider.h"
-#include "services/defaultsettingsprovider/localizer.h"
 #include "services/tests/services_fixture.h"
 
 #include <testsupport/default_settings_stub.h>
+#include <testsupport/temp_env.h>
+
+#include <framework/localizer/localizer.h>
 
 #include <profile_store/idefault_av_settings_provider.h>
 #include <pyx/contracts.h>
@@ -15,9 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <tuple>
 
 namespace {
@@ -181,18 +185,31 @@ private:
     pyx::detail::RefCount m_refs{1};
 };
 
-class MapLocalizer : public framework::localization::ILocalizer
+// A skin of the test's own with the texts of scope "policy" in "en" only
+// ("ru" falls back to them), read by the real localization service.
+class PolicySkin
 {
 public:
-    std::u16string GetString(const std::u16string& key) override
+    explicit PolicySkin(const std::string& policyJson)
     {
-        const auto found = texts.find(key);
-        if (found == texts.end())
-            throw std::runtime_error("Cannot get string for key");
-        return found->second;
+        std::string path = folder.Path();
+        for (const char* part : {"/resources", "/en", "/lexicon"})
+            mkdir((path += part).c_str(), 0700);
+        testsupport::WriteFile(path + "/policy.json", policyJson);
     }
-    std::map<std::u16string, std::u16string> texts{{u"MainProfileName", u"Main profile"},
-                                                   {u"UnassignedProfileName", u"Not protected"}};
+    // Installs the localization over this skin (replacing an earlier one).
+    void Install(const std::string& language = "ru") const { InstallSkin(folder.Path(), language); }
+
+    static void InstallSkin(const std::string& skin, const std::string& language)
+    {
+        const char* plugin = std::getenv("VZM_PLUGIN_DIR");
+        ASSERT_NE(nullptr, plugin);
+        ASSERT_TRUE(framework::services::InitLocalization(
+            GetServiceLocator(), std::u16string(plugin, plugin + std::strlen(plugin)),
+            std::u16string(skin.begin(), skin.end()), language));
+    }
+
+    testsupport::TempFolder folder;
 };
 
 const pyx::iid_t kAllInterfaces[] = {
@@ -203,17 +220,11 @@ const pyx::iid_t kAllInterfaces[] = {
 class DefaultSettingsServiceTest : public ::testing::Test
 {
 protected:
-    DefaultSettingsServiceTest()
-    {
-        framework::services::SetLocalizerCreator([this](const std::string& scope) {
-            scopes.push_back(scope);
-            return localizer;
-        });
-    }
+    DefaultSettingsServiceTest() { skin.Install(); }
     ~DefaultSettingsServiceTest() override
     {
         services::FreeDefaultSettingsService();
-        framework::services::SetLocalizerCreator({});
+        framework::services::FreeLocalization();
         // Only the fixture's own reference and the registration's (one per
         // interface id) are left.
         EXPECT_EQ(1u + registered, modules.Refs());
@@ -248,9 +259,9 @@ protected:
     static constexpr uint32_t kModulesKey = 0x7E571001u;
     FakeModules modules; // outlives its registration
     uint32_t registered = 0;
-    boost::shared_ptr<MapLocalizer> localizer = boost::make_shared<MapLocalizer>();
-    std::vector<std::string> scopes;
     servicestest::ProductServicesHost services;
+    PolicySkin skin{
+        R"({"MainProfileName": "Main profile", "UnassignedProfileName": "Not protected"})"};
 };
 
 auto Fields(const ps::AvScanSettings& s)
@@ -277,7 +288,6 @@ TEST_F(DefaultSettingsServiceTest, PresetsByLevelInBothFamilies)
 {
     const auto service = Create();
     ASSERT_EQ(service, services::GetDefaultSettingsService());
-    EXPECT_EQ(std::vector<std::string>{"policy"}, scopes);
 
     using Level = IDefaultSettingsService::ScanLevel;
     using GetScan = pyx::result_t (IDefaultSettingsService::*)(ps::AvScanSettings&, const Level&);
@@ -377,7 +387,6 @@ TEST_F(DefaultSettingsServiceTest, DefaultProfileSettingsAndBuiltInProfiles)
     EXPECT_EQ("MainProfile", Text(service->GetMainProfileId()));
     EXPECT_EQ("NotProtected", Text(service->GetUnassignedProfileId()));
     const std::u16string& name = service->GetMainProfileName();
-    localizer->texts[u"MainProfileName"] = u"changed";
     EXPECT_EQ(u"Main profile", name);
     EXPECT_EQ(&name, &service->GetMainProfileName());
     EXPECT_EQ(u"Not protected", service->GetUnassignedProfileName());
@@ -514,22 +523,51 @@ TEST_F(DefaultSettingsServiceTest, FailedCreationKeepsTheInstalledService)
     }
     modules.avResult = pyx::sOK;
 
-    localizer->texts.erase(u"UnassignedProfileName");
-    EXPECT_THROW(services::CreateDefaultSettingsService(), std::runtime_error);
-
-    framework::services::SetLocalizerCreator({});
-    try {
-        services::CreateDefaultSettingsService();
-        ADD_FAILURE() << "created";
-    } catch (
-        const code_contracts::NullPointerException<code_contracts::InvariantViolationException>&
-            e) {
-        EXPECT_NE(std::string::npos, std::string(e.what()).find("unexpected null pointer"));
-        EXPECT_NE(std::string::npos,
-                  std::string(e.what()).find("framework::services::CreateLocalizer(\"policy\")"));
+    // The localizer answers a missing or empty text with the empty text; the
+    // service refuses both, naming the key.
+    const struct
+    {
+        const char* texts;
+        const char* key;
+    } unnamed[] = {{R"({"MainProfileName": "Main profile"})", "UnassignedProfileName"},
+                   {R"({"MainProfileName": "", "UnassignedProfileName": "x"})", "MainProfileName"}};
+    for (const auto& c : unnamed) {
+        SCOPED_TRACE(c.texts);
+        PolicySkin other(c.texts);
+        other.Install();
+        try {
+            services::CreateDefaultSettingsService();
+            ADD_FAILURE() << "created";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string::npos, std::string(e.what()).find(c.key)) << e.what();
+        }
+        EXPECT_EQ(installed, services::GetDefaultSettingsService());
     }
+
+    framework::services::FreeLocalization();
+    EXPECT_THROW(services::CreateDefaultSettingsService(),
+                 code_contracts::RequireViolationException);
     EXPECT_EQ(installed, services::GetDefaultSettingsService());
     EXPECT_EQ(6u, modules.Refs());
+}
+
+// The plug-in folder's skin names both built-in profiles in every language
+// the product ships texts for.
+TEST_F(DefaultSettingsServiceTest, ShippedSkinNamesTheBuiltInProfiles)
+{
+    const std::string skinFolder = std::string(std::getenv("VZM_PLUGIN_DIR")) + "/skin";
+    Register();
+    std::u16string english;
+    for (const char* language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        PolicySkin::InstallSkin(skinFolder, language);
+        const auto service = services::CreateDefaultSettingsService();
+        EXPECT_NE(service->GetMainProfileName(), service->GetUnassignedProfileName());
+        if (english.empty())
+            english = service->GetMainProfileName();
+        else
+            EXPECT_NE(english, service->GetMainProfileName()) << "not translated";
+    }
 }
 
 } // namespace

@@ -1,0 +1,50 @@
+// The VM-list export of the VM state list page: the rows as a CSV file (for
+// a name ending in ".csv") or an XML file, with the enumerated states as
+// fixed English texts and dates in the short date-and-time format of the
+// user's system locale. Nothing in the system reads these files back. GUI
+// thread only.
+#pragma once
+
+#include "services/vmlist/vm_list_types.h"
+
+#include <pyx/iservicelocator.h>
+#include <pyx/results.h>
+
+#include <QString>
+
+#include <vector>
+
+namespace services {
+namespace export_import {
+
+// Both write the rows in order, through a temporary file that replaces the
+// file only when every write succeeded; 0, or 0x80000059 (traced at level
+// 300) with any previous file left as it was. The locator is not used.
+//
+// CSV: UTF-8 without byte-order mark, CR LF line ends, a header line of the
+// 17 column names and one line per row; an empty list writes an empty file.
+pyx::result_t ExportVmListToCsv(pyx::IServiceLocator* locator, const pyx::string16_t& fileName,
+                                const std::vector<VmListExportItem>& items);
+// XML: a root "VirtualMachines" with one "VirtualMachine" per row, its
+// values as attributes and the VM's path as its content.
+pyx::result_t ExportVmListToXml(pyx::IServiceLocator* locator, const pyx::string16_t& fileName,
+                                const std::vector<VmListExportItem>& items);
+
+namespace detail {
+
+// The CSV columns in order; the XML attributes carry the same names, but
+// for "FullPath", which is the element's content.
+constexpr int kCsvColumnCount = 17;
+extern const char* const kCsvColumnNames[kCsvColumnCount];
+
+// A CSV field (RFC 4180): quoted, with quotes doubled, when it holds a
+// comma, a quote, CR or LF. A value beginning with "=", "+", "-" or "@",
+// which a spreadsheet would run as a formula, is written quoted with a
+// leading apostrophe.
+QString QuoteCsvValue(const QString& value);
+// The date text of seconds since 1970 (0: `defaultText`), in local time.
+QString DateTimeText(int64_t seconds, const QString& defaultText);
+
+} // namespace detail
+} // namespace export_import
+} // namespace services

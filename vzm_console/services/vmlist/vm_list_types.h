@@ -1,0 +1,92 @@
+// The VM list service's enumerations as the VM state list page hands them
+// on (the service's numbers, not the page's), and the row of a VM-list
+// export. The statuses shared with the availability mapping are the same
+// types.
+#pragma once
+
+#include "services/svm_prop/vmlist_helpers.h"
+#include "services/vmlist/vm_availability.h"
+
+#include <pyx/string.h>
+
+#include <cstdint>
+
+namespace services {
+
+struct ProtectionState
+{
+    enum Type : uint32_t
+    {
+        NotProtected = 0,
+        Protected = 1,
+    };
+};
+
+struct PowerState
+{
+    enum Type : uint32_t
+    {
+        Undefined = 0,
+        PowerOn = 1,
+        PowerOff = 2,
+    };
+};
+
+struct ProtectionProfileType
+{
+    enum Type : uint32_t
+    {
+        Unassigned = 0,
+        Root = 1,
+        Custom = 2,
+        Unprotected = 3,
+        ProtectionDisabled = 4,
+    };
+};
+
+struct NsxProtectableStatus
+{
+    enum Type : uint32_t
+    {
+        Undefined = 0,
+        NotApplicable = 1,
+        NotApplied = 2,
+        Applied = 3,
+    };
+};
+
+using ::AvailabilityStatus;
+using ::NetworkAvailabilityStatus;
+using ::NetworkProtectionMode;
+using ::NetworkProtectionStatus;
+
+namespace export_import {
+
+// One exported VM. `vmName` and `vmType` are carried for the page and not
+// written; times are seconds since 1970-01-01 UTC, 0 for none.
+struct VmListExportItem
+{
+    pyx::string16_t vmId;
+    pyx::string16_t vmName;
+    pyx::string16_t vmPath;
+    ProtectionState::Type protectionState = ProtectionState::NotProtected;
+    PowerState::Type powerState = PowerState::Undefined;
+    ProtectionProfileType::Type protectionProfileType = ProtectionProfileType::Unassigned;
+    pyx::string16_t protectionProfileName;
+    uint32_t vmType = 0;
+    PlatformType::Type platformType = PlatformType::Undefined;
+    int64_t lastUpdateTime = 0;
+    int64_t basesDate = 0;
+    int64_t lastScanTime = 0;
+    NsxProtectableStatus::Type nsxProtectableStatus = NsxProtectableStatus::Undefined;
+    NsxProtectableStatus::Type networkNsxProtectableStatus = NsxProtectableStatus::Undefined;
+    NetworkProtectionStatus::Type networkProtectionStatus = NetworkProtectionStatus::Undefined;
+    NetworkProtectionMode::Type networkProtectionMode = NetworkProtectionMode::Unknown;
+    AvailabilityStatus::Type availabilityStatus = AvailabilityStatus::Unknown;
+    NetworkAvailabilityStatus::Type networkAvailabilityStatus = NetworkAvailabilityStatus::Unknown;
+    pyx::string16_t tenantId;
+    pyx::string16_t tenantName;
+};
+
+} // namespace export_import
+} // namespace services
