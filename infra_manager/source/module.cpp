@@ -17,6 +17,7 @@ const pyx::ClassEntry kClasses[] = {
     pyx::ClassEntryFor<vzm::vcenter::facade::FacadeEventsController>(0x39D8A9CEu),
     pyx::ClassEntryFor<vzm::vcenter::facade::VcFacadeEventsDispatcher>(0x62343D3Au),
     pyx::ClassEntryFor<vzm::VmProtectionInfoEventsDispatcher>(0x23C930A4u),
+    pyx::ClassEntryFor<vzm::vcenter::VcManagerEventsDispatcher>(0xB53F5123u),
     pyx::ClassEntryFor<vzm::vcenter::facade::VzmServerFacade>(0x8DB3DA1Fu),
     pyx::ClassEntryFor<vzm::vcenter::facade::VCenterFacadeSwitch>(0x6A47135Cu),
     pyx::ClassEntryFor<vzm::vcenter::ObjectInfoUpdater>(vzm::vcenter::ObjectInfoUpdater::kClassId),
