@@ -460,8 +460,7 @@ public:
             return gate;
         if (!out)
             return pyx::eInvalidArgument;
-        *out = new Synchronizer(m_state, m_locator.get());
-        (*out)->AddRef();
+        *out = new Synchronizer(m_state, m_locator.get()); // its count starts at 1: the caller's
         return pyx::sOK;
     }
     pyx::result_t GetCustomFieldsManager(vzm::vcenter::IVcCustomFieldsManager** out) override
@@ -471,8 +470,7 @@ public:
             return gate;
         if (!out)
             return pyx::eInvalidArgument;
-        *out = new FieldsManager(m_state);
-        (*out)->AddRef();
+        *out = new FieldsManager(m_state); // its count starts at 1: the caller's
         return pyx::sOK;
     }
     pyx::result_t GetUuid(string8_t& uuid) override
@@ -572,8 +570,8 @@ pyx::result_t FixtureConnector::Connect(const vzm::vcenter::VcConnectionSettings
         return checked;
     ::unlink((m_state->Folder() + "/needs_restart").c_str());
     return pyx::Guarded([&]() -> pyx::result_t {
-        *connection = new Connection(m_state, GetServiceLocator());
-        (*connection)->AddRef();
+        *connection =
+            new Connection(m_state, GetServiceLocator()); // its count starts at 1: the caller's
         return pyx::sOK;
     });
 }
