@@ -5,6 +5,7 @@
 #include "object_info_updater.h"
 #include "vc_facade_events_dispatcher.h"
 #include "vcenter_facade_impl.h"
+#include "vm_protection_info_impl.h"
 #include "vcenter_facade_switch.h"
 #include "vzm_server_facade.h"
 
@@ -17,6 +18,7 @@ const pyx::ClassEntry kClasses[] = {
     pyx::ClassEntryFor<vzm::vcenter::facade::VcGuiFacadeImpl>(0x1F1581F9u),
     pyx::ClassEntryFor<vzm::vcenter::facade::FacadeEventsController>(0x39D8A9CEu),
     pyx::ClassEntryFor<vzm::vcenter::facade::VCenterFacade>(0x8A210A0Du),
+    pyx::ClassEntryFor<vzm::VmProtectionInfoImpl>(0x5C85A23Cu),
     pyx::ClassEntryFor<vzm::vcenter::facade::VcFacadeEventsDispatcher>(0x62343D3Au),
     pyx::ClassEntryFor<vzm::VmProtectionInfoEventsDispatcher>(0x23C930A4u),
     pyx::ClassEntryFor<vzm::vcenter::VcManagerEventsDispatcher>(0xB53F5123u),

@@ -1,0 +1,627 @@
+// The VM protection information over a scripted server, the host's timer
+// and worker pool, the SVM stand-ins and the real inventory store holding
+// the SVM's own VM, with the manual clock.
+#include "vm_protection_info_impl.h"
+
+#include "facade_test_support.h"
+#include "inventory_manager.h"
+
+#include <infra_manager_schema/structures.h>
+#include <inventory/iinventory_builder.h>
+#include <inventory/iinventory_tools.h>
+#include <pyx_host/thread_services.h>
+#include <pyx_host/vm_services.h>
+#include <testsupport/inventory_fixture.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using pyx::objptr_t;
+using pyx::types::string8_t;
+using vzm::VmProtectionInfo;
+using vzm::VmProtectionInfoList;
+namespace bits = vzm::protection_updates;
+
+constexpr uint64_t kMinute = facadetest::ManualClock::kMinute;
+constexpr uint64_t kSecond = facadetest::ManualClock::kSecond;
+constexpr const char* kSvmUuid = "00010203-0405-0607-0809-0A0B0C0D0E0F";
+
+std::string S(const string8_t& text)
+{
+    return std::string(text.c_str(), text.size());
+}
+
+bool WaitFor(const std::function<bool()>& condition, int ms = 5000)
+{
+    for (int i = 0; i < ms / 5; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+}
+
+VmProtectionInfo Vm(const char* id, uint64_t lastProtection = 0)
+{
+    VmProtectionInfo info;
+    info.id = id;
+    info.lastProtectionTimestamp = pyx::datetime_t(lastProtection);
+    return info;
+}
+
+// A gate a call can be held at.
+struct Gate
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool closed = false;
+    int waiting = 0;
+
+    void Pass()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++waiting;
+        changed.notify_all();
+        changed.wait(lock, [&] { return !closed; });
+        --waiting;
+    }
+    void Close()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        closed = true;
+    }
+    void Open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            closed = false;
+        }
+        changed.notify_all();
+    }
+    bool WaitHeld()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(5), [&] { return waiting > 0; });
+    }
+};
+
+// The server side: answers pulls with `list` (or `failWith`) and keeps what
+// was pushed.
+class ScriptedServer final : public vzm::IVmProtectionInfo
+{
+public:
+    uint32_t AddRef() override { return m_refs.Increment(); }
+    uint32_t Release() override { return m_refs.Decrement(); }
+    pyx::result_t QueryInterface(pyx::iid_t, void**) override
+    {
+        return pyx::eInterfaceNotSupported;
+    }
+    pyx::result_t SetVmProtectionInfoList(const string8_t& svm,
+                                          const VmProtectionInfoList& pushed) override
+    {
+        pushGate.Pass();
+        std::lock_guard<std::mutex> lock(mutex);
+        svms.push_back(S(svm));
+        pushes.push_back(std::vector<VmProtectionInfo>(pushed.begin(), pushed.end()));
+        return pyx::sOK;
+    }
+    pyx::result_t GetVmProtectionInfoList(const string8_t& svm, VmProtectionInfoList& out) override
+    {
+        pullGate.Pass();
+        std::lock_guard<std::mutex> lock(mutex);
+        svms.push_back(S(svm));
+        ++pulls;
+        if (failWith)
+            return failWith;
+        for (const VmProtectionInfo& info : list)
+            out.push_back(info);
+        return pyx::sOK;
+    }
+
+    std::mutex mutex;
+    std::vector<VmProtectionInfo> list;
+    pyx::result_t failWith = 0;
+    int pulls = 0;
+    std::vector<std::string> svms;
+    std::vector<std::vector<VmProtectionInfo>> pushes;
+    Gate pullGate, pushGate;
+
+private:
+    pyx::detail::RefCount m_refs;
+};
+
+class RecordingVmEvents final : public vzm::IVmProtectionInfoEvents
+{
+public:
+    uint32_t AddRef() override { return m_refs.Increment(); }
+    uint32_t Release() override { return m_refs.Decrement(); }
+    pyx::result_t QueryInterface(pyx::iid_t, void**) override
+    {
+        return pyx::eInterfaceNotSupported;
+    }
+    pyx::result_t OnVmProtectionInfoChanged(const string8_t& mobId) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ids.push_back(S(mobId));
+        return pyx::sOK;
+    }
+    std::vector<std::string> Take()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<std::string> ids;
+        ids.swap(m_ids);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+private:
+    pyx::detail::RefCount m_refs;
+    std::mutex m_mutex;
+    std::vector<std::string> m_ids;
+};
+
+class SelfTools final : public vzm::inventory::IInventoryTools
+{
+public:
+    uint32_t AddRef() override { return m_refs.Increment(); }
+    uint32_t Release() override { return m_refs.Decrement(); }
+    pyx::result_t QueryInterface(pyx::iid_t, void**) override
+    {
+        return pyx::eInterfaceNotSupported;
+    }
+    pyx::result_t GetSelfMobId(string8_t& mobId) override
+    {
+        mobId = "vm-svm";
+        return pyx::sOK;
+    }
+    pyx::result_t GetMobIdsByType(vzm::inventory::mob_type_t,
+                                  pyx::types::vector_t<string8_t>&) override
+    {
+        return pyx::eNotImplemented;
+    }
+
+private:
+    pyx::detail::RefCount m_refs;
+};
+
+using Strings = std::vector<std::string>;
+
+class VmProtectionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        using Manager = pyx::Object<vzm::inventory::InventoryManager, pyx::LocatorObjectFactory>;
+        Manager* created = nullptr;
+        ASSERT_EQ(Manager::CreateObject(&services.locator, &created), pyx::sOK);
+        manager.Attach(static_cast<vzm::inventory::IInventoryManager*>(created));
+        BuildInventory();
+        ASSERT_EQ(pyx_host::CreateTimerService(timer.Ref()), pyx::sOK);
+        ASSERT_EQ(pyx_host::CreateThreadPoolFactory(pools.Ref()), pyx::sOK);
+        ASSERT_EQ(pyx_host::CreateVmMonitorTask(task.Ref()), pyx::sOK);
+        ASSERT_EQ(pyx_host::CreateTenantsTable(tenants.Ref()), pyx::sOK);
+        tenants->SetTenant("vm-1", u"T1");
+        served = {
+            {vzm::inventory::IInventoryManager::IID, manager.get()},
+            {vzm::inventory::IInventoryTools::IID, &tools},
+            {pyx::ITimerService::IID, timer.get()},
+            {pyx::IThreadPoolFactory::IID, pools.get()},
+            {vzm::vm_monitor_task::IVmMonitorTaskEventsSubscription::IID, task.get()},
+            {vzm::IVmTenantsInfo::IID, tenants.get()},
+            {vzm::IVmProtectionInfoEvents::IID, &events},
+            {vzm::IVmProtectionInfo::IID, &server},
+        };
+        for (const auto& entry : served)
+            services.locator.Serve(entry.first, entry.second);
+    }
+    void TearDown() override
+    {
+        server.pullGate.Open();
+        server.pushGate.Open();
+        info.reset();
+        for (const auto& entry : served)
+            services.locator.Withdraw(entry.first);
+        timer.reset();
+    }
+
+    // The SVM's own VM, with uuid bytes 00 01 ... 0F, and vm-1 with a guest
+    // OS.
+    void BuildInventory()
+    {
+        objptr_t<vzm::inventory::IInventoryBuilder> builder;
+        ASSERT_EQ(manager->BuildNewInventory(builder.Ref()), pyx::sOK);
+        vzm::vcenter::mob_info::VCenter root;
+        root.mobId = "vc";
+        root.mobType = vzm::inventory::mob_type::VirtualInfrastructure;
+        ASSERT_EQ(builder->AddMobId(string8_t("vc")), pyx::sOK);
+        ASSERT_EQ(builder->SetRoot(string8_t("vc")), pyx::sOK);
+        ASSERT_EQ(
+            builder->SetData(string8_t("vc"), inventory_test::kMobInfo, services.Record(root)),
+            pyx::sOK);
+        for (const char* id : {"vm-svm", "vm-1"}) {
+            vzm::vcenter::mob_info::VirtualMachine vm;
+            vm.mobId = id;
+            vm.mobType = vzm::inventory::mob_type::VirtualMachine;
+            if (std::string(id) == "vm-svm") {
+                unsigned char bytes[16];
+                for (int i = 0; i < 16; ++i)
+                    bytes[i] = static_cast<unsigned char>(i);
+                std::memcpy(&vm.uuid, bytes, sizeof(bytes));
+            } else {
+                vm.guestOs.fullName = "Guest OS 1";
+            }
+            ASSERT_EQ(builder->AddMobId(string8_t(id)), pyx::sOK);
+            ASSERT_EQ(builder->SetParent(string8_t(id), string8_t("vc")), pyx::sOK);
+            ASSERT_EQ(
+                builder->SetData(string8_t(id), inventory_test::kMobInfo, services.Record(vm)),
+                pyx::sOK);
+        }
+        ASSERT_EQ(builder->Commit(), pyx::sOK);
+    }
+
+    void Create()
+    {
+        using Impl = pyx::Object<vzm::VmProtectionInfoImpl, pyx::LocatorObjectFactory>;
+        Impl* created = nullptr;
+        ASSERT_EQ(Impl::CreateObject(&services.locator, &created), pyx::sOK);
+        info.Attach(static_cast<vzm::IVmProtectionInfo2*>(created));
+        ASSERT_EQ(info->QueryInterface(vzm::IVmProtectionInfoControl::IID,
+                                       reinterpret_cast<void**>(&control)),
+                  pyx::sOK);
+        control->Release(); // not counted: the object's own interface
+    }
+    pyx::IRunnable* Scheduled(uint32_t periodMs)
+    {
+        for (const auto& schedule : timer->Schedules())
+            if (schedule.periodMs == periodMs)
+                return schedule.runnable;
+        return nullptr;
+    }
+    // One run of the 10-s timer (push, then pull when stale), waited for.
+    void Tick()
+    {
+        const size_t lines = services.tracer.Lines().size();
+        ASSERT_EQ(timer->FireNow(Scheduled(10000)), pyx::sOK);
+        ASSERT_TRUE(WaitFor([&] {
+            const auto all = services.tracer.Lines();
+            for (size_t i = lines; i < all.size(); ++i)
+                if (all[i].text.find("PushUpdates: ") != std::string::npos)
+                    return true;
+            return false;
+        }));
+    }
+    VmProtectionInfo Get(const char* id)
+    {
+        VmProtectionInfo out;
+        EXPECT_EQ(info->GetVmProtectionInfo(string8_t(id), out), pyx::sOK) << id;
+        return out;
+    }
+    std::vector<VmProtectionInfo> LastPush()
+    {
+        std::lock_guard<std::mutex> lock(server.mutex);
+        return server.pushes.empty() ? std::vector<VmProtectionInfo>() : server.pushes.back();
+    }
+    size_t Pushes()
+    {
+        std::lock_guard<std::mutex> lock(server.mutex);
+        return server.pushes.size();
+    }
+    void ServerList(std::vector<VmProtectionInfo> list, pyx::result_t failWith = 0)
+    {
+        std::lock_guard<std::mutex> lock(server.mutex);
+        server.list = std::move(list);
+        server.failWith = failWith;
+    }
+
+    facadetest::ManualClock clock;
+    inventory_test::Services services;
+    objptr_t<vzm::inventory::IInventoryManager> manager;
+    SelfTools tools;
+    ScriptedServer server;
+    RecordingVmEvents events;
+    objptr_t<pyx_host::TestableTimerService> timer;
+    objptr_t<pyx::IThreadPoolFactory> pools;
+    objptr_t<pyx_host::TestableVmMonitorTask> task;
+    objptr_t<pyx_host::TestableTenantsTable> tenants;
+    std::vector<std::pair<pyx::iid_t, pyx::IObject*>> served;
+    objptr_t<vzm::IVmProtectionInfo2> info;
+    vzm::IVmProtectionInfoControl* control = nullptr;
+};
+
+TEST(MergeProtectionInfo, TimestampsMoveForwardExceptThroughTheReset)
+{
+    const struct
+    {
+        const char* name;
+        uint64_t target, source;
+        bool reset;
+        uint64_t result;
+        int32_t mask;
+    } cases[] = {
+        {"newer source", 5, 7, false, 7, bits::kLastProtection},
+        {"older source", 7, 5, false, 7, 0},
+        {"older source, reset allowed", 7, 5, true, 7, 0},
+        {"zero source, no reset", 7, 0, false, 7, 0},
+        {"zero source resets", 7, 0, true, 0, bits::kLastProtection},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VmProtectionInfo target = Vm("vm", c.target), source = Vm("vm", c.source);
+        int32_t mask = 0;
+        vzm::MergeProtectionInfo(source, target, &mask, c.reset);
+        EXPECT_EQ(target.lastProtectionTimestamp.GetValue(), c.result);
+        EXPECT_EQ(mask, c.mask);
+    }
+
+    // The start and stop times bring the bits of the times they depend on;
+    // a null mask adds to the target's own bits, with the source's.
+    VmProtectionInfo target = Vm("vm", 3), source = Vm("vm", 0);
+    target.updates = bits::kOsInfo;
+    source.updates = bits::kInfectionFound;
+    source.protectionStoppedTimestamp = pyx::datetime_t(9);
+    source.lastIncomingAttackTimestamp = pyx::datetime_t(4);
+    source.tenantId.set(u"T");
+    source.vmState = 1;
+    vzm::MergeProtectionInfo(source, target, nullptr, false);
+    EXPECT_EQ(target.updates, bits::kOsInfo | bits::kInfectionFound | bits::kProtectionStopped |
+                                  bits::kLastProtection | bits::kIncomingAttack);
+    EXPECT_EQ(target.vmState, 1);
+    EXPECT_TRUE(target.tenantId.has_value());
+}
+
+TEST(SvmUuid, StoredBytesInOrder)
+{
+    unsigned char bytes[16];
+    for (int i = 0; i < 16; ++i)
+        bytes[i] = static_cast<unsigned char>(i == 15 ? 0xAB : i);
+    EXPECT_EQ(S(vzm::FormatSvmUuid(bytes)), "00010203-0405-0607-0809-0A0B0C0D0EAB");
+}
+
+TEST_F(VmProtectionTest, LocalChangesAreQueuedAndPushedUnderTheSvmUuid)
+{
+    Create();
+    ASSERT_EQ(info->SetVmProtectionInfo(Vm("vm-1", 100)), pyx::sOK);
+    EXPECT_EQ(S(Get("vm-1").osInfo), "Guest OS 1") << "filled from the inventory";
+    const pyx::string16_t tenant = Get("vm-1").tenantId.get();
+    EXPECT_EQ(std::u16string(tenant.begin(), tenant.end()), u"T1");
+    ASSERT_EQ(control->ForcePushUpdates(), pyx::sOK);
+    ASSERT_EQ(LastPush().size(), 1u);
+    EXPECT_EQ(LastPush()[0].updates, bits::kNew);
+    EXPECT_EQ(server.svms.back(), kSvmUuid);
+    EXPECT_EQ(events.Take(), Strings{"vm-1"}) << "announced after the push";
+
+    const struct
+    {
+        const char* name;
+        uint64_t lastProtection;
+        bool queued;
+        uint64_t cached;
+    } cases[] = {
+        {"identical", 100, false, 100},
+        {"older time", 50, false, 100},
+        {"zero resets", 0, true, 0},
+        {"newer time", 200, true, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = Pushes();
+        ASSERT_EQ(info->SetVmProtectionInfo(Vm("vm-1", c.lastProtection)), pyx::sOK);
+        ASSERT_EQ(control->ForcePushUpdates(), pyx::sOK);
+        EXPECT_EQ(Pushes(), before + (c.queued ? 1 : 0));
+        if (c.queued)
+            EXPECT_EQ(LastPush()[0].updates, bits::kLastProtection);
+        EXPECT_EQ(Get("vm-1").lastProtectionTimestamp.GetValue(), c.cached);
+    }
+}
+
+TEST_F(VmProtectionTest, PullsMergeTheServersListAndAnnounceChanges)
+{
+    Create();
+    VmProtectionInfo a = Vm("vm-a", 10), b = Vm("vm-b", 10);
+    b.nsxPolicyStatus = 1;
+    ServerList({a, b});
+    ASSERT_EQ(control->ForcePullUpdates(), pyx::sOK);
+    EXPECT_EQ(events.Take(), (Strings{"vm-a", "vm-b"}));
+    EXPECT_EQ(server.svms.back(), kSvmUuid);
+
+    // Identical again: nothing. vm-b changes its NSX status: one event.
+    b.nsxPolicyStatus = 2;
+    ServerList({a, b});
+    ASSERT_EQ(control->ForcePullUpdates(), pyx::sOK);
+    EXPECT_EQ(events.Take(), Strings{"vm-b"});
+
+    // Gone from the server: removed and announced, unless an update of its
+    // own waits to be pushed.
+    ASSERT_EQ(info->SetVmProtectionInfo(Vm("vm-local", 5)), pyx::sOK);
+    ServerList({b});
+    ASSERT_EQ(control->ForcePullUpdates(), pyx::sOK);
+    EXPECT_EQ(events.Take(), Strings{"vm-a"});
+    VmProtectionInfoList list; // appended to, not cleared
+    list.push_back(Vm("kept"));
+    ASSERT_EQ(info->GetVmProtectionInfoList(list), pyx::sOK);
+    EXPECT_EQ(list.size(), 3u);
+    VmProtectionInfo out;
+    EXPECT_EQ(info->GetVmProtectionInfo(string8_t("vm-a"), out), pyx::eNotFound);
+}
+
+TEST_F(VmProtectionTest, OutdatedAfterFifteenMinutesWithoutAGoodPull)
+{
+    Create();
+    // Before any good pull a failure counts as long ago.
+    ServerList({Vm("vm-a", 1)}, pyx::eAccessDenied);
+    ASSERT_EQ(control->ForcePullUpdates(), pyx::sOK);
+    EXPECT_EQ(events.Take(), Strings{}) << "nothing cached yet";
+    ServerList({Vm("vm-a", 1), Vm("vm-b", 1)});
+    ASSERT_EQ(control->ForcePullUpdates(), pyx::sOK);
+    EXPECT_FALSE(Get("vm-a").isOutdated);
+    events.Take();
+
+    const struct
+    {
+        const char* name;
+        uint64_t after;
+        bool outdated;
+    } cases[] = {
+        {"14 minutes", 14 * kMinute, false},
+        {"a forced pull 20 s after a good one", 20 * kSecond, false},
+        {"15 minutes", 15 * kMinute, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerList({Vm("vm-a", 1), Vm("vm-b", 1)});
+        ASSERT_EQ(control->ForcePullUpdates(), pyx::sOK);
+        events.Take();
+        clock.Advance(static_cast<int64_t>(c.after));
+        ServerList({}, pyx::eAccessDenied);
+        ASSERT_EQ(control->ForcePullUpdates(), pyx::sOK);
+        EXPECT_EQ(Get("vm-a").isOutdated, c.outdated);
+        EXPECT_EQ(events.Take(), c.outdated ? (Strings{"vm-a", "vm-b"}) : Strings{});
+    }
+    // A good pull ends it, with one event per VM.
+    ServerList({Vm("vm-a", 1), Vm("vm-b", 1)});
+    ASSERT_EQ(control->ForcePullUpdates(), pyx::sOK);
+    EXPECT_FALSE(Get("vm-a").isOutdated);
+    EXPECT_EQ(events.Take(), (Strings{"vm-a", "vm-b"}));
+}
+
+TEST_F(VmProtectionTest, TimerPushesAndPullsOnlyWhenStale)
+{
+    Create();
+    ServerList({Vm("vm-a", 1)});
+    const auto pulls = [&] {
+        std::lock_guard<std::mutex> lock(server.mutex);
+        return server.pulls;
+    };
+    const struct
+    {
+        const char* name;
+        uint64_t advance;
+        int pulls;
+    } ticks[] = {
+        {"no good pull yet", 0, 1},
+        {"300 s is not stale yet", 300 * kSecond, 1},
+        {"301 s is", kSecond, 2},
+    };
+    for (const auto& t : ticks) {
+        SCOPED_TRACE(t.name);
+        clock.Advance(static_cast<int64_t>(t.advance));
+        Tick();
+        EXPECT_TRUE(WaitFor([&] { return pulls() == t.pulls; }, 2000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(pulls(), t.pulls);
+    }
+}
+
+TEST_F(VmProtectionTest, AChangeDuringThePushIsKept)
+{
+    Create();
+    ASSERT_EQ(info->SetVmProtectionInfo(Vm("vm-1", 100)), pyx::sOK);
+    server.pushGate.Close();
+    std::thread push([&] { control->ForcePushUpdates(); });
+    ASSERT_TRUE(server.pushGate.WaitHeld());
+    // Only the tenant changes while the push runs.
+    tenants->SetTenant("vm-1", u"T2");
+    ASSERT_EQ(info->SetVmProtectionInfo(Vm("vm-1", 100)), pyx::sOK);
+    server.pushGate.Open();
+    push.join();
+    ASSERT_EQ(control->ForcePushUpdates(), pyx::sOK);
+    ASSERT_EQ(Pushes(), 2u) << "the changed update was not dropped";
+    const pyx::string16_t tenant = LastPush()[0].tenantId.get();
+    EXPECT_EQ(std::u16string(tenant.begin(), tenant.end()), u"T2");
+}
+
+TEST_F(VmProtectionTest, ProtectionStampMergesIntoAPendingUpdate)
+{
+    Create();
+    task->RaiseProtectionStateChanged("vm-1", true);
+    const uint64_t started = Get("vm-1").protectionStartedTimestamp.GetValue();
+    clock.Advance(5 * kMinute);
+    ASSERT_EQ(timer->FireNow(Scheduled(300000)), pyx::sOK);
+    ASSERT_TRUE(WaitFor(
+        [&] { return Get("vm-1").lastProtectionTimestamp.GetValue() == started + 5 * kMinute; }));
+    ASSERT_EQ(control->ForcePushUpdates(), pyx::sOK);
+    ASSERT_EQ(LastPush().size(), 1u);
+    EXPECT_EQ(LastPush()[0].lastProtectionTimestamp.GetValue(), started + 5 * kMinute)
+        << "the pending update carries the new time";
+    EXPECT_EQ(LastPush()[0].updates & (bits::kLastProtection | bits::kProtectionStarted),
+              bits::kLastProtection | bits::kProtectionStarted);
+}
+
+TEST_F(VmProtectionTest, MonitorTaskAndTenantEvents)
+{
+    Create();
+    EXPECT_EQ(task->Subscribers(), 1u);
+    task->RaiseProtectionStateChanged("vm-1", true);
+    const VmProtectionInfo first = Get("vm-1");
+    EXPECT_EQ(first.vmState, 2);
+    clock.Advance(kMinute);
+    task->RaiseProtectionStateChanged("vm-1", true);
+    const VmProtectionInfo second = Get("vm-1");
+    EXPECT_EQ(second.protectionStartedTimestamp.GetValue(),
+              first.protectionStartedTimestamp.GetValue());
+    EXPECT_EQ(second.lastProtectionTimestamp.GetValue(),
+              first.lastProtectionTimestamp.GetValue() + kMinute);
+
+    task->RaiseProtectionStateChanged("vm-new", false);
+    EXPECT_EQ(Get("vm-new").vmState, 1);
+    EXPECT_EQ(Get("vm-new").protectionStoppedTimestamp.GetValue(), 0u);
+
+    // A tenant switched off: the stored empty tenant gives way to the
+    // tenants service's answer.
+    // Tenant news reach the object itself, not through a subscription.
+    tenants->SetTenant("vm-1", u"T9");
+    objptr_t<vzm::IVmTenantsInfoEvents> tenantEvents;
+    ASSERT_EQ(info->QueryInterface(vzm::IVmTenantsInfoEvents::IID, tenantEvents.Ref()), pyx::sOK);
+    pyx::string16_t ignored;
+    ignored.push_back(u'x');
+    EXPECT_EQ(tenantEvents->OnTenantIdChanged(string8_t("vm-1"), false, ignored), pyx::sOK);
+    const pyx::string16_t tenant = Get("vm-1").tenantId.get();
+    EXPECT_EQ(std::u16string(tenant.begin(), tenant.end()), u"T9");
+}
+
+TEST_F(VmProtectionTest, InventoryEventsNeverWaitForAPull)
+{
+    Create();
+    server.pullGate.Close();
+    const auto start = std::chrono::steady_clock::now();
+    services.events->OnInventoryChanged(nullptr);
+    ASSERT_TRUE(server.pullGate.WaitHeld()) << "the pull started on the pool";
+    pyx::types::vector_t<string8_t> changed;
+    changed.push_back(string8_t("vm-1"));
+    services.events->OnInventoryUpdated(nullptr, {}, {}, changed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    server.pullGate.Open();
+}
+
+TEST_F(VmProtectionTest, ReleaseWhileAPullAndAPushRun)
+{
+    Create();
+    ASSERT_EQ(info->SetVmProtectionInfo(Vm("vm-1", 100)), pyx::sOK);
+    server.pullGate.Close();
+    server.pushGate.Close();
+    services.events->OnInventoryChanged(nullptr);
+    ASSERT_TRUE(server.pullGate.WaitHeld());
+    ASSERT_EQ(timer->FireNow(Scheduled(10000)), pyx::sOK);
+    ASSERT_TRUE(server.pushGate.WaitHeld());
+    control = nullptr;
+    std::thread release([&] { info.reset(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    server.pullGate.Open();
+    server.pushGate.Open();
+    release.join();
+    EXPECT_EQ(task->Subscribers(), 0u) << "the subscriptions ended with the object";
+}
+
+} // namespace
