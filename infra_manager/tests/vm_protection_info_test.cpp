@@ -1,17 +1,8 @@
 // The VM protection information over a scripted server, the host's timer
 // and worker pool, the SVM stand-ins and the real inventory store holding
 // the SVM's own VM, with the manual clock.
-#include "vm_protection_info_impl.h"
-
 #include "facade_test_support.h"
-#include "inventory_manager.h"
-
-#include <infra_manager_schema/structures.h>
-#include <inventory/iinventory_builder.h>
-#include <inventory/iinventory_tools.h>
-#include <pyx_host/thread_services.h>
-#include <pyx_host/vm_services.h>
-#include <testsupport/inventory_fixture.h>
+#include "vm_protection_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +21,8 @@ namespace {
 
 using pyx::objptr_t;
 using pyx::types::string8_t;
+using vmprotection::S;
+using vmprotection::Vm;
 using vzm::VmProtectionInfo;
 using vzm::VmProtectionInfoList;
 namespace bits = vzm::protection_updates;
@@ -37,11 +30,6 @@ namespace bits = vzm::protection_updates;
 constexpr uint64_t kMinute = facadetest::ManualClock::kMinute;
 constexpr uint64_t kSecond = facadetest::ManualClock::kSecond;
 constexpr const char* kSvmUuid = "00010203-0405-0607-0809-0A0B0C0D0E0F";
-
-std::string S(const string8_t& text)
-{
-    return std::string(text.c_str(), text.size());
-}
 
 bool WaitFor(const std::function<bool()>& condition, int ms = 5000)
 {
@@ -53,242 +41,15 @@ bool WaitFor(const std::function<bool()>& condition, int ms = 5000)
     return condition();
 }
 
-VmProtectionInfo Vm(const char* id, uint64_t lastProtection = 0)
-{
-    VmProtectionInfo info;
-    info.id = id;
-    info.lastProtectionTimestamp = pyx::datetime_t(lastProtection);
-    return info;
-}
-
-// A gate a call can be held at.
-struct Gate
-{
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool closed = false;
-    int waiting = 0;
-
-    void Pass()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        ++waiting;
-        changed.notify_all();
-        changed.wait(lock, [&] { return !closed; });
-        --waiting;
-    }
-    void Close()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        closed = true;
-    }
-    void Open()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            closed = false;
-        }
-        changed.notify_all();
-    }
-    bool WaitHeld()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(5), [&] { return waiting > 0; });
-    }
-};
-
-// The server side: answers pulls with `list` (or `failWith`) and keeps what
-// was pushed.
-class ScriptedServer final : public vzm::IVmProtectionInfo
-{
-public:
-    uint32_t AddRef() override { return m_refs.Increment(); }
-    uint32_t Release() override { return m_refs.Decrement(); }
-    pyx::result_t QueryInterface(pyx::iid_t, void**) override
-    {
-        return pyx::eInterfaceNotSupported;
-    }
-    pyx::result_t SetVmProtectionInfoList(const string8_t& svm,
-                                          const VmProtectionInfoList& pushed) override
-    {
-        pushGate.Pass();
-        std::lock_guard<std::mutex> lock(mutex);
-        svms.push_back(S(svm));
-        pushes.push_back(std::vector<VmProtectionInfo>(pushed.begin(), pushed.end()));
-        return pyx::sOK;
-    }
-    pyx::result_t GetVmProtectionInfoList(const string8_t& svm, VmProtectionInfoList& out) override
-    {
-        pullGate.Pass();
-        std::lock_guard<std::mutex> lock(mutex);
-        svms.push_back(S(svm));
-        ++pulls;
-        if (failWith)
-            return failWith;
-        for (const VmProtectionInfo& info : list)
-            out.push_back(info);
-        return pyx::sOK;
-    }
-
-    std::mutex mutex;
-    std::vector<VmProtectionInfo> list;
-    pyx::result_t failWith = 0;
-    int pulls = 0;
-    std::vector<std::string> svms;
-    std::vector<std::vector<VmProtectionInfo>> pushes;
-    Gate pullGate, pushGate;
-
-private:
-    pyx::detail::RefCount m_refs;
-};
-
-class RecordingVmEvents final : public vzm::IVmProtectionInfoEvents
-{
-public:
-    uint32_t AddRef() override { return m_refs.Increment(); }
-    uint32_t Release() override { return m_refs.Decrement(); }
-    pyx::result_t QueryInterface(pyx::iid_t, void**) override
-    {
-        return pyx::eInterfaceNotSupported;
-    }
-    pyx::result_t OnVmProtectionInfoChanged(const string8_t& mobId) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_ids.push_back(S(mobId));
-        return pyx::sOK;
-    }
-    std::vector<std::string> Take()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        std::vector<std::string> ids;
-        ids.swap(m_ids);
-        std::sort(ids.begin(), ids.end());
-        return ids;
-    }
-
-private:
-    pyx::detail::RefCount m_refs;
-    std::mutex m_mutex;
-    std::vector<std::string> m_ids;
-};
-
-class SelfTools final : public vzm::inventory::IInventoryTools
-{
-public:
-    uint32_t AddRef() override { return m_refs.Increment(); }
-    uint32_t Release() override { return m_refs.Decrement(); }
-    pyx::result_t QueryInterface(pyx::iid_t, void**) override
-    {
-        return pyx::eInterfaceNotSupported;
-    }
-    pyx::result_t GetSelfMobId(string8_t& mobId) override
-    {
-        mobId = "vm-svm";
-        return pyx::sOK;
-    }
-    pyx::result_t GetMobIdsByType(vzm::inventory::mob_type_t,
-                                  pyx::types::vector_t<string8_t>&) override
-    {
-        return pyx::eNotImplemented;
-    }
-
-private:
-    pyx::detail::RefCount m_refs;
-};
-
 using Strings = std::vector<std::string>;
 
-class VmProtectionTest : public ::testing::Test
+class VmProtectionTest : public ::testing::Test, protected vmprotection::Environment
 {
 protected:
-    void SetUp() override
-    {
-        using Manager = pyx::Object<vzm::inventory::InventoryManager, pyx::LocatorObjectFactory>;
-        Manager* created = nullptr;
-        ASSERT_EQ(Manager::CreateObject(&services.locator, &created), pyx::sOK);
-        manager.Attach(static_cast<vzm::inventory::IInventoryManager*>(created));
-        BuildInventory();
-        ASSERT_EQ(pyx_host::CreateTimerService(timer.Ref()), pyx::sOK);
-        ASSERT_EQ(pyx_host::CreateThreadPoolFactory(pools.Ref()), pyx::sOK);
-        ASSERT_EQ(pyx_host::CreateVmMonitorTask(task.Ref()), pyx::sOK);
-        ASSERT_EQ(pyx_host::CreateTenantsTable(tenants.Ref()), pyx::sOK);
-        tenants->SetTenant("vm-1", u"T1");
-        served = {
-            {vzm::inventory::IInventoryManager::IID, manager.get()},
-            {vzm::inventory::IInventoryTools::IID, &tools},
-            {pyx::ITimerService::IID, timer.get()},
-            {pyx::IThreadPoolFactory::IID, pools.get()},
-            {vzm::vm_monitor_task::IVmMonitorTaskEventsSubscription::IID, task.get()},
-            {vzm::IVmTenantsInfo::IID, tenants.get()},
-            {vzm::IVmProtectionInfoEvents::IID, &events},
-            {vzm::IVmProtectionInfo::IID, &server},
-        };
-        for (const auto& entry : served)
-            services.locator.Serve(entry.first, entry.second);
-    }
-    void TearDown() override
-    {
-        server.pullGate.Open();
-        server.pushGate.Open();
-        info.reset();
-        for (const auto& entry : served)
-            services.locator.Withdraw(entry.first);
-        timer.reset();
-    }
+    void SetUp() override { ASSERT_TRUE(ok); }
+    void TearDown() override { Close(); }
 
-    // The SVM's own VM, with uuid bytes 00 01 ... 0F, and vm-1 with a guest
-    // OS.
-    void BuildInventory()
-    {
-        objptr_t<vzm::inventory::IInventoryBuilder> builder;
-        ASSERT_EQ(manager->BuildNewInventory(builder.Ref()), pyx::sOK);
-        vzm::vcenter::mob_info::VCenter root;
-        root.mobId = "vc";
-        root.mobType = vzm::inventory::mob_type::VirtualInfrastructure;
-        ASSERT_EQ(builder->AddMobId(string8_t("vc")), pyx::sOK);
-        ASSERT_EQ(builder->SetRoot(string8_t("vc")), pyx::sOK);
-        ASSERT_EQ(
-            builder->SetData(string8_t("vc"), inventory_test::kMobInfo, services.Record(root)),
-            pyx::sOK);
-        for (const char* id : {"vm-svm", "vm-1"}) {
-            vzm::vcenter::mob_info::VirtualMachine vm;
-            vm.mobId = id;
-            vm.mobType = vzm::inventory::mob_type::VirtualMachine;
-            if (std::string(id) == "vm-svm") {
-                unsigned char bytes[16];
-                for (int i = 0; i < 16; ++i)
-                    bytes[i] = static_cast<unsigned char>(i);
-                std::memcpy(&vm.uuid, bytes, sizeof(bytes));
-            } else {
-                vm.guestOs.fullName = "Guest OS 1";
-            }
-            ASSERT_EQ(builder->AddMobId(string8_t(id)), pyx::sOK);
-            ASSERT_EQ(builder->SetParent(string8_t(id), string8_t("vc")), pyx::sOK);
-            ASSERT_EQ(
-                builder->SetData(string8_t(id), inventory_test::kMobInfo, services.Record(vm)),
-                pyx::sOK);
-        }
-        ASSERT_EQ(builder->Commit(), pyx::sOK);
-    }
-
-    void Create()
-    {
-        using Impl = pyx::Object<vzm::VmProtectionInfoImpl, pyx::LocatorObjectFactory>;
-        Impl* created = nullptr;
-        ASSERT_EQ(Impl::CreateObject(&services.locator, &created), pyx::sOK);
-        info.Attach(static_cast<vzm::IVmProtectionInfo2*>(created));
-        ASSERT_EQ(info->QueryInterface(vzm::IVmProtectionInfoControl::IID,
-                                       reinterpret_cast<void**>(&control)),
-                  pyx::sOK);
-        control->Release(); // not counted: the object's own interface
-    }
-    pyx::IRunnable* Scheduled(uint32_t periodMs)
-    {
-        for (const auto& schedule : timer->Schedules())
-            if (schedule.periodMs == periodMs)
-                return schedule.runnable;
-        return nullptr;
-    }
+    void Create() { ASSERT_TRUE(Environment::Create()); }
     // One run of the 10-s timer (push, then pull when stale), waited for.
     void Tick()
     {
@@ -308,36 +69,8 @@ protected:
         EXPECT_EQ(info->GetVmProtectionInfo(string8_t(id), out), pyx::sOK) << id;
         return out;
     }
-    std::vector<VmProtectionInfo> LastPush()
-    {
-        std::lock_guard<std::mutex> lock(server.mutex);
-        return server.pushes.empty() ? std::vector<VmProtectionInfo>() : server.pushes.back();
-    }
-    size_t Pushes()
-    {
-        std::lock_guard<std::mutex> lock(server.mutex);
-        return server.pushes.size();
-    }
-    void ServerList(std::vector<VmProtectionInfo> list, pyx::result_t failWith = 0)
-    {
-        std::lock_guard<std::mutex> lock(server.mutex);
-        server.list = std::move(list);
-        server.failWith = failWith;
-    }
 
     facadetest::ManualClock clock;
-    inventory_test::Services services;
-    objptr_t<vzm::inventory::IInventoryManager> manager;
-    SelfTools tools;
-    ScriptedServer server;
-    RecordingVmEvents events;
-    objptr_t<pyx_host::TestableTimerService> timer;
-    objptr_t<pyx::IThreadPoolFactory> pools;
-    objptr_t<pyx_host::TestableVmMonitorTask> task;
-    objptr_t<pyx_host::TestableTenantsTable> tenants;
-    std::vector<std::pair<pyx::iid_t, pyx::IObject*>> served;
-    objptr_t<vzm::IVmProtectionInfo2> info;
-    vzm::IVmProtectionInfoControl* control = nullptr;
 };
 
 TEST(MergeProtectionInfo, TimestampsMoveForwardExceptThroughTheReset)
