@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 namespace vzm {
 
@@ -234,16 +235,25 @@ pyx::types::string8_t VmProtectionInfoImpl::GetSvmUuid()
     return FormatSvmUuid(bytes);
 }
 
-pyx::types::string8_t VmProtectionInfoImpl::GetVmOsInfo(const VmProtectionInfo& info)
+pyx::objptr_t<inventory::IInventory> VmProtectionInfoImpl::InventoryView()
+{
+    pyx::objptr_t<inventory::IInventoryManager> manager;
+    pyx::objptr_t<inventory::IInventory> inventory;
+    if (PYX_FAILED(pyx::GetInterface(GetServiceLocator(), manager.Ref())) ||
+        PYX_FAILED(manager->GetInventoryView(inventory.Ref())))
+        inventory.reset();
+    return inventory;
+}
+
+pyx::types::string8_t VmProtectionInfoImpl::GetVmOsInfo(inventory::IInventory* inventory,
+                                                        const VmProtectionInfo& info)
 {
     pyx::types::string8_t name;
+    if (!inventory)
+        return name;
     pyx::Guarded([&]() -> pyx::result_t {
-        pyx::objptr_t<inventory::IInventoryManager> manager;
-        pyx::objptr_t<inventory::IInventory> inventory;
         pyx::types::variant_t value;
-        if (PYX_FAILED(pyx::GetInterface(GetServiceLocator(), manager.Ref())) ||
-            PYX_FAILED(manager->GetInventoryView(inventory.Ref())) ||
-            PYX_FAILED(inventory->GetData(info.id, kMobInfoPropId, value)))
+        if (PYX_FAILED(inventory->GetData(info.id, kMobInfoPropId, value)))
             return pyx::sFalse;
         using Holder = pyx::anydescrptr_holder_t<void>;
         if (!value.Is<Holder>() || !value.Get<Holder>())
@@ -373,8 +383,10 @@ void VmProtectionInfoImpl::PullUpdates()
     }
 
     std::vector<VmProtectionInfo> osChanges;
+    // One view for the whole list: the names are read from one inventory.
+    const pyx::objptr_t<inventory::IInventory> view = InventoryView();
     for (VmProtectionInfo& info : received) {
-        const pyx::types::string8_t name = GetVmOsInfo(info);
+        const pyx::types::string8_t name = GetVmOsInfo(view.get(), info);
         if (!name.empty() && !(name == info.osInfo)) {
             info.osInfo = name;
             osChanges.push_back(info);
@@ -393,9 +405,10 @@ void VmProtectionInfoImpl::PullUpdates()
                 inserted.first->second.updates |= bits::kOsInfo;
             }
         }
-        Records index;
+        std::unordered_set<std::string> index;
+        index.reserve(received.size());
         for (const VmProtectionInfo& info : received)
-            index.emplace(Key(info.id), info);
+            index.insert(Key(info.id));
 
         std::lock_guard<std::recursive_mutex> cacheLock(m_cacheLock);
         for (auto it = m_cache.begin(); it != m_cache.end();) {
@@ -571,7 +584,7 @@ pyx::result_t VmProtectionInfoImpl::SetVmProtectionInfo(const VmProtectionInfo& 
         VmProtectionInfo local = info;
         local.updates = 0;
         if (local.osInfo.empty())
-            local.osInfo = GetVmOsInfo(local);
+            local.osInfo = GetVmOsInfo(InventoryView().get(), local);
         local.tenantId.set(GetVmTenantId(local));
         const std::string key = Key(local.id);
         {

@@ -17,6 +17,7 @@
 #include <infra_manager/ivm_monitor_task.h>
 #include <infra_manager/ivm_protection_info.h>
 #include <infra_manager/ivm_tenants_info.h>
+#include <inventory/iinventory.h>
 #include <inventory/iinventory_events.h>
 #include <inventory/iinventory_events_subscription.h>
 
@@ -172,7 +173,11 @@ private:
     void ChangeOutdatedLocked(bool outdated, std::vector<std::string>& ids);
     void RaiseProtectionInfoChanged(const std::vector<std::string>& ids);
     pyx::types::string8_t GetSvmUuid();
-    pyx::types::string8_t GetVmOsInfo(const VmProtectionInfo& info);
+    // The inventory view, or null when the store has none to give.
+    pyx::objptr_t<inventory::IInventory> InventoryView();
+    // The guest OS name of the VM in `inventory`; empty on any failure.
+    pyx::types::string8_t GetVmOsInfo(inventory::IInventory* inventory,
+                                      const VmProtectionInfo& info);
     pyx::string16_t GetVmTenantId(const VmProtectionInfo& info);
     pyx::objptr_t<IVmProtectionInfo> Server();
     template <class... Values> void Trace(const Values&... values);

@@ -181,7 +181,8 @@ private:
 
 struct Environment
 {
-    Environment()
+    // `moreVms` VMs "vm-0", "vm-1", ... join vm-1 in the inventory.
+    explicit Environment(int moreVms = 0) : m_moreVms(moreVms)
     {
         using Manager = pyx::Object<vzm::inventory::InventoryManager, pyx::LocatorObjectFactory>;
         Manager* created = nullptr;
@@ -235,7 +236,12 @@ struct Environment
                      builder->SetRoot(string8_t("vc")) == pyx::sOK &&
                      builder->SetData(string8_t("vc"), inventory_test::kMobInfo,
                                       services.Record(root)) == pyx::sOK;
-        for (const char* id : {"vm-svm", "vm-1"}) {
+        std::vector<std::string> ids = {"vm-svm", "vm-1"};
+        for (int i = 0; i < m_moreVms; ++i)
+            if (i != 1)
+                ids.push_back("vm-" + std::to_string(i));
+        for (const std::string& name : ids) {
+            const char* id = name.c_str();
             vzm::vcenter::mob_info::VirtualMachine vm;
             vm.mobId = id;
             vm.mobType = vzm::inventory::mob_type::VirtualMachine;
@@ -245,7 +251,7 @@ struct Environment
                     bytes[i] = static_cast<unsigned char>(i);
                 std::memcpy(&vm.uuid, bytes, sizeof(bytes));
             } else {
-                vm.guestOs.fullName = "Guest OS 1";
+                vm.guestOs.fullName = name == "vm-1" ? "Guest OS 1" : "Guest OS";
             }
             built = built && builder->AddMobId(string8_t(id)) == pyx::sOK &&
                     builder->SetParent(string8_t(id), string8_t("vc")) == pyx::sOK &&
@@ -293,6 +299,7 @@ struct Environment
         server.failWith = failWith;
     }
 
+    int m_moreVms = 0;
     bool ok = false;
     inventory_test::Services services;
     objptr_t<vzm::inventory::IInventoryManager> manager;
