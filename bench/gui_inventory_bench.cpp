@@ -8,7 +8,6 @@
 #include "vzm_server_client.h"
 
 #include "inventory_manager.h"
-#include "rest_fixture.h"
 
 #include <infra_manager/ivc_manager_events.h>
 #include <intaro_server/intaro_server.h>
@@ -94,7 +93,7 @@ struct Road
         for (uint32_t id : {network_services::kBasicAuthorizationTypeId,
                             network_services::kNtlmAuthorizationTypeId,
                             network_services::kDomainAuthorizationTypeId})
-            store.registry.Register(vzm_test::CredentialsDescriptor(id));
+            store.registry.Register(&Credentials(id));
         store.locator.Serve(pyx::IStructMetaInfoRegistry::IID,
                             static_cast<pyx::IStructMetaInfoRegistry*>(&store.registry));
         store.locator.Serve(vzm::vcenter::IVcManagerEvents::IID, &events);
@@ -127,6 +126,23 @@ struct Road
               pyx::IXmlStreamStorageFactory::IID})
             store.locator.Withdraw(iid);
         manager.reset();
+    }
+
+    // The host's credentials records, known by type id only.
+    static const pyx::SerObjDescriptorEntry& Credentials(uint32_t typeId)
+    {
+        static const pyx::SerObjDescriptorEntry basic{network_services::kBasicAuthorizationTypeId,
+                                                      "HttpProxyBasicAuthorization", 0, nullptr,
+                                                      nullptr};
+        static const pyx::SerObjDescriptorEntry ntlm{network_services::kNtlmAuthorizationTypeId,
+                                                     "HttpProxyNtlmAuthorization", 0, nullptr,
+                                                     nullptr};
+        static const pyx::SerObjDescriptorEntry domain{network_services::kDomainAuthorizationTypeId,
+                                                       "HttpDomainAuthorization", 0, nullptr,
+                                                       nullptr};
+        return typeId == network_services::kBasicAuthorizationTypeId  ? basic
+               : typeId == network_services::kNtlmAuthorizationTypeId ? ntlm
+                                                                      : domain;
     }
 
     // The anchor: a client of the same settings polls the five batches and

@@ -5,7 +5,7 @@
 // the pull is slower). Also reports the time of the 1,024 events that the
 // outdated state raises when a pull fails 15 minutes after the last good one.
 #include "facade_clock.h"
-#include "vm_protection_fixture.h"
+#include <testsupport/vm_protection_fixture.h>
 
 #include <benchmark/benchmark.h>
 

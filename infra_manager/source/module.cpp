@@ -5,8 +5,8 @@
 #include "object_info_updater.h"
 #include "vc_facade_events_dispatcher.h"
 #include "vcenter_facade_impl.h"
-#include "vm_protection_info_impl.h"
 #include "vcenter_facade_switch.h"
+#include "vm_protection_info_impl.h"
 #include "vzm_server_facade.h"
 
 #include <pyx/modruntime.h>

@@ -2,7 +2,7 @@
 // and worker pool, the SVM stand-ins and the real inventory store holding
 // the SVM's own VM, with the manual clock.
 #include "facade_test_support.h"
-#include "vm_protection_fixture.h"
+#include <testsupport/vm_protection_fixture.h>
 
 #include <gtest/gtest.h>
 
@@ -153,8 +153,9 @@ TEST_F(VmProtectionTest, LocalChangesAreQueuedAndPushedUnderTheSvmUuid)
         ASSERT_EQ(info->SetVmProtectionInfo(Vm("vm-1", c.lastProtection)), pyx::sOK);
         ASSERT_EQ(control->ForcePushUpdates(), pyx::sOK);
         EXPECT_EQ(Pushes(), before + (c.queued ? 1 : 0));
-        if (c.queued)
+        if (c.queued) {
             EXPECT_EQ(LastPush()[0].updates, bits::kLastProtection);
+        }
         EXPECT_EQ(Get("vm-1").lastProtectionTimestamp.GetValue(), c.cached);
     }
 }
@@ -355,6 +356,29 @@ TEST_F(VmProtectionTest, ReleaseWhileAPullAndAPushRun)
     server.pushGate.Open();
     release.join();
     EXPECT_EQ(task->Subscribers(), 0u) << "the subscriptions ended with the object";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VmProtectionTest, CreationFailsWithoutAService)
+{
+    const pyx::iid_t needed[] = {vzm::IVmTenantsInfo::IID, vzm::IVmProtectionInfoEvents::IID,
+                                 pyx::IThreadPoolFactory::IID, pyx::ITimerService::IID,
+                                 vzm::vm_monitor_task::IVmMonitorTaskEventsSubscription::IID};
+    for (pyx::iid_t iid : needed) {
+        SCOPED_TRACE(iid);
+        pyx::IObject* service = nullptr;
+        for (const auto& entry : served)
+            if (entry.first == iid)
+                service = entry.second;
+        services.locator.Withdraw(iid);
+        EXPECT_FALSE(Environment::Create());
+        services.locator.Serve(iid, service);
+        EXPECT_TRUE(timer->Schedules().empty()) << "a failed creation leaves no schedule";
+        EXPECT_EQ(task->Subscribers(), 0u);
+    }
 }
 
 } // namespace
