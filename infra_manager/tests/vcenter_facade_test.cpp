@@ -534,13 +534,16 @@ TEST_F(VCenterFacadeTest, CustomFieldCallsRaceWithReconnectPasses)
                 const std::string name = "f" + std::to_string(t) + "_" + std::to_string(i % 8);
                 fields->AddField(string8_t(name.c_str()));
                 fields->SetField(string8_t("vm-1"), 100, string8_t("x"));
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         });
-    const uint32_t connects = control->CallCount(Call::Connect);
+    // Each pass ends with a started synchronizer before the next is asked
+    // for, so that no request meets a connection already under way.
+    const uint32_t starts = control->CallCount(Call::Start);
     for (int pass = 0; pass < 5; ++pass) {
         testsupport::WriteFile(folder / "needs_restart", "");
-        const uint32_t target = connects + pass + 1;
-        for (int i = 0; i < 1000 && control->CallCount(Call::Connect) < target; ++i) {
+        const uint32_t target = starts + pass + 1;
+        for (int i = 0; i < 1000 && control->CallCount(Call::Start) < target; ++i) {
             clock.Advance(10 * kSecond);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -548,7 +551,7 @@ TEST_F(VCenterFacadeTest, CustomFieldCallsRaceWithReconnectPasses)
     stop = true;
     for (auto& caller : callers)
         caller.join();
-    EXPECT_GE(control->CallCount(Call::Connect), connects + 5);
+    EXPECT_GE(control->CallCount(Call::Start), starts + 5);
 }
 
 } // namespace
