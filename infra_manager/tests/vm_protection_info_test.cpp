@@ -1,7 +1,14 @@
 // The VM protection information over a scripted server, the host's timer
 // and worker pool, the SVM stand-ins and the real inventory store holding
-// the SVM's own VM, with the manual clock.
+// the SVM's own VM, with the manual clock; and once the whole road with
+// the integration-server facade and the stand-in server.
+#include "facade_events_controller.h"
 #include "facade_test_support.h"
+#include "fake_batch_handler.h"
+#include "rest_fixture.h"
+#include "vzm_server_facade.h"
+
+#include <intaro_server/intaro_server.h>
 #include <testsupport/vm_protection_fixture.h>
 
 #include <gtest/gtest.h>
@@ -379,6 +386,84 @@ TEST_F(VmProtectionTest, CreationFailsWithoutAService)
         EXPECT_TRUE(timer->Schedules().empty()) << "a failed creation leaves no schedule";
         EXPECT_EQ(task->Subscribers(), 0u);
     }
+}
+
+} // namespace
+
+// The whole road on the SVM: the integration-server facade serves the
+// records, over TLS to the stand-in server.
+namespace {
+
+TEST_F(VmProtectionTest, PushesAndPullsThroughTheIntegrationServerFacade)
+{
+    const testsupport::TestCertificates& certificates = testsupport::TestCertificates::Shared();
+    testsupport::ScopedEnv trust(network_services::kExtraCaFileVariable, certificates.CaFile());
+    intaro_server::ServerOptions tls;
+    tls.certificateChainFile = certificates.ChainFile(testsupport::TestCertificates::kLeaf);
+    tls.keyFile = certificates.KeyFile(testsupport::TestCertificates::kLeaf);
+    intaro_server::IntaroServer intaro(tls, intaro_server::IntaroOptions());
+    intaro_server::InfrastructureEntry entry;
+    entry.id = "vc-1";
+    entry.name = "vCenter one";
+    intaro.AddInfrastructure(entry);
+    intaro.SetInventoryBatches("vc-1", {}, {});
+
+    facadetest::ScopedFakeBatchHandler handler;
+    for (uint32_t id :
+         {network_services::kBasicAuthorizationTypeId, network_services::kNtlmAuthorizationTypeId,
+          network_services::kDomainAuthorizationTypeId})
+        services.registry.Register(vzm_test::CredentialsDescriptor(id));
+    objptr_t<network_services::IHttpClientFactory> http;
+    ASSERT_EQ(network_services::CreateHttpClientFactory(nullptr, http), 0);
+    objptr_t<pyx::IObject> xml;
+    ASSERT_EQ(pyx_host::CreateXmlStorageFactory(&services.locator, xml.Ref()), 0);
+    objptr_t<pyx::IXmlStreamStorageFactory> xmlStream;
+    ASSERT_EQ(xml->QueryInterface(pyx::IXmlStreamStorageFactory::IID, xmlStream.Ref()), 0);
+    facadetest::RecordingFacadeEvents facadeEvents;
+    services.locator.Serve(network_services::IHttpClientFactory::IID, http.get());
+    services.locator.Serve(pyx::IXmlStreamStorageFactory::IID, xmlStream.get());
+    services.locator.Serve(vzm::vcenter::facade::IVcFacadeEvents::IID, &facadeEvents);
+    using Controller =
+        pyx::Object<vzm::vcenter::facade::FacadeEventsController, pyx::LocatorObjectFactory>;
+    Controller* controller = nullptr;
+    ASSERT_EQ(Controller::CreateObject(&services.locator, &controller), pyx::sOK);
+    services.locator.Serve(vzm::vcenter::facade::IFacadeEventsController::IID,
+                           static_cast<vzm::vcenter::facade::IFacadeEventsController*>(controller));
+    controller->Release();
+    {
+        using Facade =
+            pyx::Object<vzm::vcenter::facade::VzmServerFacade, pyx::LocatorObjectFactory>;
+        Facade* created = nullptr;
+        ASSERT_EQ(Facade::CreateObject(&services.locator, &created), pyx::sOK);
+        objptr_t<vzm::IVmProtectionInfo> facade;
+        facade.Attach(static_cast<vzm::IVmProtectionInfo*>(created));
+        vzm::vcenter::facade::VcFacadeSettings settings;
+        settings.address = intaro.Address().c_str();
+        settings.uuid = "vc-1";
+        ASSERT_EQ(created->Construct(&settings), pyx::sOK);
+        ASSERT_TRUE(WaitFor([&] { return created->GetStatus() == 1; }));
+        services.locator.Withdraw(vzm::IVmProtectionInfo::IID);
+        services.locator.Serve(vzm::IVmProtectionInfo::IID, facade.get());
+
+        Create();
+        VmProtectionInfo local = Vm("vm-7", 1234);
+        local.vmState = 2;
+        ASSERT_EQ(info->SetVmProtectionInfo(local), pyx::sOK);
+        ASSERT_EQ(control->ForcePushUpdates(), pyx::sOK);
+        EXPECT_NE(intaro.PushedProtectionInfo("vc-1").find("vm-7"), std::string::npos);
+        // The server now lists what was pushed; a pull reads it back.
+        ASSERT_EQ(control->ForcePullUpdates(), pyx::sOK);
+        EXPECT_EQ(Get("vm-7").vmState, 2);
+        EXPECT_FALSE(Get("vm-7").isOutdated);
+        info.reset();
+        created->Shutdown();
+        services.locator.Withdraw(vzm::IVmProtectionInfo::IID);
+        services.locator.Serve(vzm::IVmProtectionInfo::IID, &server);
+    }
+    services.locator.Withdraw(vzm::vcenter::facade::IFacadeEventsController::IID);
+    services.locator.Withdraw(vzm::vcenter::facade::IVcFacadeEvents::IID);
+    services.locator.Withdraw(pyx::IXmlStreamStorageFactory::IID);
+    services.locator.Withdraw(network_services::IHttpClientFactory::IID);
 }
 
 } // namespace
