@@ -4,6 +4,7 @@
 #pragma once
 
 #include <infra_manager/ivc_facade.h>
+#include <infra_manager/ivc_manager_events.h>
 #include <infra_manager/ivm_protection_info.h>
 
 #include <pyx/events.h>
@@ -55,6 +56,19 @@ public:
 };
 
 } // namespace facade
+
+class VcManagerEventsDispatcher
+    : public pyx::EventDispatcher<IVcManagerEventsSubscription, IVcManagerEvents>
+{
+public:
+    using EventDispatcher::EventDispatcher;
+
+    pyx::result_t OnServerAdded(const pyx::types::string8_t& mobId) override
+    {
+        return Notify(&IVcManagerEvents::OnServerAdded, mobId);
+    }
+};
+
 } // namespace vcenter
 
 class VmProtectionInfoEventsDispatcher

@@ -272,8 +272,13 @@ pyx::result_t VzmServerFacade::SyncImpl(const pyx::types::string8_t& uuid)
         version = batch.version;
         batches.push_back(std::move(batch));
     }
-    m_handler->ProcessBatches(batches, m_syncInfo, m_version.empty(), nullptr);
-    m_version = version;
+    const bool full = m_version.empty();
+    pyx::objptr_t<inventory::IInventory> built;
+    m_handler->ProcessBatches(batches, m_syncInfo, full, built.Ref());
+    // A build that committed nothing left no inventory behind: the next run
+    // must build again from the start rather than apply a delta to nothing.
+    if (!full || built)
+        m_version = version;
     return pyx::sOK;
 }
 

@@ -170,6 +170,29 @@ TEST_F(ServerFacadeTest, ConnectsBuildsThenUpdatesAndSurvivesALostVersion)
     EXPECT_EQ(intaro->Synchronizers(), 1u);
 }
 
+TEST_F(ServerFacadeTest, BuildThatCommittedNothingIsBuiltAgain)
+{
+    StartIntaro();
+    intaro_server::InventoryShape shape;
+    // The server's first answer carries a version but no objects.
+    intaro->SetInventoryBatches("vc-1", {intaro_server::GenerateDelta(shape, 0, 1, "1", false)},
+                                {"1"});
+    ASSERT_EQ(Construct(FacadeSettings(intaro->Address())), pyx::sOK);
+    ASSERT_TRUE(timer.WaitForSchedules(2));
+    EXPECT_EQ(handler.record.commits, 0u);
+
+    shape.vms = 3;
+    intaro->SetInventoryBatches("vc-1", {intaro_server::GenerateFirstBatch(shape, "2", false)},
+                                {"2"});
+    ASSERT_TRUE(timer.RunNext());
+    EXPECT_EQ(handler.record.fullFlags, (std::vector<bool>{true, true}))
+        << "a never-built inventory was treated as a delta";
+    EXPECT_EQ(handler.record.commits, 1u);
+
+    ASSERT_TRUE(timer.RunNext());
+    EXPECT_EQ(handler.record.fullFlags.back(), false) << "once built, runs go on as deltas";
+}
+
 TEST_F(ServerFacadeTest, FailedRunReportsOneDisconnection)
 {
     StartIntaro();

@@ -1,5 +1,6 @@
 // The manager events of the infrastructure facades: raised through their
-// dispatcher, which forwards each notification to its subscribers.
+// dispatcher, which forwards each notification to the sinks subscribed
+// through IVcManagerEventsSubscription.
 #pragma once
 
 #include <pyx/iobject.h>
@@ -20,6 +21,18 @@ public:
 
 protected:
     ~IVcManagerEvents() = default;
+};
+
+class IVcManagerEventsSubscription : public pyx::IObject
+{
+public:
+    static constexpr pyx::iid_t IID = 0x22531C6Au;
+
+    virtual pyx::result_t Subscribe(IVcManagerEvents* sink) = 0;
+    virtual pyx::result_t Unsubscribe(IVcManagerEvents* sink) = 0;
+
+protected:
+    ~IVcManagerEventsSubscription() = default;
 };
 
 } // namespace vcenter

@@ -1,10 +1,11 @@
 #include "catalog.h"
 
-#include <iterator>
-
+#include <pyx/guarded.h>
 #include <pyx/results.h>
 
 #include <algorithm>
+#include <iterator>
+#include <set>
 
 namespace brixel_host {
 
@@ -194,6 +195,39 @@ pyx::result_t Catalog::LookupMetaInfo(pyx::types::serid_t typeId,
         }
     }
     return pyx::eNotFound;
+}
+
+pyx::result_t Catalog::AppendStructIds(pyx::types::vector_t<pyx::types::serid_t>& ids)
+{
+    Use use(*this);
+    if (!use)
+        return pyx::sOK;
+    std::vector<pyx::objptr_t<pyx::IMetaInfoProvider>> registries;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        registries = m_registries;
+    }
+    std::set<pyx::types::serid_t> seen;
+    for (const auto& registry : registries) {
+        pyx::objptr_t<pyx::IStructMetaInfoRegistry> enumerable;
+        if (PYX_FAILED(
+                registry->QueryInterface(pyx::IStructMetaInfoRegistry::IID, enumerable.Ref())))
+            continue;
+        pyx::types::vector_t<pyx::types::serid_t> own;
+        const pyx::result_t result = enumerable->GetStructIds(own);
+        if (PYX_FAILED(result))
+            return result;
+        // An id that an earlier module describes is answered by that module.
+        const pyx::result_t appended = pyx::Guarded([&]() -> pyx::result_t {
+            for (pyx::types::serid_t id : own)
+                if (seen.insert(id).second)
+                    ids.push_back(id);
+            return pyx::sOK;
+        });
+        if (PYX_FAILED(appended))
+            return appended;
+    }
+    return pyx::sOK;
 }
 
 void Catalog::Close()

@@ -90,6 +90,10 @@ public:
     // The loaded registries in load order; 0x8000004C when none knows the id.
     pyx::result_t LookupMetaInfo(pyx::types::serid_t typeId,
                                  const pyx::SerObjDescriptorEntry** descriptor);
+    // Appends the type ids of the loaded registries that enumerate theirs
+    // (pyx::IStructMetaInfoRegistry), in load order, each id once; the
+    // first failure's code.
+    pyx::result_t AppendStructIds(pyx::types::vector_t<pyx::types::serid_t>& ids);
 
     // --- shutdown, by the manager, in this order ---
 

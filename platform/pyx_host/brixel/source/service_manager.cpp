@@ -116,6 +116,19 @@ pyx::result_t MetaInfoProvider::RegisterMetaInfo(pyx::types::serid_t typeId,
     });
 }
 
+pyx::result_t MetaInfoProvider::GetStructIds(pyx::types::vector_t<pyx::types::serid_t>& ids)
+{
+    const pyx::result_t loaded = m_catalog->AppendStructIds(ids);
+    if (PYX_FAILED(loaded))
+        return loaded;
+    return pyx::Guarded([&]() -> pyx::result_t {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& entry : m_registered)
+            ids.push_back(entry.first);
+        return pyx::sOK;
+    });
+}
+
 // --- service manager --------------------------------------------------------------
 
 pyx::result_t ServiceManager::Fail(pyx::result_t result, const std::string& reason) noexcept
@@ -199,7 +212,8 @@ pyx::result_t ServiceManager::StartSteps(const framework::services::BaseServices
         pyx::objptr_t<pyx::IObject> object;
         object.Attach(static_cast<pyx::IMetaInfoProvider*>(provider));
         result = Register(pyx::service_manager_keys::kMetaInfoProvider,
-                          {pyx::IMetaInfoProvider::IID}, object, "metadata provider");
+                          {pyx::IMetaInfoProvider::IID, pyx::IStructMetaInfoRegistry::IID}, object,
+                          "metadata provider");
         if (PYX_FAILED(result))
             return result;
     }

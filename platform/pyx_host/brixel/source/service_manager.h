@@ -19,13 +19,15 @@
 
 namespace brixel_host {
 
-// The one pyx::IMetaInfoProvider of the process: the loaded metadata
-// modules in load order, then the descriptors registered at run time.
+// The one pyx::IMetaInfoProvider of the process, which is also its
+// pyx::IStructMetaInfoRegistry: the loaded metadata modules in load order,
+// then the descriptors registered at run time.
 class MetaInfoProvider : public pyx::ObjectRootEx<pyx::NoServiceStrategy>,
-                         public pyx::IMetaInfoProvider
+                         public pyx::IMetaInfoProvider,
+                         public pyx::IStructMetaInfoRegistry
 {
 public:
-    using Interfaces = pyx::InterfaceList<pyx::IMetaInfoProvider>;
+    using Interfaces = pyx::InterfaceList<pyx::IMetaInfoProvider, pyx::IStructMetaInfoRegistry>;
 
     explicit MetaInfoProvider(std::shared_ptr<Catalog> catalog) : m_catalog(std::move(catalog)) {}
 
@@ -37,6 +39,18 @@ public:
     // describes the id (registering the same entry again answers 0).
     pyx::result_t RegisterMetaInfo(pyx::types::serid_t typeId,
                                    const pyx::SerObjDescriptorEntry* descriptor) override;
+
+    // The same descriptors as a structure registry, for code that looks
+    // descriptors up through that interface: the loaded registries' ids in
+    // load order, then the run-time registrations.
+    pyx::result_t GetStructIds(pyx::types::vector_t<pyx::types::serid_t>& ids) override;
+    pyx::result_t LookupStructMetaInfo(pyx::types::serid_t typeId,
+                                       const pyx::SerObjDescriptorEntry** descriptor) override
+    {
+        return GetMetaInfo(typeId, descriptor);
+    }
+    pyx::result_t Reserved5() override { return pyx::eNotImplemented; }
+    pyx::result_t Reserved6() override { return pyx::eNotImplemented; }
 
 private:
     std::shared_ptr<Catalog> m_catalog;

@@ -256,6 +256,18 @@ TEST_F(ServiceManagerTest, OneMetaInfoProviderAsksEveryMetadataModule)
     EXPECT_EQ(entry, &own);
     EXPECT_EQ(provider->Reserved4(), pyx::eNotImplemented);
 
+    // The same descriptors through the structure-registry interface.
+    auto registry = Get<pyx::IStructMetaInfoRegistry>(&m_root);
+    ASSERT_NE(registry, nullptr);
+    entry = nullptr;
+    ASSERT_EQ(registry->LookupStructMetaInfo(kTypeB1, &entry), pyx::sOK);
+    EXPECT_STREQ(entry->name, "B1");
+    pyx::types::vector_t<pyx::types::serid_t> ids;
+    ASSERT_EQ(registry->GetStructIds(ids), pyx::sOK);
+    EXPECT_EQ(std::vector<pyx::types::serid_t>(ids.begin(), ids.end()),
+              (std::vector<pyx::types::serid_t>{kTypeA1, kTypeA2, kTypeB1, own.typeId}));
+    registry.reset();
+
     // A provider kept past the manager's release no longer reaches the
     // unloaded modules.
     manager.reset();
