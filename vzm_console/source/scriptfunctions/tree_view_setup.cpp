@@ -6,8 +6,10 @@
 #include <framework/ui/treemodel/icolumn_info.h>
 #include <framework/ui/treemodel/tree_model_base.h>
 #include <treemodel/accessors/script_accessors.h>
+#include <treemodel/column_info.h>
 #include <treemodel/columnpropertyupdater/column_property_updater.h>
 #include <treemodel/columnpropertyupdater/item_delegates.h>
+#include <treemodel/tree_proxy_model.h>
 
 #include <QHeaderView>
 #include <QPointer>
@@ -26,9 +28,50 @@ namespace treemodel {
 
 namespace {
 
+// The views' own column description behind the set-up's builder.
+class ColumnBuilder final : public IColumnBuilder
+{
+public:
+    void SetHeaderAccessor(int role, const QSharedPointer<ui::IReadAccessor>& accessor) override
+    {
+        m_construct->SetHeaderAccessor(accessor, role);
+    }
+    void SetDataAccessor(int role, const QSharedPointer<ui::IReadAccessor>& accessor) override
+    {
+        m_construct->SetDataAccessor(accessor, role);
+    }
+    void SetWriteAccessor(int role, const QSharedPointer<ui::IWriteAccessor>& accessor) override
+    {
+        m_construct->SetWriteAccessor(accessor, role);
+    }
+    void SetItemDelegate(QAbstractItemDelegate* delegate) override
+    {
+        m_construct->SetItemDelegate(delegate);
+    }
+    QSharedPointer<ui::IColumnInfo> GetColumnInfo() override
+    {
+        return m_construct->GetColumnInfo();
+    }
+
+private:
+    const QSharedPointer<ui::IColumnInfoConstruct> m_construct = ui::ColumnInfoConstruct::Create();
+};
+
+// The views' column description and proxy model, until a test installs
+// parts of its own.
+TreeViewParts DefaultParts()
+{
+    TreeViewParts parts;
+    parts.createColumnBuilder = [] { return QSharedPointer<IColumnBuilder>(new ColumnBuilder); };
+    parts.createProxyModel = [](const QSharedPointer<QtLocalizer>& localizer, QObject* parent) {
+        return static_cast<QSortFilterProxyModel*>(new ui::TreeProxyModel(localizer, parent));
+    };
+    return parts;
+}
+
 TreeViewParts& Parts()
 {
-    static TreeViewParts parts;
+    static TreeViewParts parts = DefaultParts();
     return parts;
 }
 

@@ -48,9 +48,10 @@ public:
     virtual QSharedPointer<ui::IColumnInfo> GetColumnInfo() = 0;
 };
 
-// The column description and the proxy model of the list views, which the
-// views' code supplies once at start-up. Until both are set, "setmodel" and
-// "setmodel_simple" refuse with a critical message.
+// The column description and the proxy model of the list views: the views'
+// own ColumnInfoConstruct and TreeProxyModel unless a test sets others.
+// Without both, "setmodel" and "setmodel_simple" refuse with a critical
+// message.
 struct TreeViewParts
 {
     std::function<QSharedPointer<IColumnBuilder>()> createColumnBuilder;

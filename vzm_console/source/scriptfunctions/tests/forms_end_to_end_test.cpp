@@ -15,6 +15,7 @@
 #include <framework/localizer/localizer.h>
 #include <framework/localizer/qt_localizer.h>
 #include <framework/ui/treemodel/tree_model_base.h>
+#include <treemodel/tree_proxy_model.h>
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -62,25 +63,6 @@ private:
 
 // Stands in for the views' proxy: cells whose role 34 is true show the
 // page's text of their value.
-class LocalizingProxy : public QSortFilterProxyModel
-{
-public:
-    LocalizingProxy(const QSharedPointer<framework::QtLocalizer>& localizer, QObject* parent)
-        : QSortFilterProxyModel(parent), m_localizer(localizer)
-    {
-    }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        const QVariant value = QSortFilterProxyModel::data(index, role);
-        if (role == Qt::DisplayRole && QSortFilterProxyModel::data(index, 34).toBool())
-            return m_localizer->Localize(value.toString());
-        return value;
-    }
-
-private:
-    QSharedPointer<framework::QtLocalizer> m_localizer;
-};
-
 std::string Png(Qt::GlobalColor color)
 {
     QImage image(16, 16, QImage::Format_ARGB32);
@@ -108,6 +90,7 @@ struct Expected
     QString greeting;
     QStringList states; // the state column, rows in shown order
     Qt::GlobalColor image;
+    QString nameHeader;
 };
 
 class FormsEndToEndTest : public localizertest::LocalizationTest
@@ -130,17 +113,6 @@ protected:
               ReadAll(built + "images/ico_warning_16.png"));
         Write("neutral/decl/images/flag.png", Png(Qt::red));
         Write("ru/decl/images/flag.png", Png(Qt::blue));
-
-        framework::scriptengine::treemodel::SetTreeViewParts(
-            {[]() { return QSharedPointer<scripttest::Builder>::create(); },
-             [](const QSharedPointer<framework::QtLocalizer>& localizer, QObject* parent) {
-                 return new LocalizingProxy(localizer, parent);
-             }});
-    }
-    void TearDown() override
-    {
-        framework::scriptengine::treemodel::SetTreeViewParts({});
-        LocalizationTest::TearDown();
     }
 
     void RunPage(const Expected& expected)
@@ -208,7 +180,8 @@ protected:
             // The list: sorted by name descending, the state in the language.
             auto* list = form->findChild<QTreeView*>("list");
             QAbstractItemModel* shown = list->model();
-            ASSERT_NE(dynamic_cast<LocalizingProxy*>(shown), nullptr);
+            // The views' own proxy, localizing the column that asks for it.
+            ASSERT_NE(dynamic_cast<framework::ui::TreeProxyModel*>(shown), nullptr);
             QStringList names, shownStates;
             for (int row = 0; row < shown->rowCount(); ++row) {
                 names << shown->index(row, 0).data().toString();
@@ -216,7 +189,7 @@ protected:
             }
             EXPECT_EQ(names, (QStringList{"r2", "r1", "r0"}));
             EXPECT_EQ(shownStates, expected.states);
-            EXPECT_EQ(shown->headerData(0, Qt::Horizontal).toString(), "Name");
+            EXPECT_EQ(shown->headerData(0, Qt::Horizontal).toString(), expected.nameHeader);
 
             const QString folder = QString::fromStdString(localizertest::PluginFolder()) +
                                    "/../screenshots/forms_end_to_end";
@@ -241,10 +214,10 @@ protected:
 TEST_F(FormsEndToEndTest, ThePageInEnglishAndRussian)
 {
     RunPage({"en", "Protection of host-7", "The name of the protected host", "Show the warning",
-             "Hello, host-7!", QStringList{"Off", "On", "On"}, Qt::red});
+             "Hello, host-7!", QStringList{"Off", "On", "On"}, Qt::red, "Name"});
     RunPage({"ru", u8"Защита: host-7", u8"Имя защищаемого компьютера",
              u8"Показывать предупреждение", u8"Здравствуйте, host-7!",
-             QStringList{u8"Выключено", u8"Включено", u8"Включено"}, Qt::blue});
+             QStringList{u8"Выключено", u8"Включено", u8"Включено"}, Qt::blue, u8"Имя"});
 }
 
 } // namespace
