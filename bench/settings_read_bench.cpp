@@ -49,6 +49,7 @@ class Unchanging : public settingstest::StubDefaultSettings,
                    public services::INmrInfoProviderService
 {
 public:
+    void GetEvents(VDPAR::Params*) override {}
     pyx::result_t GetDefaultPolicy(VzmPolicy&) override { return pyx::sOK; }
     pyx::result_t GetDefaultPolicyWithoutProductInfo(VzmPolicy&) override { return pyx::sOK; }
     pyx::result_t NormalizePolicyOnLoad(VzmPolicy&, services::MessageList*) override

@@ -97,11 +97,13 @@ public:
 
 // Builders of the console's own sections of a policy: the complete
 // section built from what the console stores (`given`, may be null) into
-// `out` (created when empty).
+// `out` (created when empty). GetEvents adds the product's event list
+// ("Events") to the console's container; failures are exceptions.
 class IEventsHelper
 {
 public:
     virtual ~IEventsHelper() = default;
+    virtual void GetEvents(VDPAR::Params* events) = 0;
     virtual pyx::result_t BuildNotificationParams(VDPAR::Params* given,
                                                   VDSTD::CAutoPtr<VDPAR::Params>& out) = 0;
 };

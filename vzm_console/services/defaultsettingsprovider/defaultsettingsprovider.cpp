@@ -267,8 +267,8 @@ public:
 private:
     void InitMainProfileParams()
     {
-        const boost::shared_ptr<framework::localization::ILocalizer> localizer =
-            CONTRACT_INVARIANT_NOT_NULL(framework::services::CreateLocalizer("policy"));
+        const boost::shared_ptr<ITextSource> localizer =
+            CONTRACT_INVARIANT_NOT_NULL(CreateTextSource("policy"));
         m_mainProfileName = localizer->GetString(u"MainProfileName");
         m_unassignedProfileName = localizer->GetString(u"UnassignedProfileName");
     }

@@ -2,23 +2,21 @@
 
 #include <utility>
 
-namespace framework {
 namespace services {
 
 namespace {
-LocalizerCreator g_creator;
+TextSourceCreator g_creator;
 } // namespace
 
-LocalizerCreator SetLocalizerCreator(LocalizerCreator creator)
+TextSourceCreator SetTextSourceCreator(TextSourceCreator creator)
 {
     std::swap(g_creator, creator);
     return creator;
 }
 
-boost::shared_ptr<localization::ILocalizer> CreateLocalizer(const std::string& scope)
+boost::shared_ptr<ITextSource> CreateTextSource(const std::string& scope)
 {
-    return g_creator ? g_creator(scope) : boost::shared_ptr<localization::ILocalizer>();
+    return g_creator ? g_creator(scope) : boost::shared_ptr<ITextSource>();
 }
 
 } // namespace services
-} // namespace framework

@@ -1,7 +1,9 @@
-// The localizer of a scope as the product services read it: the text of a
-// key. The plug-in's localization installs the creator at start-up; until
-// then, and when it answers nothing, CreateLocalizer gives an empty pointer.
-// GUI thread only; the creator has no lock.
+// The texts of a scope as the product services read them: the text of a
+// key. The plug-in's start-up installs a creator over its localization
+// (framework/localizer) once that runs; until then, and when it answers
+// nothing, CreateTextSource gives an empty pointer. A narrow interface of
+// its own, so that the services can be tested without the localization
+// manager. GUI thread only; the creator has no lock.
 #pragma once
 
 #include <boost/shared_ptr.hpp>
@@ -9,29 +11,22 @@
 #include <functional>
 #include <string>
 
-namespace framework {
-namespace localization {
+namespace services {
 
-class ILocalizer
+class ITextSource
 {
 public:
-    virtual ~ILocalizer() = default;
+    virtual ~ITextSource() = default;
     // The text of `key`; throws when the key cannot be read.
     virtual std::u16string GetString(const std::u16string& key) = 0;
 };
 
-} // namespace localization
-
-namespace services {
-
-using LocalizerCreator =
-    std::function<boost::shared_ptr<localization::ILocalizer>(const std::string& scope)>;
+using TextSourceCreator = std::function<boost::shared_ptr<ITextSource>(const std::string& scope)>;
 
 // Installs `creator` (empty: none) and answers the earlier one.
-LocalizerCreator SetLocalizerCreator(LocalizerCreator creator);
-// The localizer of `scope`; empty when no creator is installed or it has
-// none for that scope.
-boost::shared_ptr<localization::ILocalizer> CreateLocalizer(const std::string& scope);
+TextSourceCreator SetTextSourceCreator(TextSourceCreator creator);
+// The texts of `scope`; empty when no creator is installed or it has none
+// for that scope.
+boost::shared_ptr<ITextSource> CreateTextSource(const std::string& scope);
 
 } // namespace services
-} // namespace framework

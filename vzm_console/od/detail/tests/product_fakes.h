@@ -73,6 +73,8 @@ public:
 class CompletingBuilder : public services::IEventsHelper, public services::INetworkListHelper
 {
 public:
+    // The controllers never ask for the event list.
+    void GetEvents(Params*) override {}
     pyx::result_t BuildNotificationParams(Params* given, CAutoPtr<Params>& out) override
     {
         return Build(given, out);

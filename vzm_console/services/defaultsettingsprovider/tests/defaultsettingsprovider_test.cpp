@@ -181,7 +181,7 @@ private:
     pyx::detail::RefCount m_refs{1};
 };
 
-class MapLocalizer : public framework::localization::ILocalizer
+class MapLocalizer : public services::ITextSource
 {
 public:
     std::u16string GetString(const std::u16string& key) override
@@ -205,7 +205,7 @@ class DefaultSettingsServiceTest : public ::testing::Test
 protected:
     DefaultSettingsServiceTest()
     {
-        framework::services::SetLocalizerCreator([this](const std::string& scope) {
+        services::SetTextSourceCreator([this](const std::string& scope) {
             scopes.push_back(scope);
             return localizer;
         });
@@ -213,7 +213,7 @@ protected:
     ~DefaultSettingsServiceTest() override
     {
         services::FreeDefaultSettingsService();
-        framework::services::SetLocalizerCreator({});
+        services::SetTextSourceCreator({});
         // Only the fixture's own reference and the registration's (one per
         // interface id) are left.
         EXPECT_EQ(1u + registered, modules.Refs());
@@ -517,7 +517,7 @@ TEST_F(DefaultSettingsServiceTest, FailedCreationKeepsTheInstalledService)
     localizer->texts.erase(u"UnassignedProfileName");
     EXPECT_THROW(services::CreateDefaultSettingsService(), std::runtime_error);
 
-    framework::services::SetLocalizerCreator({});
+    services::SetTextSourceCreator({});
     try {
         services::CreateDefaultSettingsService();
         ADD_FAILURE() << "created";
@@ -525,8 +525,7 @@ TEST_F(DefaultSettingsServiceTest, FailedCreationKeepsTheInstalledService)
         const code_contracts::NullPointerException<code_contracts::InvariantViolationException>&
             e) {
         EXPECT_NE(std::string::npos, std::string(e.what()).find("unexpected null pointer"));
-        EXPECT_NE(std::string::npos,
-                  std::string(e.what()).find("framework::services::CreateLocalizer(\"policy\")"));
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("CreateTextSource(\"policy\")"));
     }
     EXPECT_EQ(installed, services::GetDefaultSettingsService());
     EXPECT_EQ(6u, modules.Refs());
