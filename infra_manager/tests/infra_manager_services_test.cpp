@@ -36,8 +36,11 @@ TEST(InfraManagerServices, OneControllerAnnouncesThroughTheDispatcher)
     testsupport::TempFolder temp;
     const std::string plugin = temp / "plugin";
     ASSERT_EQ(::mkdir(plugin.c_str(), 0700), 0);
-    for (const char* file : {"infra_manager_schema.so", "infra_manager.so", "infra_manager.pyxsm"})
+    for (const char* file : {"infra_manager_schema.so", "infra_manager.so"})
         WriteFile(plugin + "/" + file, ReadFile(std::string(VZM_PLUGIN_DIR) + "/" + file));
+    // The module's own lines, without the inventory's that the plug-in
+    // folder's manifest adds.
+    WriteFile(plugin + "/infra_manager.pyxsm", ReadFile(INFRA_MANAGER_MANIFEST));
     WriteFile(plugin + "/main.pyxsm", "module infra_manager_schema.so\n"
                                       "  class 0x3C765326\n"
                                       "  class 0xB61846D0\n"

@@ -60,11 +60,7 @@ const char* const kMainManifest = "module profile_store_schema.so\n"
                                   "module text_catalog_schema.so\n"
                                   "  class 0x9FB24AD7\n"
                                   "  class 0x15DC5F21\n"
-                                  "  metainfo 0x9FB24AD7\n"
-                                  "module text_catalog.so\n"
-                                  "  class 0xFCE491D4\n"
-                                  "  class 0x493AF671\n"
-                                  "  service 0xFCE491D4 0x7C47A10C 0x1271B0CE 0x7AF6AE3C\n";
+                                  "  metainfo 0x9FB24AD7\n";
 const char* const kDictionaries[] = {"vzm_policy_converter", "scan_task_settings_converter"};
 constexpr uint32_t kPolicyTypeId = 0x452A9493u;
 

@@ -2,9 +2,16 @@
 
 #include <od/accessor.h>
 
+#include <framework/sync_context.h>
+
 #include <console/vderr.h>
 #include <win32/thread.h>
 
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -127,6 +134,9 @@ TEST_F(LifecycleTest, AFailedMainStartReleasesWhatItStarted)
 
 TEST_F(LifecycleTest, AFailedGuiStartReleasesWhatItCreatedAndCanStartAgain)
 {
+    // Qt for real: a second installation would be refused while the first
+    // stayed.
+    realSteps.insert({"InstallQt", "UninstallQt"});
     ASSERT_TRUE(InitPlugin());
     ClearSteps();
     failAt = "InitViewManager";
@@ -146,6 +156,62 @@ TEST_F(LifecycleTest, AFailedGuiStartReleasesWhatItCreatedAndCanStartAgain)
     failAt.clear();
     EXPECT_TRUE(init::EnsureGuiInitialized());
     EXPECT_TRUE(init::EnsureGuiInitialized()) << "a second start on the same thread";
+}
+
+TEST_F(LifecycleTest, DeinitFromAWorkerDoesNotBlockTheGuiThread)
+{
+    // The console's own application object, which the plug-in reuses and
+    // leaves in place.
+    int argc = 1;
+    char name[] = "console";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    realSteps.insert({"InstallQt", "UninstallQt"});
+    StartWithProduct();
+    ASSERT_TRUE(init::EnsureGuiInitialized());
+    const auto context = framework::GetGuiSyncContext();
+    ASSERT_TRUE(context);
+    const uint32_t gui = win32::GetCurrentThreadId();
+    uint32_t freedOn = 0;
+    init::SetStepRunnerForTest([&](const char* name, const std::function<void()>& body) {
+        if (std::string(name) == "FreeAccessor")
+            freedOn = win32::GetCurrentThreadId();
+        if (realSteps.count(name))
+            body();
+    });
+
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        DeinitPlugin();
+        done = true;
+    });
+    // The worker now waits for this thread to release the services; a call
+    // that needs the plug-in lock must not wait for the worker in turn.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    void* object = &object;
+    EXPECT_EQ(0, QueryPluginInterface("VDPlugin::IDefaultsProvider2", &object));
+    EXPECT_EQ(nullptr, object);
+    EXPECT_FALSE(init::EnsureGuiInitialized());
+    while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+        context->ProcessMessage();
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(done.load()) << "the teardown did not complete";
+    if (!done) {
+        // Let the worker finish before the fixture goes.
+        while (!done) {
+            context->ProcessMessage();
+            QCoreApplication::processEvents();
+        }
+    }
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(gui, freedOn) << "the services go on the GUI thread";
+    EXPECT_TRUE(TracedAt(300, "refused on the GUI thread while the plug-in is being released"));
+    EXPECT_FALSE(framework::GetGuiSyncContext());
+    EXPECT_EQ(0, init::GetPluginReferenceCountForTest());
 }
 
 TEST_F(LifecycleTest, RefusesAGuiStartFromAnotherThread)
