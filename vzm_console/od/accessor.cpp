@@ -37,6 +37,13 @@ template <class Body> auto Guarded(const char* text, Body&& body) -> decltype(bo
     try {
         CheckState();
         return body();
+    } catch (VDERR::Error* error) {
+        // A console error from below: its message, and the reference the
+        // catch owns goes.
+        const char16_t* message = error ? error->GetMessage() : nullptr;
+        product_detail::TraceUi(product_detail::kTraceError, text, message ? message : u"");
+        if (error)
+            error->Release();
     } catch (...) {
         product_detail::TraceCurrentException(product_detail::kTraceError,
                                               std::string("UI\t") + text);
