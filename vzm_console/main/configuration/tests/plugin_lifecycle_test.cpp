@@ -1,6 +1,8 @@
 #include "plugin_test_support.h"
 
+#include <environment/ienvironmentservice.h>
 #include <od/accessor.h>
+#include <testsupport/temp_env.h>
 
 #include <framework/sync_context.h>
 
@@ -115,6 +117,10 @@ TEST_F(LifecycleTest, StartsAndReleasesTheServicesInOrder)
 
 TEST_F(LifecycleTest, AFailedMainStartReleasesWhatItStarted)
 {
+    // The environment service for real: a second creation while the first
+    // stayed would be refused.
+    testsupport::TempUserEnvironment user;
+    realSteps.insert({"CreateEnvironmentService", "ReleaseEnvironmentService"});
     failAt = "InitLocalization";
     EXPECT_FALSE(InitPlugin());
     EXPECT_TRUE(TracedAt(300, "InitializeMainSubsystem: step failed: InitLocalization"));
@@ -127,9 +133,12 @@ TEST_F(LifecycleTest, AFailedMainStartReleasesWhatItStarted)
     EXPECT_EQ(1, init::GetPluginReferenceCountForTest());
     EXPECT_EQ(0, QueryPluginInterface("VDPlugin::ICompatibilityInfo", nullptr));
 
+    EXPECT_FALSE(framework::services::GetEnvironmentService());
+
     DeinitPlugin();
     failAt.clear();
     EXPECT_TRUE(InitPlugin());
+    EXPECT_TRUE(framework::services::GetEnvironmentService());
 }
 
 TEST_F(LifecycleTest, AFailedGuiStartReleasesWhatItCreatedAndCanStartAgain)
