@@ -3,6 +3,7 @@
 // the console loads it, starts its service manager with the four manifests,
 // answers, stops and unloads, three times in one process.
 #include <console/plugin_interfaces.h>
+#include <storage/registry_storage.h>
 #include <testsupport/temp_env.h>
 #include <win32/module.h>
 
@@ -143,6 +144,71 @@ TEST(PluginFolderTest, StartsFromACopyAndUnloadsThreeTimes)
             EXPECT_EQ(nullptr, win32::FindLoadedModule((folder + "/" + named).c_str(), false))
                 << named;
     }
+}
+
+// Until the views provide their creation, the view manager cannot be made
+// and the GUI half fails; every attempt must then fail the same way, with
+// nothing of an earlier attempt left in its way.
+TEST(PluginFolderTest, StartsTheGuiHalfOnTheFirstCallThatNeedsIt)
+{
+    testsupport::TempUserEnvironment user;
+    testsupport::TempFolder temp;
+    const std::string folder = temp / "plugin";
+    fs::copy(VZM_PLUGIN_DIR_PATH, folder, fs::copy_options::recursive);
+    fs::create_directories(folder + "/pyxsm");
+    // The window descriptions the view manager reads; the skin's own come
+    // with the pages.
+    fs::create_directories(folder + "/skin/resources/neutral/decl");
+    testsupport::WriteFile(folder + "/skin/resources/neutral/decl/main.ini", "; no windows\n");
+    const std::string traces = temp / "traces";
+    fs::create_directories(traces);
+    auto machine = framework::services::CreateLocalMachineStorage(
+        u"SOFTWARE\\ValdrinWorks\\Components\\34\\Products\\VZM\\5.0.0.0\\");
+    ASSERT_EQ(0, machine->SetBool(true, u"TraceToFileEnable", u"settings\\Trace\\"));
+    ASSERT_EQ(0, machine->SetDword(800, u"TraceToFileLevel", u"settings\\Trace\\"));
+    ASSERT_EQ(0, machine->SetWString(std::u16string(traces.begin(), traces.end()),
+                                     u"TraceFileFolder", u"settings\\Trace\\"));
+    ASSERT_EQ(0, machine->SetString("en", u"lang", u"settings\\environment\\"));
+
+    const std::string plugin = folder + "/vzm_console.so";
+    win32::ModuleHandle module = win32::LoadModule(plugin.c_str());
+    ASSERT_NE(nullptr, module);
+    auto init =
+        reinterpret_cast<VDPlugin_InitPluginFn>(win32::GetProcAddress(module, "InitPlugin"));
+    auto deinit =
+        reinterpret_cast<VDPlugin_DeinitPluginFn>(win32::GetProcAddress(module, "DeinitPlugin"));
+    auto query = reinterpret_cast<VDPlugin_QueryPluginInterfaceFn>(
+        win32::GetProcAddress(module, "QueryPluginInterface"));
+    ASSERT_TRUE(init && deinit && query);
+    ASSERT_TRUE(init());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        void* object = nullptr;
+        if (query("VDPlugin::IDefaultsProvider2", &object) == 1)
+            static_cast<VDPlugin::IDefaultsProvider2*>(object)->Release();
+    }
+    deinit();
+    // Whether the module unloads after a GUI start is not checked here: a
+    // thread-local object with a destructor, once made on the GUI thread,
+    // keeps its module loaded until that thread ends.
+    win32::FreeModule(module);
+
+    const std::string trace = testsupport::ReadFile(traces + "/trace.");
+    EXPECT_EQ(std::string::npos, trace.find("InitializeMainSubsystem: ")) << trace;
+    std::vector<std::string> failures;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("InitializeGuiSubsystem: ") != std::string::npos)
+            failures.push_back(line.substr(line.find("InitializeGuiSubsystem: ")));
+    if (failures.empty()) {
+        EXPECT_NE(std::string::npos, trace.find("VZMPlugin: FreeLib call free in gui thread"))
+            << "the GUI half ran, so its context took the teardown";
+    } else {
+        ASSERT_EQ(2u, failures.size()) << trace;
+        EXPECT_EQ(failures[0], failures[1]) << "the second attempt met the first one's remains";
+        EXPECT_EQ(std::string::npos, trace.find("InstallationHelper: created"));
+        EXPECT_EQ(std::string::npos, trace.find("unexpected not null pointer"));
+    }
+    EXPECT_NE(std::string::npos, trace.find("VZMPlugin: Freeing base servives")) << trace;
 }
 
 } // namespace
