@@ -187,10 +187,9 @@ TEST(PluginFolderTest, StartsTheGuiHalfOnTheFirstCallThatNeedsIt)
             static_cast<VDPlugin::IDefaultsProvider2*>(object)->Release();
     }
     deinit();
-    // Whether the module unloads after a GUI start is not checked here: a
-    // thread-local object with a destructor, once made on the GUI thread,
-    // keeps its module loaded until that thread ends.
     win32::FreeModule(module);
+    EXPECT_EQ(nullptr, win32::FindLoadedModule(plugin.c_str(), false))
+        << testsupport::ReadFile("/proc/self/maps");
 
     const std::string trace = testsupport::ReadFile(traces + "/trace.");
     EXPECT_EQ(std::string::npos, trace.find("InitializeMainSubsystem: ")) << trace;
