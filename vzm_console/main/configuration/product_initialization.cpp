@@ -173,10 +173,15 @@ void ProductInitializationHelper::ReleaseStarted(std::vector<Release>& started) 
 void ProductInitializationHelper::ConfigureMainServices(std::vector<Release>& started)
 {
     namespace fs = framework::services;
+    // `partial`: the step can fail half-way, and its release also cleans
+    // up after that.
     auto start = [&started](const char* name, const std::function<void()>& body,
-                            const char* releaseName, std::function<void()> release) {
+                            const char* releaseName, std::function<void()> release,
+                            bool partial = false) {
+        if (partial)
+            started.push_back({releaseName, std::move(release)});
         RunStep(name, body);
-        if (releaseName)
+        if (releaseName && !partial)
             started.push_back({releaseName, std::move(release)});
     };
 
@@ -211,7 +216,7 @@ void ProductInitializationHelper::ConfigureMainServices(std::vector<Release>& st
             m_baseSettings = settings;
             fs::InitBaseServices(m_baseSettings);
         },
-        "FreeBaseServices", [] { fs::FreeBaseServices(); });
+        "FreeBaseServices", [] { fs::FreeBaseServices(); }, true);
 
     start(
         "InitServiceRegistryHelper",

@@ -135,6 +135,17 @@ TEST_F(LifecycleTest, AFailedMainStartReleasesWhatItStarted)
 
     EXPECT_FALSE(framework::services::GetEnvironmentService());
 
+    // A start that fails inside the base services also shuts down what they
+    // had started.
+    DeinitPlugin();
+    ClearSteps();
+    failAt = "InitBaseServices";
+    EXPECT_FALSE(InitPlugin());
+    const std::vector<std::string> partial = {"SetReconnectVariable", "CreateEnvironmentService",
+                                              "InitBaseServices", "FreeBaseServices",
+                                              "ReleaseEnvironmentService"};
+    EXPECT_EQ(partial, Steps());
+
     DeinitPlugin();
     failAt.clear();
     EXPECT_TRUE(InitPlugin());
