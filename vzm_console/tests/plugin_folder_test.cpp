@@ -19,6 +19,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Under the leak checker the module stays loaded: its process-lifetime
+// singletons (the registry's state, the Qt lock) would count as leaks once
+// their module is gone. The unloading itself is checked in the other builds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnload = false;
+#else
+constexpr bool kUnload = true;
+#endif
+
 const char* const kManifests[] = {"main.pyxsm", "probe.pyxsm", "infra_manager.pyxsm", "vzm.pyxsm"};
 const char* const kOtherFiles[] = {"vzm_console.so",
                                    "probe_services.so",
@@ -138,11 +147,15 @@ TEST(PluginFolderTest, StartsFromACopyAndUnloadsThreeTimes)
 
         exports.deinit();
         EXPECT_EQ(nullptr, exports.accessor());
-        win32::FreeModule(module);
-        EXPECT_EQ(nullptr, win32::FindLoadedModule(plugin.c_str(), false));
+        // The component modules go with the service manager, whatever the
+        // plug-in's own module does.
         for (const std::string& named : AllNamedModules(folder))
             EXPECT_EQ(nullptr, win32::FindLoadedModule((folder + "/" + named).c_str(), false))
                 << named;
+        if (!kUnload)
+            continue;
+        win32::FreeModule(module);
+        EXPECT_EQ(nullptr, win32::FindLoadedModule(plugin.c_str(), false));
     }
 }
 
@@ -187,9 +200,10 @@ TEST(PluginFolderTest, StartsTheGuiHalfOnTheFirstCallThatNeedsIt)
             static_cast<VDPlugin::IDefaultsProvider2*>(object)->Release();
     }
     deinit();
-    win32::FreeModule(module);
-    EXPECT_EQ(nullptr, win32::FindLoadedModule(plugin.c_str(), false))
-        << testsupport::ReadFile("/proc/self/maps");
+    if (kUnload) {
+        win32::FreeModule(module);
+        EXPECT_EQ(nullptr, win32::FindLoadedModule(plugin.c_str(), false));
+    }
 
     const std::string trace = testsupport::ReadFile(traces + "/trace.");
     EXPECT_EQ(std::string::npos, trace.find("InitializeMainSubsystem: ")) << trace;
