@@ -47,8 +47,11 @@ TEST(InfraManagerServices, OneControllerAnnouncesThroughTheDispatcher)
     testsupport::TempFolder temp;
     const std::string plugin = temp / "plugin";
     ASSERT_EQ(::mkdir(plugin.c_str(), 0700), 0);
-    for (const char* file : {"infra_manager_schema.so", "infra_manager.so", "infra_manager.pyxsm"})
+    for (const char* file : {"infra_manager_schema.so", "infra_manager.so"})
         WriteFile(plugin + "/" + file, ReadFile(std::string(VZM_PLUGIN_DIR) + "/" + file));
+    // The module's own lines, without the inventory's that the plug-in
+    // folder's manifest adds.
+    WriteFile(plugin + "/infra_manager.pyxsm", ReadFile(INFRA_MANAGER_MANIFEST));
     WriteFile(plugin + "/main.pyxsm", "module infra_manager_schema.so\n"
                                       "  class 0x3C765326\n"
                                       "  class 0xB61846D0\n"
@@ -122,16 +125,16 @@ protected:
         for (const char* file : {"inventory_schema.so", "infra_manager_schema.so", "inventory.so",
                                  "infra_manager.so", "infra_manager.pyxsm"})
             WriteFile(plugin + "/" + file, ReadFile(std::string(VZM_PLUGIN_DIR) + "/" + file));
-        WriteFile(plugin + "/main.pyxsm",
-                  std::string("module inventory_schema.so\n"
-                              "  class 0xFED7BB5E\n"
-                              "  class 0x74B9AEA8\n"
-                              "  metainfo 0xFED7BB5E\n"
-                              "module infra_manager_schema.so\n"
-                              "  class 0x3C765326\n"
-                              "  class 0xB61846D0\n"
-                              "  metainfo 0x3C765326\n") +
-                      ReadFile(std::string(VZM_PLUGIN_DIR) + "/inventory.pyxsm"));
+        WriteFile(plugin + "/main.pyxsm", std::string("module inventory_schema.so\n"
+                                                      "  class 0xFED7BB5E\n"
+                                                      "  class 0x74B9AEA8\n"
+                                                      "  metainfo 0xFED7BB5E\n"
+                                                      "module infra_manager_schema.so\n"
+                                                      "  class 0x3C765326\n"
+                                                      "  class 0xB61846D0\n"
+                                                      "  metainfo 0x3C765326\n"));
+        // The plug-in folder's infra_manager.pyxsm carries the inventory's
+        // lines after the module's own.
         for (const char* name : {"probe.pyxsm", "vzm.pyxsm"})
             WriteFile(plugin + "/" + name, "# nothing\n");
 

@@ -139,7 +139,7 @@ PagesEnvironmentPtr ProcessPagesEnvironment()
         return service && service->IsFstec();
     };
     environment->isWindowsVistaOrGreater = []() {
-        return product_detail::initialization::IsWindowsVersionOrGreater(6, 0, 0);
+        return product_detail::IsWindowsVersionOrGreater(6, 0, 0);
     };
     environment->ensureGuiInitialized = []() {
         return product_detail::initialization::EnsureGuiInitialized();

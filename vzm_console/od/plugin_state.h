@@ -39,11 +39,12 @@ bool IsInitialized();
 // answer (false without an initialisation object or on failure).
 bool EnsureGuiInitialized();
 
+} // namespace initialization
+
 // Whether the operating system is at least the given version (the
 // stand-in answers as version 10.0).
-bool IsWindowsVersionOrGreater(uint16_t major, uint16_t minor, uint16_t servicePackMajor);
+bool IsWindowsVersionOrGreater(uint32_t major, uint32_t minor, uint16_t servicePackMajor);
 
-} // namespace initialization
 } // namespace product_detail
 
 namespace constants {

@@ -1,8 +1,8 @@
 // The product's settings modules as a test lays out a plug-in folder for
 // them: the module files (schema modules, the dictionary module and the
 // three settings modules, in load order) and the main manifest that makes
-// the schema modules' metadata and the dictionary provider known. The
-// settings modules themselves come from the build's own "vzm.pyxsm".
+// the schema modules' metadata known. The dictionary module and the settings
+// modules come from the build's own "vzm.pyxsm".
 #pragma once
 
 namespace testsupport {
@@ -27,11 +27,6 @@ constexpr const char* kSettingsModulesMainManifest = "module profile_store_schem
                                                      "module text_catalog_schema.so\n"
                                                      "  class 0x9FB24AD7\n"
                                                      "  class 0x15DC5F21\n"
-                                                     "  metainfo 0x9FB24AD7\n"
-                                                     "module text_catalog.so\n"
-                                                     "  class 0xFCE491D4\n"
-                                                     "  class 0x493AF671\n"
-                                                     "  service 0xFCE491D4 0x7C47A10C 0x1271B0CE "
-                                                     "0x7AF6AE3C\n";
+                                                     "  metainfo 0x9FB24AD7\n";
 
 } // namespace testsupport

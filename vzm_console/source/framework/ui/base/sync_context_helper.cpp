@@ -15,9 +15,13 @@
 #include <condition_variable>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 namespace framework {
 namespace synccontext {
@@ -360,7 +364,49 @@ struct ThreadWatch
     }
 };
 
-thread_local ThreadWatch t_watch;
+// Each thread's watch hangs on a thread key, not on a thread-local object:
+// a thread-local object with a destructor keeps its module loaded until its
+// thread ends, and the GUI thread is the host's, which outlives the plug-in.
+// The key goes with the module; watches of threads still running then are
+// not told any more.
+class ThreadWatchKey
+{
+public:
+    ThreadWatchKey() { m_created = ::pthread_key_create(&m_key, &Destroy) == 0; }
+    ~ThreadWatchKey()
+    {
+        if (m_created)
+            ::pthread_key_delete(m_key);
+    }
+    ThreadWatchKey(const ThreadWatchKey&) = delete;
+    ThreadWatchKey& operator=(const ThreadWatchKey&) = delete;
+
+    ThreadWatch& Current()
+    {
+        if (!m_created)
+            throw std::runtime_error("SyncContextHelper: no thread key");
+        auto* watch = static_cast<ThreadWatch*>(::pthread_getspecific(m_key));
+        if (!watch) {
+            auto owned = std::make_unique<ThreadWatch>();
+            if (::pthread_setspecific(m_key, owned.get()) != 0)
+                throw std::runtime_error("SyncContextHelper: thread key not set");
+            watch = owned.release();
+        }
+        return *watch;
+    }
+
+private:
+    static void Destroy(void* watch) { delete static_cast<ThreadWatch*>(watch); }
+
+    pthread_key_t m_key{};
+    bool m_created = false;
+};
+
+ThreadWatchKey& WatchKey()
+{
+    static ThreadWatchKey key;
+    return key;
+}
 
 } // namespace
 
@@ -390,7 +436,7 @@ boost::shared_ptr<ISyncContext> SyncContextHelper::GetCurrentSyncContext()
         std::lock_guard<std::mutex> lock(g_tableLock);
         Table()[self] = TableEntry{receiver, context};
     }
-    t_watch.contexts.push_back(context);
+    WatchKey().Current().contexts.push_back(context);
     return context;
 }
 
