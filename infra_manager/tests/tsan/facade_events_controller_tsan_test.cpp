@@ -39,12 +39,14 @@ TEST(FacadeEventsControllerTsan, ContextChangesRaceWithReports)
     std::vector<std::thread> reporters;
     for (int t = 0; t < 4; ++t)
         reporters.emplace_back([&, t] {
-            while (!stop) {
+            // At least one round each, even when the writer is done before
+            // this thread first runs.
+            do {
                 controller->ReportError(static_cast<int32_t>(0x80000046u) + t);
                 controller->ReportCertificateError(static_cast<int32_t>(0xA0010002u), t % 2);
                 controller->ReportConnected();
                 controller->ReportDisconnected();
-            }
+            } while (!stop);
         });
     writer.join();
     for (auto& r : reporters)
