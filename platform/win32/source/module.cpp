@@ -246,6 +246,23 @@ ModuleHandle FindLoadedModule(const char16_t* name, bool addReference)
     return FindLoadedModule(utf8.c_str(), addReference);
 }
 
+bool PinModule(const void* address)
+{
+    Dl_info info{};
+    if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fname == nullptr) {
+        SetLastError(kErrorModuleNotFound);
+        return false;
+    }
+    // The reference taken here is never dropped, and RTLD_NODELETE keeps the
+    // mapping even if it were.
+    if (dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) == nullptr) {
+        dlerror();
+        SetLastError(kErrorModuleNotFound);
+        return false;
+    }
+    return true;
+}
+
 ModuleHandle GetModuleFromAddress(const void* address)
 {
     Dl_info info{};

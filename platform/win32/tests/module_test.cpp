@@ -149,3 +149,26 @@ TEST(ModuleTest, MainProgramFileNameAndShortBuffers)
 }
 
 } // namespace
+
+namespace {
+
+// A pinned module stays loaded after its last FreeModule (in a child
+// process, so that the pin does not outlive this test).
+TEST(ModuleDeathTest, APinnedModuleOutlivesItsLastReference)
+{
+    EXPECT_EXIT(
+        {
+            win32::ModuleHandle module = win32::LoadModule(kFixturePath);
+            const void* inside =
+                module ? win32::GetProcAddress(module, "vzmFixtureCount") : nullptr;
+            const bool pinned = inside && win32::PinModule(inside);
+            win32::FreeModule(module);
+            std::exit(pinned && win32::FindLoadedModule(kFixturePath, false) != nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    win32::SetLastError(0);
+    EXPECT_FALSE(win32::PinModule(nullptr));
+    EXPECT_EQ(win32::kErrorModuleNotFound, win32::GetLastError());
+}
+
+} // namespace

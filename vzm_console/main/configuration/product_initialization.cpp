@@ -17,6 +17,7 @@
 #include <framework/ui/qt_installation.h>
 #include <framework/ui/qt_ui_loader.h>
 #include <framework/ui/view_manager.h>
+#include <framework/ui/views/form_view_creation.h>
 #include <help/ihelpservice.h>
 #include <inetservice/iproxyservice.h>
 #include <od/accessor.h>
@@ -277,10 +278,16 @@ void ProductInitializationHelper::CreateGuiServices(std::vector<Release>& starte
     start(
         "InitViewManager",
         [this] {
+            // The view manager makes its windows as form dialogs.
+            framework::ui::SetViewCreation(boost::make_shared<framework::ui::FormViewCreation>());
             fs::InitViewManager(m_viewModelRegistry,
                                 Environment()->GetSkinPath() + u"/resources/neutral/decl/main.ini");
         },
-        "FreeViewManager", [] { fs::FreeViewManager(); });
+        "FreeViewManager",
+        [] {
+            fs::FreeViewManager();
+            framework::ui::SetViewCreation({});
+        });
     start(
         "InitHelpService",
         [] {
@@ -392,7 +399,10 @@ void ProductInitializationHelper::FreeServices()
     release("ReleaseHelpService", [] { fs::ReleaseHelpService(); });
 
     TraceUi(kTraceDetail, "VZMPlugin: Freeing ViewManager");
-    release("FreeViewManager", [] { fs::FreeViewManager(); });
+    release("FreeViewManager", [] {
+        fs::FreeViewManager();
+        framework::ui::SetViewCreation({});
+    });
     release("ReleaseViewModelRegistry", [this] { m_viewModelRegistry.reset(); });
     release("FreeDefaultSettingsService", [] { services::FreeDefaultSettingsService(); });
     release("FreeNmrInfoProviderService", [] { services::SetNmrInfoProviderService(nullptr); });

@@ -54,6 +54,11 @@ ModuleHandle FindLoadedModule(const char* utf8Name, bool addReference);
 // was loaded from. Fails with 126 when no module contains the address.
 ModuleHandle GetModuleFromAddress(const void* address);
 
+// Keeps the module that contains `address` loaded until the process ends,
+// whatever FreeModule calls follow (GetModuleHandleEx with the pin flag).
+// Fails with 126 when no module contains the address.
+bool PinModule(const void* address);
+
 // Absolute path of a module's file (the main program's for null), in UTF-16.
 // Copies at most size - 1 units and a terminator into buffer and returns the
 // number of units copied without the terminator. When the path does not fit,

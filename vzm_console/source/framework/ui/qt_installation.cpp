@@ -9,11 +9,13 @@
 #include <pyx/results.h>
 #include <pyx/results_text.h>
 #include <win32/last_error.h>
+#include <win32/module.h>
 #include <win32/named_mutex.h>
 #include <win32/sync.h>
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QScriptEngine>
 #include <QThread>
 #include <QVariantList>
 
@@ -355,6 +357,10 @@ void InstallQt(const QString& pluginFolder, bool nativeWindows)
     ScopedLock lock;
     if (g_helper)
         FailCheck(__LINE__, "InstallationHelper: created");
+    // Qt's script library keeps per-thread data that the console's
+    // application destroys when it ends, calling into the library; the
+    // plug-in may be unloaded long before, so the library stays mapped.
+    win32::PinModule(&QScriptEngine::staticMetaObject);
     g_helper = std::make_unique<InstallationHelper>(pluginFolder, nativeWindows);
 }
 

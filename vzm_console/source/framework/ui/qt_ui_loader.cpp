@@ -20,6 +20,10 @@ boost::shared_ptr<IQtUiLoader> g_qtUiLoader;
 QtUiLoader::QtUiLoader(const QString& folder)
     : m_folder(folder), m_library(QDir(folder).filePath(QStringLiteral("formhost.so")))
 {
+    // The form builder inside keeps per-thread data that Qt destroys when
+    // the application ends, calling into the library: it must stay mapped
+    // until then, so unloading it only lets go of it.
+    m_library.setLoadHints(QLibrary::PreventUnloadHint);
     if (!m_library.isLoaded() && !m_library.load())
         throw std::runtime_error("QtUiLoader: failed to load from: " +
                                  m_library.fileName().toStdString());
