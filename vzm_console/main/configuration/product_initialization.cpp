@@ -27,6 +27,7 @@
 #include <services/networklist/network_list_helper.h>
 #include <services/serviceregistryhelper/serviceregistry.h>
 #include <settingsaccessor/settings_meta_service.h>
+#include <settingsaccessor/task_settings_accessor.h>
 
 #include <pyx/exceptions.h>
 #include <win32/thread.h>
@@ -199,6 +200,16 @@ void ProductInitializationHelper::ConfigureMainServices(std::vector<Release>& st
         "FreeServiceRegistryHelper", [] { services::FreeServiceRegistryHelper(); });
     // The dictionary provider lives in the service manager and goes with it.
     start("InitTextCatalog", [] { services::InitTextCatalog(); }, nullptr, {});
+    // No schema module describes the task settings' envelope; the task
+    // settings wrappers need its descriptor.
+    start("RegisterTaskSettingsMetaInfo",
+          [] {
+              const pyx::result_t registered = framework::RegisterTaskSettingsMetaInfo();
+              if (PYX_FAILED(registered))
+                  throw pyx::CheckResultFailedException(__FILE__, __LINE__, registered)
+                      << "Failed to register the task settings' descriptor";
+          },
+          nullptr, {});
     start(
         "InitLocalization",
         [this] {
@@ -210,6 +221,10 @@ void ProductInitializationHelper::ConfigureMainServices(std::vector<Release>& st
     start(
         "CreateDefaultSettingsService", [] { services::CreateDefaultSettingsService(); },
         "FreeDefaultSettingsService", [] { services::FreeDefaultSettingsService(); });
+    // The policy's settings wrappers build its network lists through it.
+    start(
+        "CreateNetworkListHelper", [] { services::CreateNetworkListHelper(); },
+        "FreeNetworkListHelper", [] { services::FreeNetworkListHelper(); });
     start(
         "CreateAccessor", [] { od::CreateAccessor(); }, "FreeAccessor", [] { od::FreeAccessor(); });
 }

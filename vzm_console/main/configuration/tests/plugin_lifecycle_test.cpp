@@ -57,14 +57,10 @@ TEST_F(LifecycleTest, CountsInitAndDeinitAndIgnoresAnUnmatchedDeinit)
 TEST_F(LifecycleTest, StartsAndReleasesTheServicesInOrder)
 {
     ASSERT_TRUE(InitPlugin());
-    const std::vector<std::string> main = {"SetReconnectVariable",
-                                           "CreateEnvironmentService",
-                                           "InitBaseServices",
-                                           "InitServiceRegistryHelper",
-                                           "InitTextCatalog",
-                                           "InitLocalization",
-                                           "CreateDefaultSettingsService",
-                                           "CreateAccessor"};
+    const std::vector<std::string> main = {
+        "SetReconnectVariable",         "CreateEnvironmentService", "InitBaseServices",
+        "InitServiceRegistryHelper",    "InitTextCatalog",          "InitLocalization",
+        "CreateDefaultSettingsService", "CreateNetworkListHelper",  "CreateAccessor"};
     EXPECT_EQ(main, Steps());
 
     ClearSteps();
