@@ -58,9 +58,11 @@ TEST_F(LifecycleTest, StartsAndReleasesTheServicesInOrder)
 {
     ASSERT_TRUE(InitPlugin());
     const std::vector<std::string> main = {
-        "SetReconnectVariable",         "CreateEnvironmentService", "InitBaseServices",
-        "InitServiceRegistryHelper",    "InitTextCatalog",          "InitLocalization",
-        "CreateDefaultSettingsService", "CreateNetworkListHelper",  "CreateAccessor"};
+        "SetReconnectVariable",    "CreateEnvironmentService",
+        "InitBaseServices",        "InitServiceRegistryHelper",
+        "InitTextCatalog",         "RegisterTaskSettingsMetaInfo",
+        "InitLocalization",        "CreateDefaultSettingsService",
+        "CreateNetworkListHelper", "CreateAccessor"};
     EXPECT_EQ(main, Steps());
 
     ClearSteps();
@@ -123,9 +125,10 @@ TEST_F(LifecycleTest, AFailedMainStartReleasesWhatItStarted)
     EXPECT_FALSE(InitPlugin());
     EXPECT_TRUE(TracedAt(300, "InitializeMainSubsystem: step failed: InitLocalization"));
     const std::vector<std::string> expected = {
-        "SetReconnectVariable",      "CreateEnvironmentService", "InitBaseServices",
-        "InitServiceRegistryHelper", "InitTextCatalog",          "InitLocalization",
-        "FreeServiceRegistryHelper", "FreeBaseServices",         "ReleaseEnvironmentService"};
+        "SetReconnectVariable",      "CreateEnvironmentService",  "InitBaseServices",
+        "InitServiceRegistryHelper", "InitTextCatalog",           "RegisterTaskSettingsMetaInfo",
+        "InitLocalization",          "FreeServiceRegistryHelper", "FreeBaseServices",
+        "ReleaseEnvironmentService"};
     EXPECT_EQ(expected, Steps());
     // The count stays raised until the console's DeinitPlugin.
     EXPECT_EQ(1, init::GetPluginReferenceCountForTest());

@@ -1,5 +1,7 @@
 #include "framework/ui/qt_ui_loader.h"
 
+#include <win32/module.h>
+
 #include <QDir>
 
 #include <boost/make_shared.hpp>
@@ -20,10 +22,6 @@ boost::shared_ptr<IQtUiLoader> g_qtUiLoader;
 QtUiLoader::QtUiLoader(const QString& folder)
     : m_folder(folder), m_library(QDir(folder).filePath(QStringLiteral("formhost.so")))
 {
-    // The form builder inside keeps per-thread data that Qt destroys when
-    // the application ends, calling into the library: it must stay mapped
-    // until then, so unloading it only lets go of it.
-    m_library.setLoadHints(QLibrary::PreventUnloadHint);
     if (!m_library.isLoaded() && !m_library.load())
         throw std::runtime_error("QtUiLoader: failed to load from: " +
                                  m_library.fileName().toStdString());
@@ -34,6 +32,10 @@ QtUiLoader::QtUiLoader(const QString& folder)
         m_library.unload();
         throw std::runtime_error(std::string("QtUiLoader: failed to resolve: ") + kEntryPoint);
     }
+    // The form builder inside keeps per-thread data that Qt destroys when
+    // the application ends, calling into the library: it stays mapped
+    // until then, and unloading it only lets go of it.
+    win32::PinModule(reinterpret_cast<const void*>(m_load));
 }
 
 QtUiLoader::~QtUiLoader()
