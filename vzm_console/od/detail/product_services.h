@@ -18,6 +18,8 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <string>
+
 namespace services {
 
 using MessageList = framework::FieldPathList;
@@ -124,6 +126,41 @@ public:
     // The settings rebuilt from the switches and the current agreements.
     virtual pyx::result_t BuildNmrPolicySettings(const vzm::NmrSwitchSettings_5_0& switches,
                                                  vzm::NmrPolicySettings& settings) = 0;
+    // The operations below answer 0x80000045 (not implemented) unless the
+    // provider implements them; the settings upgrade notifiers then treat
+    // the stored agreements as not fitting this release.
+    //
+    // As above, also setting `compatibility` to the settings version the
+    // stored agreements belong to (this release accepts 5 and 6); on failure
+    // `compatibility` keeps what it held.
+    virtual pyx::result_t ExtractNmrSwitchSettings(const vzm::NmrPolicySettings& settings,
+                                                   vzm::NmrSwitchSettings_5_0& switches,
+                                                   int32_t& compatibility)
+    {
+        (void)settings;
+        (void)switches;
+        (void)compatibility;
+        return kNotImplemented;
+    }
+    // This release's agreements, accepted in this release's names.
+    virtual pyx::result_t GetSupportedAgreements(vzm::NmrPolicySettings& settings)
+    {
+        (void)settings;
+        return kNotImplemented;
+    }
+    // The name, for `language` (else "en"), of the release in which the
+    // agreements of `settings` were accepted; `name` is left empty when none.
+    virtual pyx::result_t GetProductName(const vzm::NmrPolicySettings& settings,
+                                         const std::string& language, pyx::types::string16_t& name)
+    {
+        (void)settings;
+        (void)language;
+        (void)name;
+        return kNotImplemented;
+    }
+
+private:
+    static constexpr pyx::result_t kNotImplemented = static_cast<pyx::result_t>(0x80000045u);
 };
 
 // Empty until installed.

@@ -111,7 +111,36 @@ public:
         ++builds;
         return pyx::sOK;
     }
+    pyx::result_t ExtractNmrSwitchSettings(const vzm::NmrPolicySettings& settings,
+                                           vzm::NmrSwitchSettings_5_0& switches,
+                                           int32_t& compatibility) override
+    {
+        const pyx::result_t result = ExtractNmrSwitchSettings(settings, switches);
+        if (result >= 0)
+            compatibility = this->compatibility;
+        return result;
+    }
+    pyx::result_t GetSupportedAgreements(vzm::NmrPolicySettings& settings) override
+    {
+        settings = vzm::NmrPolicySettings();
+        settings.agreementsInfo.acceptedIn.productName.push_back({"en", currentName});
+        return pyx::sOK;
+    }
+    pyx::result_t GetProductName(const vzm::NmrPolicySettings& settings,
+                                 const std::string& language, pyx::types::string16_t& name) override
+    {
+        const auto& names = settings.agreementsInfo.acceptedIn.productName;
+        for (const char* wanted : {language.c_str(), "en"})
+            for (const auto& entry : names)
+                if (entry.lang == wanted) {
+                    name = entry.name;
+                    return pyx::sOK;
+                }
+        return static_cast<pyx::result_t>(0x8000004Cu);
+    }
     pyx::result_t extractResult = pyx::sOK;
+    int32_t compatibility = 5;
+    pyx::types::string16_t currentName = u"Current agreements";
     int builds = 0;
 };
 
