@@ -3,6 +3,7 @@
 #include "framework/tests/queue_sync_context.h"
 #include "framework/tests/service_host_fixture.h"
 #include "framework/ui/base/tests/ui_test_support.h"
+#include "tests/certificate_test_support.h"
 
 #include <certificateviews/certificatelogiccreationparameters.h>
 #include <framework/ui/base/creation_parameters.h>
@@ -233,6 +234,29 @@ TEST_F(CertificatePromptTest, AQuestionOnTheGuiThreadItselfCompletes)
     EXPECT_EQ(Verdict::Ok,
               prompt->CheckValidity(F({6}), u"h", u"c", services::CertificateHolder(), {}));
     EXPECT_EQ(1u, windows.size());
+}
+
+// The thumbprints as lower-case hex of the leaf's SHA-1 and of the bytes
+// the validator found installed.
+TEST_F(CertificatePromptTest, ThumbprintsAreLowerCaseHex)
+{
+    const services::CertificateHolder holder(certtest::MakeChain({"leaf", "intermediate"}));
+    const pyx::types::vector_t<uint8_t> thumbprint = holder.GetThumbprint();
+    ASSERT_EQ(20u, thumbprint.size());
+    QString expected;
+    for (uint8_t byte : thumbprint)
+        expected += QString::asprintf("%02x", byte);
+    pyx::types::vector_t<uint8_t> installed;
+    for (uint8_t byte : {0xABu, 0x01u, 0xF0u})
+        installed.push_back(byte);
+    auto answer = std::async(std::launch::async, [&] {
+        return prompt->CheckValidity(F({6}), u"h", u"c", holder, installed);
+    });
+    while (answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        context->RunAll();
+    EXPECT_EQ(Verdict::IgnoreAndInstall, answer.get());
+    EXPECT_EQ(expected, shown.value("Thumbprint").toString());
+    EXPECT_EQ("ab01f0", shown.value("InstalledThumbprint").toString());
 }
 
 } // namespace
