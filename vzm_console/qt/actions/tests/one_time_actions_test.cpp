@@ -2,6 +2,7 @@
 
 #include "framework/tests/service_host_fixture.h"
 #include "framework/ui/base/tests/ui_test_support.h"
+#include "qt/actions/tests/actions_test_support.h"
 
 #include <framework/ui/base/creation_parameters.h>
 
@@ -14,33 +15,10 @@
 
 namespace {
 
+using actionstest::FakeDispatcher;
+using actionstest::PageModel;
 using namespace ui::actions;
 using namespace ui::actions::detail;
-
-class FakeDispatcher : public framework::services::IEventDispatcher
-{
-public:
-    framework::services::ViewEventSignal& GetPageSelectedSignal() override { return pageSelected; }
-    framework::services::ViewEventSignal& GetSecondViewEventSignal() override { return second; }
-    framework::services::ViewEventSignal pageSelected;
-    framework::services::ViewEventSignal second;
-};
-
-// A page's view model that counts its changes.
-class PageModel : public QObject
-{
-    Q_OBJECT
-public:
-    explicit PageModel(std::vector<std::string>* log) : m_log(log)
-    {
-        connect(this, &PageModel::DataIsChanged, [this] { m_log->push_back("changed"); });
-    }
-signals:
-    void DataIsChanged();
-
-private:
-    std::vector<std::string>* m_log;
-};
 
 class OneTimeActionsTest : public ::testing::Test
 {
@@ -163,4 +141,5 @@ TEST_F(OneTimeActionsTest, WithoutTheEventsServiceNothingIsArmed)
 
 } // namespace
 
-#include "one_time_actions_test.moc"
+// The moc output of the shared stand-ins, compiled once for the test program.
+#include "moc_actions_test_support.cpp"

@@ -2,6 +2,7 @@
 
 #include "framework/tests/service_host_fixture.h"
 #include "framework/ui/base/tests/ui_test_support.h"
+#include "qt/actions/tests/actions_test_support.h"
 
 #include <base_services.h>
 #include <framework/ui/base/creation_parameters.h>
@@ -24,16 +25,9 @@
 
 namespace {
 
+using actionstest::FakeDispatcher;
+using actionstest::PageModel;
 using namespace ui::actions;
-
-class FakeDispatcher : public framework::services::IEventDispatcher
-{
-public:
-    framework::services::ViewEventSignal& GetPageSelectedSignal() override { return pageSelected; }
-    framework::services::ViewEventSignal& GetSecondViewEventSignal() override { return second; }
-    framework::services::ViewEventSignal pageSelected;
-    framework::services::ViewEventSignal second;
-};
 
 // The reputation-network info provider as the notifier asks it.
 class FakeNmr : public services::INmrInfoProviderService
@@ -72,21 +66,6 @@ public:
     }
     int32_t compatibility = 5;
     bool fails = false;
-};
-
-class PageModel : public QObject
-{
-    Q_OBJECT
-public:
-    explicit PageModel(std::vector<std::string>* log) : m_log(log)
-    {
-        connect(this, &PageModel::DataIsChanged, [this] { m_log->push_back("changed"); });
-    }
-signals:
-    void DataIsChanged();
-
-private:
-    std::vector<std::string>* m_log;
 };
 
 constexpr uint32_t kProviderKey = 0x7E58u;
@@ -241,5 +220,3 @@ TEST(ProductNamesTest, NamesAreFoundByExactLanguage)
 }
 
 } // namespace
-
-#include "settings_upgrade_notifiers_test.moc"
