@@ -3,10 +3,13 @@
 // static meta-objects become script globals of the same names (see
 // RegisterScriptableEnums); Q_ENUMS keeps the values plain numbers for
 // scripts. The numbers are a contract with the stored forms and scripts, so
-// every key carries its number. Several wrappers share keys and values and
-// stay distinct types (AttackBlockerAction and ActivityScannerAction,
-// AvailabilityStatus and NetworkAvailabilityStatus, ProtectionStateType and
-// NetworkProtectionStatus). DialogResult lives with the view-model base.
+// every key carries its number. The enumerations have a fixed underlying
+// type, so that any number a script or a stored value brings is a value of
+// the type (a table lookup then answers its default). Several wrappers
+// share keys and values and stay distinct types (AttackBlockerAction and
+// ActivityScannerAction, AvailabilityStatus and NetworkAvailabilityStatus,
+// ProtectionStateType and NetworkProtectionStatus). DialogResult lives with
+// the view-model base.
 #pragma once
 
 #include <QtCore/QObject>
@@ -16,7 +19,7 @@ class ActionForInfectedType : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         Auto = 0,
         DisinfectOrBlock = 1,
@@ -31,7 +34,7 @@ class AvScanLevelType : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         Custom = 0,
         Low = 1,
@@ -45,7 +48,7 @@ class HeuristicLevelType : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         Low = 0,
         Medium = 1,
@@ -58,7 +61,7 @@ class ScanTargetType : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         File = 0,
         Directory = 1,
@@ -70,7 +73,7 @@ class ConnectionStatusType : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         NeverConnected = 0,
         NotConnected = 1,
@@ -86,7 +89,7 @@ class ResultCode : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         Ok = 0,
         False = 1,
@@ -157,7 +160,7 @@ class ProtectionStateType : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         Undefined = 0,
         NotProtected = 1,
@@ -170,7 +173,7 @@ class ProtectionPowerStateType : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         Undefined = 0,
         PowerOff = 1,
@@ -183,7 +186,7 @@ class UrlFilterActionType : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         Automatic = 0,
         Skip = 1,
@@ -196,7 +199,7 @@ class CertificateValidationVerdict : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         Ok = 0,
         Ignore = 1,
@@ -211,7 +214,7 @@ class CertificateValidationResult : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         CtlErrors = 0,
         InvalidCertificate = 1,
@@ -234,7 +237,7 @@ class LanguageType : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         ru = 0,
         en = 1,
@@ -251,7 +254,7 @@ class FileExclusionItemType : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         Folder = 0,
         FileMask = 1,
@@ -263,7 +266,7 @@ class VmType : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         Undefined = 0,
         SVM = 1,
@@ -277,7 +280,7 @@ class InfrastructureType : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         HostsAndClusters = 0,
         NsxSecurityGroup = 1,
@@ -290,7 +293,7 @@ class IntaroConnectionRequestReason : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         InitialLoading = 0,
         Update = 1,
@@ -303,7 +306,7 @@ class NsxProtectableStatusType : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         Undefined = 0,
         NotApplicable = 1,
@@ -317,7 +320,7 @@ class VmPlatformType : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         Undefined = 0,
         Desktop = 1,
@@ -330,7 +333,7 @@ class ProtectionProfileType : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         Unassigned = 0,
         Root = 1,
@@ -345,7 +348,7 @@ class IntaroConnectionStateType : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         Unknown = 0,
         Connected = 1,
@@ -361,7 +364,7 @@ class MobType : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         IntegrationServer = 0,
         VirtualInfrastructure = 1,
@@ -381,7 +384,7 @@ class AttackBlockerAction : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         Recommended = 0,
         Allow = 1,
@@ -395,7 +398,7 @@ class ActivityScannerAction : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         Recommended = 0,
         Allow = 1,
@@ -410,7 +413,7 @@ class DetectCategory : public QObject
     Q_ENUMS(Type)
     Q_FLAGS(Types)
 public:
-    enum Type
+    enum Type : int
     {
         Other = 1,
         Adware = 2,
@@ -424,7 +427,7 @@ class NetworkAddressType : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         IPv4 = 0,
         IPv6 = 1,
@@ -436,7 +439,7 @@ class NetworkFilterExcludeAction : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         UseDefaultAction = 0,
         DoNotCheckThisSource = 1,
@@ -450,7 +453,7 @@ class SnmpModelStatus : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         Ok = 0,
         Empty = 1,
@@ -463,7 +466,7 @@ class SnmpAclItemStatus : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         Ok = 0,
         NotMatched = 1,
@@ -477,7 +480,7 @@ class AvailabilityStatus : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         Unknown = 0,
         Unavailable = 1,
@@ -491,7 +494,7 @@ class NetworkAvailabilityStatus : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         Unknown = 0,
         Unavailable = 1,
@@ -505,7 +508,7 @@ class NetworkProtectionStatus : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         Undefined = 0,
         NotProtected = 1,
@@ -518,7 +521,7 @@ class NetworkProtectionMode : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         Unknown = 0,
         Normal = 1,
@@ -531,7 +534,7 @@ class ProtectionType : public QObject
     Q_OBJECT
     Q_ENUMS(Type)
 public:
-    enum Type
+    enum Type : int
     {
         File = 0,
         Network = 1,

@@ -29,7 +29,7 @@ class QLockFieldData : public QObject
         QString LockedGroup READ GetLockedGroup WRITE SetLockedGroup NOTIFY LockedGroupChanged)
 
 public:
-    enum TypeOfLock
+    enum TypeOfLock : int
     {
         Unknown = 0,
         Policy = 1,
