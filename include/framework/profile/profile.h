@@ -205,10 +205,17 @@ public:
     }
 
     // Equal structures by T's equality and equal mandatory and locked paths.
+    // A profile without a structure equals only another without one, so
+    // that an empty holder is compared, never dereferenced.
     bool IsEqual(const CProfile& other) const
     {
-        return !IsDiffer(GetStructure(), other.GetStructure()) &&
-               SamePaths(GetFieldsList1(), other.GetFieldsList1()) &&
+        const bool held = GetStructure().get() != nullptr;
+        const bool otherHeld = other.GetStructure().get() != nullptr;
+        if (held != otherHeld)
+            return false;
+        if (held && IsDiffer(GetStructure(), other.GetStructure()))
+            return false;
+        return SamePaths(GetFieldsList1(), other.GetFieldsList1()) &&
                SamePaths(GetFieldsList2(), other.GetFieldsList2());
     }
 

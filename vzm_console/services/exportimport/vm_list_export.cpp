@@ -4,7 +4,7 @@
 
 #include <framework/ui/base/qt_trace.h>
 #include <framework/ui/base/to_qdatetime.h>
-#include <framework/value_mapper.h>
+#include <qt/common/mappers/value_mapper.h>
 
 #include <pyx/trace.h>
 
@@ -25,70 +25,87 @@ namespace {
 using framework::ui::detail::TraceUi;
 
 // The export texts of one enumeration; a value without one gives the empty
-// text and a trace.
+// text and a trace. Tables are built on first use, never while the module
+// loads.
 template <class E> class TextMapper
 {
 public:
-    TextMapper(const char* typeName, std::initializer_list<std::pair<E, const char*>> texts)
-        : m_mapper(typeName)
+    explicit TextMapper(std::initializer_list<std::pair<E, const char*>> texts)
     {
         for (const auto& text : texts)
-            m_mapper.Add(text.first, QString::fromUtf8(text.second));
+            m_mapper.AddMapping(text.first, QString::fromUtf8(text.second));
     }
-    QString Text(E value) const
-    {
-        try {
-            return m_mapper.Get(value);
-        } catch (const std::logic_error& e) {
-            TraceUi(pyx::trace_level::Error, "Mappers: ", e.what());
-            return QString();
-        }
-    }
+    QString Text(E value) const { return framework::MapOrDefault(m_mapper, value, QString()); }
 
 private:
     framework::ValueMapper<E, QString> m_mapper;
 };
 
-const TextMapper<AvailabilityStatus::Type>
-    kAvailabilityTexts("services::AvailabilityStatus::Type",
-                       {{AvailabilityStatus::Unknown, "Unknown"},
-                        {AvailabilityStatus::Unavailable, "Unavailable"},
-                        {AvailabilityStatus::Available, "Available"},
-                        {AvailabilityStatus::Online, "Online"}});
-const TextMapper<NetworkProtectionMode::Type>
-    kModeTexts("services::NetworkProtectionMode::Type",
-               {{NetworkProtectionMode::Unknown, "Unknown"},
-                {NetworkProtectionMode::Normal, "Normal"},
-                {NetworkProtectionMode::Mirrored, "Mirrored"}});
-const TextMapper<NetworkProtectionStatus::Type>
-    kNetworkStatusTexts("services::NetworkProtectionStatus::Type",
-                        {{NetworkProtectionStatus::Undefined, "Undefined"},
-                         {NetworkProtectionStatus::NotProtected, "NotProtected"},
-                         {NetworkProtectionStatus::Protected, "Protected"}});
-const TextMapper<NsxProtectableStatus::Type>
-    kNsxTexts("services::NsxProtectableStatus::Type",
-              {{NsxProtectableStatus::Undefined, "Undefined"},
-               {NsxProtectableStatus::NotApplicable, "NotApplicable"},
-               {NsxProtectableStatus::NotApplied, "NotApplied"},
-               {NsxProtectableStatus::Applied, "Applied"}});
-const TextMapper<PlatformType::Type> kPlatformTexts("services::PlatformType::Type",
-                                                    {{PlatformType::Undefined, "Undefined"},
-                                                     {PlatformType::Desktop, "Desktop"},
-                                                     {PlatformType::Server, "Server"}});
-const TextMapper<PowerState::Type> kPowerTexts("services::PowerState::Type",
-                                               {{PowerState::Undefined, "Undefined"},
-                                                {PowerState::PowerOn, "On"},
-                                                {PowerState::PowerOff, "Off"}});
-const TextMapper<ProtectionProfileType::Type>
-    kProfileTypeTexts("services::ProtectionProfileType::Type",
-                      {{ProtectionProfileType::Unassigned, "Unassigned"},
-                       {ProtectionProfileType::Root, "Root"},
-                       {ProtectionProfileType::Custom, "Custom"},
-                       {ProtectionProfileType::Unprotected, "Unprotected"},
-                       {ProtectionProfileType::ProtectionDisabled, "ProtectionDisabled"}});
-const TextMapper<ProtectionState::Type> kProtectionTexts(
-    "services::ProtectionState::Type",
-    {{ProtectionState::NotProtected, "NotProtected"}, {ProtectionState::Protected, "Protected"}});
+const TextMapper<AvailabilityStatus::Type>& AvailabilityTexts()
+{
+    static const TextMapper<AvailabilityStatus::Type> texts(
+        {{AvailabilityStatus::Unknown, "Unknown"},
+         {AvailabilityStatus::Unavailable, "Unavailable"},
+         {AvailabilityStatus::Available, "Available"},
+         {AvailabilityStatus::Online, "Online"}});
+    return texts;
+}
+const TextMapper<NetworkProtectionMode::Type>& ModeTexts()
+{
+    static const TextMapper<NetworkProtectionMode::Type> texts(
+        {{NetworkProtectionMode::Unknown, "Unknown"},
+         {NetworkProtectionMode::Normal, "Normal"},
+         {NetworkProtectionMode::Mirrored, "Mirrored"}});
+    return texts;
+}
+const TextMapper<NetworkProtectionStatus::Type>& NetworkStatusTexts()
+{
+    static const TextMapper<NetworkProtectionStatus::Type> texts(
+        {{NetworkProtectionStatus::Undefined, "Undefined"},
+         {NetworkProtectionStatus::NotProtected, "NotProtected"},
+         {NetworkProtectionStatus::Protected, "Protected"}});
+    return texts;
+}
+const TextMapper<NsxProtectableStatus::Type>& NsxTexts()
+{
+    static const TextMapper<NsxProtectableStatus::Type> texts(
+        {{NsxProtectableStatus::Undefined, "Undefined"},
+         {NsxProtectableStatus::NotApplicable, "NotApplicable"},
+         {NsxProtectableStatus::NotApplied, "NotApplied"},
+         {NsxProtectableStatus::Applied, "Applied"}});
+    return texts;
+}
+const TextMapper<PlatformType::Type>& PlatformTexts()
+{
+    static const TextMapper<PlatformType::Type> texts({{PlatformType::Undefined, "Undefined"},
+                                                       {PlatformType::Desktop, "Desktop"},
+                                                       {PlatformType::Server, "Server"}});
+    return texts;
+}
+const TextMapper<PowerState::Type>& PowerTexts()
+{
+    static const TextMapper<PowerState::Type> texts({{PowerState::Undefined, "Undefined"},
+                                                     {PowerState::PowerOn, "On"},
+                                                     {PowerState::PowerOff, "Off"}});
+    return texts;
+}
+const TextMapper<ProtectionProfileType::Type>& ProfileTypeTexts()
+{
+    static const TextMapper<ProtectionProfileType::Type> texts(
+        {{ProtectionProfileType::Unassigned, "Unassigned"},
+         {ProtectionProfileType::Root, "Root"},
+         {ProtectionProfileType::Custom, "Custom"},
+         {ProtectionProfileType::Unprotected, "Unprotected"},
+         {ProtectionProfileType::ProtectionDisabled, "ProtectionDisabled"}});
+    return texts;
+}
+const TextMapper<ProtectionState::Type>& ProtectionTexts()
+{
+    static const TextMapper<ProtectionState::Type> texts(
+        {{ProtectionState::NotProtected, "NotProtected"},
+         {ProtectionState::Protected, "Protected"}});
+    return texts;
+}
 
 QString FromPyx(const pyx::string16_t& text)
 {
@@ -99,7 +116,7 @@ QString ProfileNameText(const VmListExportItem& item)
 {
     if (!item.protectionProfileName.empty())
         return FromPyx(item.protectionProfileName);
-    return kProfileTypeTexts.Text(item.protectionProfileType);
+    return ProfileTypeTexts().Text(item.protectionProfileType);
 }
 
 // The 17 values of a row, in the order of the CSV columns.
@@ -133,21 +150,22 @@ void RowTexts(const VmListExportItem& item, QString (&texts)[kColumnCount])
     static const QString kUndefined = QStringLiteral("Undefined");
     static const QString kNeverStarted = QStringLiteral("Never started");
     texts[VmId] = FromPyx(item.vmId);
-    texts[NsxProtectableStatusColumn] = kNsxTexts.Text(item.nsxProtectableStatus);
-    texts[ProtectionStateColumn] = kProtectionTexts.Text(item.protectionState);
-    texts[PowerStateColumn] = kPowerTexts.Text(item.powerState);
+    texts[NsxProtectableStatusColumn] = NsxTexts().Text(item.nsxProtectableStatus);
+    texts[ProtectionStateColumn] = ProtectionTexts().Text(item.protectionState);
+    texts[PowerStateColumn] = PowerTexts().Text(item.powerState);
     texts[FullPath] = FromPyx(item.vmPath);
     texts[ProtectionProfileName] = ProfileNameText(item);
-    texts[PlatformTypeColumn] = kPlatformTexts.Text(item.platformType);
+    texts[PlatformTypeColumn] = PlatformTexts().Text(item.platformType);
     texts[LastUpdateTime] = detail::DateTimeText(item.lastUpdateTime, kUndefined);
     texts[BaseDate] = detail::DateTimeText(item.basesDate, kUndefined);
     texts[LastScanTime] = detail::DateTimeText(item.lastScanTime, kNeverStarted);
-    texts[NetworkProtectionStatusColumn] = kNetworkStatusTexts.Text(item.networkProtectionStatus);
-    texts[NetworkProtectionModeColumn] = kModeTexts.Text(item.networkProtectionMode);
-    texts[NetworkNsxProtectableStatus] = kNsxTexts.Text(item.networkNsxProtectableStatus);
-    texts[FileProtectionAvailabilityStatus] = kAvailabilityTexts.Text(item.availabilityStatus);
-    texts[NetworkProtectionAvailabilityStatus] =
-        kAvailabilityTexts.Text(item.networkAvailabilityStatus);
+    texts[NetworkProtectionStatusColumn] = NetworkStatusTexts().Text(item.networkProtectionStatus);
+    texts[NetworkProtectionModeColumn] = ModeTexts().Text(item.networkProtectionMode);
+    texts[NetworkNsxProtectableStatus] = NsxTexts().Text(item.networkNsxProtectableStatus);
+    texts[FileProtectionAvailabilityStatus] = AvailabilityTexts().Text(item.availabilityStatus);
+    // The network status has a type of its own with the same numbers.
+    texts[NetworkProtectionAvailabilityStatus] = AvailabilityTexts().Text(
+        static_cast<AvailabilityStatus::Type>(item.networkAvailabilityStatus));
     texts[TenantId] = FromPyx(item.tenantId);
     texts[TenantName] = FromPyx(item.tenantName);
 }

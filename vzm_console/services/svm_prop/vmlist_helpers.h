@@ -4,22 +4,13 @@
 #pragma once
 
 #include <console/vdpar.h>
+#include <vmstate/vm_state_types.h>
 
 #include <cstdint>
 #include <map>
 #include <string>
 
 namespace services {
-
-struct PlatformType
-{
-    enum Type : int32_t
-    {
-        Undefined = 0,
-        Desktop = 1,
-        Server = 2,
-    };
-};
 
 namespace vmlist {
 

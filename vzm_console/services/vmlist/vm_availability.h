@@ -4,79 +4,27 @@
 // functions, any thread.
 #pragma once
 
+#include <qt/common/enums/scriptable_enums.h>
+
 #include <cstdint>
-
-struct ProtectionPowerStateType
-{
-    enum Type : uint32_t
-    {
-        Undefined = 0,
-        PowerOff = 1,
-        PowerOn = 2,
-    };
-};
-
-struct ProtectionStateType
-{
-    enum Type : uint32_t
-    {
-        Undefined = 0,
-        NotProtected = 1,
-        Protected = 2,
-    };
-};
-
-struct NetworkProtectionStatus
-{
-    enum Type : uint32_t
-    {
-        Undefined = 0,
-        NotProtected = 1,
-        Protected = 2,
-    };
-};
-
-struct NetworkProtectionMode
-{
-    enum Type : uint32_t
-    {
-        Unknown = 0,
-        Normal = 1,
-        Mirrored = 2,
-    };
-};
-
-// One set of numbers for both statuses; the VM list names them
-// ProtectionCommonStatus (Off, On, Protected) and NetworkConnectionStatus
-// (UndefinedUnknown, NotProtectedUnknown, ProtectedNormal, ProtectedMirrored).
-struct AvailabilityStatus
-{
-    enum Type : uint32_t
-    {
-        Unknown = 0,
-        Unavailable = 1,
-        Available = 2,
-        Online = 3,
-    };
-};
-using NetworkAvailabilityStatus = AvailabilityStatus;
 
 namespace services {
 
 // A protected machine is Available when it runs or its power state is
 // undefined; a running machine that is not protected is Unavailable; a
 // powered-off machine is Unknown.
-AvailabilityStatus::Type AvailabilityFromPowerAndProtection(ProtectionPowerStateType::Type power,
-                                                            ProtectionStateType::Type state);
+::AvailabilityStatus::Type
+AvailabilityFromPowerAndProtection(::ProtectionPowerStateType::Type power,
+                                   ::ProtectionStateType::Type state);
 // The same table over the network protection status.
-AvailabilityStatus::Type
-AvailabilityFromPowerAndNetworkStatus(ProtectionPowerStateType::Type power,
-                                      NetworkProtectionStatus::Type status);
+::AvailabilityStatus::Type
+AvailabilityFromPowerAndNetworkStatus(::ProtectionPowerStateType::Type power,
+                                      ::NetworkProtectionStatus::Type status);
 // NotProtected gives Unavailable in every known mode; Protected gives
 // Available in Normal mode, Online in Mirrored mode and Unknown otherwise.
-NetworkAvailabilityStatus::Type
-NetworkAvailabilityFromModeAndStatus(NetworkProtectionMode::Type mode,
-                                     NetworkProtectionStatus::Type status);
+::NetworkAvailabilityStatus::Type
+NetworkAvailabilityFromModeAndStatus(::NetworkProtectionMode::Type mode,
+                                     ::NetworkProtectionStatus::Type status);
 
 } // namespace services
 

@@ -1,64 +1,17 @@
-// The VM list service's enumerations as the VM state list page hands them
-// on (the service's numbers, not the page's), and the row of a VM-list
-// export. The statuses shared with the availability mapping are the same
-// types.
+// The row of a VM-list export, in the VM list service's enumerations
+// (vmstate/vm_state_types.h: the service's numbers, not the page's).
 #pragma once
 
 #include "services/svm_prop/vmlist_helpers.h"
 #include "services/vmlist/vm_availability.h"
+
+#include <vmstate/vm_state_types.h>
 
 #include <pyx/string.h>
 
 #include <cstdint>
 
 namespace services {
-
-struct ProtectionState
-{
-    enum Type : uint32_t
-    {
-        NotProtected = 0,
-        Protected = 1,
-    };
-};
-
-struct PowerState
-{
-    enum Type : uint32_t
-    {
-        Undefined = 0,
-        PowerOn = 1,
-        PowerOff = 2,
-    };
-};
-
-struct ProtectionProfileType
-{
-    enum Type : uint32_t
-    {
-        Unassigned = 0,
-        Root = 1,
-        Custom = 2,
-        Unprotected = 3,
-        ProtectionDisabled = 4,
-    };
-};
-
-struct NsxProtectableStatus
-{
-    enum Type : uint32_t
-    {
-        Undefined = 0,
-        NotApplicable = 1,
-        NotApplied = 2,
-        Applied = 3,
-    };
-};
-
-using ::AvailabilityStatus;
-using ::NetworkAvailabilityStatus;
-using ::NetworkProtectionMode;
-using ::NetworkProtectionStatus;
 
 namespace export_import {
 

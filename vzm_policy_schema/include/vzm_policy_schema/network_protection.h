@@ -6,8 +6,9 @@
 // Plain aggregates of framework values; generic code reaches them through
 // the descriptors that vzm_policy_schema serves under the type ids declared
 // at the end of this header. Defaults: numbers 0, switches off, strings and
-// lists empty. The values of the "action" members and the bits of
-// "categories" belong to the pages and the policy module that set them.
+// lists empty. The "action" members, the address type and the bits of
+// "categories" are stored as plain numbers; the named values beside the
+// structures are the ones the pages offer.
 #pragma once
 
 #include <pyx/descriptor.h>
@@ -18,6 +19,26 @@
 
 namespace vzm {
 namespace network_protection {
+
+// The values the pages give the plain numbers of the structures below; the
+// structures keep their numbers, so that any stored value survives.
+namespace NetworkAddressType {
+enum Enum : uint8_t
+{
+    IPv4 = 0,
+    IPv6 = 1,
+};
+} // namespace NetworkAddressType
+
+namespace NetworkFilterExcludeAction {
+enum Enum : uint32_t
+{
+    UseDefaultAction = 0,
+    DoNotCheckThisSource = 1,
+    DoNotBlockThisSource = 2,
+    AlwaysAllowThisSource = 3,
+};
+} // namespace NetworkFilterExcludeAction
 
 struct NetworkPacketCaptureSettings
 {
@@ -33,7 +54,7 @@ struct NetworkFilterBlockerSettings
 // An address or a network.
 struct NetworkAddressInfo
 {
-    // Address family: 0 IPv4, 1 IPv6.
+    // Address family, a NetworkAddressType.
     uint8_t type = 0;
     // In network order: 4 bytes for IPv4, 16 for IPv6.
     pyx::types::vector_t<uint8_t> bytes;
@@ -47,7 +68,8 @@ struct NetworkAddressInfo
 struct NetworkFilterExcludeItem
 {
     NetworkAddressInfo addressMask;
-    // What happens to traffic that matches the entry.
+    // What happens to traffic that matches the entry, a
+    // NetworkFilterExcludeAction.
     uint32_t action = 0;
     pyx::types::string16_t comment;
 };
@@ -65,16 +87,46 @@ struct NetworkFilterSettings
 
 namespace attack_blocker {
 
+namespace Action {
+enum Enum : uint32_t
+{
+    Recommended = 0,
+    Allow = 1,
+    BlockConnection = 2,
+    BlockConnectionAndSender = 3,
+};
+} // namespace Action
+
 struct AttackBlockerSettings
 {
     bool enabled = false;
-    // Reaction to a detected attack, 0 to 3.
+    // Reaction to a detected attack, an Action.
     uint32_t action = 0;
 };
 
 } // namespace attack_blocker
 
 namespace activity_scanner {
+
+namespace Action {
+enum Enum : uint32_t
+{
+    Recommended = 0,
+    Allow = 1,
+    BlockConnection = 2,
+    BlockConnectionAndSender = 3,
+};
+} // namespace Action
+
+// Single bits of "categories".
+namespace DetectCategory {
+enum Enum : uint32_t
+{
+    Other = 1,
+    Adware = 2,
+    Trojan = 4,
+};
+} // namespace DetectCategory
 
 // One detection rule excluded from the scan.
 struct RuleExcludeItem
@@ -88,10 +140,10 @@ struct RuleExcludeItem
 struct ActivityScannerSettings
 {
     bool enabled = false;
-    // Detection categories, a set of bit flags.
+    // Detection categories, a set of DetectCategory bits.
     uint32_t categories = 0;
     pyx::types::vector_t<RuleExcludeItem> rulesToExclude;
-    // Reaction to a detection, 0 to 3.
+    // Reaction to a detection, an Action.
     uint32_t action = 0;
 };
 

@@ -116,7 +116,36 @@ public:
     }
     using StubNmrInfoProvider::BuildNmrPolicySettings;
     using StubNmrInfoProvider::ExtractNmrSwitchSettings;
+    pyx::result_t
+    ExtractNmrSwitchSettings(const vzm::NmrPolicySettings& settings,
+                             vzm::NmrSwitchSettings_5_0& switches,
+                             vzm::nmr_settings_compatibility::Enum& compatibility) override
+    {
+        const pyx::result_t result = ExtractNmrSwitchSettings(settings, switches);
+        if (result >= 0)
+            compatibility = static_cast<vzm::nmr_settings_compatibility::Enum>(this->compatibility);
+        return result;
+    }
+    pyx::result_t GetSupportedAgreements(vzm::AcceptedNmrAgreementsInfo& info) override
+    {
+        info = vzm::AcceptedNmrAgreementsInfo();
+        info.acceptedIn.productName.push_back({"en", currentName});
+        return pyx::sOK;
+    }
+    pyx::result_t GetProductName(const vzm::AcceptedNmrAgreementsInfo& info,
+                                 const std::string& language, std::u16string& name) override
+    {
+        for (const char* wanted : {language.c_str(), "en"})
+            for (const auto& entry : info.acceptedIn.productName)
+                if (entry.lang == wanted) {
+                    name.assign(entry.name.data(), entry.name.size());
+                    return pyx::sOK;
+                }
+        return static_cast<pyx::result_t>(0x8000004Cu);
+    }
     pyx::result_t extractResult = pyx::sOK;
+    int32_t compatibility = 5;
+    pyx::types::string16_t currentName = u"Current agreements";
     int builds = 0;
 };
 

@@ -128,7 +128,7 @@ TEST_F(VmListExportTest, CsvRowsAndTexts)
         ",Protected,Mirrored,NotApplicable,Available,Online,t-1,\"line\nbreak\"\r\n";
     EXPECT_EQ(expected, testsupport::ReadFile(path));
     EXPECT_EQ(1u, Traced(300, "UI\tMappers: Mapping for value 7 is not defined in "
-                              "services::PowerState::Type"));
+                              "framework::ValueMapper<services::PowerState::Type"));
     EXPECT_EQ(1u, Traced(800, "UI\tSaving virtual machine list to file: " + path));
 
     // An empty list writes an empty file.

@@ -46,7 +46,7 @@ TEST(VmAvailabilityTest, TheVmListNamesAreTheSameFunctions)
               &services::AvailabilityFromPowerAndNetworkStatus);
     EXPECT_EQ(&ui::vmlist_detail::ToNetworkConnectionStatus,
               &services::NetworkAvailabilityFromModeAndStatus);
-    EXPECT_EQ(AvailabilityStatus::Online,
+    EXPECT_EQ(NetworkAvailabilityStatus::Online,
               ui::vmlist_detail::ToNetworkConnectionStatus(NetworkProtectionMode::Mirrored,
                                                            NetworkProtectionStatus::Protected));
 }
