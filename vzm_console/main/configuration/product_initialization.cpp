@@ -24,6 +24,7 @@
 #include <od/detail/product_services.h>
 #include <scriptengineservice/script_engine_service.h>
 #include <services/defaultsettingsprovider/defaultsettingsprovider.h>
+#include <services/intaro/iintaroservice.h>
 #include <services/networklist/network_list_helper.h>
 #include <services/serviceregistryhelper/serviceregistry.h>
 #include <settingsaccessor/settings_meta_service.h>
@@ -407,6 +408,9 @@ void ProductInitializationHelper::FreeServices()
     release("FreeScriptEngineService", [] { fs::FreeScriptEngineService(); });
 
     TraceUi(kTraceDetail, "VZMPlugin: Releasing services");
+    // Stops a load still running and lets go of the process-wide service
+    // while the tracer and the registry it uses are still there.
+    release("FreeIntaroService", [] { services::intaro::ReleaseIntaroService(); });
     release("ReleaseProxyService", [] { fs::ReleaseProxyService(); });
     release("FreeAccessor", [] { od::FreeAccessor(); });
     release("FreeNetworkListHelper", [] { services::FreeNetworkListHelper(); });

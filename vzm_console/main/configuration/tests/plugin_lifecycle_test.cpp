@@ -84,6 +84,7 @@ TEST_F(LifecycleTest, StartsAndReleasesTheServicesInOrder)
     ClearSteps();
     DeinitPlugin();
     const std::vector<std::string> teardown = {"FreeScriptEngineService",
+                                               "FreeIntaroService",
                                                "ReleaseProxyService",
                                                "FreeAccessor",
                                                "FreeNetworkListHelper",
