@@ -375,8 +375,17 @@ public:
     ThreadWatchKey() { m_created = ::pthread_key_create(&m_key, &Destroy) == 0; }
     ~ThreadWatchKey()
     {
-        if (m_created)
-            ::pthread_key_delete(m_key);
+        if (!m_created)
+            return;
+        // Deleting the key frees no value: the watch of the thread that lets
+        // the module go (usually the GUI thread) would be lost with it. It is
+        // freed here without telling its contexts, which go with the module.
+        if (auto* watch = static_cast<ThreadWatch*>(::pthread_getspecific(m_key))) {
+            ::pthread_setspecific(m_key, nullptr);
+            watch->contexts.clear();
+            delete watch;
+        }
+        ::pthread_key_delete(m_key);
     }
     ThreadWatchKey(const ThreadWatchKey&) = delete;
     ThreadWatchKey& operator=(const ThreadWatchKey&) = delete;
