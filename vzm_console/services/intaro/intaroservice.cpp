@@ -259,6 +259,12 @@ private:
     // Loaders.
     pyx::objptr_t<IVcGuiFacade> RequireFacade();
     void ThrowIfCancelled();
+    // Throws the facade's failure with "Failed to getInfrastructure list".
+    pyx::types::vector_t<InfrastructureListItem> GetInfrastructureList(IVcGuiFacade* facade);
+    // The NSX infrastructures with their descriptions; `withData` adds each
+    // one's inventory and NSX data. `name` is the calling loader's.
+    pyx::result_t LoadNsxInfrastructures(const char* name, bool withData,
+                                         InfrastructureDataList& out);
     pyx::result_t LoadInfrastructureInfoListImpl(InfrastructureDataList& out);
     pyx::result_t LoadInfrastructureListImpl(InfrastructureDataList& out);
     pyx::result_t LoadInventoryImpl(const std::string& infrastructureId,
@@ -985,31 +991,47 @@ void IntaroService::ThrowIfCancelled()
             << "Failed to get inventory (cancelled).";
 }
 
-pyx::result_t IntaroService::LoadInfrastructureInfoListImpl(InfrastructureDataList& out)
+pyx::types::vector_t<InfrastructureListItem>
+IntaroService::GetInfrastructureList(IVcGuiFacade* facade)
 {
-    TraceEntry("LoadInfrastructureInfoListImpl");
+    pyx::types::vector_t<InfrastructureListItem> items;
+    const pyx::result_t result = facade->GetInfrastructureList(items);
+    if (PYX_FAILED(result))
+        throw pyx::CheckResultFailedException(kSource, __LINE__, result)
+            << "Failed to getInfrastructure list";
+    return items;
+}
+
+pyx::result_t IntaroService::LoadNsxInfrastructures(const char* name, bool withData,
+                                                    InfrastructureDataList& out)
+{
+    TraceEntry(name);
     try {
         const auto facade = RequireFacade();
-        pyx::types::vector_t<InfrastructureListItem> items;
-        pyx::result_t result = facade->GetInfrastructureList(items);
-        if (PYX_FAILED(result))
-            throw pyx::CheckResultFailedException(kSource, __LINE__, result)
-                << "Failed to getInfrastructure list";
+        const auto items = GetInfrastructureList(facade.get());
         InfrastructureDataList list;
         list.reserve(items.size());
         for (const InfrastructureListItem& item : items) {
             ThrowIfCancelled();
             InfrastructureInfo info;
-            result = facade->GetInfrastructureInfo(item, info);
+            const pyx::result_t result = facade->GetInfrastructureInfo(item, info);
             if (PYX_FAILED(result))
                 throw pyx::CheckResultFailedException(kSource, __LINE__, result)
                     << "Failed to getInfrastructure info for: " << item.name;
+            if (withData)
+                ThrowIfCancelled();
             InfrastructureData record = MakeInfrastructureData(item, info);
             if (record.protectionPlatformType != 1) {
-                Trace(kTraceDetail, kQualified, "LoadInfrastructureInfoListImpl",
+                Trace(kTraceDetail, kQualified, name,
                       ": Skip processing infrastructure: ", record.address,
                       ", due to protectionPlatformType: ", record.protectionPlatformType);
                 continue;
+            }
+            if (withData) {
+                pyx::objptr_t<vzm::inventory::IInventory> inventory;
+                if (PYX_SUCCEEDED(LoadInventoryImpl(facade.get(), item, info, inventory)))
+                    record.inventory = inventory;
+                LoadNsxData(facade.get(), item, record);
             }
             list.push_back(std::move(record));
         }
@@ -1020,44 +1042,14 @@ pyx::result_t IntaroService::LoadInfrastructureInfoListImpl(InfrastructureDataLi
     }
 }
 
+pyx::result_t IntaroService::LoadInfrastructureInfoListImpl(InfrastructureDataList& out)
+{
+    return LoadNsxInfrastructures("LoadInfrastructureInfoListImpl", false, out);
+}
+
 pyx::result_t IntaroService::LoadInfrastructureListImpl(InfrastructureDataList& out)
 {
-    TraceEntry("LoadInfrastructureListImpl");
-    try {
-        const auto facade = RequireFacade();
-        pyx::types::vector_t<InfrastructureListItem> items;
-        pyx::result_t result = facade->GetInfrastructureList(items);
-        if (PYX_FAILED(result))
-            throw pyx::CheckResultFailedException(kSource, __LINE__, result)
-                << "Failed to getInfrastructure list";
-        InfrastructureDataList list;
-        list.reserve(items.size());
-        for (const InfrastructureListItem& item : items) {
-            ThrowIfCancelled();
-            InfrastructureInfo info;
-            result = facade->GetInfrastructureInfo(item, info);
-            if (PYX_FAILED(result))
-                throw pyx::CheckResultFailedException(kSource, __LINE__, result)
-                    << "Failed to getInfrastructure info for: " << item.name;
-            ThrowIfCancelled();
-            InfrastructureData record = MakeInfrastructureData(item, info);
-            if (record.protectionPlatformType != 1) {
-                Trace(kTraceDetail, kQualified, "LoadInfrastructureListImpl",
-                      ": Skip processing infrastructure: ", record.address,
-                      ", due to protectionPlatformType: ", record.protectionPlatformType);
-                continue;
-            }
-            pyx::objptr_t<vzm::inventory::IInventory> inventory;
-            if (PYX_SUCCEEDED(LoadInventoryImpl(facade.get(), item, info, inventory)))
-                record.inventory = inventory;
-            LoadNsxData(facade.get(), item, record);
-            list.push_back(std::move(record));
-        }
-        out = std::move(list);
-        return pyx::sOK;
-    } catch (...) {
-        return TraceCurrentException("IntaroService: ");
-    }
+    return LoadNsxInfrastructures("LoadInfrastructureListImpl", true, out);
 }
 
 pyx::result_t IntaroService::LoadInventoryImpl(const std::string& infrastructureId,
@@ -1066,11 +1058,8 @@ pyx::result_t IntaroService::LoadInventoryImpl(const std::string& infrastructure
     TraceEntry("LoadInventoryImpl");
     try {
         const auto facade = RequireFacade();
-        pyx::types::vector_t<InfrastructureListItem> items;
-        pyx::result_t result = facade->GetInfrastructureList(items);
-        if (PYX_FAILED(result))
-            throw pyx::CheckResultFailedException(kSource, __LINE__, result)
-                << "Failed to getInfrastructure list";
+        const auto items = GetInfrastructureList(facade.get());
+        pyx::result_t result = pyx::sOK;
         InfrastructureDataList list;
         list.reserve(items.size());
         for (const InfrastructureListItem& item : items) {

@@ -1,5 +1,5 @@
 // What the script functions share: walking the arguments of one call,
-// reading a property specification (a dotted path, or an object and a
+// reading a property reference (a dotted path, or an object and a
 // name), and looking names up from a call's context also after the form's
 // processing run has ended. GUI thread (the engine's).
 #pragma once
@@ -62,7 +62,7 @@ QScriptValue EvaluateInCaller(QScriptContext* context, QScriptEngine* engine,
 void SplitPathToObjectProp(QScriptContext* context, QScriptEngine* engine, const QString& path,
                            QScriptValue& object, QString& property);
 
-// A property specification: a path text, or an object followed by a name.
+// A property reference: a path text, or an object followed by a name.
 // The value form keeps the object as a script value (it may be a
 // meta-object); the object form requires a QObject.
 void ExtractProperty(ArgumentHelper& arguments, QScriptEngine* engine, QScriptValue& object,

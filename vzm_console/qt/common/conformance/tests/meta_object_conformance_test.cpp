@@ -170,7 +170,7 @@ std::string Joined(const std::vector<std::string>& lines)
     return text;
 }
 
-// The spec of a copy: the section's table under the copy's class name.
+// The table of a copy: the section's table under the copy's class name.
 ClassSpec Renamed(const char* className)
 {
     ClassSpec spec = ScanAreaSpec();
