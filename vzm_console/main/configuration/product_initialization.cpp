@@ -12,8 +12,8 @@
 #include <framework/localizer/qt_localizer.h>
 #include <framework/sync_context.h>
 #include <framework/ui/base/iview_manager.h>
+#include <framework/ui/base/iview_model_registry.h>
 #include <framework/ui/base/settings_meta_data.h>
-#include <framework/ui/base/view_model_registry.h>
 #include <framework/ui/qt_installation.h>
 #include <framework/ui/qt_ui_loader.h>
 #include <framework/ui/view_manager.h>
@@ -22,6 +22,7 @@
 #include <inetservice/iproxyservice.h>
 #include <od/accessor.h>
 #include <od/detail/product_services.h>
+#include <qt/viewmodels/view_model_rows.h>
 #include <scriptengineservice/script_engine_service.h>
 #include <services/defaultsettingsprovider/defaultsettingsprovider.h>
 #include <services/intaro/iintaroservice.h>
@@ -289,8 +290,16 @@ void ProductInitializationHelper::CreateGuiServices(std::vector<Release>& starte
         "FreeQtLocaliserWrapper", [] { fs::FreeQtLocaliserWrapper(); });
     start(
         "CreateViewModelRegistry",
-        [this] { m_viewModelRegistry = boost::make_shared<framework::ui::ViewModelRegistry>(); },
-        "ReleaseViewModelRegistry", [this] { m_viewModelRegistry.reset(); });
+        [this] {
+            framework::ui::CreateViewModelRegistry();
+            ui::RegisterPageViewModels();
+            m_viewModelRegistry = framework::ui::GetViewModelRegistry();
+        },
+        "ReleaseViewModelRegistry",
+        [this] {
+            m_viewModelRegistry.reset();
+            framework::ui::ReleaseViewModelRegistry();
+        });
     start(
         "InitViewManager",
         [this] {
@@ -422,7 +431,10 @@ void ProductInitializationHelper::FreeServices()
         fs::FreeViewManager();
         framework::ui::SetViewCreation({});
     });
-    release("ReleaseViewModelRegistry", [this] { m_viewModelRegistry.reset(); });
+    release("ReleaseViewModelRegistry", [this] {
+        m_viewModelRegistry.reset();
+        framework::ui::ReleaseViewModelRegistry();
+    });
     release("FreeDefaultSettingsService", [] { services::FreeDefaultSettingsService(); });
     release("FreeNmrInfoProviderService", [] { services::SetNmrInfoProviderService(nullptr); });
     release("FreeSettingsMetaService", [] { services::FreeSettingsMetaService(); });

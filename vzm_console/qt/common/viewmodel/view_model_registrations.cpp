@@ -13,7 +13,6 @@ boost::shared_ptr<IViewModelRegistry> g_registry;
 void CreateViewModelRegistry()
 {
     g_registry = boost::make_shared<ViewModelRegistry>();
-    ::ui::RegisterViewModelFactories();
 }
 
 boost::shared_ptr<IViewModelRegistry> GetViewModelRegistry()
@@ -31,51 +30,13 @@ void ReleaseViewModelRegistry()
 
 namespace ui {
 
-const ViewModelRow* ViewModelRows()
-{
-    // The pages add their factories here as their view models land.
-    static const ViewModelRow rows[kViewModelRowCount] = {
-        {"IntaroInfrastructureList", nullptr},
-        {"vCenterLoginDlg", nullptr},
-        {"vCenterLoginTenantDlg", nullptr},
-        {"vCenterLogin", nullptr},
-        {"vCenterLoginTenant", nullptr},
-        {"NodesInfo", nullptr},
-        {"ProfileList", nullptr},
-        {"ProfileSettings", nullptr},
-        {"NewProfileName", nullptr},
-        {"ThreatTypes", nullptr},
-        {"ExclusionPath", nullptr},
-        {"SelectProfile", nullptr},
-        {"OdsSettings", nullptr},
-        {"OdsNodesTree", nullptr},
-        {"AvProtectionSettings", nullptr},
-        {"FileExclusionList", nullptr},
-        {"ProtectionPolicy", nullptr},
-        {"BackupSettings", nullptr},
-        {"TargetScanList", nullptr},
-        {"TargetScanItem", nullptr},
-        {"NMRSettings", nullptr},
-        {"SnmpSettings", nullptr},
-        {"NetworkProtectionSettings", nullptr},
-        {"UrlFiltering", nullptr},
-        {"VmStateList", nullptr},
-        {"CertificateValidator", nullptr},
-        {"ScanArea", nullptr},
-        {"SvmProperties", nullptr},
-        {"SvmProperties_BlockedIp", nullptr},
-    };
-    return rows;
-}
-
-void RegisterViewModelFactories()
+void RegisterViewModelFactories(const ViewModelRow* rows, size_t count)
 {
     const boost::shared_ptr<framework::ui::IViewModelRegistry> registry =
         framework::ui::GetViewModelRegistry();
     if (!registry)
         return;
-    const ViewModelRow* rows = ViewModelRows();
-    for (size_t i = 0; i < kViewModelRowCount; ++i)
+    for (size_t i = 0; i < count; ++i)
         if (rows[i].make)
             registry->RegisterFactory(rows[i].id, rows[i].make());
 }

@@ -1,6 +1,8 @@
-// The process-wide view-model registry and its contents: one factory per
-// view-model id, registered in a fixed order at the start of the GUI part.
-// The pointer is set and cleared on the GUI thread only and has no lock.
+// The process-wide view-model registry and how it is filled: one factory
+// per view-model id, registered in a fixed order at the start of the GUI
+// part (the table itself, ui::ViewModelRows, lies with the pages' view
+// models). The pointer is set and cleared on the GUI thread only and has no
+// lock.
 //
 // The factory kit below is what each row's factory is made of: the typed
 // profile cast, the refusal of a missing service, the shared pointer that
@@ -27,7 +29,7 @@ namespace framework {
 namespace ui {
 
 // A new, empty registry becomes the process-wide one (an earlier one is
-// released); then ui::RegisterViewModelFactories fills it.
+// released); ui::RegisterViewModelFactories fills it.
 void CreateViewModelRegistry();
 // A copy of the process-wide pointer; empty before creation and after release.
 boost::shared_ptr<IViewModelRegistry> GetViewModelRegistry();
@@ -48,13 +50,10 @@ struct ViewModelRow
     ViewModelFactoryMaker make;
 };
 
-constexpr size_t kViewModelRowCount = 29;
-// The rows in registration order.
-const ViewModelRow* ViewModelRows();
-
-// Registers every row that has a factory, in table order, with a new
-// factory instance each; without a process-wide registry it does nothing.
-void RegisterViewModelFactories();
+// Registers every row of `rows` that has a factory, in table order, with a
+// new factory instance each; without a process-wide registry it does
+// nothing.
+void RegisterViewModelFactories(const ViewModelRow* rows, size_t count);
 
 namespace factory_kit {
 

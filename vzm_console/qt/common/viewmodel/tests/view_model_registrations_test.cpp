@@ -52,64 +52,24 @@ ParametersOver(const boost::shared_ptr<framework::Profile>& profile)
 TEST(ViewModelRegistrationsTest, TheProcessWideRegistry)
 {
     framework::ui::ReleaseViewModelRegistry();
-    ui::RegisterViewModelFactories(); // no registry: nothing happens
+    const ui::ViewModelRow rows[] = {{"Served", &Factory::Make}, {"Waiting", nullptr}};
+    ui::RegisterViewModelFactories(rows, 2); // no registry: nothing happens
     EXPECT_FALSE(framework::ui::GetViewModelRegistry());
 
     framework::ui::CreateViewModelRegistry();
     const auto first = framework::ui::GetViewModelRegistry();
     ASSERT_TRUE(first);
+    ui::RegisterViewModelFactories(rows, 2);
+    auto profile =
+        boost::make_shared<framework::CProfile<Settings>>(pyx::anydescrptr_holder_t<void>());
+    EXPECT_TRUE(first->CreateViewModel("Served", ParametersOver(profile)))
+        << "a row with a factory is served";
+    EXPECT_FALSE(first->CreateViewModel("Waiting", ParametersOver(profile)));
     EXPECT_EQ(first, framework::ui::GetViewModelRegistry());
     framework::ui::CreateViewModelRegistry();
     EXPECT_NE(first, framework::ui::GetViewModelRegistry()) << "a new registry replaces the old";
     framework::ui::ReleaseViewModelRegistry();
     EXPECT_FALSE(framework::ui::GetViewModelRegistry());
-}
-
-// The ids in registration order; the rows without a factory wait for their
-// pages, and none of them is served meanwhile.
-TEST(ViewModelRegistrationsTest, TheTwentyNineIdsInOrder)
-{
-    const std::vector<std::string> expected = {"IntaroInfrastructureList",
-                                               "vCenterLoginDlg",
-                                               "vCenterLoginTenantDlg",
-                                               "vCenterLogin",
-                                               "vCenterLoginTenant",
-                                               "NodesInfo",
-                                               "ProfileList",
-                                               "ProfileSettings",
-                                               "NewProfileName",
-                                               "ThreatTypes",
-                                               "ExclusionPath",
-                                               "SelectProfile",
-                                               "OdsSettings",
-                                               "OdsNodesTree",
-                                               "AvProtectionSettings",
-                                               "FileExclusionList",
-                                               "ProtectionPolicy",
-                                               "BackupSettings",
-                                               "TargetScanList",
-                                               "TargetScanItem",
-                                               "NMRSettings",
-                                               "SnmpSettings",
-                                               "NetworkProtectionSettings",
-                                               "UrlFiltering",
-                                               "VmStateList",
-                                               "CertificateValidator",
-                                               "ScanArea",
-                                               "SvmProperties",
-                                               "SvmProperties_BlockedIp"};
-    const std::vector<std::string> expectedMissing = expected; // no page has landed yet
-    ASSERT_EQ(ui::kViewModelRowCount, expected.size());
-    framework::ui::CreateViewModelRegistry();
-    const auto registry = framework::ui::GetViewModelRegistry();
-    for (size_t i = 0; i < ui::kViewModelRowCount; ++i) {
-        const ui::ViewModelRow& row = ui::ViewModelRows()[i];
-        EXPECT_EQ(expected[i], row.id);
-        const bool missing = std::find(expectedMissing.begin(), expectedMissing.end(), row.id) !=
-                             expectedMissing.end();
-        EXPECT_EQ(missing, row.make == nullptr) << row.id;
-    }
-    framework::ui::ReleaseViewModelRegistry();
 }
 
 TEST(ViewModelRegistrationsTest, AFailedProfileCastFailsInTheViewModel)

@@ -1,0 +1,58 @@
+#include <qt/viewmodels/view_model_rows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The ids in registration order; the rows without a factory wait for their
+// pages, and none of them is served meanwhile.
+TEST(ViewModelRowsTest, TheTwentyNineIdsInOrder)
+{
+    const std::vector<std::string> expected = {"IntaroInfrastructureList",
+                                               "vCenterLoginDlg",
+                                               "vCenterLoginTenantDlg",
+                                               "vCenterLogin",
+                                               "vCenterLoginTenant",
+                                               "NodesInfo",
+                                               "ProfileList",
+                                               "ProfileSettings",
+                                               "NewProfileName",
+                                               "ThreatTypes",
+                                               "ExclusionPath",
+                                               "SelectProfile",
+                                               "OdsSettings",
+                                               "OdsNodesTree",
+                                               "AvProtectionSettings",
+                                               "FileExclusionList",
+                                               "ProtectionPolicy",
+                                               "BackupSettings",
+                                               "TargetScanList",
+                                               "TargetScanItem",
+                                               "NMRSettings",
+                                               "SnmpSettings",
+                                               "NetworkProtectionSettings",
+                                               "UrlFiltering",
+                                               "VmStateList",
+                                               "CertificateValidator",
+                                               "ScanArea",
+                                               "SvmProperties",
+                                               "SvmProperties_BlockedIp"};
+    const std::vector<std::string> expectedMissing = expected; // no page has landed yet
+    ASSERT_EQ(ui::kViewModelRowCount, expected.size());
+    framework::ui::CreateViewModelRegistry();
+    ui::RegisterPageViewModels();
+    for (size_t i = 0; i < ui::kViewModelRowCount; ++i) {
+        const ui::ViewModelRow& row = ui::ViewModelRows()[i];
+        EXPECT_EQ(expected[i], row.id);
+        const bool missing = std::find(expectedMissing.begin(), expectedMissing.end(), row.id) !=
+                             expectedMissing.end();
+        EXPECT_EQ(missing, row.make == nullptr) << row.id;
+    }
+    framework::ui::ReleaseViewModelRegistry();
+}
+
+} // namespace

@@ -1,0 +1,47 @@
+#include <qt/viewmodels/view_model_rows.h>
+
+namespace ui {
+
+const ViewModelRow* ViewModelRows()
+{
+    // The pages add their factories here as their view models land.
+    static const ViewModelRow rows[kViewModelRowCount] = {
+        {"IntaroInfrastructureList", nullptr},
+        {"vCenterLoginDlg", nullptr},
+        {"vCenterLoginTenantDlg", nullptr},
+        {"vCenterLogin", nullptr},
+        {"vCenterLoginTenant", nullptr},
+        {"NodesInfo", nullptr},
+        {"ProfileList", nullptr},
+        {"ProfileSettings", nullptr},
+        {"NewProfileName", nullptr},
+        {"ThreatTypes", nullptr},
+        {"ExclusionPath", nullptr},
+        {"SelectProfile", nullptr},
+        {"OdsSettings", nullptr},
+        {"OdsNodesTree", nullptr},
+        {"AvProtectionSettings", nullptr},
+        {"FileExclusionList", nullptr},
+        {"ProtectionPolicy", nullptr},
+        {"BackupSettings", nullptr},
+        {"TargetScanList", nullptr},
+        {"TargetScanItem", nullptr},
+        {"NMRSettings", nullptr},
+        {"SnmpSettings", nullptr},
+        {"NetworkProtectionSettings", nullptr},
+        {"UrlFiltering", nullptr},
+        {"VmStateList", nullptr},
+        {"CertificateValidator", nullptr},
+        {"ScanArea", nullptr},
+        {"SvmProperties", nullptr},
+        {"SvmProperties_BlockedIp", nullptr},
+    };
+    return rows;
+}
+
+void RegisterPageViewModels()
+{
+    RegisterViewModelFactories(ViewModelRows(), kViewModelRowCount);
+}
+
+} // namespace ui
