@@ -16,6 +16,7 @@
 #include <framework/ui/base/settings_meta_data.h>
 #include <framework/ui/qt_installation.h>
 #include <framework/ui/qt_ui_loader.h>
+#include <framework/ui/treemodel/tree_list_model.h>
 #include <framework/ui/view_manager.h>
 #include <framework/ui/views/form_view_creation.h>
 #include <help/ihelpservice.h>
@@ -305,6 +306,8 @@ void ProductInitializationHelper::CreateGuiServices(std::vector<Release>& starte
         [this] {
             // The view manager makes its windows as form dialogs.
             framework::ui::SetViewCreation(boost::make_shared<framework::ui::FormViewCreation>());
+            // The view models' lists are tree models of the widgets layer.
+            framework::ui::SetListModelFactory(framework::ui::MakeTreeListModelFactory());
             fs::InitViewManager(m_viewModelRegistry,
                                 Environment()->GetSkinPath() + u"/resources/neutral/decl/main.ini");
         },
@@ -312,6 +315,7 @@ void ProductInitializationHelper::CreateGuiServices(std::vector<Release>& starte
         [] {
             fs::FreeViewManager();
             framework::ui::SetViewCreation({});
+            framework::ui::SetListModelFactory({});
         });
     start(
         "InitHelpService",
@@ -430,6 +434,7 @@ void ProductInitializationHelper::FreeServices()
     release("FreeViewManager", [] {
         fs::FreeViewManager();
         framework::ui::SetViewCreation({});
+        framework::ui::SetListModelFactory({});
     });
     release("ReleaseViewModelRegistry", [this] {
         m_viewModelRegistry.reset();

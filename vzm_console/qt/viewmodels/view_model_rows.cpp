@@ -1,5 +1,7 @@
 #include <qt/viewmodels/view_model_rows.h>
 
+#include <qt/viewmodels/ods/ods_factories.h>
+
 namespace ui {
 
 const ViewModelRow* ViewModelRows()
@@ -18,14 +20,14 @@ const ViewModelRow* ViewModelRows()
         {"ThreatTypes", nullptr},
         {"ExclusionPath", nullptr},
         {"SelectProfile", nullptr},
-        {"OdsSettings", nullptr},
+        {"OdsSettings", MakeOdsViewModelFactory},
         {"OdsNodesTree", nullptr},
         {"AvProtectionSettings", nullptr},
         {"FileExclusionList", nullptr},
         {"ProtectionPolicy", nullptr},
         {"BackupSettings", nullptr},
-        {"TargetScanList", nullptr},
-        {"TargetScanItem", nullptr},
+        {"TargetScanList", MakeTargetScanListViewModelFactory},
+        {"TargetScanItem", MakeTargetScanItemViewModelFactory},
         {"NMRSettings", nullptr},
         {"SnmpSettings", nullptr},
         {"NetworkProtectionSettings", nullptr},

@@ -1,0 +1,273 @@
+#include <qt/viewmodels/ods/ods_view_model.h>
+
+#include <qt/viewmodels/ods/target_scan_list_view_model.h>
+
+#include <framework/ui/base/creation_parameters.h>
+#include <framework/ui/base/qt_trace.h>
+#include <od/detail/product_services.h>
+#include <qt/common/mappers/mapper_tables.h>
+#include <qt/common/profiles/profile_templates.h>
+#include <qt/common/viewmodel/meta_object_support.h>
+
+#include <pyx/contracts.h>
+
+#include <boost/make_shared.hpp>
+
+#include <exception>
+
+namespace ui {
+
+namespace {
+
+using framework::ui::ConnectChecked;
+using framework::ui::SetPropertyValue;
+using framework::ui::detail::TraceUi;
+namespace ps = vzm::profile_store;
+namespace task = vzm::vm_list_scanner_task;
+
+template <class T> boost::shared_ptr<framework::CProfile<T>> SubProfile(const T& value)
+{
+    return boost::make_shared<framework::CProfile<T>>(value, framework::FieldsDescriptionPtr());
+}
+
+// Gives `profile` a copy of `value` when the two differ; true when it did.
+template <class T> bool Refresh(framework::CProfile<T>& profile, const T& value)
+{
+    const pyx::anydescrptr_holder_t<void> holder =
+        framework::detail::MakeDescribedCopy(&value, pyx::SerObjId_Unqualified<T>::eIID);
+    if (!profile.IsDiffer(holder, profile.GetStructure()))
+        return false;
+    profile.SetStructure(holder);
+    return true;
+}
+
+bool IsStorableDuration(int seconds)
+{
+    return seconds >= 0 && static_cast<uint32_t>(seconds) <= task::kMaxWorkDurationSeconds;
+}
+
+} // namespace
+
+OdsViewModel::OdsViewModel(
+    const boost::shared_ptr<framework::ui::CreationParameters>& creationParameters,
+    const boost::shared_ptr<Profile>& profile, QObject* parent)
+    : BaseViewModel(creationParameters, parent), m_profile(CONTRACT_REQUIRE_NOT_NULL(profile)),
+      m_avProfile(SubProfile(m_profile->Get()->avSettings)),
+      m_fileFilterProfile(SubProfile(m_profile->Get()->fileFilter)),
+      m_scanTargetProfile(SubProfile(m_profile->Get()->scanTarget))
+{
+    m_targetScanList = new TargetScanListViewModel(creationParameters, m_scanTargetProfile, this);
+}
+
+OdsViewModel::~OdsViewModel() = default;
+
+int OdsViewModel::GetMaxScanTime()
+{
+    return m_maxScanTime;
+}
+
+bool OdsViewModel::GetMaxScanTimeIsEnabled()
+{
+    return m_maxScanTimeIsEnabled;
+}
+
+void OdsViewModel::SetMaxScanTime(int value)
+{
+    SetPropertyValue(m_maxScanTime, value, [&] { emit MaxScanTimeChanged(); });
+}
+
+void OdsViewModel::SetMaxScanTimeIsEnabled(bool value)
+{
+    SetPropertyValue(m_maxScanTimeIsEnabled, value, [&] { emit MaxScanTimeIsEnabledChanged(); });
+}
+
+bool OdsViewModel::GetIsTargetedScan()
+{
+    return m_isTargetedScan;
+}
+
+void OdsViewModel::SetIsTargetedScan(bool value)
+{
+    SetPropertyValue(m_isTargetedScan, value, [&] { emit IsTargetedScanChanged(value); });
+}
+
+bool OdsViewModel::GetIsDetachebleScan()
+{
+    return m_isDetachebleScan;
+}
+
+void OdsViewModel::SetIsDetachebleScan(bool value)
+{
+    SetPropertyValue(m_isDetachebleScan, value, [&] { emit IsDetachebleScanChanged(value); });
+}
+
+bool OdsViewModel::GetScanOfflineVms()
+{
+    return m_scanOfflineVms;
+}
+
+void OdsViewModel::SetScanOfflineVms(bool value)
+{
+    SetPropertyValue(m_scanOfflineVms, value, [&] { emit ScanOfflineVmsChanged(value); });
+}
+
+bool OdsViewModel::GetScanVmTemplates()
+{
+    return m_scanVmTemplates;
+}
+
+void OdsViewModel::SetScanVmTemplates(bool value)
+{
+    SetPropertyValue(m_scanVmTemplates, value, [&] { emit ScanVmTemplatesChanged(value); });
+}
+
+framework::ui::BaseViewModel* OdsViewModel::GetAvProtectionSettings()
+{
+    return m_avSettings.data();
+}
+
+framework::ui::BaseViewModel* OdsViewModel::GetFileExclisionsListSettings()
+{
+    return m_fileExclusions.data();
+}
+
+framework::ui::BaseViewModel* OdsViewModel::GetTargetScanListSettings()
+{
+    return m_targetScanList.data();
+}
+
+void OdsViewModel::RefreshAvSettings(const ps::AvProtectionSettings& settings)
+{
+    if (!Refresh(*m_avProfile, settings))
+        return;
+    if (m_avSettings)
+        m_avSettings->OnUpdateData();
+    emit AvProtectionSettingsChanged();
+}
+
+void OdsViewModel::Load()
+{
+    const Settings& settings = *m_profile->Get();
+    RefreshAvSettings(settings.avSettings);
+    if (Refresh(*m_fileFilterProfile, settings.fileFilter)) {
+        if (m_fileExclusions)
+            m_fileExclusions->OnUpdateData();
+        emit FileExclisionsListChanged();
+    }
+    if (Refresh(*m_scanTargetProfile, settings.scanTarget)) {
+        if (m_targetScanList)
+            m_targetScanList->OnUpdateData();
+        emit TargetScanListChanged();
+    }
+    SetIsTargetedScan(settings.isTargetedScan);
+    SetIsDetachebleScan(settings.isDetachebleScan);
+    SetScanOfflineVms(settings.scanOfflineVms);
+    SetScanVmTemplates(settings.scanVmTemplates);
+    // At most kMaxWorkDurationSeconds, which an int holds.
+    SetMaxScanTime(static_cast<int>(task::GetWorkDurationSeconds(settings)));
+    SetMaxScanTimeIsEnabled(settings.stoppingType == 1);
+    m_storedMaxScanTimeIsEnabled = m_maxScanTimeIsEnabled;
+}
+
+void OdsViewModel::OnInitDataImpl()
+{
+    Load();
+}
+
+void OdsViewModel::OnUpdateDataImpl()
+{
+    Load();
+}
+
+void OdsViewModel::OnSyncDataImpl()
+{
+    Settings& settings = *m_profile->Get();
+    settings.isTargetedScan = m_isTargetedScan;
+    settings.isDetachebleScan = m_isDetachebleScan;
+    settings.scanOfflineVms = m_scanOfflineVms;
+    settings.scanVmTemplates = m_scanVmTemplates;
+    // A duration that 32 bits of milliseconds cannot carry (or a negative
+    // one) makes the page invalid; the stored one stays.
+    if (!IsStorableDuration(m_maxScanTime) ||
+        task::SetWorkDurationSeconds(settings, static_cast<uint32_t>(m_maxScanTime)) < 0)
+        TraceUi(500, "OdsViewModel: maximum scan time out of range, kept the stored one: ",
+                m_maxScanTime);
+    if (m_maxScanTimeIsEnabled != m_storedMaxScanTimeIsEnabled) {
+        settings.stoppingType = m_maxScanTimeIsEnabled ? 1 : 0;
+        m_storedMaxScanTimeIsEnabled = m_maxScanTimeIsEnabled;
+    }
+    settings.avSettings = *m_avProfile->Get();
+    settings.fileFilter = *m_fileFilterProfile->Get();
+    settings.scanTarget = *m_scanTargetProfile->Get();
+}
+
+void OdsViewModel::OnInitConnectionsImpl()
+{
+    if (m_avSettings)
+        ConnectChecked(m_avSettings, SIGNAL(ScanLevelChanged(AvScanLevelType::Type)), this,
+                       SLOT(OnScanLevelChanged(AvScanLevelType::Type)));
+    for (const char* signal :
+         {SIGNAL(MaxScanTimeChanged()), SIGNAL(MaxScanTimeIsEnabledChanged()),
+          SIGNAL(IsTargetedScanChanged(bool)), SIGNAL(IsDetachebleScanChanged(bool)),
+          SIGNAL(ScanOfflineVmsChanged(bool)), SIGNAL(ScanVmTemplatesChanged(bool)),
+          SIGNAL(AvProtectionSettingsChanged())})
+        ConnectChecked(this, signal, this, SIGNAL(DataIsChanged()));
+    ConnectChecked(this, SIGNAL(ValidateInputData()), this, SLOT(UpdateDataValidity()));
+}
+
+void OdsViewModel::UpdateDataValidity()
+{
+    const bool targetsMissing =
+        m_isTargetedScan && m_targetScanList && m_targetScanList->GetTargetScanListCount() == 0;
+    SetIsDataValid(!targetsMissing && IsStorableDuration(m_maxScanTime));
+}
+
+void OdsViewModel::OnEditScanSettings()
+{
+    if (!m_avSettings)
+        return;
+    try {
+        m_avSettings->OnSyncData();
+        const auto clone = framework::CloneProfile<ps::AvProtectionSettings>(m_avProfile);
+        const auto parameters = framework::MakeCreationParameters<ps::AvProtectionSettings>(clone);
+        parameters->SetProperty(QStringLiteral("IsReadOnly"), GetIsReadOnly());
+        if (DoModalDialog(QStringLiteral("AvScanSettings"), parameters) !=
+            framework::ui::DialogResult::Accepted)
+            return;
+        if (!framework::UpdateProfile<ps::AvProtectionSettings>(clone, m_avProfile))
+            return;
+        m_avSettings->OnUpdateData();
+        emit AvProtectionSettingsChanged();
+        m_avSettings->setProperty("ScanLevel", static_cast<int>(AvScanLevelType::Custom));
+    } catch (const std::exception& error) {
+        TraceUi(300, error.what());
+    }
+}
+
+void OdsViewModel::OnSetDefaultScanSettings()
+{
+    if (!m_avSettings)
+        return;
+    const auto service = services::GetDefaultSettingsService();
+    CONTRACT_INVARIANT_NOT_NULL(service);
+    const AvScanLevelType::Type level =
+        framework::mappers::ToUiAvScanLevel(service->GetScannerRecommendedScanLevel());
+    m_avSettings->setProperty("ScanLevel", static_cast<int>(level));
+}
+
+void OdsViewModel::OnScanLevelChanged(AvScanLevelType::Type scanLevel)
+{
+    if (scanLevel == AvScanLevelType::Custom)
+        return;
+    if (m_avSettings)
+        m_avSettings->OnSyncData();
+    ps::AvProtectionSettings settings = *m_avProfile->Get();
+    const auto service = services::GetDefaultSettingsService();
+    CONTRACT_INVARIANT_NOT_NULL(service);
+    // A refused level leaves the copy as it was, and so the settings.
+    service->GetScannerProtectionSettingsForLevel(
+        settings, framework::mappers::FromUiAvScanLevel(scanLevel).get());
+    RefreshAvSettings(settings);
+}
+
+} // namespace ui
