@@ -1,0 +1,212 @@
+// The on-demand scan task's pages in the console host with the real
+// plug-in: the scan settings page of the task wizard takes a duration and
+// two targets (a folder and a network file, through the target dialog and
+// its warning), the wizard's Finish writes them into the task file, and
+// every window of the task's pages opens in English and Russian and leaves
+// a screenshot in the test's folder.
+#include <console_host/host.h>
+#include <console_host/sheet.h>
+
+#include <testsupport/temp_env.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using console_host::Host;
+using console_host::Sheet;
+using VDPlugin::IVDConfigurator;
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "console_host_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+template <class W> W* Find(QWidget& root, const char* name)
+{
+    W* widget = root.findChild<W*>(QString::fromLatin1(name));
+    EXPECT_NE(nullptr, widget) << name;
+    return widget;
+}
+
+// Runs `answer` on the next modal window as soon as it is open; the
+// window is the caller's to close.
+void WhenModal(std::function<void(QWidget&)> answer)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        answer(*modal);
+    });
+    timer->start();
+}
+
+class OdsPagesTest : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        App();
+        m_hostFolder = m_temp / "host";
+        // VZM_TEST_SCREENSHOTS keeps the screenshots for a look by hand.
+        const char* kept = std::getenv("VZM_TEST_SCREENSHOTS");
+        m_shots = kept != nullptr ? std::string(kept) : m_temp / "screenshots";
+        mkdir(m_hostFolder.c_str(), 0700);
+        mkdir(m_shots.c_str(), 0700);
+    }
+
+    console_host::HostOptions Options() const
+    {
+        console_host::HostOptions options;
+        options.pluginFolder = VZM_PLUGIN_DIR;
+        options.hostFolder = m_hostFolder;
+        options.language = GetParam();
+        return options;
+    }
+
+    void Shoot(QWidget& widget, const std::string& name)
+    {
+        const std::string path = m_shots + "/" + GetParam() + "-" + name + ".png";
+        EXPECT_TRUE(widget.grab().save(QString::fromStdString(path))) << path;
+    }
+
+    // Selects the page of `windowId` in the wizard by Next.
+    static bool Reach(Sheet& sheet, const std::string& windowId)
+    {
+        for (int step = 0; step < 4; ++step) {
+            if (sheet.WindowId(sheet.Current()) == windowId)
+                return true;
+            if (!sheet.Next())
+                return false;
+        }
+        return sheet.WindowId(sheet.Current()) == windowId;
+    }
+
+    testsupport::TempFolder m_temp;
+    std::string m_hostFolder;
+    std::string m_shots;
+};
+
+TEST_P(OdsPagesTest, WizardSetsDurationAndTargetsAndFinishWritesThem)
+{
+    Host host(Options());
+    ASSERT_EQ(console_host::kExitOk, host.Start()) << host.GetReport().Text();
+    console_host::ObjectFiles files;
+    files.task = m_hostFolder + "/task.params";
+    ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+    ASSERT_EQ(console_host::kExitOk, host.ApplyDefaults(0, "VmListScannerTaskType"))
+        << host.GetReport().Text();
+    ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+    ASSERT_EQ(console_host::kExitOk,
+              host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR, IVDConfigurator::WIZARD_PAGES,
+                             "VmListScannerTaskType"))
+        << host.GetReport().Text();
+    Sheet& sheet = *host.CurrentSheet();
+    sheet.show();
+    ASSERT_TRUE(Reach(sheet, "OdsCheckAndPerformanceWizard")) << host.GetReport().Text();
+    sheet.WaitIdle(2000);
+    Shoot(sheet, "OdsCheckAndPerformanceWizard");
+
+    auto* limit = Find<QCheckBox>(sheet, "maxScanTimeCheck");
+    auto* duration = Find<QSpinBox>(sheet, "maxScanTimeSpin");
+    auto* targeted = Find<QCheckBox>(sheet, "targetedCheck");
+    auto* add = Find<QPushButton>(sheet, "addTargetButton");
+    ASSERT_TRUE(limit && duration && targeted && add);
+    if (!limit->isChecked())
+        limit->click();
+    ASSERT_TRUE(duration->isEnabled());
+    duration->setValue(5400);
+    if (!targeted->isChecked())
+        targeted->click();
+
+    // A folder through the target dialog.
+    bool answered = false;
+    WhenModal([&](QWidget& dialog) {
+        Shoot(dialog, "TargetScanItem");
+        auto* folder = dialog.findChild<QAbstractButton*>(QStringLiteral("targetTypeFolder"));
+        auto* path = dialog.findChild<QLineEdit*>(QStringLiteral("pathEdit"));
+        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
+        ASSERT_TRUE(folder && path && ok);
+        folder->click();
+        path->setText(QStringLiteral("C:\\Data"));
+        EXPECT_TRUE(ok->isEnabled());
+        answered = true;
+        ok->click();
+    });
+    ASSERT_TRUE(add->isEnabled());
+    add->click();
+    EXPECT_TRUE(answered);
+
+    // A network file: the warning is answered Yes.
+    bool warned = false;
+    WhenModal([&](QWidget& dialog) {
+        auto* path = dialog.findChild<QLineEdit*>(QStringLiteral("pathEdit"));
+        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
+        ASSERT_TRUE(path && ok);
+        path->setText(QStringLiteral("\\\\files\\share\\report.doc"));
+        WhenModal([&](QWidget& warning) {
+            Shoot(warning, "TargetScanNetworkPathSelectedWarning");
+            auto* yes = warning.findChild<QPushButton*>(QStringLiteral("yesButton"));
+            ASSERT_NE(nullptr, yes);
+            warned = true;
+            yes->click();
+        });
+        ok->click();
+    });
+    add->click();
+    EXPECT_TRUE(warned);
+    auto* list = Find<QTreeView>(sheet, "targetList");
+    ASSERT_NE(nullptr, list);
+    EXPECT_EQ(2, list->model()->rowCount());
+    Shoot(sheet, "OdsCheckAndPerformanceWizard-targets");
+
+    ASSERT_TRUE(Reach(sheet, "OdsExclusionsWizard")) << host.GetReport().Text();
+    sheet.WaitIdle(2000);
+    Shoot(sheet, "OdsExclusionsWizard");
+    ASSERT_TRUE(sheet.Finish()) << host.GetReport().Text();
+
+    const std::string written = testsupport::ReadFile(files.task);
+    EXPECT_NE(std::string::npos, written.find("\"workDuration\": int 5400000")) << written;
+    EXPECT_NE(std::string::npos, written.find("\"stoppingType\": int 1")) << written;
+    EXPECT_NE(std::string::npos, written.find("\"isTargetedScan\": bool true")) << written;
+    // The folder, then the network file, in the order they were added.
+    const size_t folder =
+        written.find("\"targetType\": int 1\n            \"targetName\": string \"C:\\\\Data\"");
+    const size_t file = written.find("\"targetType\": int 0\n            \"targetName\": string "
+                                     "\"\\\\\\\\files\\\\share\\\\report.doc\"");
+    EXPECT_NE(std::string::npos, folder) << written;
+    EXPECT_NE(std::string::npos, file) << written;
+    EXPECT_LT(folder, file);
+    // The pages go before the plug-in stops: their profiles' structures are
+    // described by the plug-in's schema modules.
+    host.CloseSheet();
+    EXPECT_EQ(console_host::kExitOk, host.Stop(false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, OdsPagesTest, ::testing::Values("en", "ru"));
+
+} // namespace
