@@ -3,10 +3,12 @@
 // flows through the dialog, the button states and the remove guard.
 #include "ods_test_support.h"
 
+#include <qt/viewmodels/ods/ods_factories.h>
 #include <qt/viewmodels/ods/target_scan_item_view_model.h>
 #include <qt/viewmodels/ods/target_scan_list_view_model.h>
 
 #include <framework/ui/base/creation_parameters.h>
+#include <vzm_external_schema/structures.h>
 
 #include <QSignalSpy>
 
@@ -279,6 +281,39 @@ TEST_F(TargetScanTest, ButtonStatesAndTheRemoveGuard)
     readOnly->AddTargetScanItems();
     EXPECT_EQ(2, readOnly->GetTargetScanListCount());
     EXPECT_TRUE(fixture.opened.empty());
+}
+
+} // namespace
+
+namespace {
+
+// The three rows' factories make their view models from the creation
+// parameters, and refuse a profile of another type.
+TEST_F(TargetScanTest, FactoriesTakeTheirProfileTypes)
+{
+    namespace task = vzm::vm_list_scanner_task;
+    boost::shared_ptr<QObject> made;
+    auto targets = boost::make_shared<TargetScanListViewModel::Profile>(
+        ps::ScanTarget(), framework::FieldsDescriptionPtr());
+    ui::MakeTargetScanListViewModelFactory()->Create(
+        made, boost::make_shared<framework::ui::CreationParameters>(targets));
+    EXPECT_NE(nullptr, qobject_cast<TargetScanListViewModel*>(made.get()));
+
+    auto settings = boost::make_shared<framework::CProfile<task::VmListScannerTaskSettings>>(
+        task::VmListScannerTaskSettings(), framework::FieldsDescriptionPtr());
+    ui::MakeOdsViewModelFactory()->Create(
+        made, boost::make_shared<framework::ui::CreationParameters>(settings));
+    EXPECT_STREQ("ui::OdsViewModel", made->metaObject()->className());
+
+    ui::MakeTargetScanItemViewModelFactory()->Create(
+        made, boost::make_shared<framework::ui::CreationParameters>());
+    EXPECT_NE(nullptr, qobject_cast<TargetScanItemViewModel*>(made.get()));
+
+    // The task's settings are not a list of targets, nor the reverse.
+    EXPECT_ANY_THROW(ui::MakeTargetScanListViewModelFactory()->Create(
+        made, boost::make_shared<framework::ui::CreationParameters>(settings)));
+    EXPECT_ANY_THROW(ui::MakeOdsViewModelFactory()->Create(
+        made, boost::make_shared<framework::ui::CreationParameters>(targets)));
 }
 
 } // namespace
