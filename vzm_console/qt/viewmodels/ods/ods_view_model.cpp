@@ -11,6 +11,8 @@
 
 #include <pyx/contracts.h>
 
+#include <QScopedValueRollback>
+
 #include <boost/make_shared.hpp>
 
 #include <exception>
@@ -136,12 +138,20 @@ framework::ui::BaseViewModel* OdsViewModel::GetTargetScanListSettings()
     return m_targetScanList.data();
 }
 
+void OdsViewModel::ReloadAvSettings()
+{
+    if (!m_avSettings)
+        return;
+    // The level the child reloads is the stored one: no preset applies.
+    const QScopedValueRollback<bool> reloading(m_reloadingAvSettings, true);
+    m_avSettings->OnUpdateData();
+}
+
 void OdsViewModel::RefreshAvSettings(const ps::AvProtectionSettings& settings)
 {
     if (!Refresh(*m_avProfile, settings))
         return;
-    if (m_avSettings)
-        m_avSettings->OnUpdateData();
+    ReloadAvSettings();
     emit AvProtectionSettingsChanged();
 }
 
@@ -236,7 +246,7 @@ void OdsViewModel::OnEditScanSettings()
             return;
         if (!framework::UpdateProfile<ps::AvProtectionSettings>(clone, m_avProfile))
             return;
-        m_avSettings->OnUpdateData();
+        ReloadAvSettings();
         emit AvProtectionSettingsChanged();
         m_avSettings->setProperty("ScanLevel", static_cast<int>(AvScanLevelType::Custom));
     } catch (const std::exception& error) {
@@ -257,7 +267,7 @@ void OdsViewModel::OnSetDefaultScanSettings()
 
 void OdsViewModel::OnScanLevelChanged(AvScanLevelType::Type scanLevel)
 {
-    if (scanLevel == AvScanLevelType::Custom)
+    if (scanLevel == AvScanLevelType::Custom || m_reloadingAvSettings)
         return;
     if (m_avSettings)
         m_avSettings->OnSyncData();

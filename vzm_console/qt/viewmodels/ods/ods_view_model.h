@@ -82,7 +82,8 @@ public slots:
     void OnEditScanSettings();
     // Gives the anti-malware child the scanner's recommended level.
     void OnSetDefaultScanSettings();
-    // Applies the scanner preset of `scanLevel` (nothing for Custom).
+    // Applies the scanner preset of `scanLevel` (nothing for Custom, nor
+    // for the level that a reload of the child brings).
     void OnScanLevelChanged(AvScanLevelType::Type scanLevel);
     void UpdateDataValidity();
 
@@ -95,6 +96,7 @@ protected:
 private:
     void Load();
     void RefreshAvSettings(const vzm::profile_store::AvProtectionSettings& settings);
+    void ReloadAvSettings();
 
     int m_maxScanTime = 0;
     bool m_maxScanTimeIsEnabled = false;
@@ -105,6 +107,8 @@ private:
     // MaxScanTimeIsEnabled as last read from or written to the task: a
     // stopping type the page cannot show is kept until the switch changes.
     bool m_storedMaxScanTimeIsEnabled = false;
+    // Set while the anti-malware child reloads its profile.
+    bool m_reloadingAvSettings = false;
 
     boost::shared_ptr<Profile> m_profile;
     boost::shared_ptr<framework::CProfile<vzm::profile_store::AvProtectionSettings>> m_avProfile;
