@@ -142,6 +142,9 @@ TEST_P(OdsPagesTest, WizardSetsDurationAndTargetsAndFinishWritesThem)
     duration->setValue(5400);
     if (!targeted->isChecked())
         targeted->click();
+    // A targeted scan without a target is refused.
+    EXPECT_FALSE(sheet.Next());
+    EXPECT_EQ("OdsCheckAndPerformanceWizard", sheet.WindowId(sheet.Current()));
 
     // A folder through the target dialog.
     bool answered = false;
