@@ -14,6 +14,7 @@
 #include <framework/ui/base/iview_manager.h>
 #include <framework/ui/base/iview_model_registry.h>
 #include <framework/ui/base/settings_meta_data.h>
+#include <framework/ui/desktop_services_qt.h>
 #include <framework/ui/qt_installation.h>
 #include <framework/ui/qt_ui_loader.h>
 #include <framework/ui/treemodel/tree_list_model.h>
@@ -309,6 +310,9 @@ void ProductInitializationHelper::CreateGuiServices(std::vector<Release>& starte
             framework::ui::SetViewCreation(boost::make_shared<framework::ui::FormViewCreation>());
             // The view models' lists are tree models of the widgets layer.
             framework::ui::SetListModelFactory(framework::ui::MakeTreeListModelFactory());
+            // The pages' file choosers (exports and imports).
+            framework::ui::SetDesktopServices(
+                boost::make_shared<framework::ui::QtDesktopServices>());
             fs::InitViewManager(m_viewModelRegistry,
                                 Environment()->GetSkinPath() + u"/resources/neutral/decl/main.ini");
         },
@@ -317,6 +321,7 @@ void ProductInitializationHelper::CreateGuiServices(std::vector<Release>& starte
             fs::FreeViewManager();
             framework::ui::SetViewCreation({});
             framework::ui::SetListModelFactory({});
+            framework::ui::SetDesktopServices({});
         });
     start(
         "InitHelpService",
@@ -438,6 +443,7 @@ void ProductInitializationHelper::FreeServices()
         fs::FreeViewManager();
         framework::ui::SetViewCreation({});
         framework::ui::SetListModelFactory({});
+        framework::ui::SetDesktopServices({});
     });
     release("ReleaseViewModelRegistry", [this] {
         m_viewModelRegistry.reset();
