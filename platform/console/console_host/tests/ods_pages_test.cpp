@@ -210,6 +210,63 @@ TEST_P(OdsPagesTest, WizardSetsDurationAndTargetsAndFinishWritesThem)
     EXPECT_EQ(console_host::kExitOk, host.Stop(false));
 }
 
+// The property sheet of a task: a change on the scan settings page is
+// applied; in read-only mode the target list offers no button.
+TEST_P(OdsPagesTest, PropertySheetAppliesAndReadOnlyOffersNoTargetButtons)
+{
+    for (const bool readOnly : {false, true}) {
+        console_host::HostOptions options = Options();
+        options.readOnly = readOnly;
+        Host host(options);
+        ASSERT_EQ(console_host::kExitOk, host.Start()) << host.GetReport().Text();
+        console_host::ObjectFiles files;
+        files.task = m_hostFolder + "/task-all.params";
+        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+        ASSERT_EQ(console_host::kExitOk, host.ApplyDefaults(0, "VmAllScannerTaskType"));
+        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+        ASSERT_EQ(console_host::kExitOk,
+                  host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR,
+                                 IVDConfigurator::PROPERTY_PAGES, "VmAllScannerTaskType"))
+            << host.GetReport().Text();
+        Sheet& sheet = *host.CurrentSheet();
+        sheet.show();
+        long settingsPage = -1;
+        long exclusionsPage = -1;
+        for (long index = 0; index < sheet.PageCount(); ++index) {
+            sheet.Select(index);
+            if (sheet.WindowId(index) == "OdsCheckAndPerformance")
+                settingsPage = index;
+            if (sheet.WindowId(index) == "OdsExclusions")
+                exclusionsPage = index;
+        }
+        ASSERT_LE(0, settingsPage) << host.GetReport().Text();
+        ASSERT_LE(0, exclusionsPage) << host.GetReport().Text();
+        ASSERT_TRUE(sheet.Select(exclusionsPage));
+        sheet.WaitIdle(2000);
+        if (!readOnly)
+            Shoot(sheet, "OdsExclusions");
+        ASSERT_TRUE(sheet.Select(settingsPage));
+        sheet.WaitIdle(2000);
+        auto* offline = Find<QCheckBox>(sheet, "offlineVmsCheck");
+        auto* targeted = Find<QCheckBox>(sheet, "targetedCheck");
+        auto* add = Find<QPushButton>(sheet, "addTargetButton");
+        ASSERT_TRUE(offline && targeted && add);
+        if (readOnly) {
+            Shoot(sheet, "OdsCheckAndPerformance-readonly");
+            EXPECT_FALSE(add->isEnabled());
+        } else {
+            Shoot(sheet, "OdsCheckAndPerformance");
+            EXPECT_FALSE(offline->isChecked());
+            offline->click();
+            ASSERT_TRUE(sheet.Apply()) << host.GetReport().Text();
+            const std::string written = testsupport::ReadFile(files.task);
+            EXPECT_NE(std::string::npos, written.find("\"scanOfflineVms\": bool true")) << written;
+        }
+        host.CloseSheet();
+        EXPECT_EQ(console_host::kExitOk, host.Stop(false));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, OdsPagesTest, ::testing::Values("en", "ru"));
 
 } // namespace
