@@ -43,8 +43,11 @@ public:
                     makeDialog ? makeDialog(windowId, parameters) : boost::make_shared<QObject>();
                 auto view = boost::make_shared<uitest::FakeView>(model, parent);
                 QObject* dialog = model.get();
-                view->onModal = [this, view, dialog] {
-                    view->modalResult = answer ? answer(*dialog) : 0;
+                // The view owns its hook: a raw pointer, or the two keep
+                // each other alive.
+                uitest::FakeView* raw = view.get();
+                view->onModal = [this, raw, dialog] {
+                    raw->modalResult = answer ? answer(*dialog) : 0;
                 };
                 return view;
             };
