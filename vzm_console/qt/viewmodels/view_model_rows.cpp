@@ -1,5 +1,8 @@
 #include <qt/viewmodels/view_model_rows.h>
 
+#include <qt/viewmodels/exclusions/exclusion_path_view_model.h>
+#include <qt/viewmodels/exclusions/file_exclusion_list_view_model.h>
+
 namespace ui {
 
 const ViewModelRow* ViewModelRows()
@@ -16,12 +19,12 @@ const ViewModelRow* ViewModelRows()
         {"ProfileSettings", nullptr},
         {"NewProfileName", nullptr},
         {"ThreatTypes", nullptr},
-        {"ExclusionPath", nullptr},
+        {"ExclusionPath", &ExclusionPathViewModelFactory::Make},
         {"SelectProfile", nullptr},
         {"OdsSettings", nullptr},
         {"OdsNodesTree", nullptr},
         {"AvProtectionSettings", nullptr},
-        {"FileExclusionList", nullptr},
+        {"FileExclusionList", &FileExclusionListViewModelFactory::Make},
         {"ProtectionPolicy", nullptr},
         {"BackupSettings", nullptr},
         {"TargetScanList", nullptr},

@@ -41,7 +41,10 @@ TEST(ViewModelRowsTest, TheTwentyNineIdsInOrder)
                                                "ScanArea",
                                                "SvmProperties",
                                                "SvmProperties_BlockedIp"};
-    const std::vector<std::string> expectedMissing = expected; // no page has landed yet
+    std::vector<std::string> expectedMissing = expected;
+    // The pages that have landed.
+    for (const char* landed : {"ExclusionPath", "FileExclusionList"})
+        expectedMissing.erase(std::find(expectedMissing.begin(), expectedMissing.end(), landed));
     ASSERT_EQ(ui::kViewModelRowCount, expected.size());
     framework::ui::CreateViewModelRegistry();
     ui::RegisterPageViewModels();
