@@ -75,7 +75,7 @@ void CheckImportedExclusions(vzm::profile_store::FileFilterProfile& imported)
 
 bool MergeImportedExclusions(const vzm::profile_store::FileFilterProfile& imported,
                              vzm::profile_store::FileFilterProfile& result,
-                             const OverwriteQuestion& ask)
+                             const OverwriteQuestion& ask, OverwrittenFlags& overwritten)
 {
     // Room for every imported entry first: the views below point into the
     // entries' texts, which must not move while the lists grow.
@@ -113,8 +113,10 @@ bool MergeImportedExclusions(const vzm::profile_store::FileFilterProfile& import
         if (!doNotNotify &&
             !ask(framework::utils::PyxStringToQString(folder.path), doOverwrite, doNotNotify))
             return false;
-        if (doOverwrite)
+        if (doOverwrite) {
+            overwritten.emplace_back(found->second, listed.isRecursive);
             listed.isRecursive = folder.isRecursive;
+        }
     }
     return true;
 }

@@ -7,7 +7,10 @@
 
 #include <QtCore/QString>
 
+#include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace ui {
 namespace detail {
@@ -29,9 +32,14 @@ using OverwriteQuestion =
 // then decides the following conflicts) says to overwrite. Paths and masks
 // compare exactly; the first listed entry of a path is the one compared.
 // False when a question was not answered; `result` is then partly merged.
+// Every flag it overwrites is recorded in `overwritten` (index into
+// result.paths, previous flag) in order, so that a caller can take the
+// merge back: reverting the records in reverse order and cutting both lists
+// to their former sizes gives `result` as it was.
+using OverwrittenFlags = std::vector<std::pair<uint32_t, bool>>;
 bool MergeImportedExclusions(const vzm::profile_store::FileFilterProfile& imported,
                              vzm::profile_store::FileFilterProfile& result,
-                             const OverwriteQuestion& ask);
+                             const OverwriteQuestion& ask, OverwrittenFlags& overwritten);
 
 // Both flags, the extensions, the folders with their flags and the masks,
 // in order.

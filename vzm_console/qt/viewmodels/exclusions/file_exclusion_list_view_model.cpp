@@ -59,6 +59,33 @@ QString FileExtension(const QString& path)
     return dot > separator ? path.mid(dot + 1) : QString();
 }
 
+// Takes a merge into `settings` back when it goes out of scope.
+struct MergeUndo
+{
+    explicit MergeUndo(FileExclusionListViewModel::Settings& merged)
+        : settings(merged), paths(merged.paths.size()), masks(merged.excludeMasks.size())
+    {
+    }
+    MergeUndo(const MergeUndo&) = delete;
+    MergeUndo& operator=(const MergeUndo&) = delete;
+    ~MergeUndo()
+    {
+        for (auto it = overwritten.rbegin(); it != overwritten.rend(); ++it)
+            settings.paths[it->first].isRecursive = it->second;
+        settings.paths.resize(paths);
+        settings.excludeMasks.resize(masks);
+    }
+    bool Grown() const
+    {
+        return settings.paths.size() != paths || settings.excludeMasks.size() != masks;
+    }
+
+    FileExclusionListViewModel::Settings& settings;
+    const uint32_t paths;
+    const uint32_t masks;
+    mutable detail::OverwrittenFlags overwritten;
+};
+
 } // namespace
 
 FileExclusionListViewModel::FileExclusionListViewModel(
@@ -549,16 +576,31 @@ QString FileExclusionListViewModel::ImportExclusionPaths(QString filePath)
         detail::CheckImportedExclusions(imported);
 
         OnSyncData();
-        const Settings& current = Structure();
-        Settings result = doAddImport ? current : Settings();
         const auto ask = [this](const QString& folder, bool& doOverwrite, bool& doNotNotify) {
             return ImportExclusionsQueryOverwriteExistance(::FileExclusionItemType::Folder, folder,
                                                            doOverwrite, doNotNotify);
         };
-        if (!detail::MergeImportedExclusions(imported, result, ask))
-            return ::ResultCode::OperationCanceled;
-        if (!detail::SameExclusions(result, current)) {
-            LoadList(result);
+        bool changed = false;
+        if (doAddImport) {
+            // The merge runs on the profile's own lists and is taken back
+            // whatever happens, which spares a copy of a long list.
+            Settings& current = Structure();
+            const MergeUndo undo(current);
+            if (!detail::MergeImportedExclusions(imported, current, ask, undo.overwritten))
+                return ::ResultCode::OperationCanceled;
+            changed = undo.Grown() || !undo.overwritten.empty();
+            if (changed)
+                LoadList(current);
+        } else {
+            Settings result;
+            detail::OverwrittenFlags overwritten;
+            if (!detail::MergeImportedExclusions(imported, result, ask, overwritten))
+                return ::ResultCode::OperationCanceled;
+            changed = !detail::SameExclusions(result, Structure());
+            if (changed)
+                LoadList(result);
+        }
+        if (changed) {
             emit ExclusionsListCountChanged();
             emit DataIsChanged();
         }

@@ -125,6 +125,8 @@ TEST_F(ExclusionImportExportTest, ImportQuestionFlows)
         EXPECT_EQ(QString(c.result), page->ImportExclusionPaths(path)) << c.name;
         EXPECT_EQ(c.asked, OpenedIds()) << c.name;
         EXPECT_EQ(c.rows, Rows()) << c.name;
+        // The profile is written by the page's next sync only.
+        EXPECT_EQ(Describe(c.page), Describe(*profile->Get())) << c.name;
     }
     // What the questions are told.
     Open(listed);
