@@ -10,6 +10,7 @@
 #include <framework/profile/profile.h>
 #include <framework/ui/base/creation_parameters.h>
 #include <framework/ui/base/tests/ui_test_support.h>
+#include <framework/ui/tests/widgets_test_support.h>
 #include <framework/ui/treemodel/tests/tree_model_test_support.h>
 #include <framework/ui/treemodel/tree_model_base.h>
 #include <profile_store_schema/structures.h>
@@ -88,7 +89,7 @@ protected:
 
     ExclusionsPageTest()
     {
-        uitest::EnsureCoreApplication();
+        uitest::EnsureApplication();
         pageView = boost::make_shared<uitest::FakeView>();
         views.manager->make = [this](const std::string& id,
                                      const boost::shared_ptr<framework::ui::CreationParameters>& p,
