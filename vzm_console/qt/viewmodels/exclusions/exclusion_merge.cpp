@@ -121,16 +121,11 @@ bool MergeImportedExclusions(const vzm::profile_store::FileFilterProfile& import
     return true;
 }
 
-bool SameExclusions(const vzm::profile_store::FileFilterProfile& a,
-                    const vzm::profile_store::FileFilterProfile& b)
+bool SameExclusionLists(const vzm::profile_store::FileFilterProfile& a,
+                        const vzm::profile_store::FileFilterProfile& b)
 {
-    if (a.isExtensionsExcluded != b.isExtensionsExcluded ||
-        a.isCaseSensitive != b.isCaseSensitive || a.extensions.size() != b.extensions.size() ||
-        a.paths.size() != b.paths.size() || a.excludeMasks.size() != b.excludeMasks.size())
+    if (a.paths.size() != b.paths.size() || a.excludeMasks.size() != b.excludeMasks.size())
         return false;
-    for (uint32_t i = 0; i < a.extensions.size(); ++i)
-        if (a.extensions[i] != b.extensions[i])
-            return false;
     for (uint32_t i = 0; i < a.paths.size(); ++i)
         if (a.paths[i].isRecursive != b.paths[i].isRecursive || a.paths[i].path != b.paths[i].path)
             return false;

@@ -41,10 +41,10 @@ bool MergeImportedExclusions(const vzm::profile_store::FileFilterProfile& import
                              vzm::profile_store::FileFilterProfile& result,
                              const OverwriteQuestion& ask, OverwrittenFlags& overwritten);
 
-// Both flags, the extensions, the folders with their flags and the masks,
-// in order.
-bool SameExclusions(const vzm::profile_store::FileFilterProfile& a,
-                    const vzm::profile_store::FileFilterProfile& b);
+// The folders with their flags and the masks, in order: what an import
+// changes (the file-type filter is never imported).
+bool SameExclusionLists(const vzm::profile_store::FileFilterProfile& a,
+                        const vzm::profile_store::FileFilterProfile& b);
 
 } // namespace detail
 } // namespace ui

@@ -596,7 +596,9 @@ QString FileExclusionListViewModel::ImportExclusionPaths(QString filePath)
             detail::OverwrittenFlags overwritten;
             if (!detail::MergeImportedExclusions(imported, result, ask, overwritten))
                 return ::ResultCode::OperationCanceled;
-            changed = !detail::SameExclusions(result, Structure());
+            // Only the list is reloaded: an empty result's filter is not
+            // the page's and is not compared.
+            changed = !detail::SameExclusionLists(result, Structure());
             if (changed)
                 LoadList(result);
         }

@@ -161,8 +161,14 @@ TEST_F(ExclusionImportExportTest, ImportedEntriesChangeThePageOnlyWhenTheyAddSom
     EXPECT_GE(changed.count(), 1);
     EXPECT_GE(counts.count(), 1);
     EXPECT_EQ(2, page->GetExclusionsFolderCount());
-    // The file-type filter is never imported, also when the list is replaced.
+    // Replacing the list by the same entries changes nothing, whatever the
+    // page's file-type filter; that filter is never imported.
+    page->OnSyncData();
+    changed.clear();
     Answer(kAddImport, 1, {{"DoAddImport", false}});
+    const QString listed = WriteFile("listed.xml", MakeSettings({{u"C:\\A", true}, {u"C:\\B", false}}, {u"*.tmp"}));
+    EXPECT_EQ(QString("Ok"), page->ImportExclusionPaths(listed));
+    EXPECT_EQ(0, changed.count());
     EXPECT_EQ(QString("Ok"), page->ImportExclusionPaths(more));
     EXPECT_EQ(QString("exe"), page->GetFilesTypeExclusionTypes());
     const Settings& stored = Synced();
