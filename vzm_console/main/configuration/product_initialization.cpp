@@ -22,6 +22,7 @@
 #include <inetservice/iproxyservice.h>
 #include <od/accessor.h>
 #include <od/detail/product_services.h>
+#include <qt/scriptableenums/register_scriptable_enums.h>
 #include <qt/viewmodels/view_model_rows.h>
 #include <scriptengineservice/script_engine_service.h>
 #include <services/defaultsettingsprovider/defaultsettingsprovider.h>
@@ -338,6 +339,8 @@ void ProductInitializationHelper::RegisterScriptGlobals()
     engine->AddContextObject("global.Env", CreateEnvObject());
     engine->AddContextObject("global.Meta",
                              new ::ui::SettingsMetaData(framework::GetQtRootObject()));
+    // Page scripts name enumeration values by key (ResultCode.Ok).
+    framework::ui::RegisterScriptableEnums();
 }
 
 QObject* ProductInitializationHelper::CreateEnvObject()
