@@ -28,8 +28,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTimer>
 #include <QWidget>
@@ -268,6 +272,43 @@ TEST_F(AvScanWindowsTest, AReadOnlyWindowOffersNoEdits)
     EXPECT_EQ(0, view->DoModal());
     EXPECT_TRUE(threatsShown);
     EXPECT_EQ(3, profile->Get()->scanSettings.detectFilter);
+}
+
+QByteArray ReadSkinFile(const std::string& relative)
+{
+    QFile file(QString::fromStdString(kPluginFolder + "/skin/resources/" + relative));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << relative;
+    return file.readAll();
+}
+
+// Every text key the two forms name, and the level names the heuristic
+// combo box asks for, has a text in English and its own text in Russian.
+TEST(AvScanTexts, EveryKeyOfTheFormsHasItsTextInBothLanguages)
+{
+    QStringList keys = {"avscan.heuristic.Low", "avscan.heuristic.Medium", "avscan.heuristic.High"};
+    const QRegularExpression named(
+        R"re(<property name="(?:loc|tt)" stdset="0">\s*<string>([^<=]+)(?:=&gt;\w+)?</string>)re");
+    const QRegularExpression scripted(R"re(tr\("([A-Za-z.]+)"\))re");
+    for (const char* form :
+         {"neutral/decl/forms/av_scan_settings.ui", "neutral/decl/forms/threat_types.ui"}) {
+        const QString text = QString::fromUtf8(ReadSkinFile(form));
+        for (const QRegularExpression& pattern : {named, scripted})
+            for (auto match = pattern.globalMatch(text); match.hasNext();)
+                keys.append(match.next().captured(1));
+    }
+    keys.removeDuplicates();
+    EXPECT_GT(keys.size(), 50);
+    const QJsonObject english =
+        QJsonDocument::fromJson(ReadSkinFile("en/lexicon/avscan.json")).object();
+    const QJsonObject russian =
+        QJsonDocument::fromJson(ReadSkinFile("ru/lexicon/avscan.json")).object();
+    for (const QString& key : keys) {
+        EXPECT_FALSE(english.value(key).toString().isEmpty()) << key.toStdString();
+        EXPECT_FALSE(russian.value(key).toString().isEmpty()) << key.toStdString();
+        EXPECT_NE(english.value(key).toString(), russian.value(key).toString())
+            << key.toStdString();
+    }
+    EXPECT_EQ(english.keys(), russian.keys());
 }
 
 } // namespace
