@@ -106,6 +106,19 @@ void WhenModal(const QString& windowId, std::function<void(QWidget*)> step)
     timer->start(20);
 }
 
+// The named widgets in the order Tab visits them, starting at `first`.
+QStringList TabOrder(QWidget* first, const QStringList& names)
+{
+    QStringList visited;
+    QWidget* widget = first;
+    do {
+        if (names.contains(widget->objectName()) && !visited.contains(widget->objectName()))
+            visited.append(widget->objectName());
+        widget = widget->nextInFocusChain();
+    } while (widget != nullptr && widget != first);
+    return visited;
+}
+
 void Shoot(QWidget* window, const QString& name)
 {
     const QString folder = QString::fromStdString(kPluginFolder) + "/../screenshots/avscan_windows";
@@ -190,6 +203,18 @@ TEST_F(AvScanWindowsTest, SettingsAndThreatTypesAreDrivenThroughTheirWidgetsInBo
             EXPECT_TRUE(level->isEnabled());
             EXPECT_EQ(1, level->currentIndex());
             EXPECT_FALSE(detected->text().contains(texts.malwareKind));
+            const QStringList tabs = {"scanArchives",
+                                      "scanOLE",
+                                      "tryDeleteContainer",
+                                      "enablePackedObjectsSizeLimit",
+                                      "packedObjectsSizeLimit",
+                                      "maxRecursionDepth",
+                                      "enableHeuristic",
+                                      "heuristicLevel",
+                                      "editThreatTypes",
+                                      "okButton",
+                                      "cancelButton"};
+            EXPECT_EQ(tabs, TabOrder(archives, tabs));
             Shoot(settingsWindow, QStringLiteral("AvScanSettings_%1").arg(texts.language));
 
             archives->click();
