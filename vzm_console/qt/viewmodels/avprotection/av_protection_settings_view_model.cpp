@@ -1,5 +1,7 @@
 #include <qt/viewmodels/avprotection/av_protection_settings_view_model.h>
 
+#include <qt/viewmodels/avprotection/detect_filter.h>
+
 #include <framework/ui/base/qt_trace.h>
 #include <qt/common/mappers/mapper_tables.h>
 #include <qt/common/profiles/profile_templates.h>
@@ -205,8 +207,8 @@ int AvProtectionSettingsViewModel::GetDetectFilter()
 void AvProtectionSettingsViewModel::SetDetectFilter(int value)
 {
     SetPropertyValue(m_detectFilter, value, [&] { emit DetectFilterChanged(); });
-    if ((m_detectFilter & kAlwaysDetected) != kAlwaysDetected) {
-        SetDetectFilter(value | kAlwaysDetected);
+    if ((m_detectFilter & detect_filter::kAlwaysDetected) != detect_filter::kAlwaysDetected) {
+        SetDetectFilter(value | detect_filter::kAlwaysDetected);
         emit DataIsChanged();
     }
 }
@@ -252,32 +254,32 @@ void AvProtectionSettingsViewModel::SetActionForInfectedOffline(ActionForInfecte
 
 bool AvProtectionSettingsViewModel::GetVirwareDetectFilter()
 {
-    return (m_detectFilter & kVirware) != 0;
+    return (m_detectFilter & detect_filter::kVirware) != 0;
 }
 
 bool AvProtectionSettingsViewModel::GetTrojwareDetectFilter()
 {
-    return (m_detectFilter & kTrojware) != 0;
+    return (m_detectFilter & detect_filter::kTrojware) != 0;
 }
 
 bool AvProtectionSettingsViewModel::GetMalwareDetectFilter()
 {
-    return (m_detectFilter & kMalware) != 0;
+    return (m_detectFilter & detect_filter::kMalware) != 0;
 }
 
 bool AvProtectionSettingsViewModel::GetAdwareDetectFilter()
 {
-    return (m_detectFilter & kAdware) != 0;
+    return (m_detectFilter & detect_filter::kAdware) != 0;
 }
 
 bool AvProtectionSettingsViewModel::GetDialersDetectFilter()
 {
-    return (m_detectFilter & kDialers) != 0;
+    return (m_detectFilter & detect_filter::kDialers) != 0;
 }
 
 bool AvProtectionSettingsViewModel::GetOtherDetectFilter()
 {
-    return (m_detectFilter & kOther) != 0;
+    return (m_detectFilter & detect_filter::kOther) != 0;
 }
 
 void AvProtectionSettingsViewModel::Load()

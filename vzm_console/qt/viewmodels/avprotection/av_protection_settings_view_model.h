@@ -73,18 +73,6 @@ class AvProtectionSettingsViewModel : public framework::ui::BaseViewModel
 public:
     using Profile = framework::CProfile<vzm::profile_store::AvProtectionSettings>;
 
-    // Bits of DetectFilter; Virware and Trojware are always set.
-    enum DetectFilterBits : int
-    {
-        kVirware = 1,
-        kTrojware = 2,
-        kMalware = 4,
-        kAdware = 8,
-        kDialers = 16,
-        kOther = 32,
-        kAlwaysDetected = kVirware | kTrojware
-    };
-
     // `profile` must not be empty (precondition "profile").
     AvProtectionSettingsViewModel(
         const boost::shared_ptr<framework::ui::CreationParameters>& parameters,

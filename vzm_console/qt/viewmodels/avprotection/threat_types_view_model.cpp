@@ -1,6 +1,7 @@
 #include <qt/viewmodels/avprotection/threat_types_view_model.h>
 
 #include <qt/common/viewmodel/meta_object_support.h>
+#include <qt/viewmodels/avprotection/detect_filter.h>
 
 #include <pyx/contracts.h>
 
@@ -10,20 +11,6 @@ namespace ui {
 
 using framework::ui::ConnectChecked;
 using framework::ui::SetPropertyValue;
-
-namespace {
-
-// The detect-filter bits behind the six kinds; the two high bits have no
-// property and survive every sync.
-constexpr uint8_t kVirwareBit = 1;
-constexpr uint8_t kTrojwareBit = 2;
-constexpr uint8_t kMalwareBit = 4;
-constexpr uint8_t kAdwareBit = 8;
-constexpr uint8_t kDialersBit = 16;
-constexpr uint8_t kOtherBit = 32;
-constexpr uint8_t kUnshownBits = 0xC0;
-
-} // namespace
 
 ThreatTypesViewModel::ThreatTypesViewModel(
     const boost::shared_ptr<framework::ui::CreationParameters>& parameters,
@@ -108,12 +95,12 @@ void ThreatTypesViewModel::OnInitDataImpl()
     const vzm::profile_store::AvScanSettings& settings =
         CONTRACT_INVARIANT_NOT_NULL(m_profile->Get())->scanSettings;
     const uint8_t filter = settings.detectFilter;
-    SetVirware((filter & kVirwareBit) != 0);
-    SetTrojware((filter & kTrojwareBit) != 0);
-    SetMalware((filter & kMalwareBit) != 0);
-    SetAdware((filter & kAdwareBit) != 0);
-    SetDialers((filter & kDialersBit) != 0);
-    SetOther((filter & kOtherBit) != 0);
+    SetVirware((filter & detect_filter::kVirware) != 0);
+    SetTrojware((filter & detect_filter::kTrojware) != 0);
+    SetMalware((filter & detect_filter::kMalware) != 0);
+    SetAdware((filter & detect_filter::kAdware) != 0);
+    SetDialers((filter & detect_filter::kDialers) != 0);
+    SetOther((filter & detect_filter::kOther) != 0);
     SetTreatMultiplePackedAsMalware(settings.treatMultiplePackedAsMalware);
 }
 
@@ -131,9 +118,10 @@ void ThreatTypesViewModel::OnSyncDataImpl()
     vzm::profile_store::AvScanSettings& settings =
         CONTRACT_INVARIANT_NOT_NULL(m_profile->Get())->scanSettings;
     settings.detectFilter = static_cast<uint8_t>(
-        (m_other ? kOtherBit : 0) | (m_dialers ? kDialersBit : 0) | (m_adware ? kAdwareBit : 0) |
-        (m_malware ? kMalwareBit : 0) | (m_trojware ? kTrojwareBit : 0) |
-        (m_virware ? kVirwareBit : 0) | (settings.detectFilter & kUnshownBits));
+        (m_other ? detect_filter::kOther : 0) | (m_dialers ? detect_filter::kDialers : 0) |
+        (m_adware ? detect_filter::kAdware : 0) | (m_malware ? detect_filter::kMalware : 0) |
+        (m_trojware ? detect_filter::kTrojware : 0) | (m_virware ? detect_filter::kVirware : 0) |
+        (settings.detectFilter & detect_filter::kUnnamed));
     settings.treatMultiplePackedAsMalware = m_treatMultiplePackedAsMalware;
 }
 
