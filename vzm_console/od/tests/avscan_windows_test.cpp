@@ -6,6 +6,7 @@
 // the real nested dialog, answered through its widgets as well; OK writes
 // the edits into the profile. Screenshots of both windows in "en" and "ru"
 // are kept in <build>/screenshots/avscan_windows/.
+#include "framework/ui/base/tests/ui_test_support.h"
 #include "framework/ui/tests/widgets_test_support.h"
 
 #include <settingsaccessor/tests/settings_fixture.h>
@@ -156,6 +157,8 @@ protected:
     }
 
     uitest::ApplicationGuard application;
+    // A modal window that never closes ends the program instead of hanging.
+    uitest::Watchdog watchdog{std::chrono::seconds(120)};
     settingstest::SettingsServices settings;
 };
 
