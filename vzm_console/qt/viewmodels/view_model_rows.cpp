@@ -1,5 +1,9 @@
 #include <qt/viewmodels/view_model_rows.h>
 
+#include <qt/viewmodels/avprotection/av_protection_settings_view_model.h>
+#include <qt/viewmodels/avprotection/scan_area_view_model.h>
+#include <qt/viewmodels/avprotection/threat_types_view_model.h>
+
 namespace ui {
 
 const ViewModelRow* ViewModelRows()
@@ -15,12 +19,12 @@ const ViewModelRow* ViewModelRows()
         {"ProfileList", nullptr},
         {"ProfileSettings", nullptr},
         {"NewProfileName", nullptr},
-        {"ThreatTypes", nullptr},
+        {"ThreatTypes", &ThreatTypesViewModelFactory::Make},
         {"ExclusionPath", nullptr},
         {"SelectProfile", nullptr},
         {"OdsSettings", nullptr},
         {"OdsNodesTree", nullptr},
-        {"AvProtectionSettings", nullptr},
+        {"AvProtectionSettings", &AvProtectionSettingsViewModelFactory::Make},
         {"FileExclusionList", nullptr},
         {"ProtectionPolicy", nullptr},
         {"BackupSettings", nullptr},
@@ -32,7 +36,7 @@ const ViewModelRow* ViewModelRows()
         {"UrlFiltering", nullptr},
         {"VmStateList", nullptr},
         {"CertificateValidator", nullptr},
-        {"ScanArea", nullptr},
+        {"ScanArea", &ScanAreaViewModelFactory::Make},
         {"SvmProperties", nullptr},
         {"SvmProperties_BlockedIp", nullptr},
     };

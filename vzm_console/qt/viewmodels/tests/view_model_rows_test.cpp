@@ -41,7 +41,14 @@ TEST(ViewModelRowsTest, TheTwentyNineIdsInOrder)
                                                "ScanArea",
                                                "SvmProperties",
                                                "SvmProperties_BlockedIp"};
-    const std::vector<std::string> expectedMissing = expected; // no page has landed yet
+    std::vector<std::string> expectedMissing = expected;
+    const auto landed = [&expectedMissing](const char* id) {
+        expectedMissing.erase(std::remove(expectedMissing.begin(), expectedMissing.end(), id),
+                              expectedMissing.end());
+    };
+    // Anti-malware settings and threat types.
+    for (const char* id : {"ThreatTypes", "AvProtectionSettings", "ScanArea"})
+        landed(id);
     ASSERT_EQ(ui::kViewModelRowCount, expected.size());
     framework::ui::CreateViewModelRegistry();
     ui::RegisterPageViewModels();
