@@ -129,8 +129,7 @@ void BM_IsDiffer(benchmark::State& state)
             benchmark::DoNotOptimize(differences);
         }
         state.counters["ratio"] = differ / native;
-        state.counters["is_differ_us"] =
-            differ * 1e6 / (double(state.iterations()) * kComparisons);
+        state.counters["is_differ_us"] = differ * 1e6 / (double(state.iterations()) * kComparisons);
         state.counters["native_us"] = native * 1e6 / (double(state.iterations()) * kComparisons);
     }
     pyx::GetInterface<pyx::IServiceRegistry>(GetServiceLocator())->UnregisterService(0x7E57u);
