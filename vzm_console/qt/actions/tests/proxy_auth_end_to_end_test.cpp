@@ -107,7 +107,11 @@ private:
     // asks `answer`.
     void Watch(const boost::weak_ptr<ProxyAuthModel>& weak, bool recorded = false)
     {
-        QTimer::singleShot(5, [this, weak, recorded] {
+        const auto watched = weak.lock();
+        if (!watched)
+            return;
+        // The model is the timer's context: its end stops the watch.
+        QTimer::singleShot(5, watched.get(), [this, weak, recorded] {
             const auto model = weak.lock();
             if (!model)
                 return;
