@@ -14,6 +14,7 @@
 #include "framework/ui/base/view_model_registry.h"
 #include "framework/ui/qt_installation.h"
 #include "framework/ui/qt_ui_loader.h"
+#include "framework/ui/tests/fake_view_creation.h"
 #include "framework/ui/view_manager.h"
 #include "framework/ui/views/form_view_creation.h"
 #include "framework/ui/views/tests/views_test_support.h"
@@ -136,27 +137,9 @@ private:
 class TableFormCreation : public framework::ui::FormViewCreation
 {
 public:
-    class Factory : public framework::localization::ILocalizerFactory
-    {
-    public:
-        explicit Factory(boost::shared_ptr<testsupport::TableLocalizer> table)
-            : m_table(std::move(table))
-        {
-        }
-        boost::shared_ptr<framework::localization::ILocalizer>
-        CreateLocalizer(const std::string&,
-                        const boost::shared_ptr<framework::localization::IParamResolver>&) override
-        {
-            return m_table;
-        }
-
-    private:
-        boost::shared_ptr<testsupport::TableLocalizer> m_table;
-    };
-
     boost::shared_ptr<framework::localization::ILocalizerFactory> GetLocalizerFactory() override
     {
-        return boost::make_shared<Factory>(m_table);
+        return boost::make_shared<uitest::HeldLocalizerFactory>();
     }
     QSharedPointer<framework::QtLocalizer> CreateLocalizer(const QString&) override
     {
