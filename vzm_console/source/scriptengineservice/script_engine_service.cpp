@@ -162,7 +162,7 @@ public:
         for (int i = metaObject->enumeratorOffset(); i < metaObject->enumeratorCount(); ++i) {
             const QMetaEnum enumerator = metaObject->enumerator(i);
             if (!enumerator.isFlag())
-                RegisterEnumType(QByteArray(name) + "::" + enumerator.name(), metaObject);
+                RegisterEnumType(QByteArray(name) + "::" + enumerator.name());
         }
     }
 
@@ -193,9 +193,10 @@ private:
     // receive it from them, as a number: without this, QtScript refuses
     // every slot with such an argument or result. A meta type of that name
     // registered elsewhere is kept; otherwise one is registered as an
-    // enumeration, which any later typed registration of the same enum
-    // matches.
-    void RegisterEnumType(const QByteArray& typeName, const QMetaObject* metaObject)
+    // enumeration without meta-object, as a typed registration of the enum
+    // would make it, so that a later one matches and a value still reads as
+    // its number in text.
+    void RegisterEnumType(const QByteArray& typeName)
     {
         int type = QMetaType::type(typeName.constData());
         if (type == QMetaType::UnknownType)
@@ -204,7 +205,7 @@ private:
                 [](void* where, const void* copy) -> void* {
                     return new (where) int(copy ? *static_cast<const int*>(copy) : 0);
                 },
-                int(sizeof(int)), QMetaType::MovableType | QMetaType::IsEnumeration, metaObject);
+                int(sizeof(int)), QMetaType::MovableType | QMetaType::IsEnumeration, nullptr);
         if (type == QMetaType::UnknownType) {
             qCritical() << "ScriptEngine: RegisterMetaObject: cannot register" << typeName;
             return;

@@ -111,6 +111,8 @@ TEST_F(RegisterScriptableEnumsTest, EnumerationsOfViewModelsAreNumbersInScripts)
     EXPECT_EQ("true", Evaluate("context.Language === LanguageType.de", &model));
     Evaluate("context.Language = 6", &model);
     EXPECT_EQ(LanguageType::ja, model.GetLanguage());
+    // In C++ the property still converts to its number.
+    EXPECT_EQ(6, model.property("Language").toInt());
     EXPECT_EQ("true", Evaluate("context.Answer() === DialogResult.Failed", &model));
 }
 
