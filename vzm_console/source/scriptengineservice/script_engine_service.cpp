@@ -9,12 +9,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QMetaEnum>
+#include <QMetaType>
 #include <QPointer>
 #include <QScriptEngine>
 #include <QTextStream>
 #include <QtDebug>
 
 #include <boost/make_shared.hpp>
+
+#include <new>
 
 namespace framework {
 
@@ -155,6 +159,11 @@ public:
         m_engine.globalObject().setProperty(QString::fromUtf8(name),
                                             m_engine.newQMetaObject(metaObject),
                                             QScriptValue::KeepExistingFlags);
+        for (int i = metaObject->enumeratorOffset(); i < metaObject->enumeratorCount(); ++i) {
+            const QMetaEnum enumerator = metaObject->enumerator(i);
+            if (!enumerator.isFlag())
+                RegisterEnumType(QByteArray(name) + "::" + enumerator.name());
+        }
     }
 
     void AddScript(const char* scriptPath) override
@@ -179,6 +188,37 @@ public:
     }
 
 private:
+    // Lets scripts hand `typeName` (an int-sized enumeration named as the
+    // view models' signatures spell it) to slots and properties, and
+    // receive it from them, as a number: without this, QtScript refuses
+    // every slot with such an argument or result. A meta type of that name
+    // registered elsewhere is kept; otherwise one is registered as an
+    // enumeration without meta-object, as a typed registration of the enum
+    // would make it, so that a later one matches and a value still reads as
+    // its number in text.
+    void RegisterEnumType(const QByteArray& typeName)
+    {
+        int type = QMetaType::type(typeName.constData());
+        if (type == QMetaType::UnknownType)
+            type = QMetaType::registerNormalizedType(
+                typeName, [](void*) {},
+                [](void* where, const void* copy) -> void* {
+                    return new (where) int(copy ? *static_cast<const int*>(copy) : 0);
+                },
+                int(sizeof(int)), QMetaType::MovableType | QMetaType::IsEnumeration, nullptr);
+        if (type == QMetaType::UnknownType) {
+            qCritical() << "ScriptEngine: RegisterMetaObject: cannot register" << typeName;
+            return;
+        }
+        qScriptRegisterMetaType_helper(
+            &m_engine, type,
+            [](QScriptEngine* engine, const void* value) {
+                return QScriptValue(engine, *static_cast<const int*>(value));
+            },
+            [](const QScriptValue& value, void* out) { *static_cast<int*>(out) = value.toInt32(); },
+            QScriptValue());
+    }
+
     void LoadScripts()
     {
         qDebug() << "ScriptEngine: LoadScript: loading scripts: scripts count="
