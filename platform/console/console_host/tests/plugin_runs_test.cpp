@@ -253,7 +253,8 @@ TEST_F(PluginRunsTest, DefaultsAndFirstTimeSetUpWriteTheirFiles)
 
 // Run 4: the read-only switch reaches the page and is answered; a page that
 // the access rights keep read-only refuses to leave it; DeinitPlugin from a
-// worker thread completes and every module unloads.
+// worker thread while the wizard is open completes, the wizard's objects
+// are released after it, and every module unloads.
 TEST_F(PluginRunsTest, ReadOnlySwitchAndDeinitFromAWorkerThread)
 {
     Host host(Options("en", false, /*readOnly=*/true));
@@ -267,15 +268,19 @@ TEST_F(PluginRunsTest, ReadOnlySwitchAndDeinitFromAWorkerThread)
               Position(host, "call SendMessage(page 0, RWM_VDODCON_PPN_SET_READONLY, 1) -> 1"));
     EXPECT_EQ(0, host.CurrentSheet()->SendReadOnly(0, false));
 
-    // The wizard's objects are released before the teardown: released after
-    // it, the configurator's settings would be destroyed with their schema
-    // modules already gone.
-    host.CloseSheet();
+    // The wizard stays open: its page and configurator are released after
+    // the teardown, which made them let go of their views and settings.
     EXPECT_EQ(console_host::kExitOk, host.Stop(true, /*deinitFromThread=*/true))
         << host.GetReport().Text();
-    EXPECT_LT(Position(host, "call Release(configurator) -> ok"),
-              Position(host, "call DeinitPlugin() from a worker thread -> done"));
+    EXPECT_LT(Position(host, "call DeinitPlugin() from a worker thread -> done"),
+              Position(host, "call Release(page 0) -> ok"));
+    EXPECT_LT(Position(host, "call Release(page 0) -> ok"),
+              Position(host, "call Release(configurator) -> ok"));
     EXPECT_TRUE(host.GetReport().Has("note unload check: no module"));
+    const std::string trace = testsupport::ReadFile(host.TraceFolder() + "/trace.");
+    EXPECT_NE(std::string::npos,
+              trace.find("VZMPlugin: console objects still held at the teardown: 2"))
+        << trace.substr(0, 2000);
 }
 
 // Run 5: the group policy's property sheet with its five groups, whatever
