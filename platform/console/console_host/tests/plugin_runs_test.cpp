@@ -10,6 +10,7 @@
 
 #include <console/params_file.h>
 #include <testsupport/temp_env.h>
+#include <win32/module.h>
 
 #include <QFile>
 #include <QJsonDocument>
@@ -33,6 +34,15 @@ using console_host_test::Lines;
 using console_host_test::Position;
 using VDPlugin::IVDConfigurator;
 
+// Under the leak checker the plug-in module stays loaded: its process-
+// lifetime singletons would count as leaks once it is gone. The unloading
+// itself is checked in the other builds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCheckUnload = false;
+#else
+constexpr bool kCheckUnload = true;
+#endif
+
 class PluginRunsTest : public ::testing::Test
 {
 protected:
@@ -46,6 +56,9 @@ protected:
         fs::copy(VZM_PLUGIN_DIR_PATH, Tenant(), fs::copy_options::recursive);
         testsupport::WriteFile(Tenant() + "/product.cfg",
                                "[global]\nProduct=VZMT\nVersion=5.0.0.0\n");
+        if (!kCheckUnload)
+            for (const std::string& folder : {Standard(), Tenant()})
+                win32::LoadModule((folder + "/vzm_console.so").c_str());
     }
     static void TearDownTestSuite()
     {
@@ -178,8 +191,8 @@ TEST_F(PluginRunsTest, ReadOnlyUpdateTaskWizardShowsItsNoticeAndFinishStoresTheT
         EXPECT_EQ(0, written->Compare(stored.get())) << testsupport::ReadFile(files.task);
 
         host.CloseSheet();
-        EXPECT_EQ(console_host::kExitOk, host.Stop(true)) << host.GetReport().Text();
-        EXPECT_TRUE(host.GetReport().Has("note unload check: no module"));
+        EXPECT_EQ(console_host::kExitOk, host.Stop(kCheckUnload)) << host.GetReport().Text();
+        EXPECT_TRUE(!kCheckUnload || host.GetReport().Has("note unload check: no module"));
     }
 }
 
@@ -200,7 +213,7 @@ TEST_F(PluginRunsTest, UpdateTaskPropertySheetHasNoPages)
                                         Lines(host, "call IPropGrouping2::GetGrouping()").at(0)}));
     EXPECT_TRUE(host.GetReport().Has("note zero pages"));
     host.CloseSheet();
-    EXPECT_EQ(console_host::kExitOk, host.Stop(true)) << host.GetReport().Text();
+    EXPECT_EQ(console_host::kExitOk, host.Stop(kCheckUnload)) << host.GetReport().Text();
 }
 
 // Run 3: the plug-in's defaults make the policy and task files; an upgrade
@@ -238,7 +251,7 @@ TEST_F(PluginRunsTest, DefaultsAndFirstTimeSetUpWriteTheirFiles)
         EXPECT_TRUE(host.GetReport().Has("call GetObjectsList(0) -> 3 objects"))
             << host.GetReport().Text();
         EXPECT_EQ(3u, Lines(host, "note object ").size());
-        EXPECT_EQ(console_host::kExitOk, host.Stop(true)) << host.GetReport().Text();
+        EXPECT_EQ(console_host::kExitOk, host.Stop(kCheckUnload)) << host.GetReport().Text();
     }
     {
         Host host(Options("en", /*tenant=*/true));
@@ -247,7 +260,7 @@ TEST_F(PluginRunsTest, DefaultsAndFirstTimeSetUpWriteTheirFiles)
             << host.GetReport().Text();
         EXPECT_TRUE(host.GetReport().Has("call GetObjectsList(0) -> 1 objects"))
             << host.GetReport().Text();
-        EXPECT_EQ(console_host::kExitOk, host.Stop(true)) << host.GetReport().Text();
+        EXPECT_EQ(console_host::kExitOk, host.Stop(kCheckUnload)) << host.GetReport().Text();
     }
 }
 
@@ -270,13 +283,13 @@ TEST_F(PluginRunsTest, ReadOnlySwitchAndDeinitFromAWorkerThread)
 
     // The wizard stays open: its page and configurator are released after
     // the teardown, which made them let go of their views and settings.
-    EXPECT_EQ(console_host::kExitOk, host.Stop(true, /*deinitFromThread=*/true))
+    EXPECT_EQ(console_host::kExitOk, host.Stop(kCheckUnload, /*deinitFromThread=*/true))
         << host.GetReport().Text();
     EXPECT_LT(Position(host, "call DeinitPlugin() from a worker thread -> done"),
               Position(host, "call Release(page 0) -> ok"));
     EXPECT_LT(Position(host, "call Release(page 0) -> ok"),
               Position(host, "call Release(configurator) -> ok"));
-    EXPECT_TRUE(host.GetReport().Has("note unload check: no module"));
+    EXPECT_TRUE(!kCheckUnload || host.GetReport().Has("note unload check: no module"));
     const std::string trace = testsupport::ReadFile(host.TraceFolder() + "/trace.");
     EXPECT_NE(std::string::npos,
               trace.find("VZMPlugin: console objects still held at the teardown: 2"))
@@ -330,7 +343,7 @@ TEST_F(PluginRunsTest, GroupPolicySheetAndTheTenantScanTaskNotice)
                   Lines(host, "note written"));
         EXPECT_EQ(defaults, testsupport::ReadFile(files.policy));
         host.CloseSheet();
-        EXPECT_EQ(console_host::kExitOk, host.Stop(true)) << host.GetReport().Text();
+        EXPECT_EQ(console_host::kExitOk, host.Stop(kCheckUnload)) << host.GetReport().Text();
     }
     {
         Host host(Options("en", /*tenant=*/true));
@@ -347,7 +360,7 @@ TEST_F(PluginRunsTest, GroupPolicySheetAndTheTenantScanTaskNotice)
         EXPECT_TRUE(PageTexts(sheet, "TenantTaskSettingsIsNotAvailableIfNotVirtualServer")
                         .contains(notice));
         host.CloseSheet();
-        EXPECT_EQ(console_host::kExitOk, host.Stop(true)) << host.GetReport().Text();
+        EXPECT_EQ(console_host::kExitOk, host.Stop(kCheckUnload)) << host.GetReport().Text();
     }
 }
 
