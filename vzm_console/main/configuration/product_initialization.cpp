@@ -23,6 +23,8 @@
 #include <od/accessor.h>
 #include <od/detail/product_services.h>
 #include <qt/scriptableenums/register_scriptable_enums.h>
+
+#include <od/live_objects.h>
 #include <qt/viewmodels/view_model_rows.h>
 #include <scriptengineservice/script_engine_service.h>
 #include <services/defaultsettingsprovider/defaultsettingsprovider.h>
@@ -417,6 +419,14 @@ void ProductInitializationHelper::FreeServices()
     };
 
     TraceUi(kTraceDetail, "VZMPlugin: Closing windows");
+    // Configurators and pages the console still holds let go of their views
+    // and settings now: released later, they would meet unloaded schema
+    // modules and a view manager that is gone.
+    release("ReleaseLiveConsoleObjects", [] {
+        if (const int held = od::ReleaseLiveConsoleObjects())
+            TraceUi(kTraceWarning, "VZMPlugin: console objects still held at the teardown: ",
+                    static_cast<long long>(held));
+    });
     release("FreeScriptEngineService", [] { fs::FreeScriptEngineService(); });
 
     TraceUi(kTraceDetail, "VZMPlugin: Releasing services");
