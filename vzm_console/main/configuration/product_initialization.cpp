@@ -22,9 +22,8 @@
 #include <inetservice/iproxyservice.h>
 #include <od/accessor.h>
 #include <od/detail/product_services.h>
-#include <qt/scriptableenums/register_scriptable_enums.h>
-
 #include <od/live_objects.h>
+#include <qt/scriptableenums/register_scriptable_enums.h>
 #include <qt/viewmodels/view_model_rows.h>
 #include <scriptengineservice/script_engine_service.h>
 #include <services/defaultsettingsprovider/defaultsettingsprovider.h>
