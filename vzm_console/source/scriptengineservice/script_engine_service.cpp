@@ -220,6 +220,12 @@ private:
         stream.setCodec("UTF-8");
         stream.setAutoDetectUnicode(true);
         const QString text = stream.readAll();
+        // A text stream reads on as if at the end after a failed read; the
+        // truncated text would define part of the script as if it were whole.
+        if (script.error() != QFileDevice::NoError) {
+            qWarning() << "ScriptEngine: LoadScript: failed to read file: " << path;
+            return;
+        }
         script.close();
         m_engine.evaluate(text, QString(), 1);
         m_loadedFiles.append(file);
