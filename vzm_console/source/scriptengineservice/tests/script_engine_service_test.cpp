@@ -183,6 +183,45 @@ TEST_F(ScriptEngineServiceTest, AScriptThatCannotBeReadWholeIsSkipped)
     EXPECT_EQ(Messages("/decl/scripts/broken.js"), 2u) << "loading, then failing";
 }
 
+// "loc" and "tt" set what "This.<target> = ctl.Localize(<key>)" sets, with
+// the script's own failures: a target that is no property of the widget, a
+// target path, a key with characters its literal keeps as they are, a view
+// without "Localize", a page script's own "ctl".
+TEST_F(ScriptEngineServiceTest, TextsAreWhatTheirScriptWouldSet)
+{
+    Order order;
+    service->AddContextObject("global.Order", &order);
+    FakeView view;
+    auto* caption = new QLabel(&view);
+    caption->setProperty("loc", "k=>caption");
+    caption->setProperty("initscript", "global.Order.Add(This.caption)");
+    auto* tab = new QLabel(&view);
+    tab->setProperty("loc", "a\tb");
+    auto* path = new QLabel(&view);
+    path->setProperty("loc", "k=>text.length");
+    service->ScriptWidgetRecursive(&view, nullptr, &view);
+    EXPECT_EQ(order.steps, QStringList{"[k]"});
+    EXPECT_EQ(caption->text(), "");
+    EXPECT_EQ(tab->text(), "[a\tb]");
+    EXPECT_EQ(path->text(), "");
+    EXPECT_EQ(Messages("exceptionThrow"), 0u);
+
+    QWidget plain;
+    auto* label = new QLabel(&plain);
+    label->setProperty("loc", "k");
+    service->ScriptWidgetRecursive(&plain, nullptr, &plain);
+    EXPECT_EQ(label->text(), "");
+    EXPECT_EQ(Messages("exceptionThrow"), 1u);
+
+    service->AddScript(
+        Script("own.js", "var ctl = { Localize: function (k) { return 'own ' + k; } };").c_str());
+    service->ScriptWidgetRecursive(&plain, nullptr, &plain);
+    EXPECT_EQ(label->text(), "own k");
+    EXPECT_EQ(Messages("ScriptEngine: ScriptProcessing:  \"This.text = ctl.Localize(\\\"k\\\")\""),
+              2u)
+        << "each text is traced as its script";
+}
+
 TEST_F(ScriptEngineServiceTest, ContextObjectsAndTheViewModel)
 {
     service->AddContextObject("global.Env", nullptr);
