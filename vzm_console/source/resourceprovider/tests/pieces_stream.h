@@ -15,12 +15,15 @@
 namespace resourcetest {
 
 // A stream that answers at most `piece` bytes a read, 0 at the end, and
-// fails every read from `failAt` on.
+// fails every read from `failAt` on; it reports `size` as its size (its
+// text's when not given).
 class PiecesStream final : public pyx::SimpleObjectBase<pyx::NoServiceStrategy, pyx::IIO>
 {
 public:
-    PiecesStream(std::string text, size_t piece, size_t failAt = std::string::npos)
-        : m_text(std::move(text)), m_piece(piece), m_failAt(failAt)
+    PiecesStream(std::string text, size_t piece, size_t failAt = std::string::npos,
+                 size_t size = std::string::npos)
+        : m_text(std::move(text)), m_piece(piece), m_failAt(failAt),
+          m_size(size == std::string::npos ? m_text.size() : size)
     {
     }
     pyx::result_t Read(void* buffer, uint32_t count, uint32_t* read) override
@@ -50,7 +53,7 @@ public:
     }
     pyx::result_t GetSize(uint64_t* size) override
     {
-        *size = m_text.size();
+        *size = m_size;
         return pyx::sOK;
     }
     pyx::result_t SetSize(uint64_t) override { return pyx::eNotSupported; }
@@ -60,6 +63,7 @@ private:
     const std::string m_text;
     const size_t m_piece;
     const size_t m_failAt;
+    const size_t m_size;
     size_t m_position = 0;
 };
 

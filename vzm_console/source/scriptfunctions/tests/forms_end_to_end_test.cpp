@@ -130,6 +130,8 @@ public:
     boost::shared_ptr<WindowViewModel> made;
 };
 
+// A 16 x 16 image of one colour, as PNG bytes: the form's image, told apart
+// by language.
 std::string Png(Qt::GlobalColor color)
 {
     QImage image(16, 16, QImage::Format_ARGB32);
