@@ -55,22 +55,32 @@ QScriptValue Evaluate(QScriptEngine& engine, const QString& script)
     return result;
 }
 
+namespace {
+
+void TakeOnCallerScope(QScriptContext* context)
+{
+    // A native function's context sees only the global object; taking on
+    // the caller's activation object, "this" and scopes lets what it
+    // evaluates (here and in the steps after it, such as a combo box's
+    // value script) name what the calling script names.
+    if (!context)
+        return;
+    QScriptContext* caller = context->parentContext();
+    if (caller && !context->activationObject().strictlyEquals(caller->activationObject())) {
+        context->setActivationObject(caller->activationObject());
+        context->setThisObject(caller->thisObject());
+        const QScriptValueList chain = caller->scopeChain();
+        for (int i = chain.size() - 1; i >= 0; --i)
+            context->pushScope(chain[i]);
+    }
+}
+
+} // namespace
+
 QScriptValue EvaluateInCaller(QScriptContext* context, QScriptEngine* engine, const QString& script)
 {
     CONTRACT_REQUIRE_NOT_NULL(engine);
-    // A native function's context sees only the global object; taking on
-    // the caller's activation object, "this" and scopes lets the text name
-    // what the calling script names.
-    if (context) {
-        QScriptContext* caller = context->parentContext();
-        if (caller && !context->activationObject().strictlyEquals(caller->activationObject())) {
-            context->setActivationObject(caller->activationObject());
-            context->setThisObject(caller->thisObject());
-            const QScriptValueList chain = caller->scopeChain();
-            for (int i = chain.size() - 1; i >= 0; --i)
-                context->pushScope(chain[i]);
-        }
-    }
+    TakeOnCallerScope(context);
     return Evaluate(*engine, script);
 }
 
@@ -146,6 +156,7 @@ void SplitPathToObjectProp(QScriptContext* context, QScriptEngine* engine, const
     // Bindings name their objects by such chains, and compiling each one
     // as a script was a large part of a form's processing.
     const QString expression = text.left(dot);
+    TakeOnCallerScope(context);
     object = ResolveInCaller(context, NameChain(expression));
     if (!object.isValid())
         object = EvaluateInCaller(context, engine, expression);

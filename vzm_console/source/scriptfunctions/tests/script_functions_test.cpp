@@ -218,6 +218,9 @@ TEST(ScriptFunctions, FillComboFromEnumsMapsListsAndValueScripts)
         {"fill_combo(This, context, 'Mode')", {"Off=Off", "Manual=Manual", "Automatic=Automatic"}},
         {"fill_combo(This, 'context.choices')", {"a=Ay", "b=Bee"}},
         {"fill_combo(This, 'context.list', 'key + \"?\"')", {"x?=x", "y?=y"}},
+        // The value script names what the calling script names.
+        {"function mark(k) { return k + '#'; } fill_combo(This, 'context.mode', 'mark(key)')",
+         {"Off#=Off", "Manual#=Manual", "Automatic#=Automatic"}},
         {"fill_combo(This, ['p', 'q'], '(function(k){ return k + \"!\"; })')", {"p!=p", "q!=q"}},
         {"fill_combo(This, {k: 'v'})", {"k=v"}},
         {"fill_combo(This, ['p', 'q'], '42')", {}},
