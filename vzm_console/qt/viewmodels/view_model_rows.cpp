@@ -1,5 +1,8 @@
 #include <qt/viewmodels/view_model_rows.h>
 
+#include <qt/viewmodels/avprotection/av_protection_settings_view_model.h>
+#include <qt/viewmodels/avprotection/scan_area_view_model.h>
+#include <qt/viewmodels/avprotection/threat_types_view_model.h>
 #include <qt/viewmodels/exclusions/exclusion_path_view_model.h>
 #include <qt/viewmodels/exclusions/file_exclusion_list_view_model.h>
 
@@ -18,12 +21,12 @@ const ViewModelRow* ViewModelRows()
         {"ProfileList", nullptr},
         {"ProfileSettings", nullptr},
         {"NewProfileName", nullptr},
-        {"ThreatTypes", nullptr},
+        {"ThreatTypes", &ThreatTypesViewModelFactory::Make},
         {"ExclusionPath", &ExclusionPathViewModelFactory::Make},
         {"SelectProfile", nullptr},
         {"OdsSettings", nullptr},
         {"OdsNodesTree", nullptr},
-        {"AvProtectionSettings", nullptr},
+        {"AvProtectionSettings", &AvProtectionSettingsViewModelFactory::Make},
         {"FileExclusionList", &FileExclusionListViewModelFactory::Make},
         {"ProtectionPolicy", nullptr},
         {"BackupSettings", nullptr},
@@ -35,7 +38,7 @@ const ViewModelRow* ViewModelRows()
         {"UrlFiltering", nullptr},
         {"VmStateList", nullptr},
         {"CertificateValidator", nullptr},
-        {"ScanArea", nullptr},
+        {"ScanArea", &ScanAreaViewModelFactory::Make},
         {"SvmProperties", nullptr},
         {"SvmProperties_BlockedIp", nullptr},
     };

@@ -6,7 +6,7 @@
 // answered through theirs, and the edited profile is checked. Screenshots
 // of every window in "en" and "ru" are kept in
 // <build>/screenshots/exclusions/.
-#include "exclusions_test_support.h"
+#include <qt/viewmodels/exclusions/tests/exclusions_test_support.h>
 
 #include "framework/localizer/tests/localization_fixture.h"
 
