@@ -10,8 +10,8 @@
 // import over the load. A pairwise merge makes about 10^8 comparisons here and the ratio large.
 #include <framework/profile/profile.h>
 #include <framework/ui/base/creation_parameters.h>
+#include <framework/ui/base/iview.h>
 #include <framework/ui/base/iview_manager.h>
-#include <framework/ui/base/tests/ui_test_support.h>
 #include <framework/ui/treemodel/tree_model_base.h>
 #include <profile_store_schema/structures.h>
 #include <qt/viewmodels/common/pyx_strings.h>
@@ -71,7 +71,7 @@ Settings Exclusions(int first, int last)
 
 struct Page
 {
-    explicit Page(const Settings& settings, const boost::shared_ptr<uitest::FakeView>& view)
+    explicit Page(const Settings& settings, const boost::shared_ptr<framework::ui::IView>& view)
         : profile(boost::make_shared<framework::CProfile<Settings>>(
               settings, framework::FieldsDescriptionPtr())),
           model(new ui::FileExclusionListViewModel(
@@ -82,6 +82,56 @@ struct Page
     }
     boost::shared_ptr<framework::CProfile<Settings>> profile;
     std::unique_ptr<ui::FileExclusionListViewModel> model;
+};
+
+// A window that is accepted at once with its view model's properties as
+// they are: the page's own view and the add-or-replace question.
+class AcceptingView : public framework::ui::IView, public framework::ui::IViewQtExtension
+{
+public:
+    explicit AcceptingView(boost::shared_ptr<QObject> model = {}) : m_model(std::move(model)) {}
+    void Show() override {}
+    int DoModal() override { return 1; }
+    void HideWindow() override {}
+    void SetReadonlyMode(bool) override {}
+    boost::signals2::signal<void()>& GetDataChangedSignal() override { return m_changed; }
+    void OnApply() override {}
+    bool IsDataDirty() override { return false; }
+    void ValidateInput() override {}
+    bool IsDataValid() override { return true; }
+    bool IsDataComplete() override { return true; }
+    bool GetProcessLongOperation() override { return false; }
+    bool IsVisible() override { return false; }
+    quintptr GetWinId() override { return 0; }
+    boost::shared_ptr<framework::ui::IView> GetParentView() override { return {}; }
+    boost::shared_ptr<QObject> GetContext() override { return m_model; }
+
+private:
+    boost::shared_ptr<QObject> m_model;
+    boost::signals2::signal<void()> m_changed;
+};
+
+// Every window is the question, answered "add".
+class AddingViewManager : public framework::ui::IViewManager
+{
+public:
+    void AddWindow(const std::string&, const QVariantMap&) override {}
+    boost::shared_ptr<framework::ui::IView>
+    Create(const std::string&, const boost::shared_ptr<framework::ui::CreationParameters>& p,
+           const boost::shared_ptr<framework::ui::IView>&) override
+    {
+        auto model = boost::make_shared<framework::ui::BaseViewModel>(p);
+        model->Initialize();
+        model->setProperty("DoAddImport", true);
+        return boost::make_shared<AcceptingView>(model);
+    }
+    boost::shared_ptr<framework::ui::IView>
+    Create(const std::string& id,
+           const boost::shared_ptr<framework::ui::CreationParameters>& p) override
+    {
+        return Create(id, p, {});
+    }
+    void RemoveWindow(const boost::shared_ptr<framework::ui::IView>&) override {}
 };
 
 double Seconds(Clock::time_point start)
@@ -97,7 +147,10 @@ void DropDisposedRows()
 
 void BM_ImportIntoListedPage(benchmark::State& state)
 {
-    uitest::EnsureCoreApplication();
+    static int argc = 1;
+    static char name[] = "exclusion_import_bench";
+    static char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
     testsupport::TempFolder folder;
     testsupport::MetaInfoRegistry registry;
     const hosttest::ScopedEnvironmentService environment;
@@ -114,18 +167,8 @@ void BM_ImportIntoListedPage(benchmark::State& state)
     pyx::GetInterface<pyx::IServiceRegistry>(GetServiceLocator())
         ->RegisterService(0x7E59u, &iid, &iid + 1, static_cast<pyx::IMetaInfoProvider*>(&registry));
     {
-        // The add-or-replace question answers "add".
-        const uitest::ScopedViewManager views;
-        views.manager->make = [](const std::string&,
-                                 const boost::shared_ptr<framework::ui::CreationParameters>& p,
-                                 const boost::shared_ptr<framework::ui::IView>&) {
-            auto model = boost::make_shared<framework::ui::BaseViewModel>(p);
-            model->Initialize();
-            model->setProperty("DoAddImport", true);
-            return boost::shared_ptr<framework::ui::IView>(
-                boost::make_shared<uitest::FakeView>(model));
-        };
-        const auto view = boost::make_shared<uitest::FakeView>();
+        framework::services::SetViewManager(boost::make_shared<AddingViewManager>());
+        const auto view = boost::make_shared<AcceptingView>();
 
         const Settings listed = Exclusions(0, kListed);
         const Settings file = Exclusions(kListed / 2, kListed + kListed / 2);
@@ -173,6 +216,7 @@ void BM_ImportIntoListedPage(benchmark::State& state)
         state.counters["read_ratio"] = readSeconds / loadSeconds;
         state.counters["ratio_without_read"] = (importSeconds - readSeconds) / loadSeconds;
     }
+    framework::services::FreeViewManager();
     pyx::GetInterface<pyx::IServiceRegistry>(GetServiceLocator())->UnregisterService(0x7E59u);
     framework::services::FreeBaseServices();
 }
