@@ -22,16 +22,3 @@ function enumCombo(combo, path) {
     fill_combo(combo, path);
     bind_combo(combo, path);
 }
-
-// As enumCombo, with each item's text taken from the page's texts: the key
-// `prefix` followed by the enum key (for example "ods.scanLevel." and
-// "High" give "ods.scanLevel.High").
-function enumComboTr(combo, path, prefix) {
-    var localizer = ctl.Localizer;
-    var vm = context;
-    enumComboTr.text = function (key) {
-        return localizer.Localize(prefix + key, { vm: vm });
-    };
-    fill_combo(combo, path, "enumComboTr.text");
-    bind_combo(combo, path);
-}

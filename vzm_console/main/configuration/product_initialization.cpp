@@ -17,13 +17,13 @@
 #include <framework/ui/desktop_services_qt.h>
 #include <framework/ui/qt_installation.h>
 #include <framework/ui/qt_ui_loader.h>
-#include <framework/ui/treemodel/tree_list_model.h>
 #include <framework/ui/view_manager.h>
 #include <framework/ui/views/form_view_creation.h>
 #include <help/ihelpservice.h>
 #include <inetservice/iproxyservice.h>
 #include <od/accessor.h>
 #include <od/detail/product_services.h>
+#include <od/live_objects.h>
 #include <qt/scriptableenums/register_scriptable_enums.h>
 #include <qt/viewmodels/view_model_rows.h>
 #include <scriptengineservice/script_engine_service.h>
@@ -308,8 +308,6 @@ void ProductInitializationHelper::CreateGuiServices(std::vector<Release>& starte
         [this] {
             // The view manager makes its windows as form dialogs.
             framework::ui::SetViewCreation(boost::make_shared<framework::ui::FormViewCreation>());
-            // The view models' lists are tree models of the widgets layer.
-            framework::ui::SetListModelFactory(framework::ui::MakeTreeListModelFactory());
             // The pages' file choosers (exports and imports).
             framework::ui::SetDesktopServices(
                 boost::make_shared<framework::ui::QtDesktopServices>());
@@ -320,7 +318,6 @@ void ProductInitializationHelper::CreateGuiServices(std::vector<Release>& starte
         [] {
             fs::FreeViewManager();
             framework::ui::SetViewCreation({});
-            framework::ui::SetListModelFactory({});
             framework::ui::SetDesktopServices({});
         });
     start(
@@ -345,10 +342,12 @@ void ProductInitializationHelper::RegisterScriptGlobals()
 {
     auto engine = framework::services::InitScriptEngineService();
     engine->AddScript("/decl/common/scripts/common_script.js");
+    // The pages' own scripts, loaded with every form.
+    engine->AddScript("/decl/scripts/exclusions.js");
     engine->AddContextObject("global.Env", CreateEnvObject());
     engine->AddContextObject("global.Meta",
                              new ::ui::SettingsMetaData(framework::GetQtRootObject()));
-    // Page scripts name enum values by key (ScanTargetType.Directory).
+    // Page scripts name enumeration values by key (ResultCode.Ok).
     framework::ui::RegisterScriptableEnums();
 }
 
@@ -426,6 +425,14 @@ void ProductInitializationHelper::FreeServices()
     };
 
     TraceUi(kTraceDetail, "VZMPlugin: Closing windows");
+    // Configurators and pages the console still holds let go of their views
+    // and settings now: released later, they would meet unloaded schema
+    // modules and a view manager that is gone.
+    release("ReleaseLiveConsoleObjects", [] {
+        if (const int held = od::ReleaseLiveConsoleObjects())
+            TraceUi(kTraceWarning, "VZMPlugin: console objects still held at the teardown: ",
+                    static_cast<long long>(held));
+    });
     release("FreeScriptEngineService", [] { fs::FreeScriptEngineService(); });
 
     TraceUi(kTraceDetail, "VZMPlugin: Releasing services");
@@ -442,7 +449,6 @@ void ProductInitializationHelper::FreeServices()
     release("FreeViewManager", [] {
         fs::FreeViewManager();
         framework::ui::SetViewCreation({});
-        framework::ui::SetListModelFactory({});
         framework::ui::SetDesktopServices({});
     });
     release("ReleaseViewModelRegistry", [this] {

@@ -1,5 +1,10 @@
 #include <qt/viewmodels/view_model_rows.h>
 
+#include <qt/viewmodels/avprotection/av_protection_settings_view_model.h>
+#include <qt/viewmodels/avprotection/scan_area_view_model.h>
+#include <qt/viewmodels/avprotection/threat_types_view_model.h>
+#include <qt/viewmodels/exclusions/exclusion_path_view_model.h>
+#include <qt/viewmodels/exclusions/file_exclusion_list_view_model.h>
 #include <qt/viewmodels/ods/ods_factories.h>
 
 namespace ui {
@@ -17,24 +22,24 @@ const ViewModelRow* ViewModelRows()
         {"ProfileList", nullptr},
         {"ProfileSettings", nullptr},
         {"NewProfileName", nullptr},
-        {"ThreatTypes", nullptr},
-        {"ExclusionPath", nullptr},
+        {"ThreatTypes", &ThreatTypesViewModelFactory::Make},
+        {"ExclusionPath", &ExclusionPathViewModelFactory::Make},
         {"SelectProfile", nullptr},
-        {"OdsSettings", MakeOdsViewModelFactory},
+        {"OdsSettings", &MakeOdsViewModelFactory},
         {"OdsNodesTree", nullptr},
-        {"AvProtectionSettings", nullptr},
-        {"FileExclusionList", nullptr},
+        {"AvProtectionSettings", &AvProtectionSettingsViewModelFactory::Make},
+        {"FileExclusionList", &FileExclusionListViewModelFactory::Make},
         {"ProtectionPolicy", nullptr},
         {"BackupSettings", nullptr},
-        {"TargetScanList", MakeTargetScanListViewModelFactory},
-        {"TargetScanItem", MakeTargetScanItemViewModelFactory},
+        {"TargetScanList", &MakeTargetScanListViewModelFactory},
+        {"TargetScanItem", &MakeTargetScanItemViewModelFactory},
         {"NMRSettings", nullptr},
         {"SnmpSettings", nullptr},
         {"NetworkProtectionSettings", nullptr},
         {"UrlFiltering", nullptr},
         {"VmStateList", nullptr},
         {"CertificateValidator", nullptr},
-        {"ScanArea", nullptr},
+        {"ScanArea", &ScanAreaViewModelFactory::Make},
         {"SvmProperties", nullptr},
         {"SvmProperties_BlockedIp", nullptr},
     };

@@ -1,5 +1,7 @@
 #include <qt/viewmodels/ods/ods_view_model.h>
 
+#include <qt/viewmodels/avprotection/av_protection_settings_view_model.h>
+#include <qt/viewmodels/exclusions/file_exclusion_list_view_model.h>
 #include <qt/viewmodels/ods/target_scan_list_view_model.h>
 
 #include <framework/ui/base/creation_parameters.h>
@@ -58,6 +60,9 @@ OdsViewModel::OdsViewModel(
       m_fileFilterProfile(SubProfile(m_profile->Get()->fileFilter)),
       m_scanTargetProfile(SubProfile(m_profile->Get()->scanTarget))
 {
+    m_avSettings = new AvProtectionSettingsViewModel(creationParameters, m_avProfile, this);
+    m_fileExclusions =
+        new FileExclusionListViewModel(creationParameters, m_fileFilterProfile, this);
     m_targetScanList = new TargetScanListViewModel(creationParameters, m_scanTargetProfile, this);
 }
 
@@ -237,16 +242,15 @@ void OdsViewModel::OnEditScanSettings()
     if (!m_avSettings)
         return;
     try {
-        m_avSettings->OnSyncData();
-        const auto clone = framework::CloneProfile<ps::AvProtectionSettings>(m_avProfile);
-        const auto parameters = framework::MakeCreationParameters<ps::AvProtectionSettings>(clone);
-        parameters->SetProperty(QStringLiteral("IsReadOnly"), GetIsReadOnly());
-        if (DoModalDialog(QStringLiteral("AvScanSettings"), parameters) !=
-            framework::ui::DialogResult::Accepted)
+        framework::ChildDialogEdit edit;
+        {
+            // The child shows the accepted clone's own level: no preset.
+            const QScopedValueRollback<bool> reloading(m_reloadingAvSettings, true);
+            edit = framework::EditInChildDialog<ps::AvProtectionSettings>(
+                *this, *m_avSettings, m_avProfile, QStringLiteral("AvScanSettings"));
+        }
+        if (!edit.updated)
             return;
-        if (!framework::UpdateProfile<ps::AvProtectionSettings>(clone, m_avProfile))
-            return;
-        ReloadAvSettings();
         emit AvProtectionSettingsChanged();
         m_avSettings->setProperty("ScanLevel", static_cast<int>(AvScanLevelType::Custom));
     } catch (const std::exception& error) {

@@ -2,6 +2,7 @@
 
 #include <framework/ui/base/creation_parameters.h>
 #include <framework/ui/base/qt_trace.h>
+#include <framework/ui/treemodel/tree_model_base.h>
 #include <qt/common/mappers/mapper_tables.h>
 #include <qt/common/viewmodel/meta_object_support.h>
 
@@ -46,7 +47,7 @@ TargetScanListViewModel::TargetScanListViewModel(
     const boost::shared_ptr<framework::ui::CreationParameters>& creationParameters,
     const boost::shared_ptr<Profile>& profile, QObject* parent)
     : BaseViewModel(creationParameters, parent), m_profile(CONTRACT_REQUIRE_NOT_NULL(profile)),
-      m_targetScanList(framework::ui::CreateListModel(this))
+      m_targetScanList(new framework::ui::TreeModelBase(nullptr, nullptr, this))
 {
 }
 
@@ -54,17 +55,22 @@ TargetScanListViewModel::~TargetScanListViewModel() = default;
 
 framework::ui::TreeModelBase* TargetScanListViewModel::GetTargetScanList()
 {
-    return m_targetScanList->GetTreeModel();
+    return m_targetScanList.data();
 }
 
 QObject* TargetScanListViewModel::GetTargetScanListObject() const
 {
-    return m_targetScanList->GetObject();
+    return m_targetScanList.data();
+}
+
+framework::ui::TreeModelBase& TargetScanListViewModel::List() const
+{
+    return *CONTRACT_INVARIANT_NOT_NULL(m_targetScanList.data());
 }
 
 int TargetScanListViewModel::GetTargetScanListCount()
 {
-    return m_targetScanList->RowCount();
+    return List().rowCount();
 }
 
 bool TargetScanListViewModel::GetTargetScanListAddEnabled()
@@ -101,7 +107,7 @@ void TargetScanListViewModel::SetTargetScanListRemoveEnabled(bool value)
 void TargetScanListViewModel::UpdateTargetScanListButtonState()
 {
     const bool writable = !GetIsReadOnly();
-    const int selected = m_targetScanList->GetSelectedIndexes().size();
+    const int selected = List().GetSelectedIndexes().size();
     SetTargetScanListAddEnabled(writable);
     SetTargetScanListEditEnabled(writable && selected == 1);
     SetTargetScanListRemoveEnabled(writable && selected >= 1);
@@ -132,19 +138,19 @@ void TargetScanListViewModel::Load()
         children.append(QVariant::fromValue<QObject*>(MakeTargetData(path, type)));
     }
     root->setProperty("children", children);
-    m_targetScanList->SetRootData(root);
+    List().SetRootData(root);
     UpdateTargetScanListButtonState();
 }
 
 QObject* TargetScanListViewModel::RowData(int row) const
 {
-    return CONTRACT_REQUIRE_NOT_NULL(m_targetScanList->GetData(m_targetScanList->Index(row, 0)));
+    return CONTRACT_REQUIRE_NOT_NULL(List().GetData(List().index(row, 0)));
 }
 
 vzm::profile_store::ScanTarget TargetScanListViewModel::ScanTargetListToSettings() const
 {
     vzm::profile_store::ScanTarget target;
-    const int rows = m_targetScanList->RowCount();
+    const int rows = List().rowCount();
     for (int row = 0; row < rows; ++row) {
         const QObject* data = RowData(row);
         const QString path = PathOf(*data);
@@ -162,7 +168,7 @@ vzm::profile_store::ScanTarget TargetScanListViewModel::ScanTargetListToSettings
 QStringList TargetScanListViewModel::SelectAllPaths(ScanTargetType::Type type) const
 {
     QStringList paths;
-    const int rows = m_targetScanList->RowCount();
+    const int rows = List().rowCount();
     for (int row = 0; row < rows; ++row) {
         const QObject* data = RowData(row);
         if (TypeOf(*data) == type)
@@ -212,7 +218,7 @@ void TargetScanListViewModel::AddTargetScanItems()
         QString path;
         ScanTargetType::Type type = ScanTargetType::File;
         if (QueryParamsForItem(path, type))
-            m_targetScanList->AppendData(MakeTargetData(path, type));
+            List().AppendData(MakeTargetData(path, type));
     } catch (const std::exception& error) {
         TraceFailure(error);
     }
@@ -223,7 +229,7 @@ void TargetScanListViewModel::EditTargetScanItems()
     if (!m_editEnabled)
         return;
     try {
-        const QModelIndex index = m_targetScanList->GetCurrentIndex();
+        const QModelIndex index = List().GetCurrentIndex();
         CONTRACT_INVARIANT(index.isValid());
         QObject* data = RowData(index.row());
         QString path = PathOf(*data);
@@ -232,7 +238,7 @@ void TargetScanListViewModel::EditTargetScanItems()
             return;
         data->setProperty(kPath, path);
         data->setProperty(kTargetType, static_cast<int>(type));
-        m_targetScanList->ReplaceData(m_targetScanList->Index(index.row(), 0), data);
+        List().ReplaceData(List().index(index.row(), 0), data);
     } catch (const std::exception& error) {
         TraceFailure(error);
     }
@@ -243,7 +249,7 @@ void TargetScanListViewModel::RemoveTargetScanItems()
     if (!m_removeEnabled)
         return;
     try {
-        m_targetScanList->RemoveSelectedItems();
+        List().RemoveSelectedRows();
     } catch (const std::exception& error) {
         TraceFailure(error);
     }
@@ -264,7 +270,7 @@ void TargetScanListViewModel::OnUpdateDataImpl()
 
 void TargetScanListViewModel::OnInitConnectionsImpl()
 {
-    QObject* model = m_targetScanList->GetObject();
+    QObject* model = &List();
     ConnectChecked(model, SIGNAL(DataIsChanged()), this, SIGNAL(DataIsChanged()));
     ConnectChecked(model, SIGNAL(SelectionChanged()), this,
                    SLOT(OnTargetScanListSelectionChanged()));

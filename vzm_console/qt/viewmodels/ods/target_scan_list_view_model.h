@@ -7,15 +7,13 @@
 
 #include <framework/profile/profile.h>
 #include <framework/ui/base/base_view_model.h>
-#include <framework/ui/base/list_model.h>
 #include <qt/common/enums/scriptable_enums.h>
 
 #include <profile_store_schema/structures.h>
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
-
-#include <memory>
 
 namespace framework {
 namespace ui {
@@ -41,8 +39,7 @@ class TargetScanListViewModel : public framework::ui::BaseViewModel
 public:
     using Profile = framework::CProfile<vzm::profile_store::ScanTarget>;
 
-    // `profile` must not be empty (precondition "profile"). A list model
-    // factory must be installed (framework::ui::SetListModelFactory).
+    // `profile` must not be empty (precondition "profile").
     TargetScanListViewModel(
         const boost::shared_ptr<framework::ui::CreationParameters>& creationParameters,
         const boost::shared_ptr<Profile>& profile, QObject* parent = nullptr);
@@ -83,6 +80,7 @@ protected:
 private:
     QObject* GetTargetScanListObject() const;
     void Load();
+    framework::ui::TreeModelBase& List() const;
     QObject* RowData(int row) const;
     QObject* MakeTargetData(const QString& path, ScanTargetType::Type type);
     QStringList SelectAllPaths(ScanTargetType::Type type) const;
@@ -92,7 +90,7 @@ private:
     bool QueryParamsForItem(QString& path, ScanTargetType::Type& type);
 
     boost::shared_ptr<Profile> m_profile;
-    std::unique_ptr<framework::ui::IListModel> m_targetScanList;
+    QPointer<framework::ui::TreeModelBase> m_targetScanList;
     bool m_addEnabled = false;
     bool m_editEnabled = false;
     bool m_removeEnabled = false;

@@ -1,7 +1,6 @@
 // What the scan task pages' tests share: the profile descriptors of the real
 // schema modules behind the root locator (the settings exchange's fixture),
-// an application object, the tree models of the widgets layer as the list
-// models, a view manager whose dialogs a test answers, and the selection of
+// an application object, a view manager whose dialogs a test answers, and the selection of
 // list rows.
 #pragma once
 
@@ -9,9 +8,7 @@
 
 #include <framework/tests/service_host_fixture.h>
 #include <framework/ui/base/base_view_model.h>
-#include <framework/ui/base/list_model.h>
 #include <framework/ui/base/tests/ui_test_support.h>
-#include <framework/ui/treemodel/tree_list_model.h>
 
 #include <QAbstractItemModel>
 #include <QItemSelectionModel>
@@ -33,7 +30,6 @@ public:
     PageFixture()
     {
         uitest::EnsureCoreApplication();
-        framework::ui::SetListModelFactory(framework::ui::MakeTreeListModelFactory());
         views.manager->make =
             [this](const std::string& windowId,
                    const boost::shared_ptr<framework::ui::CreationParameters>& parameters,
@@ -52,7 +48,6 @@ public:
                 return view;
             };
     }
-    ~PageFixture() { framework::ui::SetListModelFactory({}); }
 
     // Gives `viewModel` a view of its own, the parent of the dialogs it
     // opens; the view lives as long as the fixture.

@@ -8,6 +8,8 @@
 #include <qt/viewmodels/ods/target_scan_list_view_model.h>
 
 #include <framework/ui/base/creation_parameters.h>
+#include <od/detail/product_services.h>
+#include <testsupport/default_settings_stub.h>
 
 #include <QSignalSpy>
 
@@ -169,6 +171,147 @@ TEST_F(OdsViewModelTest, StoreWritesTheMembersBack)
 TEST(OdsViewModelPreconditionTest, RefusesAMissingProfile)
 {
     EXPECT_ANY_THROW(OdsViewModel(boost::make_shared<framework::ui::CreationParameters>(), {}));
+}
+
+// A default settings service whose scanner presets are recognisable: the
+// preset of level n has maxRecursionDepth 10 + n; levels above 2 are
+// refused as the real service refuses them.
+class PresetService : public settingstest::StubDefaultSettings
+{
+public:
+    ScanLevel GetScannerRecommendedScanLevel() override { return recommended; }
+    pyx::result_t GetScannerProtectionSettingsForLevel(AvProtectionSettings& settings,
+                                                       const ScanLevel& level) override
+    {
+        ++calls;
+        if (level > 2)
+            return pyx::eInvalidArgument;
+        settings.scanSettings = Preset(level);
+        settings.scanLevel = level;
+        return pyx::sOK;
+    }
+    static vzm::profile_store::AvScanSettings Preset(uint32_t level)
+    {
+        vzm::profile_store::AvScanSettings preset;
+        preset.detectFilter = 3;
+        preset.maxRecursionDepth = 10 + level;
+        return preset;
+    }
+
+    ScanLevel recommended = vzm::profile_store::av_scan_level::Medium;
+    int calls = 0;
+};
+
+class OdsScanLevelTest : public OdsViewModelTest
+{
+protected:
+    OdsScanLevelTest() : service(boost::make_shared<PresetService>())
+    {
+        services::SetDefaultSettingsService(service);
+    }
+    ~OdsScanLevelTest() override { services::SetDefaultSettingsService(nullptr); }
+
+    boost::shared_ptr<OdsViewModel> MakeLevelPage(uint32_t level, uint32_t depth)
+    {
+        task::VmListScannerTaskSettings settings;
+        settings.avSettings.scanLevel = level;
+        settings.avSettings.scanSettings = PresetService::Preset(level);
+        settings.avSettings.scanSettings.maxRecursionDepth = depth;
+        return MakePage(settings);
+    }
+    // The anti-malware child's settings as the page writes them.
+    ps::AvProtectionSettings Written(OdsViewModel& page)
+    {
+        page.OnSyncData();
+        return Stored().avSettings;
+    }
+    static int ChildLevel(OdsViewModel& page)
+    {
+        return page.GetAvProtectionSettings()->property("ScanLevel").toInt();
+    }
+
+    boost::shared_ptr<PresetService> service;
+};
+
+TEST_F(OdsScanLevelTest, ALevelAppliesTheScannerPresetOnce)
+{
+    auto page = MakeLevelPage(ps::av_scan_level::Low, 10);
+    QSignalSpy changed(page.get(), SIGNAL(AvProtectionSettingsChanged()));
+    page->OnScanLevelChanged(AvScanLevelType::Custom);
+    EXPECT_EQ(0, service->calls);
+    EXPECT_EQ(0, changed.count());
+
+    page->OnScanLevelChanged(AvScanLevelType::High);
+    EXPECT_EQ(1, changed.count());
+    const ps::AvProtectionSettings high = Written(*page);
+    EXPECT_EQ(2u, high.scanLevel);
+    EXPECT_EQ(12u, high.scanSettings.maxRecursionDepth);
+    // The settings already are the preset: nothing changes.
+    page->OnScanLevelChanged(AvScanLevelType::High);
+    EXPECT_EQ(1, changed.count());
+    // Choosing the level in the child applies it through the connection.
+    page->GetAvProtectionSettings()->setProperty("ScanLevel", int(AvScanLevelType::Medium));
+    EXPECT_EQ(11u, Written(*page).scanSettings.maxRecursionDepth);
+}
+
+TEST_F(OdsScanLevelTest, TheRecommendedLevelAppliesOnlyWhenItIsNotShown)
+{
+    // Settings edited by hand under the recommended level stay as they are.
+    auto page = MakeLevelPage(ps::av_scan_level::Medium, 42);
+    page->OnSetDefaultScanSettings();
+    EXPECT_EQ(0, service->calls);
+    EXPECT_EQ(42u, Written(*page).scanSettings.maxRecursionDepth);
+
+    auto other = MakeLevelPage(ps::av_scan_level::High, 42);
+    other->OnSetDefaultScanSettings();
+    EXPECT_EQ(int(AvScanLevelType::Medium), ChildLevel(*other));
+    EXPECT_EQ(11u, Written(*other).scanSettings.maxRecursionDepth);
+}
+
+TEST_F(OdsScanLevelTest, AReloadKeepsTheStoredSettingsOfItsLevel)
+{
+    auto page = MakeLevelPage(ps::av_scan_level::Low, 10);
+    // Another page of the task stored High with settings of its own.
+    Stored().avSettings.scanLevel = ps::av_scan_level::High;
+    Stored().avSettings.scanSettings.maxRecursionDepth = 77;
+    page->OnUpdateData();
+    EXPECT_EQ(int(AvScanLevelType::High), ChildLevel(*page));
+    EXPECT_EQ(0, service->calls);
+    EXPECT_EQ(77u, Written(*page).scanSettings.maxRecursionDepth);
+}
+
+TEST_F(OdsScanLevelTest, TheScanSettingsDialogTakesBackOnlyAnAcceptedChange)
+{
+    const struct
+    {
+        int answer;
+        bool change;
+        bool custom;
+    } cases[] = {{1, true, true}, {1, false, false}, {0, true, false}};
+    for (const auto& c : cases) {
+        auto page = MakeLevelPage(ps::av_scan_level::High, 12);
+        boost::shared_ptr<framework::ui::CreationParameters> opened;
+        fixture.makeDialog = [&](const std::string& windowId,
+                                 const boost::shared_ptr<framework::ui::CreationParameters>& p) {
+            EXPECT_EQ("AvScanSettings", windowId);
+            opened = p;
+            return boost::make_shared<QObject>();
+        };
+        fixture.answer = [&](QObject&) {
+            auto clone = framework::ProfileCast<ps::AvProtectionSettings>(opened->GetProfile());
+            if (c.change)
+                clone->Get()->scanSettings.scanArchives = true;
+            return c.answer;
+        };
+        page->OnEditScanSettings();
+        ASSERT_TRUE(opened);
+        EXPECT_FALSE(opened->m_properties.value(QStringLiteral("IsReadOnly")).toBool());
+        EXPECT_EQ(c.custom ? int(AvScanLevelType::Custom) : int(AvScanLevelType::High),
+                  ChildLevel(*page));
+        const ps::AvProtectionSettings written = Written(*page);
+        EXPECT_EQ(c.answer == 1 && c.change, written.scanSettings.scanArchives);
+        EXPECT_EQ(c.custom ? 0xFFFFFFFFu : 2u, written.scanLevel);
+    }
 }
 
 } // namespace

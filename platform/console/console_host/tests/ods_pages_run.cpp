@@ -7,8 +7,12 @@
 #include <console_host/host.h>
 #include <console_host/sheet.h>
 
-#include <testsupport/temp_env.h>
+#include "console_host_support.h"
 
+#include <testsupport/temp_env.h>
+#include <win32/module.h>
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -30,16 +35,8 @@ namespace {
 
 using console_host::Host;
 using console_host::Sheet;
+using console_host_test::App;
 using VDPlugin::IVDConfigurator;
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "console_host_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 template <class W> W* Find(QWidget& root, const char* name)
 {
@@ -65,32 +62,56 @@ void WhenModal(std::function<void(QWidget&)> answer)
     timer->start();
 }
 
-class OdsPagesTest : public ::testing::TestWithParam<const char*>
+class OdsPagesTest : public ::testing::Test
 {
 protected:
+    // One copy of the plug-in folder for the suite: copied, not linked,
+    // since the service manager refuses modules reached through links
+    // leading out of its folder.
+    static void SetUpTestSuite()
+    {
+        s_folder = new testsupport::TempFolder;
+        std::filesystem::copy(VZM_PLUGIN_DIR_PATH, PluginFolder(),
+                              std::filesystem::copy_options::recursive);
+        // The copy stays loaded for the process. A process that ran plug-in
+        // sessions before (another copy, or this one unloaded and loaded
+        // again) crashes in the scripts of its first scan task page; Qt's
+        // process-wide registrations made by a module that is gone (the
+        // script engine's enumeration meta types among them) are the
+        // suspects. These runs therefore have a process of their own and
+        // never unload.
+        win32::LoadModule((PluginFolder() + "/vzm_console.so").c_str());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_folder;
+        s_folder = nullptr;
+    }
+    static std::string PluginFolder() { return *s_folder / "plugin"; }
+
+    void RunWizard();
+
     void SetUp() override
     {
         App();
-        m_hostFolder = m_temp / "host";
         // VZM_TEST_SCREENSHOTS keeps the screenshots for a look by hand.
         const char* kept = std::getenv("VZM_TEST_SCREENSHOTS");
         m_shots = kept != nullptr ? std::string(kept) : m_temp / "screenshots";
-        mkdir(m_hostFolder.c_str(), 0700);
         mkdir(m_shots.c_str(), 0700);
     }
 
     console_host::HostOptions Options() const
     {
         console_host::HostOptions options;
-        options.pluginFolder = VZM_PLUGIN_DIR;
+        options.pluginFolder = PluginFolder();
         options.hostFolder = m_hostFolder;
-        options.language = GetParam();
+        options.language = m_language;
         return options;
     }
 
     void Shoot(QWidget& widget, const std::string& name)
     {
-        const std::string path = m_shots + "/" + GetParam() + "-" + name + ".png";
+        const std::string path = m_shots + "/" + m_language + "-" + name + ".png";
         EXPECT_TRUE(widget.grab().save(QString::fromStdString(path))) << path;
     }
 
@@ -106,12 +127,33 @@ protected:
         return sheet.WindowId(sheet.Current()) == windowId;
     }
 
+    // Each language in a host folder of its own.
+    void UseLanguage(const char* language)
+    {
+        m_language = language;
+        m_hostFolder = m_temp / language;
+        mkdir(m_hostFolder.c_str(), 0700);
+    }
+
+    static testsupport::TempFolder* s_folder;
     testsupport::TempFolder m_temp;
+    std::string m_language = "en";
     std::string m_hostFolder;
     std::string m_shots;
 };
 
-TEST_P(OdsPagesTest, WizardSetsDurationAndTargetsAndFinishWritesThem)
+testsupport::TempFolder* OdsPagesTest::s_folder = nullptr;
+
+TEST_F(OdsPagesTest, WizardSetsDurationAndTargetsAndFinishWritesThem)
+{
+    for (const char* language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        UseLanguage(language);
+        RunWizard();
+    }
+}
+
+void OdsPagesTest::RunWizard()
 {
     Host host(Options());
     ASSERT_EQ(console_host::kExitOk, host.Start()) << host.GetReport().Text();
@@ -190,6 +232,15 @@ TEST_P(OdsPagesTest, WizardSetsDurationAndTargetsAndFinishWritesThem)
     ASSERT_TRUE(Reach(sheet, "OdsExclusionsWizard")) << host.GetReport().Text();
     sheet.WaitIdle(2000);
     Shoot(sheet, "OdsExclusionsWizard");
+    // Files of two types are left out of the scan.
+    auto* excludeTypes = Find<QCheckBox>(sheet, "excludeTypesCheck");
+    auto* types = Find<QLineEdit>(sheet, "fileTypesEdit");
+    ASSERT_TRUE(excludeTypes && types);
+    if (!excludeTypes->isChecked())
+        excludeTypes->click();
+    ASSERT_TRUE(types->isEnabled());
+    types->setText(QStringLiteral("tmp bak"));
+    Shoot(sheet, "OdsExclusionsWizard-types");
     ASSERT_TRUE(sheet.Finish()) << host.GetReport().Text();
 
     const std::string written = testsupport::ReadFile(files.task);
@@ -204,6 +255,9 @@ TEST_P(OdsPagesTest, WizardSetsDurationAndTargetsAndFinishWritesThem)
     EXPECT_NE(std::string::npos, folder) << written;
     EXPECT_NE(std::string::npos, file) << written;
     EXPECT_LT(folder, file);
+    EXPECT_NE(std::string::npos, written.find("\"isExtensionsExcluded\": bool true")) << written;
+    EXPECT_NE(std::string::npos, written.find("string \"tmp\"")) << written;
+    EXPECT_NE(std::string::npos, written.find("string \"bak\"")) << written;
     // The pages go before the plug-in stops: their profiles' structures are
     // described by the plug-in's schema modules.
     host.CloseSheet();
@@ -212,9 +266,13 @@ TEST_P(OdsPagesTest, WizardSetsDurationAndTargetsAndFinishWritesThem)
 
 // The property sheet of a task: a change on the scan settings page is
 // applied; in read-only mode the target list offers no button.
-TEST_P(OdsPagesTest, PropertySheetAppliesAndReadOnlyOffersNoTargetButtons)
+TEST_F(OdsPagesTest, PropertySheetAppliesAndReadOnlyOffersNoTargetButtons)
 {
+    // A change applied in English; the read-only sheet in Russian.
     for (const bool readOnly : {false, true}) {
+        const char* language = readOnly ? "ru" : "en";
+        SCOPED_TRACE(language);
+        UseLanguage(language);
         console_host::HostOptions options = Options();
         options.readOnly = readOnly;
         Host host(options);
@@ -222,11 +280,11 @@ TEST_P(OdsPagesTest, PropertySheetAppliesAndReadOnlyOffersNoTargetButtons)
         console_host::ObjectFiles files;
         files.task = m_hostFolder + "/task-all.params";
         ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
-        ASSERT_EQ(console_host::kExitOk, host.ApplyDefaults(0, "VmAllScannerTaskType"));
+        ASSERT_EQ(console_host::kExitOk, host.ApplyDefaults(0, "VmListScannerTaskType"));
         ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
         ASSERT_EQ(console_host::kExitOk,
                   host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR,
-                                 IVDConfigurator::PROPERTY_PAGES, "VmAllScannerTaskType"))
+                                 IVDConfigurator::PROPERTY_PAGES, "VmListScannerTaskType"))
             << host.GetReport().Text();
         Sheet& sheet = *host.CurrentSheet();
         sheet.show();
@@ -266,7 +324,5 @@ TEST_P(OdsPagesTest, PropertySheetAppliesAndReadOnlyOffersNoTargetButtons)
         EXPECT_EQ(console_host::kExitOk, host.Stop(false));
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(Languages, OdsPagesTest, ::testing::Values("en", "ru"));
 
 } // namespace
