@@ -184,6 +184,12 @@ void OdsPagesTest::RunWizard()
     duration->setValue(5400);
     if (!targeted->isChecked())
         targeted->click();
+    // The high level brings the scanner's preset of that level.
+    auto* level = Find<QComboBox>(sheet, "scanLevelCombo");
+    ASSERT_NE(nullptr, level);
+    const int high = level->findData(QStringLiteral("High"));
+    ASSERT_LE(0, high);
+    level->setCurrentIndex(high);
     // A targeted scan without a target is refused.
     EXPECT_FALSE(sheet.Next());
     EXPECT_EQ("OdsCheckAndPerformanceWizard", sheet.WindowId(sheet.Current()));
@@ -255,6 +261,7 @@ void OdsPagesTest::RunWizard()
     EXPECT_NE(std::string::npos, folder) << written;
     EXPECT_NE(std::string::npos, file) << written;
     EXPECT_LT(folder, file);
+    EXPECT_NE(std::string::npos, written.find("\"scanLevel\": int 2")) << written;
     EXPECT_NE(std::string::npos, written.find("\"isExtensionsExcluded\": bool true")) << written;
     EXPECT_NE(std::string::npos, written.find("string \"tmp\"")) << written;
     EXPECT_NE(std::string::npos, written.find("string \"bak\"")) << written;
