@@ -338,7 +338,7 @@ void BM_WholeRoadAndOnePercentDelta(benchmark::State& state)
     Road road;
     road.store.tracer.SetMaxLevel(300);
     using Handler = pyx::Object<vzm::VzmServerHandler, pyx::LocatorObjectFactory>;
-    double full = 0, delta = 0, baseline = 0;
+    double full = 0, delta = 0, baseline = 0, poll = 0;
     int64_t peak = 0;
     for (auto _ : state) {
         Handler* handler = nullptr;
@@ -348,6 +348,7 @@ void BM_WholeRoadAndOnePercentDelta(benchmark::State& state)
             vzm::ObjectUpdates batch;
             const auto start = Clock::now();
             road.client->PollInventorySync(road.synchronizer, pyx::types::string8_t(), batch);
+            poll += Seconds(start);
             handler->ProcessUpdates(batch, road.info, true, inventory.Ref());
             full += Seconds(start);
         }
@@ -398,6 +399,7 @@ void BM_WholeRoadAndOnePercentDelta(benchmark::State& state)
     state.counters["peak_ratio"] = static_cast<double>(peak) / static_cast<double>(road.xml.size());
     state.counters["b2b_ms"] = full * 1000 / state.iterations();
     state.counters["b3_ms"] = delta * 1000 / state.iterations();
+    state.counters["poll_ms"] = poll * 1000 / state.iterations();
 }
 BENCHMARK(BM_WholeRoadAndOnePercentDelta)->Unit(benchmark::kMillisecond)->Iterations(2);
 

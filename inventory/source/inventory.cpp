@@ -726,9 +726,20 @@ void Inventory::BuildHolder(detail::InventoryHolder& holder) const
         detail::InventoryHolderData record;
         record.mobId = entry.first.first;
         record.propId = entry.first.second;
-        record.data = *entry.second;
-        if (record.data.GetKind() != entry.second->GetKind())
-            throw std::bad_alloc();
+        // A record is written through a reference to the stored one: the
+        // value is never changed (values are immutable once stored) and
+        // outlives the holder, and the serializer writes a reference as the
+        // value it refers to. Cloning every record for a save would double
+        // the inventory's memory and most of the save's time.
+        const variant_t& stored = *entry.second;
+        if (stored.Is<pyx::anydescrptr_holder_t<void>>()) {
+            record.data = variant_t::MakeReference(const_cast<pyx::anydescrptr_holder_t<void>*>(
+                &stored.Get<pyx::anydescrptr_holder_t<void>>()));
+        } else {
+            record.data = stored;
+            if (record.data.GetKind() != stored.GetKind())
+                throw std::bad_alloc();
+        }
         holder.dataList.push_back(std::move(record));
     }
 }
@@ -764,7 +775,7 @@ result_t Inventory::SaveToFile(const pyx::string16_t& path)
     });
 }
 
-result_t Inventory::SaveToStorage(const detail::InventoryHolder& holder)
+result_t Inventory::SaveToStorage(detail::InventoryHolder& holder)
 {
     result_t result = pyx::sOK;
     const pyx::SerObjDescriptorEntry* descr =
@@ -783,11 +794,11 @@ result_t Inventory::SaveToStorage(const detail::InventoryHolder& holder)
             part.rootId = holder.rootId;
         const uint32_t first = i * kPartEntries;
         for (uint32_t k = first; k < first + kPartEntries && k < holder.mobList.size(); ++k)
-            part.mobList.push_back(holder.mobList[k]);
+            part.mobList.push_back(std::move(holder.mobList[k]));
         for (uint32_t k = first; k < first + kPartEntries && k < holder.parentsList.size(); ++k)
-            part.parentsList.push_back(holder.parentsList[k]);
+            part.parentsList.push_back(std::move(holder.parentsList[k]));
         for (uint32_t k = first; k < first + kPartEntries && k < holder.dataList.size(); ++k)
-            part.dataList.push_back(holder.dataList[k]);
+            part.dataList.push_back(std::move(holder.dataList[k]));
     }
 
     pyx::objptr_t<pyx::IPersistentStorageService> storage;
