@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vzm {
@@ -93,12 +94,26 @@ public:
 
     using IdList = std::list<pyx::types::string8_t>;
 
-    // Loads what the storage holds. A stored node that cannot be read or
-    // converted is passed over with a level-300 trace: it stays in the
-    // inventory untouched. Failures to list the ids throw as the storage
-    // does.
+    // How the stored tree becomes items.
+    enum class Loading
+    {
+        // Every stored node at construction.
+        Whole,
+        // A stored node when it is first looked up (by id, a parent walk, a
+        // put): a delta touches a few objects of a large tree, and only
+        // those and their stored parent chains are read and converted. The
+        // parents that Adjust sets and the ids written are those of a whole
+        // load; items that are never looked up do not appear in
+        // GetIdsByState(Steady).
+        OnDemand,
+    };
+
+    // Loads what the storage holds (all of it, or on demand). A stored node
+    // that cannot be read or converted is passed over with a level-300
+    // trace: it stays in the inventory untouched. Failures to list the ids
+    // throw as the storage does.
     Context(pyx::IServiceLocator* locator, std::shared_ptr<INodeConverter> converter,
-            std::shared_ptr<IStorage> storage);
+            std::shared_ptr<IStorage> storage, Loading loading = Loading::Whole);
 
     std::shared_ptr<IStorage> GetStorage() const { return m_storage; }
     void GetIdsByState(State state, IdList& ids) const;
@@ -146,6 +161,10 @@ public:
 private:
     bool Put(const pyx::types::string8_t& id, uint32_t kind,
              std::shared_ptr<inventory::MobInfoBase> object, State state);
+    // Reads the stored node `id` into a Steady item with its stored parent;
+    // null when it cannot be read (traced at 300) or has no kind of 1-8.
+    Item* LoadStored(const pyx::types::string8_t& id) const;
+    void TraceLoaded(const pyx::types::string8_t& id, const Item& item) const;
     bool Living(const pyx::types::string8_t& id) const;
     pyx::types::string8_t* ParentField(Item& item) const;
     void TraceCycle(const char* walk, const pyx::types::string8_t& id,
@@ -154,9 +173,15 @@ private:
     pyx::objptr_t<pyx::ITracer> m_tracer;
     std::shared_ptr<IStorage> m_storage;
     std::shared_ptr<INodeConverter> m_converter;
-    std::unordered_map<pyx::types::string8_t, Item, MobIdHash> m_items;
+    // Mutable for the loading on demand, which const lookups may trigger;
+    // items never move once inserted (a node-based map), so item pointers
+    // stay valid across loads.
+    mutable std::unordered_map<pyx::types::string8_t, Item, MobIdHash> m_items;
     std::optional<pyx::types::string8_t> m_root;
-    std::unordered_map<pyx::types::string8_t, pyx::types::string8_t, MobIdHash> m_storedParents;
+    mutable std::unordered_map<pyx::types::string8_t, pyx::types::string8_t, MobIdHash>
+        m_storedParents;
+    // On demand: the stored ids not looked up yet.
+    mutable std::unordered_set<pyx::types::string8_t, MobIdHash> m_unread;
 };
 
 } // namespace vcenter_facade_detail

@@ -164,7 +164,8 @@ void VzmServerHandler::BuildInventory(const std::vector<const ObjectUpdates*>& b
                                       const InfrastructureInfo& info,
                                       const std::shared_ptr<detail::IStorage>& storage)
 {
-    Context context(GetServiceLocator(), m_converter, storage);
+    // A delta reads only the stored objects it reaches; a new tree has none.
+    Context context(GetServiceLocator(), m_converter, storage, Context::Loading::OnDemand);
     if (!context.GetRoot()) {
         auto root = std::make_shared<mob::VCenter>();
         root->mobId = detail::MobIdOf(info.rootId);

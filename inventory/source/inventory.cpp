@@ -341,6 +341,12 @@ bool Inventory::FindParentQuietly(const MobId& mobId, MobId& parent) const
 
 bool Inventory::IsAtOrBelow(const MobId& node, const MobId& ancestor) const
 {
+    if (node == ancestor)
+        return true;
+    // Only a node with children has anything below it; most nodes are
+    // leaves, and their parent is then set without a walk.
+    if (m_tree.children.find(ancestor) == m_tree.children.end())
+        return false;
     // Links form a tree (SetNodeParent keeps it so), so the walk ends.
     const MobId* current = &node;
     for (;;) {
