@@ -255,6 +255,15 @@ void Context::GetIdsByState(State state, IdList& ids) const
             ids.push_back(entry.first);
 }
 
+std::vector<Context::ItemRef> Context::GetItemsByState(State state) const
+{
+    std::vector<ItemRef> items;
+    for (auto& entry : m_items)
+        if (entry.second.state == state)
+            items.emplace_back(&entry.first, &entry.second);
+    return items;
+}
+
 Context::Item* Context::FindItem(const string8& id)
 {
     return const_cast<Item*>(static_cast<const Context*>(this)->FindItem(id));
@@ -374,11 +383,16 @@ void Context::SetParent(const string8& id, const string8& parent)
 InfoHolder Context::GetInfo(const string8& id) const
 {
     const Item* item = FindItem(id);
-    if (!item || !item->object)
+    return item ? GetInfo(*item) : InfoHolder();
+}
+
+InfoHolder Context::GetInfo(const Item& item) const
+{
+    if (!item.object)
         return InfoHolder();
     const INodeConverter& c = *m_converter;
-    const inventory::MobInfoBase& o = *item->object;
-    switch (item->kind) {
+    const inventory::MobInfoBase& o = *item.object;
+    switch (item.kind) {
     case inventory::mob_type::VirtualInfrastructure:
         return c.ToNodeData(dynamic_cast<const mob::VCenter&>(o));
     case inventory::mob_type::Folder:
@@ -457,17 +471,34 @@ void Context::RepairParents(const IdList& ids)
     pyx::detail::TraceLine(m_tracer.get(), 800, __PRETTY_FUNCTION__, ": Parents repaired.");
 }
 
+namespace {
+
+void AppendVirtualMachine(const Context::Item* item,
+                          std::vector<std::shared_ptr<mob::VirtualMachine>>& vms)
+{
+    if (!item || item->kind != inventory::mob_type::VirtualMachine)
+        return;
+    if (auto vm = std::dynamic_pointer_cast<mob::VirtualMachine>(item->object))
+        vms.push_back(std::move(vm));
+}
+
+} // namespace
+
 std::vector<std::shared_ptr<mob::VirtualMachine>>
 Context::GetVirtualMachines(const IdList& ids) const
 {
     std::vector<std::shared_ptr<mob::VirtualMachine>> vms;
-    for (const string8& id : ids) {
-        const Item* item = FindItem(id);
-        if (!item || item->kind != inventory::mob_type::VirtualMachine)
-            continue;
-        if (auto vm = std::dynamic_pointer_cast<mob::VirtualMachine>(item->object))
-            vms.push_back(std::move(vm));
-    }
+    for (const string8& id : ids)
+        AppendVirtualMachine(FindItem(id), vms);
+    return vms;
+}
+
+std::vector<std::shared_ptr<mob::VirtualMachine>>
+Context::GetVirtualMachines(const std::vector<ItemRef>& items) const
+{
+    std::vector<std::shared_ptr<mob::VirtualMachine>> vms;
+    for (const ItemRef& item : items)
+        AppendVirtualMachine(item.second, vms);
     return vms;
 }
 

@@ -117,6 +117,11 @@ public:
 
     std::shared_ptr<IStorage> GetStorage() const { return m_storage; }
     void GetIdsByState(State state, IdList& ids) const;
+    // The items in `state` with their ids, in the order of GetIdsByState:
+    // the write-back walks them without a look-up per id. Valid while the
+    // context lives (items never move).
+    using ItemRef = std::pair<const pyx::types::string8_t*, Item*>;
+    std::vector<ItemRef> GetItemsByState(State state) const;
     std::optional<pyx::types::string8_t> GetRawParent(const pyx::types::string8_t& id) const;
     // The nearest living ancestor. Each walk visits an item at most once: a
     // cycle ends it with none and a level-500 trace of the ids.
@@ -126,6 +131,8 @@ public:
     void SetParent(const pyx::types::string8_t& id, const pyx::types::string8_t& parent);
     void SetState(const pyx::types::string8_t& id, Item& item, State state);
     InfoHolder GetInfo(const pyx::types::string8_t& id) const;
+    // The same for an item of this context.
+    InfoHolder GetInfo(const Item& item) const;
     const std::optional<pyx::types::string8_t>& GetRoot() const { return m_root; }
     void SetRoot(const pyx::types::string8_t& id) { m_root = id; }
     Item* FindItem(const pyx::types::string8_t& id);
@@ -155,6 +162,8 @@ public:
     void AddVCenter(const std::shared_ptr<vcenter::mob_info::VCenter>& object) { Put(object); }
     std::vector<std::shared_ptr<vcenter::mob_info::VirtualMachine>>
     GetVirtualMachines(const IdList& ids) const;
+    std::vector<std::shared_ptr<vcenter::mob_info::VirtualMachine>>
+    GetVirtualMachines(const std::vector<ItemRef>& items) const;
 
     static const char* KindName(uint32_t kind) noexcept;
 

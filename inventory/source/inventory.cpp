@@ -383,9 +383,11 @@ result_t Inventory::SetNodeParent(const MobId& child, const MobId& parent)
         NodeSet& siblings = m_tree.children[parent];
         const auto inserted = siblings.insert(child);
         MobId old;
-        const auto existing = m_tree.parents.find(child);
+        // One search serves both the look-up and the insertion.
+        const auto existing = m_tree.parents.lower_bound(child);
+        const bool hasParent = existing != m_tree.parents.end() && existing->first == child;
         try {
-            if (existing != m_tree.parents.end()) {
+            if (hasParent) {
                 old = existing->second;
                 if (!(old == parent)) {
                     existing->second = parent;
@@ -397,7 +399,7 @@ result_t Inventory::SetNodeParent(const MobId& child, const MobId& parent)
                     }
                 }
             } else {
-                m_tree.parents.emplace(child, parent);
+                m_tree.parents.emplace_hint(existing, child, parent);
             }
         } catch (...) {
             if (inserted.second)
