@@ -235,6 +235,7 @@ std::string Gzip(const std::string& data, int level)
     stream.avail_out = static_cast<uInt>(out.size());
     deflate(&stream, Z_FINISH);
     out.resize(stream.total_out);
+    out.shrink_to_fit(); // the bound is about the size of the input
     deflateEnd(&stream);
     return out;
 }
@@ -436,7 +437,16 @@ void IntaroServer::SetInventoryBatches(const std::string& infraId, std::vector<s
                                        std::vector<std::string> versions)
 {
     std::lock_guard<std::mutex> guard(m_content->lock);
-    m_content->batches[infraId] = Content::Sync{std::move(batches), std::move(versions), {}};
+    Content::Sync sync{std::move(batches), std::move(versions), {}};
+    // A batch given again keeps its compressed form.
+    const auto old = m_content->batches.find(infraId);
+    if (old != m_content->batches.end()) {
+        sync.gzipped.resize(sync.batches.size());
+        for (std::size_t i = 0; i < sync.batches.size() && i < old->second.gzipped.size(); ++i)
+            if (sync.batches[i] == old->second.batches[i])
+                sync.gzipped[i] = std::move(old->second.gzipped[i]);
+    }
+    m_content->batches[infraId] = std::move(sync);
 }
 
 void IntaroServer::InterruptPolls(const std::string& infraId, int status, uint32_t times)
@@ -606,7 +616,7 @@ void IntaroServer::Handle(const Request& request, Reply& reply)
                 reply.status = 204;
                 return;
             }
-            if (acceptsGzip) {
+            if (acceptsGzip && !sync.batches[next].empty()) {
                 Content::Sync& cached = c.batches[id];
                 cached.gzipped.resize(cached.batches.size());
                 if (cached.gzipped[next].empty())
