@@ -7,7 +7,7 @@
 //   B2b: the whole road, the client's poll of the first batch from the
 //        stand-in up to the committed inventory; with it the peak of the
 //        process heap above its level before the poll, against the size of
-//        the decoded answer (peak_ratio).
+//        the decoded answer (peak_ratio); poll_ms is the poll's share.
 //   B3:  a 1% delta on that inventory (450 VMs modified, 25 added, 25
 //        removed, 5 moved), poll plus ProcessUpdates, against B2b.
 #include "object_info_updater.h"

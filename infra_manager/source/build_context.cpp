@@ -145,18 +145,10 @@ Context::Context(pyx::IServiceLocator* locator, std::shared_ptr<INodeConverter> 
         return;
     }
     for (const string8& id : ids) {
-        try {
-            const InfoHolder data = m_storage->GetInfo(id);
-            if (!HoldsObjectRecord(data))
-                throw pyx::InvalidArgumentException(__FILE__, __LINE__, u"Unexpected mobType");
-            const uint32_t kind = KindOf(data);
-            if (kind < 1 || kind > 8)
-                continue;
-            Put(id, kind, Convert(*m_converter, kind, data), Steady);
-        } catch (const std::exception& e) {
-            pyx::detail::TraceLine(m_tracer.get(), 300, __PRETTY_FUNCTION__, ": Stored object '",
-                                   id, "' cannot be read and is left as it is, e=", e.what());
-        }
+        uint32_t kind = 0;
+        std::shared_ptr<inventory::MobInfoBase> object;
+        if (ReadStored(id, kind, object))
+            Put(id, kind, std::move(object), Steady);
     }
     m_root = m_storage->GetRoot();
     if (m_root)
@@ -186,23 +178,31 @@ void Context::TraceLoaded(const string8& id, const Item& item) const
                            id, " -> ", item.parent ? *item.parent : string8());
 }
 
-Context::Item* Context::LoadStored(const string8& id) const
+bool Context::ReadStored(const string8& id, uint32_t& kind,
+                         std::shared_ptr<inventory::MobInfoBase>& object) const
 {
-    std::shared_ptr<inventory::MobInfoBase> object;
-    uint32_t kind = 0;
     try {
         const InfoHolder data = m_storage->GetInfo(id);
         if (!HoldsObjectRecord(data))
             throw pyx::InvalidArgumentException(__FILE__, __LINE__, u"Unexpected mobType");
         kind = KindOf(data);
         if (kind < 1 || kind > 8)
-            return nullptr;
+            return false;
         object = Convert(*m_converter, kind, data);
+        return true;
     } catch (const std::exception& e) {
         pyx::detail::TraceLine(m_tracer.get(), 300, __PRETTY_FUNCTION__, ": Stored object '", id,
                                "' cannot be read and is left as it is, e=", e.what());
-        return nullptr;
+        return false;
     }
+}
+
+Context::Item* Context::LoadStored(const string8& id) const
+{
+    std::shared_ptr<inventory::MobInfoBase> object;
+    uint32_t kind = 0;
+    if (!ReadStored(id, kind, object))
+        return nullptr;
     Item& item = m_items[id];
     item.kind = kind;
     item.object = std::move(object);

@@ -170,8 +170,12 @@ public:
 private:
     bool Put(const pyx::types::string8_t& id, uint32_t kind,
              std::shared_ptr<inventory::MobInfoBase> object, State state);
+    // The object and kind of the stored node `id`; false when it cannot be
+    // read or converted (traced at 300) or its kind is outside 1-8.
+    bool ReadStored(const pyx::types::string8_t& id, uint32_t& kind,
+                    std::shared_ptr<inventory::MobInfoBase>& object) const;
     // Reads the stored node `id` into a Steady item with its stored parent;
-    // null when it cannot be read (traced at 300) or has no kind of 1-8.
+    // null when ReadStored gives nothing.
     Item* LoadStored(const pyx::types::string8_t& id) const;
     void TraceLoaded(const pyx::types::string8_t& id, const Item& item) const;
     bool Living(const pyx::types::string8_t& id) const;
