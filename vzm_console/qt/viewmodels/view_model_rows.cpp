@@ -1,5 +1,8 @@
 #include <qt/viewmodels/view_model_rows.h>
 
+#include <qt/viewmodels/profiles/new_profile_name_view_model.h>
+#include <qt/viewmodels/profiles/profile_list_view_model.h>
+
 namespace ui {
 
 const ViewModelRow* ViewModelRows()
@@ -12,9 +15,11 @@ const ViewModelRow* ViewModelRows()
         {"vCenterLogin", nullptr},
         {"vCenterLoginTenant", nullptr},
         {"NodesInfo", nullptr},
-        {"ProfileList", nullptr},
+        {"ProfileList",
+         &factory_kit::ProfileViewModelFactory<ProfileListViewModel, vzm::VzmPolicy>::Make},
         {"ProfileSettings", nullptr},
-        {"NewProfileName", nullptr},
+        {"NewProfileName",
+         &factory_kit::ProfileViewModelFactory<NewProfileNameViewModel, vzm::VzmPolicy>::Make},
         {"ThreatTypes", nullptr},
         {"ExclusionPath", nullptr},
         {"SelectProfile", nullptr},

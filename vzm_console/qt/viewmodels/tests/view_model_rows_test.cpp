@@ -41,7 +41,9 @@ TEST(ViewModelRowsTest, TheTwentyNineIdsInOrder)
                                                "ScanArea",
                                                "SvmProperties",
                                                "SvmProperties_BlockedIp"};
-    const std::vector<std::string> expectedMissing = expected; // no page has landed yet
+    std::vector<std::string> expectedMissing = expected;
+    for (const char* landed : {"ProfileList", "NewProfileName"})
+        expectedMissing.erase(std::find(expectedMissing.begin(), expectedMissing.end(), landed));
     ASSERT_EQ(ui::kViewModelRowCount, expected.size());
     framework::ui::CreateViewModelRegistry();
     ui::RegisterPageViewModels();
