@@ -233,7 +233,6 @@ void ProfileListViewModel::AddProfile()
         AppendProfileListItem(item);
         m_listModel->AppendData(CreateProfileListItemObject(item), QModelIndex());
         TraceUi(kTraceDone, "AddProfile: added new custom profile.");
-        emit DataIsChanged();
     } catch (const std::exception&) {
         TraceCurrentError("UI\tAddProfile:");
     }
@@ -296,7 +295,6 @@ void ProfileListViewModel::EditProfile(long row)
         return;
     stored = *edited->Get();
     RefreshRow(static_cast<int>(row));
-    emit DataIsChanged();
 }
 
 void ProfileListViewModel::RenameProfile()
@@ -322,7 +320,6 @@ void ProfileListViewModel::RenameProfile(long row)
         return;
     Profiles()[static_cast<uint32_t>(row)].name = detail::ToPyxString(name);
     RefreshRow(static_cast<int>(row));
-    emit DataIsChanged();
 }
 
 QString ProfileListViewModel::RunSetProfileNameDialog(const QString& currentName)
@@ -377,7 +374,6 @@ bool ProfileListViewModel::DeleteProfile(int index)
         if (i != static_cast<uint32_t>(index))
             kept.push_back(std::move(profiles[i]));
     profiles.swap(kept);
-    emit DataIsChanged();
     return true;
 }
 

@@ -119,15 +119,16 @@ protected:
         views.manager->make = [this](const std::string& id,
                                      const boost::shared_ptr<framework::ui::CreationParameters>& p,
                                      const boost::shared_ptr<framework::ui::IView>& parent) {
-            auto window = boost::make_shared<uitest::FakeView>(nullptr, parent);
-            window->onModal = [this, id, p, window] {
-                Dialog dialog{id, p, nullptr};
-                dialog.model = CreateDialogModel(id, p);
-                window->model = dialog.model;
+            // The view model is made with the window, as the view manager
+            // does; the answer comes when the window runs.
+            auto window = boost::make_shared<uitest::FakeView>(CreateDialogModel(id, p), parent);
+            uitest::FakeView* raw = window.get();
+            window->onModal = [this, id, p, raw] {
+                Dialog dialog{id, p, raw->model};
                 dialogs.push_back(id);
-                const auto answer = answers.find(id);
-                window->modalResult = answer == answers.end() ? 0 : answer->second(dialog);
                 parameters.push_back(p);
+                const auto answer = answers.find(id);
+                raw->modalResult = answer == answers.end() ? 0 : answer->second(dialog);
             };
             return boost::shared_ptr<framework::ui::IView>(window);
         };
