@@ -335,6 +335,7 @@ void ProductInitializationHelper::RegisterScriptGlobals()
 {
     auto engine = framework::services::InitScriptEngineService();
     engine->AddScript("/decl/common/scripts/common_script.js");
+    engine->AddScript("/decl/scripts/profiles.js");
     engine->AddContextObject("global.Env", CreateEnvObject());
     engine->AddContextObject("global.Meta",
                              new ::ui::SettingsMetaData(framework::GetQtRootObject()));
