@@ -77,7 +77,28 @@ public:
         settings.scanArea.networkDisks = true;
         return 0;
     }
+    // The preset of level n: heuristic level n, objects scanned up to n
+    // levels of archives deep, and the level itself.
+    pyx::result_t GetMonitorProtectionSettingsForLevel(ps::AvProtectionSettings& settings,
+                                                       const ScanLevel& level) override
+    {
+        ++presets;
+        settings.scanSettings = Preset(level);
+        settings.scanLevel = level;
+        return 0;
+    }
+    ScanLevel GetMonitorRecommendedScanLevel() override { return ScanLevel::Medium; }
+    static ps::AvScanSettings Preset(uint32_t level)
+    {
+        ps::AvScanSettings preset;
+        preset.heuristicLevel = level;
+        preset.enableHeuristic = true;
+        preset.maxRecursionDepth = level + 1;
+        preset.detectFilter = 0x3F;
+        return preset;
+    }
     int created = 0;
+    int presets = 0;
 
 private:
     const std::u16string m_main = u"Main profile";
