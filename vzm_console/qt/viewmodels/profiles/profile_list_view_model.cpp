@@ -100,6 +100,10 @@ void ProfileListViewModel::OnInitConnectionsImpl()
     framework::ui::ConnectChecked(model, SIGNAL(DeleteRequest()), this, SLOT(RemoveProfile()));
     framework::ui::ConnectChecked(model, SIGNAL(EnableStateChanged()), this,
                                   SLOT(UpdateButtonState()));
+    // The console makes a page read-only after creating it: the buttons
+    // follow.
+    framework::ui::ConnectChecked(this, SIGNAL(IsReadOnlyChanged()), this,
+                                  SLOT(UpdateButtonState()));
 }
 
 void ProfileListViewModel::OnSyncDataImpl()

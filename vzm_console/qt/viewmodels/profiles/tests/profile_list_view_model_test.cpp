@@ -167,6 +167,14 @@ TEST_F(ProfileListTest, ReadOnlyPageStillOpensTheSettingsReadOnly)
     EXPECT_EQ(QString("p0"), properties.value("ProfileId").toString());
     EXPECT_EQ(QString("Web"), properties.value("ProfileName").toString());
     EXPECT_EQ(std::vector<std::u16string>{u"Web"}, Names());
+
+    // A page made read-only after it was opened, as the console does.
+    Open(PolicyWith({u"Web"}));
+    Select({0});
+    EXPECT_TRUE(Enabled("IsAddEnabled"));
+    page->SetIsReadOnly(true);
+    EXPECT_FALSE(Enabled("IsAddEnabled"));
+    EXPECT_FALSE(Enabled("IsRemoveEnabled"));
 }
 
 TEST_F(ProfileListTest, AddFlow)
