@@ -9,6 +9,7 @@
 #include <qt/viewmodels/exclusions/tests/exclusions_test_support.h>
 
 #include "framework/localizer/tests/localization_fixture.h"
+#include "framework/ui/tests/widgets_test_support.h"
 
 #include <framework/localizer/localizer.h>
 #include <framework/localizer/qt_localizer.h>
@@ -108,7 +109,8 @@ private:
     QPointer<QWidget> m_last;
 };
 
-class ExclusionsWindowsTest : public ExclusionsPageTest
+// The application comes first: the windows need QApplication.
+class ExclusionsWindowsTest : public uitest::ApplicationGuard, public ExclusionsPageTest
 {
 protected:
     // The real window stack in `language`.

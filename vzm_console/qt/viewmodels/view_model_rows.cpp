@@ -5,6 +5,8 @@
 #include <qt/viewmodels/avprotection/threat_types_view_model.h>
 #include <qt/viewmodels/exclusions/exclusion_path_view_model.h>
 #include <qt/viewmodels/exclusions/file_exclusion_list_view_model.h>
+#include <qt/viewmodels/profiles/new_profile_name_view_model.h>
+#include <qt/viewmodels/profiles/profile_list_view_model.h>
 
 namespace ui {
 
@@ -18,9 +20,11 @@ const ViewModelRow* ViewModelRows()
         {"vCenterLogin", nullptr},
         {"vCenterLoginTenant", nullptr},
         {"NodesInfo", nullptr},
-        {"ProfileList", nullptr},
+        {"ProfileList",
+         &factory_kit::ProfileViewModelFactory<ProfileListViewModel, vzm::VzmPolicy>::Make},
         {"ProfileSettings", nullptr},
-        {"NewProfileName", nullptr},
+        {"NewProfileName",
+         &factory_kit::ProfileViewModelFactory<NewProfileNameViewModel, vzm::VzmPolicy>::Make},
         {"ThreatTypes", &ThreatTypesViewModelFactory::Make},
         {"ExclusionPath", &ExclusionPathViewModelFactory::Make},
         {"SelectProfile", nullptr},

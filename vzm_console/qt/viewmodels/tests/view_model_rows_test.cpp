@@ -52,6 +52,9 @@ TEST(ViewModelRowsTest, TheTwentyNineIdsInOrder)
     // File exclusions and the exclusion dialog.
     for (const char* id : {"ExclusionPath", "FileExclusionList"})
         landed(id);
+    // Profile list and new profile name.
+    for (const char* id : {"ProfileList", "NewProfileName"})
+        landed(id);
     ASSERT_EQ(ui::kViewModelRowCount, expected.size());
     framework::ui::CreateViewModelRegistry();
     ui::RegisterPageViewModels();
