@@ -3,6 +3,10 @@
 #include <qt/viewmodels/avprotection/av_protection_settings_view_model.h>
 #include <qt/viewmodels/avprotection/scan_area_view_model.h>
 #include <qt/viewmodels/avprotection/threat_types_view_model.h>
+#include <qt/viewmodels/exclusions/exclusion_path_view_model.h>
+#include <qt/viewmodels/exclusions/file_exclusion_list_view_model.h>
+#include <qt/viewmodels/profiles/new_profile_name_view_model.h>
+#include <qt/viewmodels/profiles/profile_list_view_model.h>
 
 namespace ui {
 
@@ -16,16 +20,18 @@ const ViewModelRow* ViewModelRows()
         {"vCenterLogin", nullptr},
         {"vCenterLoginTenant", nullptr},
         {"NodesInfo", nullptr},
-        {"ProfileList", nullptr},
+        {"ProfileList",
+         &factory_kit::ProfileViewModelFactory<ProfileListViewModel, vzm::VzmPolicy>::Make},
         {"ProfileSettings", nullptr},
-        {"NewProfileName", nullptr},
+        {"NewProfileName",
+         &factory_kit::ProfileViewModelFactory<NewProfileNameViewModel, vzm::VzmPolicy>::Make},
         {"ThreatTypes", &ThreatTypesViewModelFactory::Make},
-        {"ExclusionPath", nullptr},
+        {"ExclusionPath", &ExclusionPathViewModelFactory::Make},
         {"SelectProfile", nullptr},
         {"OdsSettings", nullptr},
         {"OdsNodesTree", nullptr},
         {"AvProtectionSettings", &AvProtectionSettingsViewModelFactory::Make},
-        {"FileExclusionList", nullptr},
+        {"FileExclusionList", &FileExclusionListViewModelFactory::Make},
         {"ProtectionPolicy", nullptr},
         {"BackupSettings", nullptr},
         {"TargetScanList", nullptr},

@@ -49,6 +49,12 @@ TEST(ViewModelRowsTest, TheTwentyNineIdsInOrder)
     // Anti-malware settings and threat types.
     for (const char* id : {"ThreatTypes", "AvProtectionSettings", "ScanArea"})
         landed(id);
+    // File exclusions and the exclusion dialog.
+    for (const char* id : {"ExclusionPath", "FileExclusionList"})
+        landed(id);
+    // Profile list and new profile name.
+    for (const char* id : {"ProfileList", "NewProfileName"})
+        landed(id);
     ASSERT_EQ(ui::kViewModelRowCount, expected.size());
     framework::ui::CreateViewModelRegistry();
     ui::RegisterPageViewModels();
