@@ -344,6 +344,7 @@ void ProductInitializationHelper::RegisterScriptGlobals()
     engine->AddScript("/decl/common/scripts/common_script.js");
     // The pages' own scripts, loaded with every form.
     engine->AddScript("/decl/scripts/exclusions.js");
+    engine->AddScript("/decl/scripts/profiles.js");
     engine->AddContextObject("global.Env", CreateEnvObject());
     engine->AddContextObject("global.Meta",
                              new ::ui::SettingsMetaData(framework::GetQtRootObject()));

@@ -6,6 +6,8 @@
 #include <qt/viewmodels/exclusions/exclusion_path_view_model.h>
 #include <qt/viewmodels/exclusions/file_exclusion_list_view_model.h>
 #include <qt/viewmodels/ods/ods_factories.h>
+#include <qt/viewmodels/profiles/new_profile_name_view_model.h>
+#include <qt/viewmodels/profiles/profile_list_view_model.h>
 
 namespace ui {
 
@@ -19,9 +21,11 @@ const ViewModelRow* ViewModelRows()
         {"vCenterLogin", nullptr},
         {"vCenterLoginTenant", nullptr},
         {"NodesInfo", nullptr},
-        {"ProfileList", nullptr},
+        {"ProfileList",
+         &factory_kit::ProfileViewModelFactory<ProfileListViewModel, vzm::VzmPolicy>::Make},
         {"ProfileSettings", nullptr},
-        {"NewProfileName", nullptr},
+        {"NewProfileName",
+         &factory_kit::ProfileViewModelFactory<NewProfileNameViewModel, vzm::VzmPolicy>::Make},
         {"ThreatTypes", &ThreatTypesViewModelFactory::Make},
         {"ExclusionPath", &ExclusionPathViewModelFactory::Make},
         {"SelectProfile", nullptr},

@@ -2,7 +2,7 @@
 
 #include <framework/ui/base/creation_parameters.h>
 #include <framework/ui/base/qt_trace.h>
-#include <framework/ui/treemodel/tree_model_base.h>
+#include <framework/ui/treemodel/itree_model.h>
 #include <qt/common/mappers/mapper_tables.h>
 #include <qt/common/viewmodel/meta_object_support.h>
 
@@ -47,7 +47,8 @@ TargetScanListViewModel::TargetScanListViewModel(
     const boost::shared_ptr<framework::ui::CreationParameters>& creationParameters,
     const boost::shared_ptr<Profile>& profile, QObject* parent)
     : BaseViewModel(creationParameters, parent), m_profile(CONTRACT_REQUIRE_NOT_NULL(profile)),
-      m_targetScanList(new framework::ui::TreeModelBase(nullptr, nullptr, this))
+      m_targetScanList(CONTRACT_INVARIANT_NOT_NULL(framework::ui::CreateTreeModel(this))),
+      m_targetScanListObject(m_targetScanList->GetItemModel())
 {
 }
 
@@ -55,22 +56,23 @@ TargetScanListViewModel::~TargetScanListViewModel() = default;
 
 framework::ui::TreeModelBase* TargetScanListViewModel::GetTargetScanList()
 {
-    return m_targetScanList.data();
+    return m_targetScanListObject ? m_targetScanList->GetTreeModel() : nullptr;
 }
 
 QObject* TargetScanListViewModel::GetTargetScanListObject() const
 {
-    return m_targetScanList.data();
+    return m_targetScanListObject.data();
 }
 
-framework::ui::TreeModelBase& TargetScanListViewModel::List() const
+framework::ui::ITreeModel& TargetScanListViewModel::List() const
 {
-    return *CONTRACT_INVARIANT_NOT_NULL(m_targetScanList.data());
+    CONTRACT_INVARIANT_NOT_NULL(m_targetScanListObject.data());
+    return *m_targetScanList;
 }
 
 int TargetScanListViewModel::GetTargetScanListCount()
 {
-    return List().rowCount();
+    return List().GetItemModel()->rowCount();
 }
 
 bool TargetScanListViewModel::GetTargetScanListAddEnabled()
@@ -144,13 +146,13 @@ void TargetScanListViewModel::Load()
 
 QObject* TargetScanListViewModel::RowData(int row) const
 {
-    return CONTRACT_REQUIRE_NOT_NULL(List().GetData(List().index(row, 0)));
+    return CONTRACT_REQUIRE_NOT_NULL(List().GetData(List().GetItemModel()->index(row, 0)));
 }
 
 vzm::profile_store::ScanTarget TargetScanListViewModel::ScanTargetListToSettings() const
 {
     vzm::profile_store::ScanTarget target;
-    const int rows = List().rowCount();
+    const int rows = List().GetItemModel()->rowCount();
     for (int row = 0; row < rows; ++row) {
         const QObject* data = RowData(row);
         const QString path = PathOf(*data);
@@ -168,7 +170,7 @@ vzm::profile_store::ScanTarget TargetScanListViewModel::ScanTargetListToSettings
 QStringList TargetScanListViewModel::SelectAllPaths(ScanTargetType::Type type) const
 {
     QStringList paths;
-    const int rows = List().rowCount();
+    const int rows = List().GetItemModel()->rowCount();
     for (int row = 0; row < rows; ++row) {
         const QObject* data = RowData(row);
         if (TypeOf(*data) == type)
@@ -218,7 +220,7 @@ void TargetScanListViewModel::AddTargetScanItems()
         QString path;
         ScanTargetType::Type type = ScanTargetType::File;
         if (QueryParamsForItem(path, type))
-            List().AppendData(MakeTargetData(path, type));
+            List().AppendData(MakeTargetData(path, type), QModelIndex());
     } catch (const std::exception& error) {
         TraceFailure(error);
     }
@@ -238,7 +240,7 @@ void TargetScanListViewModel::EditTargetScanItems()
             return;
         data->setProperty(kPath, path);
         data->setProperty(kTargetType, static_cast<int>(type));
-        List().ReplaceData(List().index(index.row(), 0), data);
+        List().ReplaceData(List().GetItemModel()->index(index.row(), 0), data);
     } catch (const std::exception& error) {
         TraceFailure(error);
     }
@@ -270,7 +272,7 @@ void TargetScanListViewModel::OnUpdateDataImpl()
 
 void TargetScanListViewModel::OnInitConnectionsImpl()
 {
-    QObject* model = &List();
+    QObject* model = List().GetItemModel();
     ConnectChecked(model, SIGNAL(DataIsChanged()), this, SIGNAL(DataIsChanged()));
     ConnectChecked(model, SIGNAL(SelectionChanged()), this,
                    SLOT(OnTargetScanListSelectionChanged()));

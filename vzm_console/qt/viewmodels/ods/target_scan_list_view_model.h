@@ -11,12 +11,14 @@
 
 #include <profile_store_schema/structures.h>
 
+#include <QAbstractItemModel>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
 namespace framework {
 namespace ui {
+class ITreeModel;
 class TreeModelBase;
 } // namespace ui
 } // namespace framework
@@ -80,7 +82,7 @@ protected:
 private:
     QObject* GetTargetScanListObject() const;
     void Load();
-    framework::ui::TreeModelBase& List() const;
+    framework::ui::ITreeModel& List() const;
     QObject* RowData(int row) const;
     QObject* MakeTargetData(const QString& path, ScanTargetType::Type type);
     QStringList SelectAllPaths(ScanTargetType::Type type) const;
@@ -90,7 +92,10 @@ private:
     bool QueryParamsForItem(QString& path, ScanTargetType::Type& type);
 
     boost::shared_ptr<Profile> m_profile;
-    QPointer<framework::ui::TreeModelBase> m_targetScanList;
+    // Owned by this view model as its Qt child; the guard tells when the
+    // model is gone.
+    framework::ui::ITreeModel* m_targetScanList = nullptr;
+    QPointer<QAbstractItemModel> m_targetScanListObject;
     bool m_addEnabled = false;
     bool m_editEnabled = false;
     bool m_removeEnabled = false;

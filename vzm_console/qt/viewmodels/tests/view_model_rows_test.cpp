@@ -52,6 +52,9 @@ TEST(ViewModelRowsTest, TheTwentyNineIdsInOrder)
     // File exclusions and the exclusion dialog.
     for (const char* id : {"ExclusionPath", "FileExclusionList"})
         landed(id);
+    // Profile list and new profile name.
+    for (const char* id : {"ProfileList", "NewProfileName"})
+        landed(id);
     // The on-demand scan task's settings, its targets and the target dialog.
     for (const char* id : {"OdsSettings", "TargetScanList", "TargetScanItem"})
         landed(id);

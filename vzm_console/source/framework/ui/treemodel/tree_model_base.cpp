@@ -933,5 +933,10 @@ qint32 TreeModelBase::GetRowCount()
     return rowCount(QModelIndex());
 }
 
+ITreeModel* CreateTreeModel(QObject* parent)
+{
+    return new TreeModelBase(nullptr, nullptr, parent);
+}
+
 } // namespace ui
 } // namespace framework

@@ -10,6 +10,7 @@
 
 #include "framework/ui/base/filter_action_base.h"
 #include "framework/ui/treemodel/icolumn_info.h"
+#include "framework/ui/treemodel/itree_model.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemModel>
@@ -29,7 +30,7 @@ namespace ui {
 
 class TreeItem;
 
-class TreeModelBase : public QAbstractItemModel
+class TreeModelBase : public QAbstractItemModel, public ITreeModel
 {
     Q_OBJECT
     Q_PROPERTY(QObject* SelectionModel READ GetSelectionModel WRITE SetSelectionModel NOTIFY
@@ -65,6 +66,9 @@ public:
                   QObject* parent = nullptr);
     ~TreeModelBase() override;
 
+    QAbstractItemModel* GetItemModel() override { return this; }
+    TreeModelBase* GetTreeModel() override { return this; }
+
     QModelIndex index(int row, int column,
                       const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& index) const override;
@@ -92,14 +96,15 @@ public:
 
     // Replaces the whole tree under a model reset; null does nothing.
     // Data objects that the new tree holds again are kept.
-    void SetRootData(QObject* rootData);
+    void SetRootData(QObject* rootData) override;
     void InitTree(TreeItem* item, QObject* data);
     void ReinitTree(QObject* data);
-    QObject* GetData(const QModelIndex& index) const;
-    QModelIndex AppendData(QObject* data, const QModelIndex& parent = QModelIndex());
-    QModelIndex InsertData(QObject* data, int row, const QModelIndex& parent = QModelIndex());
-    void ReplaceData(const QModelIndex& index, QObject* data);
-    void ResetModel();
+    QObject* GetData(const QModelIndex& index) const override;
+    QModelIndex AppendData(QObject* data, const QModelIndex& parent = QModelIndex()) override;
+    QModelIndex InsertData(QObject* data, int row,
+                           const QModelIndex& parent = QModelIndex()) override;
+    void ReplaceData(const QModelIndex& index, QObject* data) override;
+    void ResetModel() override;
     void AddColumnInfo(const QSharedPointer<IColumnInfo>& columnInfo);
     // Empties the per-column list, for a set-up that replaces an earlier one.
     void ClearColumnInfo();
@@ -116,16 +121,16 @@ public:
     // Selection, current index, moving and editing.
     // One index of this model per selected row, in the selection model's
     // order; computed once per selection change.
-    QModelIndexList GetSelectedIndexes() const;
+    QModelIndexList GetSelectedIndexes() const override;
     // Highest first; throws std::runtime_error for rows of different parents.
     SelectionRanges GetSelectedRanges() const;
-    QModelIndex GetCurrentIndex() const;
-    bool SetCurrentIndex(const QModelIndex& index);
+    QModelIndex GetCurrentIndex() const override;
+    bool SetCurrentIndex(const QModelIndex& index) override;
     QModelIndex MapToSelectionModel(const QModelIndex& index) const;
     bool MoveRows(const QModelIndex& first, int count, int linesCount);
     // Removes the selected rows, bottom up; throws the range error of a
     // selection over several parents.
-    void RemoveSelectedRows();
+    void RemoveSelectedRows() override;
     bool EditNewItem(QObject* data);
     bool EditCurrentItem();
     void EditItem(const QModelIndex& index);
@@ -155,16 +160,16 @@ public slots:
     bool MoveCurrentIndex(int linesCount);
     bool MoveSelected(int linesCount);
     FilterActionBase* GetFilter();
-    bool GetIsReadOnly();
-    void SetIsReadOnly(bool value);
-    bool GetIsAddEnabled();
-    void SetIsAddEnabled(bool value);
-    bool GetIsEditEnabled();
-    void SetIsEditEnabled(bool value);
-    bool GetIsViewEnabled();
-    void SetIsViewEnabled(bool value);
-    bool GetIsRemoveEnabled();
-    void SetIsRemoveEnabled(bool value);
+    bool GetIsReadOnly() override;
+    void SetIsReadOnly(bool value) override;
+    bool GetIsAddEnabled() override;
+    void SetIsAddEnabled(bool value) override;
+    bool GetIsEditEnabled() override;
+    void SetIsEditEnabled(bool value) override;
+    bool GetIsViewEnabled() override;
+    void SetIsViewEnabled(bool value) override;
+    bool GetIsRemoveEnabled() override;
+    void SetIsRemoveEnabled(bool value) override;
     bool GetIsMoveItemUpEnabled();
     void SetIsMoveItemUpEnabled(bool value);
     bool GetIsMoveItemDownEnabled();

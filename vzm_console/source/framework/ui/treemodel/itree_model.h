@@ -1,0 +1,56 @@
+// The list model of a page as QtCore-only code reaches it: the pages' view
+// models own a framework::ui::TreeModelBase, whose class needs QtWidgets,
+// through this face, which needs QtCore alone. TreeModelBase implements it;
+// CreateTreeModel makes one. GUI thread only.
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QModelIndex>
+#include <QModelIndexList>
+
+class QObject;
+
+namespace framework {
+namespace ui {
+
+class TreeModelBase;
+
+class ITreeModel
+{
+public:
+    // The model itself: the object that forms and scripts bind.
+    virtual QAbstractItemModel* GetItemModel() = 0;
+    virtual TreeModelBase* GetTreeModel() = 0;
+
+    // The operations of TreeModelBase under the same names.
+    virtual void SetRootData(QObject* rootData) = 0;
+    virtual QObject* GetData(const QModelIndex& index) const = 0;
+    virtual QModelIndex AppendData(QObject* data, const QModelIndex& parent) = 0;
+    virtual QModelIndex InsertData(QObject* data, int row, const QModelIndex& parent) = 0;
+    virtual void ReplaceData(const QModelIndex& index, QObject* data) = 0;
+    virtual void ResetModel() = 0;
+    virtual QModelIndexList GetSelectedIndexes() const = 0;
+    virtual QModelIndex GetCurrentIndex() const = 0;
+    virtual bool SetCurrentIndex(const QModelIndex& index) = 0;
+    virtual void RemoveSelectedRows() = 0;
+    virtual bool GetIsReadOnly() = 0;
+    virtual void SetIsReadOnly(bool value) = 0;
+    virtual bool GetIsAddEnabled() = 0;
+    virtual void SetIsAddEnabled(bool value) = 0;
+    virtual bool GetIsEditEnabled() = 0;
+    virtual void SetIsEditEnabled(bool value) = 0;
+    virtual bool GetIsViewEnabled() = 0;
+    virtual void SetIsViewEnabled(bool value) = 0;
+    virtual bool GetIsRemoveEnabled() = 0;
+    virtual void SetIsRemoveEnabled(bool value) = 0;
+
+protected:
+    ~ITreeModel() = default;
+};
+
+// A new TreeModelBase with a plain root object and no filter, owned by
+// `parent` (may be null: the caller owns it then).
+ITreeModel* CreateTreeModel(QObject* parent);
+
+} // namespace ui
+} // namespace framework
