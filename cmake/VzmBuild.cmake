@@ -49,6 +49,16 @@ endif()
 set(VZM_PLUGIN_DIR "${CMAKE_BINARY_DIR}/plugin")
 file(MAKE_DIRECTORY "${VZM_PLUGIN_DIR}")
 
+# plugin_folder builds everything the plug-in folder holds: the modules, the
+# console libraries, the Designer plug-ins and the skin files drawn at build
+# time. Tests that run the real plug-in from the folder depend on it.
+add_custom_target(plugin_folder)
+# vzm_plugin_folder_content(<target>...): targets whose output lies in the
+# plug-in folder.
+function(vzm_plugin_folder_content)
+  add_dependencies(plugin_folder ${ARGN})
+endfunction()
+
 # vzm_add_module(<name> SOURCES ... LIBS ...): a deliverable shared object
 # named <name>.so (no "lib" prefix) placed in the plug-in folder.
 function(vzm_add_module name)
@@ -59,6 +69,7 @@ function(vzm_add_module name)
     LIBRARY_OUTPUT_DIRECTORY "${VZM_PLUGIN_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  vzm_plugin_folder_content(${name})
 endfunction()
 
 # --- Qt Designer plug-ins and precompiled headers ------------------------------
@@ -143,6 +154,7 @@ function(vzm_add_designer_plugin name)
     LIBRARY_OUTPUT_DIRECTORY "${VZM_PLUGIN_DIR}/plugins/designer")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Widgets Qt5::UiPlugin)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  vzm_plugin_folder_content(${name})
   vzm_qt_precompile_headers(${name} Widgets)
 endfunction()
 

@@ -82,6 +82,15 @@ ConfiguratorPage::~ConfiguratorPage()
     m_view.reset();
 }
 
+void ConfiguratorPage::ReleasePluginResources() noexcept
+{
+    m_pageController->Detach();
+    m_applyCallback = nullptr;
+    m_meta.reset();
+    m_active = false;
+    m_view.reset();
+}
+
 std::string ConfiguratorPage::OperationStateName(int32_t state)
 {
     switch (state) {
@@ -99,7 +108,7 @@ std::string ConfiguratorPage::OperationStateName(int32_t state)
 void ConfiguratorPage::Trace(const char* text)
 {
     pyx::detail::TraceRecord record;
-    if (!record.Begin(GetTracer(), pyx::trace_level::Detail))
+    if (!m_view || !record.Begin(GetTracer(), pyx::trace_level::Detail))
         return;
     pyx::detail::WriteTraceRecord(record, "UI\t", text, ": IsViewBusy=", Flag(Busy()),
                                   ", IsViewValid=", Flag(m_view->IsDataValid()),
@@ -158,12 +167,14 @@ void ConfiguratorPage::SetInterfaces(VDPlugin::IEnumInterfaces* interfaces)
 
 VDPlugin::HWND ConfiguratorPage::GetHwnd()
 {
+    if (!m_view)
+        return nullptr;
     return reinterpret_cast<VDPlugin::HWND>(static_cast<uintptr_t>(m_view->GetWinId()));
 }
 
 bool ConfiguratorPage::IsModified()
 {
-    return m_unsaved || m_view->IsDataDirty();
+    return m_unsaved || (m_view && m_view->IsDataDirty());
 }
 
 void ConfiguratorPage::Apply()
@@ -171,6 +182,9 @@ void ConfiguratorPage::Apply()
     int line = 0;
     try {
         Trace("ConfiguratorPage: Apply");
+        if (!m_view)
+            throw pyx::CheckFailedException(__FILE__, __LINE__)
+                << "ConfiguratorPage: the plug-in has stopped";
         if (Busy())
             throw pyx::CheckResultFailedException(__FILE__, __LINE__, pyx::eUnexpected)
                 << "ConfiguratorPage: View is busy";
@@ -197,6 +211,8 @@ void ConfiguratorPage::Apply()
 
 bool ConfiguratorPage::ValidateInput()
 {
+    if (!m_view)
+        return false;
     if (Busy()) {
         Trace("ConfiguratorPage: Validate input return false");
         return false;
@@ -233,11 +249,13 @@ bool ConfiguratorPage::ValidateInput()
 bool ConfiguratorPage::OnSelecting()
 {
     Trace("ConfiguratorPage: Page selecting");
-    return true;
+    return m_view != nullptr;
 }
 
 void ConfiguratorPage::OnSelected()
 {
+    if (!m_view)
+        return;
     Trace("ConfiguratorPage: Page selected");
     if (m_meta)
         services::SetCurrentSettingsMetaService(m_meta);
@@ -257,6 +275,8 @@ void ConfiguratorPage::OnSelected()
 
 bool ConfiguratorPage::OnDeselecting()
 {
+    if (!m_view)
+        return true;
     if (Busy()) {
         Trace("ConfiguratorPage: Page deselecting return false due to Busy state");
         return false;

@@ -3,10 +3,13 @@
 // the console's selection, validation and apply calls into operations on
 // the view, and reports the view's state back with the registered page
 // messages (modified, wizard buttons, press Next). GUI thread only; the
-// reference count is the only state changed from elsewhere.
+// reference count is the only state changed from elsewhere. After the
+// plug-in's teardown the page has no view: it answers as an empty page
+// (no window, not modified, not valid) and refuses Apply.
 #pragma once
 
 #include <framework/ui/base/iview.h>
+#include <od/live_objects.h>
 #include <settingsaccessor/settings_meta_service.h>
 
 #include <console/plugin_interfaces.h>
@@ -19,7 +22,8 @@
 
 namespace od {
 
-class ConfiguratorPage : public VDSTD::VDCountedImpl<VDPlugin::IVDConfiguratorPage>
+class ConfiguratorPage : public VDSTD::VDCountedImpl<VDPlugin::IVDConfiguratorPage>,
+                         public LiveConsoleObject
 {
 public:
     enum OperationState : int32_t
@@ -66,6 +70,10 @@ public:
     // Trace text of a state; other values print as their number.
     static std::string OperationStateName(int32_t state);
 
+    // The teardown's: lets go of the view, the save callback and the
+    // metadata; the view's data changes reach the page no more.
+    void ReleasePluginResources() noexcept override;
+
 private:
     class ODPageController;
 
@@ -76,7 +84,7 @@ private:
     void UpdateWizardButtons();
     void Send(const char16_t* message, uintptr_t wParam);
     void Trace(const char* text);
-    bool Busy() { return m_view->GetProcessLongOperation(); }
+    bool Busy() { return m_view && m_view->GetProcessLongOperation(); }
 
     VDPlugin::HWND m_consoleWindow;
     VDPlugin::IVDConfigurator::tagCONFIGURATOR_TYPES m_configuratorType;

@@ -109,6 +109,37 @@ PagesControllerBase::PagesControllerBase(const wd::settings::SettingsWrapperPtr&
 
 PagesControllerBase::~PagesControllerBase() = default;
 
+const wd::settings::SettingsWrapperPtr& PagesControllerBase::Settings() const
+{
+    // Empty once the teardown took it: the plug-in has stopped.
+    CONTRACT_INVARIANT_NOT_NULL(m_settingsWrapper);
+    return m_settingsWrapper;
+}
+
+void PagesControllerBase::ReleasePluginResources() noexcept
+{
+    ReleaseServices();
+    m_settingsWrapper.reset();
+    m_localizer.reset();
+    m_meta.reset();
+}
+
+void GroupPolicyPagesController::ReleaseServices() noexcept
+{
+    m_intaroService.reset();
+    m_nmrInfoProvider.reset();
+}
+
+void LocalPolicyPagesController::ReleaseServices() noexcept
+{
+    m_nmrInfoProvider.reset();
+}
+
+void OdsTaskPagesControllerBase::ReleaseServices() noexcept
+{
+    m_intaroService.reset();
+}
+
 void PagesControllerBase::SetTypes(ConfiguratorType configuratorType, PageType pageType,
                                    const char16_t* taskTypeName)
 {
@@ -144,7 +175,7 @@ bool PagesControllerBase::IsRbacReadOnly() const
 void PagesControllerBase::ReadSettings()
 {
     Trace(pyx::trace_level::Info, "OD: Configurator: Loading settings");
-    const pyx::result_t result = m_settingsWrapper->ReadProfileFromStorage();
+    const pyx::result_t result = Settings()->ReadProfileFromStorage();
     if (result < 0)
         throw pyx::CheckResultFailedException(__FILE__, __LINE__, result)
             << "Failed to read profile from storage";
@@ -158,7 +189,7 @@ void PagesControllerBase::SetInterfaces(VDPlugin::IEnumInterfaces* pIfaces)
         Trace(pyx::trace_level::Info, "OD: Configurator: SetInterfaces");
         m_pIfaces = pIfaces;
         OnSetInterfaces();
-        m_settingsWrapper->Init(pIfaces);
+        Settings()->Init(pIfaces);
         if (!m_settingsRead)
             ReadSettings();
 
@@ -171,17 +202,17 @@ void PagesControllerBase::SetInterfaces(VDPlugin::IEnumInterfaces* pIfaces)
             Trace(pyx::trace_level::Info, "OD: Configurator: RBAC: creation in wizard mode...");
         } else {
             Trace(pyx::trace_level::Info, "OD: Configurator: RBAC: creation in property mode...");
-            const pyx::result_t lockedResult = m_settingsWrapper->GetFieldIdList2(locked);
+            const pyx::result_t lockedResult = Settings()->GetFieldIdList2(locked);
             if (lockedResult < 0)
                 throw pyx::CheckResultFailedException(__FILE__, __LINE__, lockedResult)
                     << "Failed to get locked field paths";
         }
-        const pyx::result_t rbacResult = m_settingsWrapper->GetFieldIdList1(rbacReadOnly);
+        const pyx::result_t rbacResult = Settings()->GetFieldIdList1(rbacReadOnly);
         if (rbacResult < 0)
             throw pyx::CheckResultFailedException(__FILE__, __LINE__, rbacResult)
                 << "Failed to get RBAC read-only field paths";
         bool readOnly = false;
-        const pyx::result_t flagResult = m_settingsWrapper->GetIsRbackReadonly(readOnly);
+        const pyx::result_t flagResult = Settings()->GetIsRbackReadonly(readOnly);
         if (flagResult < 0)
             throw pyx::CheckResultFailedException(__FILE__, __LINE__, flagResult)
                 << "Failed to get the RBAC read-only flag";
@@ -199,7 +230,7 @@ boost::shared_ptr<framework::ui::CreationParameters>
 PagesControllerBase::CreateCreationParameters(long)
 {
     auto parameters =
-        boost::make_shared<framework::ui::CreationParameters>(m_settingsWrapper->GetProfile());
+        boost::make_shared<framework::ui::CreationParameters>(Settings()->GetProfile());
     parameters->m_isInitialCreation = m_pageType == 1;
     return parameters;
 }
@@ -208,6 +239,7 @@ VDSTD::CAutoPtr<VDPlugin::IVDConfiguratorPage>
 PagesControllerBase::CreatePage(VDPlugin::HWND parent, long index)
 {
     try {
+        Settings(); // no page once the teardown took the settings
         const framework::PageInfo* pageInfo =
             CONTRACT_REQUIRE_NOT_NULL(m_pagesInfo.GetPageInfo(index));
         Trace(pyx::trace_level::Info, "OD: Configurator: CreatePage",
@@ -262,11 +294,11 @@ pyx::result_t PagesControllerBase::OnApply()
 void PagesControllerBase::ApplyDefaultData()
 {
     try {
-        pyx::result_t result = m_settingsWrapper->CreateDefaultProfile();
+        pyx::result_t result = Settings()->CreateDefaultProfile();
         if (result < 0)
             throw pyx::CheckResultFailedException(__FILE__, __LINE__, result)
                 << "Failed to create default profile";
-        result = m_settingsWrapper->SaveProfile();
+        result = Settings()->SaveProfile();
         if (result < 0)
             throw pyx::CheckResultFailedException(__FILE__, __LINE__, result)
                 << "Failed in saving profile";
@@ -373,7 +405,7 @@ void GroupPolicyPagesController::OnSetInterfaces()
 
 void GroupPolicyPagesController::OnProfileLoaded()
 {
-    if (!framework::ProfileCast<vzm::VzmPolicy>(m_settingsWrapper->GetProfile()))
+    if (!framework::ProfileCast<vzm::VzmPolicy>(Settings()->GetProfile()))
         throw pyx::CheckFailedException(__FILE__, __LINE__)
             << "No VzmPolicy profile in GroupPolicyPagesController";
 }
@@ -408,7 +440,7 @@ void OdsTaskPagesControllerBase::OnSetInterfaces()
 
 void OdsTaskPagesControllerBase::OnProfileLoaded()
 {
-    if (!framework::ProfileCast<wd::settings::ScanTaskSettings>(m_settingsWrapper->GetProfile()))
+    if (!framework::ProfileCast<wd::settings::ScanTaskSettings>(Settings()->GetProfile()))
         throw pyx::CheckFailedException(__FILE__, __LINE__)
             << "No VmListScannerTaskSettings profile in OdsTaskPagesController";
 }

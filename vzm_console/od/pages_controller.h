@@ -8,6 +8,7 @@
 // configurators never see each other's. GUI thread only.
 #pragma once
 
+#include <od/live_objects.h>
 #include <od/pages_environment.h>
 #include <od/pages_info.h>
 
@@ -21,7 +22,7 @@
 
 namespace od {
 
-class PagesControllerBase
+class PagesControllerBase : public LiveConsoleObject
 {
 public:
     using ConfiguratorType = VDPlugin::IVDConfigurator::tagCONFIGURATOR_TYPES;
@@ -66,7 +67,15 @@ public:
     // after a trace).
     static int MapResultToConsoleError(pyx::result_t result);
 
+    // The teardown's: lets go of the settings, the texts, the metadata and
+    // the services made over the console's interfaces.
+    void ReleasePluginResources() noexcept override;
+
 protected:
+    // The derived controllers' services, let go of at the teardown.
+    virtual void ReleaseServices() noexcept {}
+    // The settings wrapper; the failed invariant after the teardown.
+    const wd::settings::SettingsWrapperPtr& Settings() const;
     virtual void OnProfileLoaded() {}
     virtual void OnSetInterfaces() {}
     virtual boost::shared_ptr<framework::ui::CreationParameters>
@@ -115,6 +124,7 @@ public:
 protected:
     void OnSetInterfaces() override;
     void OnProfileLoaded() override;
+    void ReleaseServices() noexcept override;
 
 private:
     boost::shared_ptr<services::intaro::IIntaroService> m_intaroService;
@@ -132,6 +142,7 @@ protected:
     void OnSetInterfaces() override;
     boost::shared_ptr<framework::ui::CreationParameters>
     CreateCreationParameters(long index) override;
+    void ReleaseServices() noexcept override;
 
 private:
     boost::shared_ptr<services::INmrInfoProviderService> m_nmrInfoProvider;
@@ -158,6 +169,7 @@ public:
 protected:
     void OnSetInterfaces() override;
     void OnProfileLoaded() override;
+    void ReleaseServices() noexcept override;
 
     boost::shared_ptr<services::intaro::IIntaroService> m_intaroService;
 };

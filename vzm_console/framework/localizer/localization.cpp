@@ -19,6 +19,7 @@
 #include <boost/make_shared.hpp>
 #include <boost/numeric/conversion/cast.hpp>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <typeinfo>
@@ -283,22 +284,7 @@ public:
         GetStream(key, stream);
         if (!stream)
             throw pyx::CheckFailedException(__FILE__, __LINE__) << "open file failed: " << name;
-        uint64_t size = 0;
-        const pyx::result_t sized = stream->GetSize(&size);
-        if (PYX_FAILED(sized))
-            throw pyx::CheckResultFailedException(__FILE__, __LINE__, sized)
-                << "Cannot get size for: " << name;
-        const uint32_t count = boost::numeric_cast<uint32_t>(size);
-        std::string bytes(count, '\0');
-        uint32_t read = 0;
-        const pyx::result_t got = stream->Read(bytes.data(), count, &read);
-        if (PYX_FAILED(got))
-            throw pyx::CheckResultFailedException(__FILE__, __LINE__, got)
-                << "read failed: " << name;
-        if (read != count)
-            throw pyx::CheckFailedException(__FILE__, __LINE__)
-                << "read failed (wrong read size): " << name;
-        return bytes;
+        return ReadWholeStream(*stream, key);
     }
 
     void GetStream(const std::u16string& key, pyx::objptr_t<pyx::IIO>& stream) override
@@ -432,6 +418,36 @@ std::mutex g_factoryMutex;
 boost::shared_ptr<ILocalizerFactory> g_LocalizationFactory;
 
 } // namespace
+
+std::string ReadWholeStream(pyx::IIO& stream, const std::u16string& name)
+{
+    const pyx::string16_t text = pyx::text::ToPyxString(name);
+    uint64_t size = 0;
+    const pyx::result_t sized = stream.GetSize(&size);
+    if (PYX_FAILED(sized))
+        throw pyx::CheckResultFailedException(__FILE__, __LINE__, sized)
+            << "Cannot get size for: " << text;
+    const uint32_t count = boost::numeric_cast<uint32_t>(size);
+    std::string bytes(count, '\0');
+    // A stream may answer a read with part of what was asked (a memory
+    // stream answers all of it at once): read on until the size is filled
+    // or the stream reports its end.
+    uint32_t done = 0;
+    while (done < count) {
+        uint32_t read = 0;
+        const pyx::result_t got = stream.Read(&bytes[done], count - done, &read);
+        if (PYX_FAILED(got))
+            throw pyx::CheckResultFailedException(__FILE__, __LINE__, got)
+                << "read failed: " << text;
+        if (read == 0)
+            break;
+        done += std::min(read, count - done);
+    }
+    if (done != count)
+        throw pyx::CheckFailedException(__FILE__, __LINE__)
+            << "read failed (wrong read size): " << text;
+    return bytes;
+}
 
 std::u16string NullParamResolver::Resolve(const std::u16string&)
 {

@@ -89,6 +89,15 @@ public:
     std::u16string Resolve(const std::u16string& name) override;
 };
 
+// The whole content of `stream`, of the size it reports, for
+// ILocalizer::ReadStream; `name` names the resource in the failures. Reads
+// on while the stream answers with part of what was asked. A failed size
+// query or read raises pyx::CheckResultFailedException ("Cannot get size
+// for: ", "read failed: "), a stream that ends before its size
+// pyx::CheckFailedException ("read failed (wrong read size): "), a size
+// beyond 32 bits the numeric conversion's overflow.
+std::string ReadWholeStream(pyx::IIO& stream, const std::u16string& name);
+
 // A failed call of the manager's localizer.
 class Exception : public code_contracts::ContractViolationException
 {

@@ -59,8 +59,13 @@ void ScopeScriptContext::setThisObject(const QScriptValue& value)
 
 QScriptValue ScriptProcessing(QScriptEngine& engine, const QString& script)
 {
-    qDebug() << "ScriptEngine: ScriptProcessing: " << script;
+    TraceScriptProcessing(script);
     return engine.evaluate(script, QString(), 1);
+}
+
+void TraceScriptProcessing(const QString& script)
+{
+    qDebug() << "ScriptEngine: ScriptProcessing: " << script;
 }
 
 void ScriptEngineAgent::exceptionThrow(qint64 scriptId, const QScriptValue& exception, bool)

@@ -38,6 +38,9 @@ private:
 // "ScriptEngine: ScriptProcessing: " and the text first). A script error is
 // the result's error value; the agent has traced it.
 QScriptValue ScriptProcessing(QScriptEngine& engine, const QString& script);
+// The debug message of ScriptProcessing for `script`, for a caller that does
+// what `script` says without evaluating its text.
+void TraceScriptProcessing(const QString& script);
 
 // Reports script exceptions through Qt's critical messages.
 class ScriptEngineAgent : public QScriptEngineAgent

@@ -22,6 +22,8 @@
 #include <inetservice/iproxyservice.h>
 #include <od/accessor.h>
 #include <od/detail/product_services.h>
+#include <od/live_objects.h>
+#include <qt/scriptableenums/register_scriptable_enums.h>
 #include <qt/viewmodels/view_model_rows.h>
 #include <scriptengineservice/script_engine_service.h>
 #include <services/defaultsettingsprovider/defaultsettingsprovider.h>
@@ -335,10 +337,14 @@ void ProductInitializationHelper::RegisterScriptGlobals()
 {
     auto engine = framework::services::InitScriptEngineService();
     engine->AddScript("/decl/common/scripts/common_script.js");
+    // The pages' own scripts, loaded with every form.
+    engine->AddScript("/decl/scripts/exclusions.js");
     engine->AddScript("/decl/scripts/profiles.js");
     engine->AddContextObject("global.Env", CreateEnvObject());
     engine->AddContextObject("global.Meta",
                              new ::ui::SettingsMetaData(framework::GetQtRootObject()));
+    // Page scripts name enumeration values by key (ResultCode.Ok).
+    framework::ui::RegisterScriptableEnums();
 }
 
 QObject* ProductInitializationHelper::CreateEnvObject()
@@ -415,6 +421,14 @@ void ProductInitializationHelper::FreeServices()
     };
 
     TraceUi(kTraceDetail, "VZMPlugin: Closing windows");
+    // Configurators and pages the console still holds let go of their views
+    // and settings now: released later, they would meet unloaded schema
+    // modules and a view manager that is gone.
+    release("ReleaseLiveConsoleObjects", [] {
+        if (const int held = od::ReleaseLiveConsoleObjects())
+            TraceUi(kTraceWarning, "VZMPlugin: console objects still held at the teardown: ",
+                    static_cast<long long>(held));
+    });
     release("FreeScriptEngineService", [] { fs::FreeScriptEngineService(); });
 
     TraceUi(kTraceDetail, "VZMPlugin: Releasing services");

@@ -334,6 +334,34 @@ TEST_F(Page, ReleasedPageIgnoresLateDataChanges)
     EXPECT_TRUE(window.messages.empty());
 }
 
+// The plug-in's teardown while the console still holds the page: the view
+// goes at once, and the page answers as an empty one until its Release.
+TEST_F(Page, TeardownTakesTheViewAndLeavesAnEmptyPage)
+{
+    Make(kWizard);
+    Select();
+    bool saved = false;
+    page->SetApplyCallback([&]() {
+        saved = true;
+        return 0;
+    });
+    boost::weak_ptr<FakePageView> held = view;
+    view->dirty = true;
+    view.reset();
+    page->ReleasePluginResources();
+    EXPECT_TRUE(held.expired());
+
+    EXPECT_EQ(nullptr, page->GetHwnd());
+    EXPECT_FALSE(page->IsModified());
+    EXPECT_FALSE(page->ValidateInput());
+    EXPECT_FALSE(page->OnSelecting());
+    page->OnSelected();
+    EXPECT_TRUE(page->OnDeselecting());
+    EXPECT_EQ(ConsoleError([&] { page->Apply(); }), 1187);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(window.messages.empty());
+}
+
 TEST_F(Page, TracesCarryTheViewStateAtDetailLevelOnly)
 {
     Make(kWizard);

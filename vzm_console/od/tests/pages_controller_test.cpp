@@ -128,6 +128,28 @@ TEST_F(Controllers, ApplySavesOnlyChangesAndReportsAFailedSave)
     EXPECT_TRUE(page->IsModified());
 }
 
+// The plug-in's teardown while the console holds a configurator and its
+// page: both let go of the settings, later calls are console errors, and the
+// console's Release afterwards touches nothing of the plug-in's.
+TEST_F(Controllers, TeardownReleasesWhatTheConsoleStillHolds)
+{
+    CAutoPtr<VDPlugin::IVDConfigurator> configurator = Cluster();
+    configurator->SetInterfaces(table.get());
+    CAutoPtr<VDPlugin::IVDConfiguratorPage> page = configurator->CreatePage(nullptr, 0);
+    ASSERT_TRUE(page);
+    boost::weak_ptr<FakeWrapper> held = wrapper;
+    wrapper.reset();
+
+    EXPECT_EQ(od::ReleaseLiveConsoleObjects(), 2);
+    EXPECT_TRUE(held.expired());
+    EXPECT_EQ(ConsoleError([&] { configurator->SetInterfaces(table.get()); }), 1182);
+    EXPECT_EQ(ConsoleError([&] { configurator->CreatePage(nullptr, 0); }), 1182);
+    EXPECT_EQ(ConsoleError([&] { page->Apply(); }), 1187);
+    page.Reset();
+    configurator.Reset();
+    EXPECT_EQ(od::ReleaseLiveConsoleObjects(), 0);
+}
+
 TEST_F(Controllers, ApplyDefaultDataCreatesAndSaves)
 {
     struct Case

@@ -1,5 +1,10 @@
 #include <qt/viewmodels/view_model_rows.h>
 
+#include <qt/viewmodels/avprotection/av_protection_settings_view_model.h>
+#include <qt/viewmodels/avprotection/scan_area_view_model.h>
+#include <qt/viewmodels/avprotection/threat_types_view_model.h>
+#include <qt/viewmodels/exclusions/exclusion_path_view_model.h>
+#include <qt/viewmodels/exclusions/file_exclusion_list_view_model.h>
 #include <qt/viewmodels/profiles/new_profile_name_view_model.h>
 #include <qt/viewmodels/profiles/profile_list_view_model.h>
 
@@ -20,13 +25,13 @@ const ViewModelRow* ViewModelRows()
         {"ProfileSettings", nullptr},
         {"NewProfileName",
          &factory_kit::ProfileViewModelFactory<NewProfileNameViewModel, vzm::VzmPolicy>::Make},
-        {"ThreatTypes", nullptr},
-        {"ExclusionPath", nullptr},
+        {"ThreatTypes", &ThreatTypesViewModelFactory::Make},
+        {"ExclusionPath", &ExclusionPathViewModelFactory::Make},
         {"SelectProfile", nullptr},
         {"OdsSettings", nullptr},
         {"OdsNodesTree", nullptr},
-        {"AvProtectionSettings", nullptr},
-        {"FileExclusionList", nullptr},
+        {"AvProtectionSettings", &AvProtectionSettingsViewModelFactory::Make},
+        {"FileExclusionList", &FileExclusionListViewModelFactory::Make},
         {"ProtectionPolicy", nullptr},
         {"BackupSettings", nullptr},
         {"TargetScanList", nullptr},
@@ -37,7 +42,7 @@ const ViewModelRow* ViewModelRows()
         {"UrlFiltering", nullptr},
         {"VmStateList", nullptr},
         {"CertificateValidator", nullptr},
-        {"ScanArea", nullptr},
+        {"ScanArea", &ScanAreaViewModelFactory::Make},
         {"SvmProperties", nullptr},
         {"SvmProperties_BlockedIp", nullptr},
     };

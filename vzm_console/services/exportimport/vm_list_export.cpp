@@ -50,6 +50,15 @@ const TextMapper<AvailabilityStatus::Type>& AvailabilityTexts()
          {AvailabilityStatus::Online, "Online"}});
     return texts;
 }
+const TextMapper<NetworkAvailabilityStatus::Type>& NetworkAvailabilityTexts()
+{
+    static const TextMapper<NetworkAvailabilityStatus::Type> texts(
+        {{NetworkAvailabilityStatus::Unknown, "Unknown"},
+         {NetworkAvailabilityStatus::Unavailable, "Unavailable"},
+         {NetworkAvailabilityStatus::Available, "Available"},
+         {NetworkAvailabilityStatus::Online, "Online"}});
+    return texts;
+}
 const TextMapper<NetworkProtectionMode::Type>& ModeTexts()
 {
     static const TextMapper<NetworkProtectionMode::Type> texts(
@@ -163,9 +172,8 @@ void RowTexts(const VmListExportItem& item, QString (&texts)[kColumnCount])
     texts[NetworkProtectionModeColumn] = ModeTexts().Text(item.networkProtectionMode);
     texts[NetworkNsxProtectableStatus] = NsxTexts().Text(item.networkNsxProtectableStatus);
     texts[FileProtectionAvailabilityStatus] = AvailabilityTexts().Text(item.availabilityStatus);
-    // The network status has a type of its own with the same numbers.
-    texts[NetworkProtectionAvailabilityStatus] = AvailabilityTexts().Text(
-        static_cast<AvailabilityStatus::Type>(item.networkAvailabilityStatus));
+    texts[NetworkProtectionAvailabilityStatus] =
+        NetworkAvailabilityTexts().Text(item.networkAvailabilityStatus);
     texts[TenantId] = FromPyx(item.tenantId);
     texts[TenantName] = FromPyx(item.tenantName);
 }

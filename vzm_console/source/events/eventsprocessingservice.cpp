@@ -36,16 +36,23 @@ private:
     // The task holds the service weakly: an event still queued when the
     // last holder let go finds no signal and no subscriber, and is dropped.
     // While it runs it holds the service, so a subscriber may release its
-    // dispatcher during the emission.
+    // dispatcher during the emission. It holds the view weakly too: a page
+    // released before its event ran takes its view with it (the view lives
+    // in the console's window, which goes with the page), and the event is
+    // dropped.
     void Post(ViewEventSignal EventsProcessingService::*signal,
               const boost::shared_ptr<framework::ui::IView>& view)
     {
         boost::shared_ptr<framework::ISyncContext> context = framework::GetGuiSyncContext();
         CONTRACT_REQUIRE_NOT_NULL(context);
         boost::weak_ptr<EventsProcessingService> weakService = shared_from_this();
-        context->Post([weakService, signal, view]() {
+        boost::weak_ptr<framework::ui::IView> weakView = view;
+        context->Post([weakService, signal, weakView]() {
+            const boost::shared_ptr<framework::ui::IView> current = weakView.lock();
+            if (!current)
+                return;
             if (boost::shared_ptr<EventsProcessingService> service = weakService.lock())
-                ((*service).*signal)(view);
+                ((*service).*signal)(current);
         });
     }
 

@@ -308,13 +308,22 @@ qint64 ResourceFileEngine::read(char* data, qint64 maxlen)
 {
     if (!m_stream || maxlen < 0)
         return -1;
-    uint32_t read = 0;
-    const uint32_t count = uint32_t(std::min<qint64>(maxlen, 0x7FFFFFFF));
-    // A failed read is an error, never the end of the file: a truncated
-    // form or script must not load as if whole.
-    if (PYX_FAILED(m_stream->Read(data, count, &read)))
-        return -1;
-    return qint64(read);
+    // Qt takes a read shorter than asked for the end of the file, while a
+    // stream may hand over its bytes in pieces: read on until the request
+    // is filled or the stream reports its end. A failed read is an error,
+    // never the end of the file: a truncated form or script must not load
+    // as if whole.
+    const qint64 wanted = std::min<qint64>(maxlen, 0x7FFFFFFF);
+    qint64 total = 0;
+    while (total < wanted) {
+        uint32_t read = 0;
+        if (PYX_FAILED(m_stream->Read(data + total, uint32_t(wanted - total), &read)))
+            return -1;
+        if (read == 0)
+            break;
+        total += std::min<qint64>(read, wanted - total);
+    }
+    return total;
 }
 
 qint64 ResourceFileEngine::readLine(char*, qint64)

@@ -1,6 +1,7 @@
 #include "scriptengineservice/script_engine_service.h"
 
 #include <framework/scriptengine/scoped_script_context.h>
+#include <scriptfunctions/argument_helper.h>
 #include <scriptfunctions/script_functions.h>
 
 #include <pyx/contracts.h>
@@ -8,13 +9,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
+#include <QMetaEnum>
+#include <QMetaType>
 #include <QPointer>
+#include <QScriptContext>
 #include <QScriptEngine>
+#include <QScriptProgram>
 #include <QTextStream>
 #include <QtDebug>
 
 #include <boost/make_shared.hpp>
+
+#include <new>
 
 namespace framework {
 
@@ -58,7 +66,25 @@ QScriptValue Wrap(QScriptEngine& engine, QObject* object)
     return engine.newQObject(object, QScriptEngine::QtOwnership);
 }
 
-void Localize(QScriptEngine& engine, const QString& binding)
+// A key whose string literal reads back as the key itself: no control
+// characters, which StringLiteral leaves as they are.
+bool IsPlainKey(const QString& key)
+{
+    for (const QChar c : key)
+        if (c.unicode() < 0x20)
+            return false;
+    return true;
+}
+
+// "loc" and "tt": the widget's `target` property set to the view's text of
+// `key`, as the script "This.<target> = ctl.Localize(<key>)" sets it. Most
+// of a form's processing went into compiling that one-line script anew for
+// every widget, so the steps of the script are taken here through the
+// engine: "ctl" and its "Localize" looked up in the widget's scope, the
+// call, the assignment. Whatever would not read as those steps (a target
+// or key that is no plain name or text, no view, no function "Localize")
+// is evaluated as the script text, with the same errors.
+void Localize(QScriptEngine& engine, const QScriptValue& self, const QString& binding)
 {
     if (binding.isEmpty())
         return;
@@ -69,8 +95,21 @@ void Localize(QScriptEngine& engine, const QString& binding)
         key = binding.left(arrow);
         target = binding.mid(arrow + 2);
     }
-    ScriptProcessing(engine, QStringLiteral("This.") + target + QStringLiteral(" = ctl.Localize(") +
-                                 StringLiteral(key) + QLatin1Char(')'));
+    const QString script = QStringLiteral("This.") + target + QStringLiteral(" = ctl.Localize(") +
+                           StringLiteral(key) + QLatin1Char(')');
+    const QScriptValue view =
+        engine.currentContext()->activationObject().property(QStringLiteral("ctl"));
+    QScriptValue localize =
+        view.isObject() ? view.property(QStringLiteral("Localize")) : QScriptValue();
+    if (!utils::IsPlainScriptName(target) || !IsPlainKey(key) || !localize.isFunction()) {
+        ScriptProcessing(engine, script);
+        return;
+    }
+    TraceScriptProcessing(script);
+    engine.clearExceptions();
+    const QScriptValue text = localize.call(view, QScriptValueList{QScriptValue(key)});
+    if (!engine.hasUncaughtException())
+        QScriptValue(self).setProperty(target, text);
 }
 
 } // namespace
@@ -83,9 +122,23 @@ void ProcessWidgetProperties(QObject* object, QScriptEngine& engine)
     const QVariant stylesheetpath = object->property("stylesheetpath");
     const QVariant helpid = object->property("helpid");
 
+    const auto given = [](const QVariant& value) {
+        return value.isValid() && !value.toString().isEmpty();
+    };
+    // Most objects of a form (layouts, the widgets' own parts) carry none
+    // of these, and their scope would run nothing.
+    if (!given(loc) && !given(tt) && !initscript.isValid() && !given(stylesheetpath) &&
+        !given(helpid)) {
+        const QObjectList children = object->children();
+        for (QObject* child : children)
+            ProcessWidgetProperties(child, engine);
+        return;
+    }
+
     ScopeScriptContext scope(engine);
+    const QScriptValue self = Wrap(engine, object);
     scope.setThisObject(Wrap(engine, object));
-    scope.SetProperty(QStringLiteral("This"), Wrap(engine, object));
+    scope.SetProperty(QStringLiteral("This"), self);
 
     if (stylesheetpath.isValid() && !stylesheetpath.toString().isEmpty()) {
         QFile file(stylesheetpath.toString());
@@ -96,9 +149,9 @@ void ProcessWidgetProperties(QObject* object, QScriptEngine& engine)
         }
     }
     if (loc.isValid())
-        Localize(engine, loc.toString());
+        Localize(engine, self, loc.toString());
     if (tt.isValid() && !tt.toString().isEmpty())
-        Localize(engine, tt.toString() + QStringLiteral("=>toolTip"));
+        Localize(engine, self, tt.toString() + QStringLiteral("=>toolTip"));
     if (helpid.isValid() && !helpid.toString().isEmpty())
         ScriptProcessing(engine,
                          QStringLiteral("This.helpid = ") + helpid.toString() + QLatin1Char(';'));
@@ -155,6 +208,11 @@ public:
         m_engine.globalObject().setProperty(QString::fromUtf8(name),
                                             m_engine.newQMetaObject(metaObject),
                                             QScriptValue::KeepExistingFlags);
+        for (int i = metaObject->enumeratorOffset(); i < metaObject->enumeratorCount(); ++i) {
+            const QMetaEnum enumerator = metaObject->enumerator(i);
+            if (!enumerator.isFlag())
+                RegisterEnumType(QByteArray(name) + "::" + enumerator.name());
+        }
     }
 
     void AddScript(const char* scriptPath) override
@@ -179,6 +237,37 @@ public:
     }
 
 private:
+    // Lets scripts hand `typeName` (an int-sized enumeration named as the
+    // view models' signatures spell it) to slots and properties, and
+    // receive it from them, as a number: without this, QtScript refuses
+    // every slot with such an argument or result. A meta type of that name
+    // registered elsewhere is kept; otherwise one is registered as an
+    // enumeration without meta-object, as a typed registration of the enum
+    // would make it, so that a later one matches and a value still reads as
+    // its number in text.
+    void RegisterEnumType(const QByteArray& typeName)
+    {
+        int type = QMetaType::type(typeName.constData());
+        if (type == QMetaType::UnknownType)
+            type = QMetaType::registerNormalizedType(
+                typeName, [](void*) {},
+                [](void* where, const void* copy) -> void* {
+                    return new (where) int(copy ? *static_cast<const int*>(copy) : 0);
+                },
+                int(sizeof(int)), QMetaType::MovableType | QMetaType::IsEnumeration, nullptr);
+        if (type == QMetaType::UnknownType) {
+            qCritical() << "ScriptEngine: RegisterMetaObject: cannot register" << typeName;
+            return;
+        }
+        qScriptRegisterMetaType_helper(
+            &m_engine, type,
+            [](QScriptEngine* engine, const void* value) {
+                return QScriptValue(engine, *static_cast<const int*>(value));
+            },
+            [](const QScriptValue& value, void* out) { *static_cast<int*>(out) = value.toInt32(); },
+            QScriptValue());
+    }
+
     void LoadScripts()
     {
         qDebug() << "ScriptEngine: LoadScript: loading scripts: scripts count="
@@ -220,12 +309,24 @@ private:
         stream.setCodec("UTF-8");
         stream.setAutoDetectUnicode(true);
         const QString text = stream.readAll();
+        // A text stream reads on as if at the end after a failed read; the
+        // truncated text would define part of the script as if it were whole.
+        if (script.error() != QFileDevice::NoError) {
+            qWarning() << "ScriptEngine: LoadScript: failed to read file: " << path;
+            return;
+        }
         script.close();
-        m_engine.evaluate(text, QString(), 1);
+        // Every form evaluates every script file afresh; the compiled
+        // program is kept while the file's text stays the same.
+        QScriptProgram& program = m_programs[path];
+        if (program.isNull() || program.sourceCode() != text)
+            program = QScriptProgram(text, QString(), 1);
+        m_engine.evaluate(program);
         m_loadedFiles.append(file);
     }
 
     QScriptEngine m_engine;
+    QHash<QString, QScriptProgram> m_programs; // by the file's absolute path
     bool m_busy = false;
     QList<QFileInfo> m_scriptPaths;
     QList<QFileInfo> m_loadedFiles;

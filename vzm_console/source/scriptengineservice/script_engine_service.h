@@ -26,7 +26,9 @@ public:
     // True while ScriptWidgetRecursive runs.
     virtual bool IsProcessing() = 0;
     // Makes the enums of `metaObject` visible to every script as `name`;
-    // null or empty arguments are ignored.
+    // null or empty arguments are ignored. Values of its enumerations
+    // (int-sized, named `name`::<enum> in signatures; flags types apart)
+    // pass to and from slots and properties as numbers.
     virtual void RegisterMetaObject(const QMetaObject* metaObject, const char* name) = 0;
     // A script file or folder ("*.js" in name order) that every run loads.
     virtual void AddScript(const char* scriptPath) = 0;

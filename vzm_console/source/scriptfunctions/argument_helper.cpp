@@ -6,6 +6,8 @@
 
 #include <QScriptContext>
 #include <QScriptEngine>
+#include <QSet>
+#include <QStringList>
 #include <QtDebug>
 
 namespace framework {
@@ -53,24 +55,89 @@ QScriptValue Evaluate(QScriptEngine& engine, const QString& script)
     return result;
 }
 
+namespace {
+
+void TakeOnCallerScope(QScriptContext* context)
+{
+    // A native function's context sees only the global object; taking on
+    // the caller's activation object, "this" and scopes lets what it
+    // evaluates (here and in the steps after it, such as a combo box's
+    // value script) name what the calling script names.
+    if (!context)
+        return;
+    QScriptContext* caller = context->parentContext();
+    if (caller && !context->activationObject().strictlyEquals(caller->activationObject())) {
+        context->setActivationObject(caller->activationObject());
+        context->setThisObject(caller->thisObject());
+        const QScriptValueList chain = caller->scopeChain();
+        for (int i = chain.size() - 1; i >= 0; --i)
+            context->pushScope(chain[i]);
+    }
+}
+
+} // namespace
+
 QScriptValue EvaluateInCaller(QScriptContext* context, QScriptEngine* engine, const QString& script)
 {
     CONTRACT_REQUIRE_NOT_NULL(engine);
-    // A native function's context sees only the global object; taking on
-    // the caller's activation object, "this" and scopes lets the text name
-    // what the calling script names.
-    if (context) {
-        QScriptContext* caller = context->parentContext();
-        if (caller && !context->activationObject().strictlyEquals(caller->activationObject())) {
-            context->setActivationObject(caller->activationObject());
-            context->setThisObject(caller->thisObject());
-            const QScriptValueList chain = caller->scopeChain();
-            for (int i = chain.size() - 1; i >= 0; --i)
-                context->pushScope(chain[i]);
-        }
-    }
+    TakeOnCallerScope(context);
     return Evaluate(*engine, script);
 }
+
+bool IsPlainScriptName(const QString& name)
+{
+    static const QSet<QString> reserved = {
+        "break",  "case",     "catch",  "class",  "const",  "continue",   "debugger", "default",
+        "delete", "do",       "else",   "enum",   "export", "extends",    "false",    "finally",
+        "for",    "function", "if",     "import", "in",     "instanceof", "new",      "null",
+        "return", "super",    "switch", "this",   "throw",  "true",       "try",      "typeof",
+        "var",    "void",     "while",  "with"};
+    if (name.isEmpty() || reserved.contains(name))
+        return false;
+    for (int i = 0; i < name.size(); ++i) {
+        const ushort c = name[i].unicode();
+        const bool letter =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
+        if (!letter && (i == 0 || c < '0' || c > '9'))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// `text` as the names of a dotted chain ("context.Settings"), each a plain
+// script name; empty for any other text.
+QStringList NameChain(const QString& text)
+{
+    const QStringList names = text.split(QLatin1Char('.'));
+    for (const QString& name : names)
+        if (!IsPlainScriptName(name))
+            return {};
+    return names;
+}
+
+// The object a dotted chain of names reaches in the caller's scope, looked
+// up as the evaluation of the chain looks it up; invalid when a name is
+// missing or a step gives no object, which the evaluation then answers with
+// its own error.
+QScriptValue ResolveInCaller(QScriptContext* context, const QStringList& names)
+{
+    QScriptContext* caller = context ? context->parentContext() : nullptr;
+    if (!caller || names.isEmpty())
+        return QScriptValue();
+    QScriptValue value;
+    for (const QScriptValue& scope : caller->scopeChain()) {
+        value = scope.property(names.first());
+        if (value.isValid())
+            break;
+    }
+    for (int i = 1; i < names.size() && value.isObject(); ++i)
+        value = value.property(names[i]);
+    return value.isObject() ? value : QScriptValue();
+}
+
+} // namespace
 
 void SplitPathToObjectProp(QScriptContext* context, QScriptEngine* engine, const QString& path,
                            QScriptValue& object, QString& property)
@@ -86,7 +153,13 @@ void SplitPathToObjectProp(QScriptContext* context, QScriptEngine* engine, const
         property = text;
         return;
     }
-    object = EvaluateInCaller(context, engine, text.left(dot));
+    // Bindings name their objects by such chains, and compiling each one
+    // as a script was a large part of a form's processing.
+    const QString expression = text.left(dot);
+    TakeOnCallerScope(context);
+    object = ResolveInCaller(context, NameChain(expression));
+    if (!object.isValid())
+        object = EvaluateInCaller(context, engine, expression);
     property = text.mid(dot + 1);
 }
 

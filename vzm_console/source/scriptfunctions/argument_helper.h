@@ -45,6 +45,10 @@ private:
     int m_position = -1;
 };
 
+// An identifier of ASCII letters, digits, "_" and "$" that is no reserved
+// word: a name a script may write as a variable or after a dot.
+bool IsPlainScriptName(const QString& name);
+
 // Evaluates `script` (empty file name, line 1) in the engine's current
 // context. A script error is the answer's error value and is not left
 // pending (the agent has traced it), so that it does not end the script

@@ -527,6 +527,13 @@ int Host::LoadObjects(const ObjectFiles& files)
                     .get());
         objects->table->Set(u"NH_CONTEXT", context.get());
     }
+    if (!files.privateNetwork.empty()) {
+        // The proxy reads its file on every query; a file that does not
+        // exist means that no private network is configured.
+        VDSTD::CAutoPtr<VDNMR::PrivateNetworkProxy> proxy(
+            VDNMR_CreatePrivateNetworkProxy(files.privateNetwork.c_str()));
+        objects->table->Set(u"NNMR_PROXY", proxy.get());
+    }
     m_objects = std::move(objects);
     return kExitOk;
 }
@@ -810,14 +817,16 @@ int Host::Stop(bool check, bool deinitFromThread)
     m_module = nullptr;
     int result = kExitOk;
     if (check) {
-        // Every module of the plug-in folder but the console libraries the
-        // host shares must be gone.
+        // Every module of the plug-in folder must be gone but the console
+        // libraries the host shares and the form builder, which the plug-in
+        // keeps mapped on purpose: Qt destroys its per-thread data only when
+        // the application ends, calling into it.
         std::vector<std::string> remaining;
         if (DIR* dir = opendir(m_options.pluginFolder.c_str())) {
             while (dirent* entry = readdir(dir)) {
                 const std::string name = entry->d_name;
                 if (name.size() < 4 || name.compare(name.size() - 3, 3, ".so") != 0 ||
-                    name == "vdconsole.so" || name == "win32_window.so")
+                    name == "vdconsole.so" || name == "win32_window.so" || name == "formhost.so")
                     continue;
                 const std::string path = m_options.pluginFolder + "/" + name;
                 if (win32::FindLoadedModule(path.c_str(), false))

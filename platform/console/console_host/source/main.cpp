@@ -57,6 +57,8 @@ void Usage()
            "  --task-file FILE        the task file (default <host>/task-<TYPE>.params)\n"
            "  --template-policy FILE  --template-task FILE\n"
            "  --rbac FILE             --context FILE   --virtual-server UID\n"
+           "  --private-network FILE  the private reputation network (default "
+           "<host>/private_network.params)\n"
            "  --read-only             send the read-only message to every page\n"
            "  --timing                print the start and first-paint times\n"
            "  --screenshots DIR       one PNG per page, then close\n"
@@ -135,6 +137,9 @@ bool Parse(int argc, char** argv, CommandLine& line)
         } else if (arg == "--context") {
             if (!value(line.files.context))
                 return false;
+        } else if (arg == "--private-network") {
+            if (!value(line.files.privateNetwork))
+                return false;
         } else if (arg == "--virtual-server") {
             if (!value(line.files.virtualServer))
                 return false;
@@ -186,6 +191,10 @@ bool Parse(int argc, char** argv, CommandLine& line)
     line.files.localPolicy = line.type == IVDConfigurator::LOCAL_POLICY_CONFIGURATOR;
     if (line.files.task.empty() && !line.taskType.empty())
         line.files.task = folder + "/task-" + line.taskType + ".params";
+    // The console always offers its private-network object; without the
+    // file no private network is configured.
+    if (line.files.privateNetwork.empty())
+        line.files.privateNetwork = folder + "/private_network.params";
     if (line.files.context.empty()) {
         struct stat info;
         if (stat((folder + "/context.params").c_str(), &info) == 0)

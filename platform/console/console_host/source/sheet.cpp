@@ -52,6 +52,28 @@ bool SameGrouping(VDPAR::Params* a, VDPAR::Params* b)
     return a->Compare(b) == 0;
 }
 
+// A grouping answer in the report: "null", or the number of its groups
+// ("groups" when it has no readable "groups" list).
+std::string GroupingAnswer(VDPAR::Params* grouping)
+{
+    if (!grouping)
+        return "null";
+    VDPAR::Value* list = nullptr;
+    CaughtError error;
+    uint32_t count = 0;
+    if (!Guard(
+            [&] {
+                if (!grouping->TryGetValue(u"groups", &list))
+                    return;
+                VDSTD::CAutoPtr<VDPAR::Value> held(list);
+                count = list->GetSize();
+            },
+            error) ||
+        !list)
+        return "groups";
+    return std::to_string(count) + " groups";
+}
+
 const int kIndexRole = Qt::UserRole + 1;
 
 } // namespace
@@ -186,7 +208,7 @@ int Sheet::Open()
             VDSTD::CAutoPtr<VDPlugin::IPropGrouping> groups(
                 static_cast<VDPlugin::IPropGrouping*>(typed));
             if (Guard([&] { grouping = groups->GetGrouping(0, 0); }, error)) {
-                report.Call("GetGrouping()", grouping ? "groups" : "null");
+                report.Call("GetGrouping()", GroupingAnswer(grouping.get()));
             } else {
                 report.Call("GetGrouping()", "error " + std::to_string(error.code));
                 ReportError("GetGrouping", error);
@@ -207,7 +229,7 @@ int Sheet::Open()
                                                      m_taskType.empty() ? nullptr : task.c_str());
                     },
                     error)) {
-                report.Call("IPropGrouping2::GetGrouping()", other ? "groups" : "null");
+                report.Call("IPropGrouping2::GetGrouping()", GroupingAnswer(other.get()));
                 m_groupingsDiffer = !SameGrouping(grouping.get(), other.get());
                 if (m_groupingsDiffer)
                     report.Error(0, "the groupings of IPropGrouping and IPropGrouping2 differ");

@@ -1,6 +1,8 @@
 #include <console_host/host.h>
 #include <console_host/sheet.h>
 
+#include "console_host_support.h"
+
 #include <console/params_file.h>
 #include <testsupport/temp_env.h>
 #include <win32/module.h>
@@ -27,14 +29,8 @@ using console_host::Host;
 using console_host::Sheet;
 using VDPlugin::IVDConfigurator;
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "console_host_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using console_host_test::App;
+using console_host_test::Position;
 
 // A plug-in folder holding a copy of the fixture module (copied, as the
 // console finds its plug-in) and a product.cfg, plus the host's folder.
@@ -106,25 +102,6 @@ protected:
             return;
         }
         ADD_FAILURE() << "no visible page edit";
-    }
-
-    // Lines of the report that start with `prefix`, in order.
-    static std::vector<std::string> Lines(Host& host, const std::string& prefix)
-    {
-        std::vector<std::string> lines;
-        for (const auto& line : host.GetReport().Lines())
-            if (line.compare(0, prefix.size(), prefix) == 0)
-                lines.push_back(line);
-        return lines;
-    }
-    static size_t Position(Host& host, const std::string& line)
-    {
-        const auto& lines = host.GetReport().Lines();
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (lines[i] == line)
-                return i;
-        ADD_FAILURE() << "not in the report: " << line << "\n" << host.GetReport().Text();
-        return lines.size();
     }
 
     testsupport::TempFolder m_temp;
@@ -488,6 +465,49 @@ TEST_F(ConsoleHostTest, DefaultsFirstTimeSetUpAndStatisticsWriteTheirFiles)
     EXPECT_EQ(console_host::kExitOk, host.Stop(true));
     EXPECT_LT(Position(host, "note unload check: no module of the plug-in folder is loaded"),
               Position(host, "note released 1 containers"));
+}
+
+TEST_F(ConsoleHostTest, PrivateNetworkIsOfferedOverTheNamedFileOnly)
+{
+    Host host(Options());
+    ASSERT_EQ(console_host::kExitOk, host.Start());
+    auto eula = [&](const char16_t* language) {
+        VDSTD::CAutoPtr<VDNMR::PrivateNetworkProxy> proxy(
+            VDPlugin::GetTypedInterface<VDNMR::PrivateNetworkProxy>(host.Objects(), u"NNMR_PROXY"));
+        if (!proxy)
+            return std::string("(absent)");
+        std::string text;
+        console_host::CaughtError error;
+        if (!console_host::Guard(
+                [&] {
+                    VDSTD::CAutoPtr<VDPAR::Params> answer(proxy->QueryPrivateNetwork(language));
+                    VDSTD::CAutoPtr<VDPAR::Value> value(
+                        answer ? VDPAR::GetValue(answer.get(), u"NNmrEula") : nullptr);
+                    text = value ? console_host::Narrow(value->GetString()) : "(null)";
+                },
+                error))
+            return "error " + std::to_string(error.code);
+        return text;
+    };
+
+    ASSERT_EQ(console_host::kExitOk, host.LoadObjects({}));
+    EXPECT_EQ("(absent)", eula(u"en"));
+
+    console_host::ObjectFiles files;
+    files.privateNetwork = File("private_network.params");
+    ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+    // No file yet: no private network is configured.
+    EXPECT_EQ("error 1182", eula(u"en"));
+    // The object reads the host's file at every query.
+    testsupport::WriteFile(files.privateNetwork,
+                           "VDPARAMS 1\n{\n  \"Enabled\": bool true\n  \"NNmrEula\": params {\n"
+                           "    \"en\": string \"Private terms\"\n  }\n}\n");
+    EXPECT_EQ("Private terms", eula(u"en"));
+    // Applying writes nothing of it back.
+    const std::string before = testsupport::ReadFile(files.privateNetwork);
+    EXPECT_EQ(console_host::kExitOk, host.WriteObjects());
+    EXPECT_EQ(before, testsupport::ReadFile(files.privateNetwork));
+    EXPECT_EQ(console_host::kExitOk, host.Stop(true));
 }
 
 TEST_F(ConsoleHostTest, AnUnreadableFileEndsTheRunAndStaysAsItWas)

@@ -14,7 +14,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <pthread.h>
 #include <string>
 
 namespace pyx_host {
@@ -81,6 +83,54 @@ private:
     size_t m_size = 0;
     size_t m_capacity = 0;
 };
+
+// Each thread's write buffer hangs on a thread key, not on a thread-local
+// object: a thread-local object with a destructor keeps its module loaded
+// until its thread ends, and the GUI thread of a console host outlives the
+// plug-in that loaded this module. The key goes with the module; the calling
+// thread's buffer goes with it, those of threads still running are left.
+class ThreadBufferKey
+{
+public:
+    ThreadBufferKey() noexcept { m_created = ::pthread_key_create(&m_key, &Destroy) == 0; }
+    ~ThreadBufferKey()
+    {
+        if (!m_created)
+            return;
+        delete static_cast<WireBuffer*>(::pthread_getspecific(m_key));
+        ::pthread_setspecific(m_key, nullptr);
+        ::pthread_key_delete(m_key);
+    }
+    ThreadBufferKey(const ThreadBufferKey&) = delete;
+    ThreadBufferKey& operator=(const ThreadBufferKey&) = delete;
+
+    // This thread's buffer, or null when the key cannot hold one.
+    WireBuffer* Current()
+    {
+        if (!m_created)
+            return nullptr;
+        auto* buffer = static_cast<WireBuffer*>(::pthread_getspecific(m_key));
+        if (!buffer) {
+            auto owned = std::make_unique<WireBuffer>();
+            if (::pthread_setspecific(m_key, owned.get()) != 0)
+                return nullptr;
+            buffer = owned.release();
+        }
+        return buffer;
+    }
+
+private:
+    static void Destroy(void* buffer) { delete static_cast<WireBuffer*>(buffer); }
+
+    pthread_key_t m_key{};
+    bool m_created = false;
+};
+
+ThreadBufferKey& BufferKey()
+{
+    static ThreadBufferKey key;
+    return key;
+}
 
 // The context of one block: the bytes written or the bytes still to read.
 struct BinaryContext : SerializationContext
@@ -243,7 +293,9 @@ public:
             return pyx::eInvalidArgument;
         return pyx::Guarded([&]() -> pyx::result_t {
             // One buffer per thread keeps its room from call to call.
-            thread_local WireBuffer bytes;
+            WireBuffer own;
+            WireBuffer* kept = BufferKey().Current();
+            WireBuffer& bytes = kept ? *kept : own;
             bytes.clear();
             BinaryContext context;
             context.descriptor = descriptor;

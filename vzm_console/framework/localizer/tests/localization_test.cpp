@@ -2,11 +2,13 @@
 // folder, with a skin of the test's own.
 #include "framework/localizer/localizer.h"
 #include "framework/localizer/tests/localization_fixture.h"
+#include "resourceprovider/tests/pieces_stream.h"
 
 #include "framework/tests/service_host_fixture.h"
 
 #include <base_services.h>
 #include <pyx/contracts.h>
+#include <pyx/exceptions.h>
 #include <pyx/textconv.h>
 #include <testsupport/temp_env.h>
 #include <win32/module.h>
@@ -177,6 +179,43 @@ TEST_F(LocalizationTest, StreamsAndReadStream)
         EXPECT_NE(N(pyx::text::ToStdWstring(error.GetDescription())).find("open file failed: "),
                   std::string::npos);
     }
+}
+
+// ReadStream's reading: a stream that hands over its bytes in pieces is read
+// whole; one that ends before its size, or fails on the way, raises.
+TEST(ReadWholeStreamTest, PiecesArriveWholeAndShortOrFailedReadsRaise)
+{
+    const std::string text(10000, 'x');
+    const struct
+    {
+        size_t piece, failAt, size;
+        const char* failure; // null: the text read whole
+    } cases[] = {
+        {1, std::string::npos, std::string::npos, nullptr},
+        {7, std::string::npos, std::string::npos, nullptr},
+        {text.size(), std::string::npos, std::string::npos, nullptr},
+        {7, std::string::npos, text.size() + 1, "read failed (wrong read size): decl/x.js"},
+        {1000, 5000, std::string::npos, "read failed: decl/x.js"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.piece);
+        resourcetest::PiecesStream stream(text, row.piece, row.failAt, row.size);
+        if (!row.failure) {
+            EXPECT_EQ(framework::localization::ReadWholeStream(stream, u"decl/x.js"), text);
+            continue;
+        }
+        try {
+            framework::localization::ReadWholeStream(stream, u"decl/x.js");
+            ADD_FAILURE() << "read whole";
+        } catch (const pyx::Exception& error) {
+            const std::string description = N(pyx::text::ToStdWstring(error.GetDescription()));
+            EXPECT_NE(description.find(row.failure), std::string::npos) << description;
+            EXPECT_EQ(dynamic_cast<const pyx::CheckResultFailedException*>(&error) != nullptr,
+                      row.failAt != std::string::npos);
+        }
+    }
+    resourcetest::PiecesStream empty("", 1);
+    EXPECT_EQ(framework::localization::ReadWholeStream(empty, u"decl/empty.js"), "");
 }
 
 TEST_F(LocalizationTest, TheLibraryStaysWhileAnObjectMadeFromItLives)

@@ -83,7 +83,8 @@ TEST_F(LifecycleTest, StartsAndReleasesTheServicesInOrder)
     // on the calling thread, and Qt after them.
     ClearSteps();
     DeinitPlugin();
-    const std::vector<std::string> teardown = {"FreeScriptEngineService",
+    const std::vector<std::string> teardown = {"ReleaseLiveConsoleObjects",
+                                               "FreeScriptEngineService",
                                                "FreeIntaroService",
                                                "ReleaseProxyService",
                                                "FreeAccessor",

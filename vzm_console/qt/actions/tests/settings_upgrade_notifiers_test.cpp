@@ -2,9 +2,16 @@
 
 #include "framework/tests/service_host_fixture.h"
 #include "framework/ui/base/tests/ui_test_support.h"
+#include "framework/ui/base/view_model_registry.h"
+#include "framework/ui/qt_ui_loader.h"
+#include "framework/ui/view_manager.h"
+#include "framework/ui/views/form_view_creation.h"
+#include "framework/ui/views/tests/views_test_support.h"
 #include "qt/actions/tests/actions_test_support.h"
 
 #include <base_services.h>
+#include <framework/localizer/localizer.h>
+#include <framework/localizer/qt_localizer.h>
 #include <framework/ui/base/creation_parameters.h>
 #include <od/detail/product_services.h>
 #include <testsupport/host_fakes.h>
@@ -17,10 +24,15 @@
 #include <pyx/iserviceregistry.h>
 #include <pyx/objclient.h>
 
+#include <QApplication>
+#include <QLabel>
 #include <QObject>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -207,6 +219,108 @@ TEST_F(UpgradeNotifiersTest, TaskCheckAndTheProfilePrecondition)
     services::SetNmrInfoProviderService(nullptr);
     auto notifier = CreatePolicySettingsUpgradeNotifier(dispatcher, PolicyProfile(), {});
     EXPECT_THROW(notifier->Query(), code_contracts::InvariantViolationException);
+}
+
+// The warning windows themselves: the plug-in folder's window descriptions,
+// forms and Russian texts, through the real view manager, form dialogs,
+// localization and script engine.
+class UpgradeWarningWindowsTest : public UpgradeNotifiersTest
+{
+protected:
+    UpgradeWarningWindowsTest()
+    {
+        namespace fs = framework::services;
+        const std::u16string plugin = Wide(VZM_PLUGIN_DIR);
+        EXPECT_TRUE(fs::InitLocalization(GetServiceLocator(), plugin, plugin + u"/skin", "ru"));
+        fs::InitQtLocaliserWrapper(fs::GetLocalizerFactory(), plugin + u"/skin");
+        framework::InitQtUiLoader(plugin);
+        m_previousCreation =
+            framework::ui::SetViewCreation(boost::make_shared<framework::ui::FormViewCreation>());
+        fs::InitViewManager(boost::make_shared<framework::ui::ViewModelRegistry>(),
+                            plugin + u"/skin/resources/neutral/decl/main.ini");
+    }
+    ~UpgradeWarningWindowsTest() override
+    {
+        framework::services::FreeViewManager();
+        framework::ui::SetViewCreation(m_previousCreation);
+        framework::FreeQtUiLoader();
+        framework::services::FreeQtLocaliserWrapper();
+        framework::services::FreeLocalization();
+    }
+
+    static std::u16string Wide(const std::string& text)
+    {
+        return std::u16string(text.begin(), text.end());
+    }
+
+    struct Shown
+    {
+        QString window;
+        QString text;
+        QString list;
+    };
+    // The administrator: reads each warning window as it opens and presses
+    // its button, `windows` times.
+    void ReadAndClose(int windows, int polls = 400)
+    {
+        QTimer::singleShot(5, [this, windows, polls] {
+            auto* window = QApplication::activeModalWidget();
+            if (window == nullptr)
+                return polls > 0 ? ReadAndClose(windows, polls - 1) : void();
+            auto* text = window->findChild<QLabel*>("warningText");
+            auto* list = window->findChild<QLabel*>("warningList");
+            auto* button = window->findChild<QPushButton*>("okButton");
+            shown.push_back({window->objectName(), text ? text->text() : QString(),
+                             list ? list->text() : QString()});
+            if (button == nullptr) {
+                ADD_FAILURE() << "no button in " << window->objectName().toStdString();
+                return;
+            }
+            button->click();
+            if (windows > 1)
+                ReadAndClose(windows - 1, polls);
+        });
+    }
+
+    viewtest::ScopedProcessorFilter filter;
+    viewtest::ScopedScriptEngine scriptEngine;
+    std::vector<Shown> shown;
+
+private:
+    boost::shared_ptr<framework::ui::IViewCreation> m_previousCreation;
+};
+
+TEST_F(UpgradeWarningWindowsTest, EachWarningShowsItsTextsAndItsButtonClosesIt)
+{
+    const QString current = QString::fromUtf16(u"\u0412\u0435\u0437\u043c\u0438\u0440 6.1 "
+                                               u"\u0422\u0435\u0441\u0441\u0430\u0440\u0438");
+    nmr->compatibility = 3;
+    auto policy = CreatePolicySettingsUpgradeNotifier(dispatcher, PolicyProfile(),
+                                                      {u"Corrected a", u"Corrected b"});
+    ASSERT_TRUE(policy->Query());
+    ReadAndClose(2);
+    Select();
+    ASSERT_EQ(2u, shown.size());
+    EXPECT_EQ("PolicyNmrVersionUpgradeWarning", shown[0].window);
+    EXPECT_TRUE(shown[0].text.contains("Old agreements")) << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[0].text.contains("Current release")) << shown[0].text.toStdString();
+    EXPECT_EQ("PolicySettingsVersionUpgradeWarning", shown[1].window);
+    EXPECT_TRUE(shown[1].text.contains("Old release")) << shown[1].text.toStdString();
+    EXPECT_TRUE(shown[1].text.contains(current)) << shown[1].text.toStdString();
+    EXPECT_EQ("Corrected a\nCorrected b\n", shown[1].list);
+    EXPECT_EQ("changed", log.back()) << "the page is marked after the windows closed";
+
+    auto task = CreateTaskSettingsUpgradeNotifier(dispatcher, {{"ru", u"Old task release"}},
+                                                  {u"Corrected c"});
+    ASSERT_TRUE(task->Query());
+    ReadAndClose(1);
+    Select();
+    ASSERT_EQ(3u, shown.size());
+    EXPECT_EQ("TaskVersionUpgradeWarning", shown[2].window);
+    EXPECT_TRUE(shown[2].text.contains("Old task release")) << shown[2].text.toStdString();
+    EXPECT_EQ("Corrected c\n", shown[2].list);
+    for (const Shown& window : shown)
+        EXPECT_FALSE(window.text.contains('%')) << window.text.toStdString();
 }
 
 TEST(ProductNamesTest, NamesAreFoundByExactLanguage)

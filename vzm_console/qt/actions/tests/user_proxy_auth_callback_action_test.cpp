@@ -3,25 +3,16 @@
 #include "framework/tests/queue_sync_context.h"
 #include "framework/tests/service_host_fixture.h"
 #include "framework/ui/base/tests/ui_test_support.h"
-#include "storage/tests/storage_test_support.h"
+#include "qt/actions/tests/proxy_test_support.h"
 
-#include <encryptionservice/encryptionengine.h>
-#include <encryptionservice/encryptionservices.h>
 #include <framework/ui/base/creation_parameters.h>
-#include <storage/encrypted_storage.h>
-#include <storage/registry_storage.h>
-#include <testsupport/host_fakes.h>
-#include <testsupport/temp_env.h>
 
 #include <QObject>
 #include <QVariant>
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fstream>
 #include <future>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -32,23 +23,6 @@ using network_services::ProxySettings;
 constexpr pyx::result_t kUnexpected = static_cast<pyx::result_t>(0x80000040u);
 constexpr pyx::result_t kInvalidArgument = static_cast<pyx::result_t>(0x80000046u);
 constexpr pyx::result_t kCancelled = static_cast<pyx::result_t>(0x80000051u);
-
-// The user settings storages over the test's private registry.
-class ProxyEnvironmentService : public hosttest::FakeEnvironmentService
-{
-public:
-    boost::shared_ptr<fs::IStorage> GetUserSettingsStorage(const std::u16string& sub) override
-    {
-        return fs::CreateCurrentUserStorage(storagetest::kProductKey + sub);
-    }
-    boost::shared_ptr<fs::IStorage>
-    GetEncryptedUserSettingsStorage(const std::u16string& sub) override
-    {
-        return boost::make_shared<fs::EncryptedStorage>(
-            GetUserSettingsStorage(sub),
-            boost::make_shared<fs::EncryptionEngine>(fs::CreateWinCryptEncryptionService()));
-    }
-};
 
 class VisibleView : public uitest::FakeView
 {
@@ -103,13 +77,6 @@ protected:
         fs::ReleaseEnvironmentService();
     }
 
-    // Before the base services, which take the environment service.
-    static boost::shared_ptr<ProxyEnvironmentService> Install()
-    {
-        auto service = boost::make_shared<ProxyEnvironmentService>();
-        fs::g_EnvironmentRef = service;
-        return service;
-    }
     template <class Call> pyx::result_t OnNetworkThread(Call call)
     {
         auto answer = std::async(std::launch::async, call);
@@ -150,37 +117,9 @@ protected:
                                                           (u"ProxySettings\\" + key).c_str());
         return flag;
     }
-    // Every byte of every registry file, for searching.
-    std::string RegistryBytes() const
-    {
-        std::string all;
-        const std::string root = temp.RegistryRoot();
-        std::function<void(const std::string&)> walk = [&](const std::string& folder) {
-            DIR* dir = opendir(folder.c_str());
-            if (!dir)
-                return;
-            while (const dirent* entry = readdir(dir)) {
-                const std::string name = entry->d_name;
-                if (name == "." || name == "..")
-                    continue;
-                const std::string path = folder + "/" + name;
-                if (entry->d_type == DT_DIR)
-                    walk(path);
-                else {
-                    std::ifstream in(path, std::ios::binary);
-                    std::ostringstream bytes;
-                    bytes << in.rdbuf();
-                    all += bytes.str();
-                }
-            }
-            closedir(dir);
-        };
-        walk(root);
-        return all;
-    }
-
     testsupport::TempUserEnvironment temp;
-    boost::shared_ptr<ProxyEnvironmentService> environment = Install();
+    boost::shared_ptr<proxytest::ProxyEnvironmentService> environment =
+        proxytest::InstallEnvironment();
     vzm_test::ScopedBaseServices base;
     uitest::ScopedViewManager views;
     boost::shared_ptr<vzm_test::QueueSyncContext> context =
@@ -310,10 +249,8 @@ TEST_F(ProxyPromptTest, ThePasswordStaysOutOfTracesAndThePlainStorage)
     EXPECT_TRUE(Flag(u"proxy.lab:8080"));
 
     const std::string utf8 = "Zq7-unique-secret";
-    std::string utf16;
-    for (char c : utf8)
-        utf16 += std::string{c, '\0'};
-    const std::string files = RegistryBytes();
+    const std::string utf16 = proxytest::Utf16Bytes(utf8);
+    const std::string files = proxytest::FileBytes(temp.RegistryRoot());
     ASSERT_FALSE(files.empty());
     EXPECT_EQ(std::string::npos, files.find(utf8));
     EXPECT_EQ(std::string::npos, files.find(utf16));

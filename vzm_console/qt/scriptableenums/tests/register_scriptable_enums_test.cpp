@@ -2,6 +2,7 @@
 // registered them with the script engine.
 #include "qt/scriptableenums/register_scriptable_enums.h"
 
+#include "framework/ui/base/base_view_model.h"
 #include "qt/common/enums/scriptable_enums.h"
 #include "scriptengineservice/script_engine_service.h"
 
@@ -37,13 +38,13 @@ protected:
         service.reset();
         services::FreeScriptEngineService();
     }
-    // What `expression` gives in a form script, as text.
-    QString Evaluate(const QString& expression)
+    // What `expression` gives in a form script over `viewModel`, as text.
+    QString Evaluate(const QString& expression, QObject* viewModel = nullptr)
     {
         QWidget view;
         auto* label = new QLabel(&view);
         label->setProperty("initscript", "This.text = '' + (" + expression + ")");
-        service->ScriptWidgetRecursive(&view, nullptr, &view);
+        service->ScriptWidgetRecursive(&view, viewModel, &view);
         return label->text();
     }
 
@@ -78,6 +79,41 @@ TEST_F(RegisterScriptableEnumsTest, ScriptsNameValuesByKey)
     // A second call replaces the globals with equal ones.
     framework::ui::RegisterScriptableEnums();
     EXPECT_EQ("45", Evaluate("ResultCode.FileNotFound"));
+}
+
+using framework::ui::DialogResult;
+
+// A view model with enumeration properties and slots, as the pages and the
+// view-model base declare them.
+class LanguageModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(LanguageType::Type Language READ GetLanguage WRITE SetLanguage)
+public slots:
+    LanguageType::Type GetLanguage() const { return m_language; }
+    void SetLanguage(LanguageType::Type language) { m_language = language; }
+    DialogResult::Type Answer() const { return DialogResult::Failed; }
+
+private:
+    LanguageType::Type m_language = LanguageType::en;
+};
+
+TEST_F(RegisterScriptableEnumsTest, EnumerationsOfViewModelsAreNumbersInScripts)
+{
+    framework::ui::RegisterScriptableEnums();
+    LanguageModel model;
+    EXPECT_EQ("1", Evaluate("context.Language", &model));
+    EXPECT_EQ("1", Evaluate("context.GetLanguage()", &model));
+    Evaluate("context.SetLanguage(LanguageType.zh_Hant)", &model);
+    EXPECT_EQ(LanguageType::zh_Hant, model.GetLanguage());
+    Evaluate("context.SetLanguage(2)", &model);
+    EXPECT_EQ(LanguageType::de, model.GetLanguage());
+    EXPECT_EQ("true", Evaluate("context.Language === LanguageType.de", &model));
+    Evaluate("context.Language = 6", &model);
+    EXPECT_EQ(LanguageType::ja, model.GetLanguage());
+    // In C++ the property still converts to its number.
+    EXPECT_EQ(6, model.property("Language").toInt());
+    EXPECT_EQ("true", Evaluate("context.Answer() === DialogResult.Failed", &model));
 }
 
 // The table of wrappers: 34 distinct names, each its meta-object's class
@@ -127,3 +163,5 @@ TEST(RegisterScriptableEnumsDeathTest, WithoutAnEngineNothingIsRegistered)
 }
 
 } // namespace
+
+#include "register_scriptable_enums_test.moc"

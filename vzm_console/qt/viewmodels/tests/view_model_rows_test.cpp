@@ -42,8 +42,19 @@ TEST(ViewModelRowsTest, TheTwentyNineIdsInOrder)
                                                "SvmProperties",
                                                "SvmProperties_BlockedIp"};
     std::vector<std::string> expectedMissing = expected;
-    for (const char* landed : {"ProfileList", "NewProfileName"})
-        expectedMissing.erase(std::find(expectedMissing.begin(), expectedMissing.end(), landed));
+    const auto landed = [&expectedMissing](const char* id) {
+        expectedMissing.erase(std::remove(expectedMissing.begin(), expectedMissing.end(), id),
+                              expectedMissing.end());
+    };
+    // Anti-malware settings and threat types.
+    for (const char* id : {"ThreatTypes", "AvProtectionSettings", "ScanArea"})
+        landed(id);
+    // File exclusions and the exclusion dialog.
+    for (const char* id : {"ExclusionPath", "FileExclusionList"})
+        landed(id);
+    // Protection profiles.
+    for (const char* id : {"ProfileList", "NewProfileName"})
+        landed(id);
     ASSERT_EQ(ui::kViewModelRowCount, expected.size());
     framework::ui::CreateViewModelRegistry();
     ui::RegisterPageViewModels();

@@ -224,51 +224,62 @@ TEST_F(VmListExportTest, EnumerationTexts)
     const struct
     {
         const char* attribute;
+        // The service enumeration the table is keyed by, as the miss names it.
+        const char* type;
         Setter set;
         std::vector<std::string> texts;
     } enums[] = {
         {"FileProtectionAvailabilityStatus",
+         "AvailabilityStatus",
          [](VmListExportItem& i, uint32_t v) {
              i.availabilityStatus = static_cast<services::AvailabilityStatus::Type>(v);
          },
          {"Unknown", "Unavailable", "Available", "Online"}},
         {"NetworkProtectionAvailabilityStatus",
+         "NetworkAvailabilityStatus",
          [](VmListExportItem& i, uint32_t v) {
              i.networkAvailabilityStatus =
                  static_cast<services::NetworkAvailabilityStatus::Type>(v);
          },
          {"Unknown", "Unavailable", "Available", "Online"}},
         {"NetworkProtectionMode",
+         "NetworkProtectionMode",
          [](VmListExportItem& i, uint32_t v) {
              i.networkProtectionMode = static_cast<services::NetworkProtectionMode::Type>(v);
          },
          {"Unknown", "Normal", "Mirrored"}},
         {"NetworkProtectionStatus",
+         "NetworkProtectionStatus",
          [](VmListExportItem& i, uint32_t v) {
              i.networkProtectionStatus = static_cast<services::NetworkProtectionStatus::Type>(v);
          },
          {"Undefined", "NotProtected", "Protected"}},
         {"NsxProtectableStatus",
+         "NsxProtectableStatus",
          [](VmListExportItem& i, uint32_t v) {
              i.nsxProtectableStatus = static_cast<services::NsxProtectableStatus::Type>(v);
          },
          {"Undefined", "NotApplicable", "NotApplied", "Applied"}},
         {"NetworkNsxProtectableStatus",
+         "NsxProtectableStatus",
          [](VmListExportItem& i, uint32_t v) {
              i.networkNsxProtectableStatus = static_cast<services::NsxProtectableStatus::Type>(v);
          },
          {"Undefined", "NotApplicable", "NotApplied", "Applied"}},
         {"PlatformType",
+         "PlatformType",
          [](VmListExportItem& i, uint32_t v) {
              i.platformType = static_cast<services::PlatformType::Type>(v);
          },
          {"Undefined", "Desktop", "Server"}},
         {"PowerState",
+         "PowerState",
          [](VmListExportItem& i, uint32_t v) {
              i.powerState = static_cast<services::PowerState::Type>(v);
          },
          {"Undefined", "On", "Off"}},
         {"ProtectionState",
+         "ProtectionState",
          [](VmListExportItem& i, uint32_t v) {
              i.protectionState = static_cast<services::ProtectionState::Type>(v);
          },
@@ -294,8 +305,10 @@ TEST_F(VmListExportTest, EnumerationTexts)
             ++value;
         }
         EXPECT_EQ(e.texts.size() + 1, value);
-        EXPECT_EQ(1u, Traced(300, "UI\tMappers: Mapping for value " +
-                                      std::to_string(e.texts.size()) + " is not defined in "));
+        EXPECT_EQ(1u,
+                  Traced(300, "UI\tMappers: Mapping for value " + std::to_string(e.texts.size()) +
+                                  " is not defined in framework::ValueMapper<services::" + e.type +
+                                  "::Type"));
     }
 }
 

@@ -144,6 +144,24 @@ TEST_F(EventsServiceTest, QueuedEventOutlivingTheServiceIsDroppedSafely)
     EXPECT_EQ(2, calls);
 }
 
+// A page released before its event ran: the queue does not keep its view,
+// and the event is dropped.
+TEST_F(EventsServiceTest, QueuedEventDoesNotKeepItsViewAlive)
+{
+    int calls = 0;
+    auto dispatcher = GetEventDispatcher();
+    boost::signals2::scoped_connection connection =
+        dispatcher->GetPageSelectedSignal().connect([&](ViewPtr) { ++calls; });
+    Views released;
+    boost::weak_ptr<int> owner = released.owner;
+    GetEventCollector()->PostPageSelected(released.Get(0));
+    GetEventCollector()->PostPageSelected(views.Get(0));
+    released.owner.reset();
+    EXPECT_TRUE(owner.expired());
+    EXPECT_EQ(2u, gui->RunAll());
+    EXPECT_EQ(1, calls);
+}
+
 TEST(EventsServiceWithoutGui, PostingBeforeTheGuiStartIsABrokenPrecondition)
 {
     auto collector = GetEventCollector();

@@ -2,6 +2,8 @@
 // test's own, over names placed in a temporary plug-in folder.
 #include "resourceprovider/resource_provider.h"
 
+#include "resourceprovider/tests/pieces_stream.h"
+
 #include <pyx/memio.h>
 #include <pyx/object.h>
 #include <pyx/results.h>
@@ -10,11 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextStream>
 
 #include <boost/make_shared.hpp>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,6 +74,11 @@ public:
             stream = pyx::objptr_t<pyx::IIO>(new FailingStream());
             return;
         }
+        const auto made = makers.find(key);
+        if (made != makers.end()) {
+            stream = made->second();
+            return;
+        }
         const auto found = m_bytes.find(key);
         if (found != m_bytes.end())
             pyx::memory_io::CreateMemoryIO(found->second.get(), stream.Ref());
@@ -82,6 +91,8 @@ public:
             std::make_unique<pyx::types::string8_t>(bytes.data(), uint32_t(bytes.size()));
     }
     QStringList asked;
+    // Streams made afresh for every request of their key.
+    std::map<std::u16string, std::function<pyx::objptr_t<pyx::IIO>()>> makers;
 
 private:
     std::map<std::u16string, std::unique_ptr<pyx::types::string8_t>> m_bytes;
@@ -237,6 +248,65 @@ TEST_F(ResourceProviderTest, AFailingStreamIsAnErrorNotTheEnd)
     ASSERT_TRUE(engine);
     char buffer[8];
     EXPECT_EQ(engine->read(buffer, 8), -1);
+}
+
+// A stream that hands over its bytes in pieces, as a stream may, arrives
+// whole through every way Qt reads a file; one that fails on the way is a
+// read error, never a shorter file.
+TEST_F(ResourceProviderTest, AStreamReadInPiecesArrivesWholeAndAFailureIsAnError)
+{
+    std::string text;
+    for (int line = 0; text.size() < 40000; ++line)
+        text += "line " + std::to_string(line) + u8" \u00e9\n";
+    const struct
+    {
+        std::u16string key;
+        size_t piece;
+    } pieces[] = {{u"decl/bytes.js", 1}, {u"decl/sevens.js", 7}, {u"decl/pages.js", 4096}};
+    for (const auto& row : pieces)
+        m_localizer->makers[row.key] = [text, piece = row.piece] {
+            return pyx::objptr_t<pyx::IIO>(new resourcetest::PiecesStream(text, piece));
+        };
+    m_localizer->makers[u"decl/broken.js"] = [text] {
+        return pyx::objptr_t<pyx::IIO>(new resourcetest::PiecesStream(text, 1000, 20000));
+    };
+    const QByteArray whole = QByteArray::fromStdString(text);
+    using Modes = std::initializer_list<QIODevice::OpenMode>;
+    for (const auto& row : pieces) {
+        const QString name = "/" + QString::fromStdU16String(row.key);
+        SCOPED_TRACE(name.toStdString());
+        for (const QIODevice::OpenMode mode :
+             Modes{QIODevice::ReadOnly, QIODevice::ReadOnly | QIODevice::Unbuffered,
+                   QIODevice::ReadOnly | QIODevice::Text}) {
+            QFile file(name);
+            ASSERT_TRUE(file.open(mode));
+            EXPECT_EQ(file.readAll(), whole);
+            EXPECT_EQ(file.error(), QFile::NoError);
+            EXPECT_TRUE(file.atEnd());
+        }
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QTextStream stream(&file);
+        stream.setCodec("UTF-8");
+        EXPECT_EQ(stream.readAll(), QString::fromStdString(text));
+        EXPECT_EQ(stream.status(), QTextStream::Ok);
+    }
+
+    for (const QIODevice::OpenMode mode :
+         Modes{QIODevice::ReadOnly, QIODevice::ReadOnly | QIODevice::Unbuffered}) {
+        QFile file("/decl/broken.js");
+        ASSERT_TRUE(file.open(mode));
+        const QByteArray got = file.readAll();
+        EXPECT_EQ(file.error(), QFile::ReadError);
+        EXPECT_LT(got.size(), whole.size());
+        EXPECT_EQ(got, whole.left(got.size()));
+    }
+    // A text stream reads on as if at the end: its device tells the error.
+    QFile file("/decl/broken.js");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QTextStream stream(&file);
+    EXPECT_LT(stream.readAll().size(), whole.size());
+    EXPECT_EQ(file.error(), QFile::ReadError);
 }
 
 TEST_F(ResourceProviderTest, ARequiredLocalizerAndTheCreationGuard)

@@ -3,6 +3,9 @@
 #include "scriptengineservice/script_engine_service.h"
 
 #include "framework/ui/tests/widgets_test_support.h"
+#include "resourceprovider/resource_provider.h"
+#include "resourceprovider/tests/pieces_stream.h"
+#include "scriptfunctions/tests/script_functions_test.h"
 
 #include <pyx/contracts.h>
 #include <testsupport/temp_env.h>
@@ -149,6 +152,74 @@ TEST_F(ScriptEngineServiceTest, ScriptsLoadInNameOrderAsUtf8InEveryRun)
     service->ScriptWidgetRecursive(&second, nullptr, &second);
     EXPECT_EQ(order.steps, (QStringList{"a", "b", "a", "b"}));
     std::setlocale(LC_ALL, previousLocale ? previousLocale : "C");
+}
+
+// A script served in pieces is evaluated whole; one whose read fails part of
+// the way is not evaluated at all, since the part read would define some of
+// the script as if it were all of it.
+TEST_F(ScriptEngineServiceTest, AScriptThatCannotBeReadWholeIsSkipped)
+{
+    Order order;
+    service->AddContextObject("global.Order", &order);
+    std::string text = "global.Order.Add('begun');\n";
+    while (text.size() < 40000)
+        text += "// filler\n";
+    text += "global.Order.Add('ended');\n";
+    auto localizer = boost::make_shared<scripttest::FakeLocalizer>();
+    localizer->streams[u"decl/scripts/broken.js"] = [text] {
+        return pyx::objptr_t<pyx::IIO>(new resourcetest::PiecesStream(text, 1000, 20000));
+    };
+    localizer->streams[u"decl/scripts/pieces.js"] = [text] {
+        return pyx::objptr_t<pyx::IIO>(new resourcetest::PiecesStream(text, 7));
+    };
+    framework::localization::ResourceProvider provider(u"/nowhere/skin", localizer);
+    service->AddScript("/decl/scripts/broken.js");
+    service->AddScript("/decl/scripts/pieces.js");
+
+    FakeView view;
+    service->ScriptWidgetRecursive(&view, nullptr, &view);
+    EXPECT_EQ(order.steps, (QStringList{"begun", "ended"}));
+    EXPECT_EQ(Messages("ScriptEngine: LoadScript: failed to read file: "), 1u);
+    EXPECT_EQ(Messages("/decl/scripts/broken.js"), 2u) << "loading, then failing";
+}
+
+// "loc" and "tt" set what "This.<target> = ctl.Localize(<key>)" sets, with
+// the script's own failures: a target that is no property of the widget, a
+// target path, a key with characters its literal keeps as they are, a view
+// without "Localize", a page script's own "ctl".
+TEST_F(ScriptEngineServiceTest, TextsAreWhatTheirScriptWouldSet)
+{
+    Order order;
+    service->AddContextObject("global.Order", &order);
+    FakeView view;
+    auto* caption = new QLabel(&view);
+    caption->setProperty("loc", "k=>caption");
+    caption->setProperty("initscript", "global.Order.Add(This.caption)");
+    auto* tab = new QLabel(&view);
+    tab->setProperty("loc", "a\tb");
+    auto* path = new QLabel(&view);
+    path->setProperty("loc", "k=>text.length");
+    service->ScriptWidgetRecursive(&view, nullptr, &view);
+    EXPECT_EQ(order.steps, QStringList{"[k]"});
+    EXPECT_EQ(caption->text(), "");
+    EXPECT_EQ(tab->text(), "[a\tb]");
+    EXPECT_EQ(path->text(), "");
+    EXPECT_EQ(Messages("exceptionThrow"), 0u);
+
+    QWidget plain;
+    auto* label = new QLabel(&plain);
+    label->setProperty("loc", "k");
+    service->ScriptWidgetRecursive(&plain, nullptr, &plain);
+    EXPECT_EQ(label->text(), "");
+    EXPECT_EQ(Messages("exceptionThrow"), 1u);
+
+    service->AddScript(
+        Script("own.js", "var ctl = { Localize: function (k) { return 'own ' + k; } };").c_str());
+    service->ScriptWidgetRecursive(&plain, nullptr, &plain);
+    EXPECT_EQ(label->text(), "own k");
+    EXPECT_EQ(Messages("ScriptEngine: ScriptProcessing:  \"This.text = ctl.Localize(\\\"k\\\")\""),
+              2u)
+        << "each text is traced as its script";
 }
 
 TEST_F(ScriptEngineServiceTest, ContextObjectsAndTheViewModel)

@@ -127,6 +127,39 @@ TEST_F(BindTest, OneWayTwoWayAndThisForAPathWithoutADot)
     EXPECT_FALSE(harness.viewModel.GetFlag());
 }
 
+// The object of a path is the one the calling script would reach by that
+// expression: an outer name, a global, a function's own variable hiding the
+// outer one, an expression that is no chain of names.
+TEST_F(BindTest, PathsNameWhatTheCallingScriptSees)
+{
+    ViewModel other;
+    harness.engine.globalObject().setProperty("other", harness.Wrap(&other));
+    const struct
+    {
+        const char* script;
+        ViewModel* source;
+    } cases[] = {
+        {"bind('context.text', 'text')", &harness.viewModel},
+        {"bind('other.text', 'text')", &other},
+        {"(function () { var context = other; return bind('context.text', 'text'); })()", &other},
+        {"bind('(other).text', 'text')", &other},
+    };
+    for (const auto& row : cases) {
+        auto* target = new QLineEdit(&harness.page);
+        harness.viewModel.SetText("outer");
+        other.SetText("other");
+        EXPECT_TRUE(harness.Run(row.script, target).toBool()) << row.script;
+        EXPECT_EQ(target->text(), row.source->GetText()) << row.script;
+        row.source->SetText("changed");
+        EXPECT_EQ(target->text(), "changed") << row.script;
+    }
+
+    // A chain that ends nowhere fails as its evaluation does.
+    harness.messages.Clear();
+    EXPECT_TRUE(harness.Run("bind('context.nothing.text', 'text')", edit).isUndefined());
+    EXPECT_EQ(harness.messages.Count("ScriptEngine: ScriptBind failed to process script: "), 1);
+}
+
 TEST_F(BindTest, ConvertersFromTheThirdArgument)
 {
     EXPECT_TRUE(
@@ -185,6 +218,9 @@ TEST(ScriptFunctions, FillComboFromEnumsMapsListsAndValueScripts)
         {"fill_combo(This, context, 'Mode')", {"Off=Off", "Manual=Manual", "Automatic=Automatic"}},
         {"fill_combo(This, 'context.choices')", {"a=Ay", "b=Bee"}},
         {"fill_combo(This, 'context.list', 'key + \"?\"')", {"x?=x", "y?=y"}},
+        // The value script names what the calling script names.
+        {"function mark(k) { return k + '#'; } fill_combo(This, 'context.mode', 'mark(key)')",
+         {"Off#=Off", "Manual#=Manual", "Automatic#=Automatic"}},
         {"fill_combo(This, ['p', 'q'], '(function(k){ return k + \"!\"; })')", {"p!=p", "q!=q"}},
         {"fill_combo(This, {k: 'v'})", {"k=v"}},
         {"fill_combo(This, ['p', 'q'], '42')", {}},

@@ -22,6 +22,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -53,9 +54,12 @@ public:
     {
         throw std::runtime_error("no streams");
     }
-    void GetStream(const std::u16string&, pyx::objptr_t<pyx::IIO>& stream) override
+    // Streams made afresh for every request of their key; none for others.
+    std::map<std::u16string, std::function<pyx::objptr_t<pyx::IIO>()>> streams;
+    void GetStream(const std::u16string& key, pyx::objptr_t<pyx::IIO>& stream) override
     {
-        stream = nullptr;
+        const auto found = streams.find(key);
+        stream = found != streams.end() ? found->second() : nullptr;
     }
     void
     SetParamResolver(const boost::shared_ptr<framework::localization::IParamResolver>&) override

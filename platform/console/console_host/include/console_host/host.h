@@ -60,6 +60,7 @@ struct ObjectFiles
     std::string templateTask;   // "TEMPL_SETTINGS", read only
     std::string rbac;           // "RBAC_CTRL"
     std::string context;        // "NH_CONTEXT"
+    std::string privateNetwork; // "NNMR_PROXY", read afresh on every query
     std::string virtualServer;  // overrides the context's VSERVER_UID when set
 };
 

@@ -5,25 +5,30 @@
 #include "framework/ui/base/tests/ui_test_support.h"
 #include "framework/ui/view_creation.h"
 
+#include <framework/localizer/localizer.h>
+
 #include <QObject>
 
 #include <boost/make_shared.hpp>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
-namespace framework {
-namespace localization {
-// Only held by the view manager.
-class ILocalizerFactory
+namespace uitest {
+
+// The view manager only holds its localizer factory; windows take their
+// localizers from the view creation.
+class HeldLocalizerFactory : public framework::localization::ILocalizerFactory
 {
 public:
-    virtual ~ILocalizerFactory() = default;
+    boost::shared_ptr<framework::localization::ILocalizer>
+    CreateLocalizer(const std::string&,
+                    const boost::shared_ptr<framework::localization::IParamResolver>&) override
+    {
+        throw std::logic_error("HeldLocalizerFactory: no localizer is made through the factory");
+    }
 };
-} // namespace localization
-} // namespace framework
-
-namespace uitest {
 
 // A view with a Qt side, as the form view has.
 class QtFakeView : public QObject, public uitest::FakeView
@@ -37,7 +42,7 @@ class FakeCreation : public framework::ui::IViewCreation
 public:
     boost::shared_ptr<framework::localization::ILocalizerFactory> GetLocalizerFactory() override
     {
-        return boost::make_shared<framework::localization::ILocalizerFactory>();
+        return boost::make_shared<HeldLocalizerFactory>();
     }
     QSharedPointer<framework::QtLocalizer> CreateLocalizer(const QString& scope) override
     {

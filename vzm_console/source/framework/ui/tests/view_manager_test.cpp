@@ -90,7 +90,7 @@ protected:
         registry->RegisterFactory("Marked", boost::make_shared<MarkedFactory>());
         previous = framework::ui::SetViewCreation(creation);
         manager = boost::make_shared<ViewManager>(
-            registry, boost::make_shared<framework::localization::ILocalizerFactory>());
+            registry, boost::make_shared<uitest::HeldLocalizerFactory>());
         manager->AddWindow("Page",
                            {{"t", "qtdialog"}, {"viewmodelid", "Marked"}, {"scope", "policy"}});
         manager->AddWindow("Page", {{"t", "other"}});
@@ -211,7 +211,7 @@ TEST_F(ViewManagerTest, ScopeInheritance)
 TEST_F(ViewManagerTest, BothCollaboratorsAreRequired)
 {
     using Failure = code_contracts::NullPointerException<code_contracts::RequireViolationException>;
-    const auto factory = boost::make_shared<framework::localization::ILocalizerFactory>();
+    const auto factory = boost::make_shared<uitest::HeldLocalizerFactory>();
     try {
         ViewManager broken(nullptr, factory);
         ADD_FAILURE() << "no contract failure";

@@ -1,0 +1,278 @@
+// The console's path to a page against the view manager alone, and the
+// plug-in's cold start, over the product's plug-in in the console host:
+//   ratio_b1       GetConfigurator, SetInterfaces, CreatePage and OnSelected
+//                  of the update task's read-only wizard page, to the first
+//                  paint of its view, over the plug-in's view manager making
+//                  and showing the same window to its first paint, in the
+//                  same run and process. The page's window is described in
+//                  a test skin with a form of 200 widgets.
+//   page_ms        the console path of one page; anchor_ms the anchor.
+//   B2 (init_ms, first_page_ms): InitPlugin of a fresh console_host
+//                  process, and the time from before InitPlugin to the first
+//                  painted page, as its timing option prints them.
+// Targets: B1 at most 1.3x and 200 ms per page (Release, offscreen); B2 has
+// no target yet.
+#include <console_host/host.h>
+#include <console_host/sheet.h>
+
+#include <testsupport/temp_env.h>
+#include <win32/module.h>
+
+#include <QApplication>
+#include <QEvent>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using VDPlugin::IVDConfigurator;
+
+constexpr const char* kWindowId = "TaskSettingsIsReadOnlyWizard";
+
+double Ms(Clock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// 50 labels, 50 line edits, 50 check boxes, 49 combo boxes and a tree view
+// in one grid.
+std::string Form200()
+{
+    std::ostringstream ui;
+    ui << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\">\n"
+          " <class>B1Page</class>\n <widget class=\"QWidget\" name=\"B1Page\">\n"
+          "  <layout class=\"QGridLayout\" name=\"grid\">\n";
+    auto item = [&](int row, int column, const char* type, const std::string& name,
+                    const char* property) {
+        ui << "   <item row=\"" << row << "\" column=\"" << column << "\">\n    <widget class=\""
+           << type << "\" name=\"" << name << "\">";
+        if (property)
+            ui << "<property name=\"" << property << "\"><string>" << name
+               << "</string></property>";
+        ui << "</widget>\n   </item>\n";
+    };
+    for (int i = 0; i < 50; ++i) {
+        const std::string n = std::to_string(i);
+        item(i, 0, "QLabel", "label" + n, "text");
+        item(i, 1, "QLineEdit", "edit" + n, "text");
+        item(i, 2, "QCheckBox", "check" + n, "text");
+        if (i < 49)
+            item(i, 3, "QComboBox", "combo" + n, nullptr);
+        else
+            item(i, 3, "QTreeView", "tree", nullptr);
+    }
+    ui << "  </layout>\n </widget>\n <resources/>\n <connections/>\n</ui>\n";
+    return ui.str();
+}
+
+// The plug-in folder's copy with the anchor's module beside the plug-in and
+// the page's window described with the 200-widget form.
+struct Folders
+{
+    testsupport::TempFolder temp;
+    std::string plugin = temp / "plugin";
+    std::string host = temp / "host";
+
+    Folders()
+    {
+        fs::copy(VZM_PLUGIN_DIR, plugin, fs::copy_options::recursive);
+        fs::copy_file(CONSOLE_PATH_ANCHOR_MODULE, plugin + "/vzm_console_b1.so");
+        const std::string decl = plugin + "/skin/resources/neutral/decl";
+        testsupport::WriteFile(decl + "/forms/b1_form.ui", Form200());
+        std::string ini = testsupport::ReadFile(decl + "/main.ini");
+        const std::string notice = "/decl/forms/task_settings_read_only_notice.ui";
+        const size_t at = ini.find(notice);
+        if (at == std::string::npos)
+            std::abort();
+        ini.replace(at, notice.size(), "/decl/forms/b1_form.ui");
+        testsupport::WriteFile(decl + "/main.ini", ini);
+        fs::create_directories(host);
+        testsupport::WriteFile(host + "/rbac.params",
+                               "VDPARAMS 1\n{\n  \"ReadOnly\": bool true\n}\n");
+    }
+};
+
+// The first paint of a widget named `name` or inside one.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(const char* name) : m_name(QString::fromLatin1(name))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+
+    // Processes events until the paint came; false after five seconds.
+    bool Wait()
+    {
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        while (!m_painted && Clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return m_painted;
+    }
+    Clock::time_point At() const { return m_at; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!m_painted && event->type() == QEvent::Paint)
+            for (QObject* object = watched; object; object = object->parent())
+                if (object->objectName() == m_name) {
+                    m_painted = true;
+                    m_at = Clock::now();
+                    break;
+                }
+        return false;
+    }
+
+private:
+    QString m_name;
+    bool m_painted = false;
+    Clock::time_point m_at;
+};
+
+using AnchorShow = void* (*)(const char*);
+using AnchorRelease = void (*)(void*);
+
+void BM_B1_ConsolePathToFirstPaint(benchmark::State& state)
+{
+    static Folders folders;
+    console_host::HostOptions options;
+    options.pluginFolder = folders.plugin;
+    options.moduleName = "vzm_console_b1.so";
+    options.hostFolder = folders.host;
+    options.traceToFile = false;
+    console_host::Host host(options);
+    if (host.Start() != console_host::kExitOk) {
+        state.SkipWithError("the plug-in did not start");
+        return;
+    }
+    console_host::ObjectFiles files;
+    files.task = folders.host + "/task.params";
+    host.LoadObjects(files);
+    host.ApplyDefaults(0, "UpdaterTaskType");
+    files.rbac = folders.host + "/rbac.params";
+    host.LoadObjects(files);
+    const std::string module = folders.plugin + "/vzm_console_b1.so";
+    win32::ModuleHandle anchorModule = win32::LoadModule(module.c_str());
+    auto show =
+        reinterpret_cast<AnchorShow>(win32::GetProcAddress(anchorModule, "ConsolePathAnchorShow"));
+    auto release = reinterpret_cast<AnchorRelease>(
+        win32::GetProcAddress(anchorModule, "ConsolePathAnchorRelease"));
+
+    double consoleMs = 0;
+    double anchorMs = 0;
+    for (auto _ : state) {
+        {
+            PaintWatch paint(kWindowId);
+            const auto start = Clock::now();
+            if (host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR, IVDConfigurator::WIZARD_PAGES,
+                               "UpdaterTaskType") != console_host::kExitOk ||
+                !paint.Wait()) {
+                state.SkipWithError("the console path gave no painted page");
+                break;
+            }
+            consoleMs += Ms(paint.At() - start);
+            host.CloseSheet();
+        }
+        {
+            PaintWatch paint(kWindowId);
+            const auto start = Clock::now();
+            void* view = show ? show(kWindowId) : nullptr;
+            if (!view || !paint.Wait()) {
+                release ? release(view) : void();
+                state.SkipWithError("the view manager gave no painted window");
+                break;
+            }
+            anchorMs += Ms(paint.At() - start);
+            release(view);
+        }
+        QCoreApplication::processEvents();
+    }
+    const double n = double(state.iterations());
+    if (n > 0 && anchorMs > 0) {
+        state.counters["page_ms"] = consoleMs / n;
+        state.counters["anchor_ms"] = anchorMs / n;
+        state.counters["ratio_b1"] = consoleMs / anchorMs;
+    }
+    win32::FreeModule(anchorModule);
+    host.Stop(false);
+}
+BENCHMARK(BM_B1_ConsolePathToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A figure printed by the host's timing option, in milliseconds; -1 when
+// the line is missing.
+double Timing(const std::string& out, const std::string& prefix)
+{
+    const size_t at = out.find(prefix);
+    return at == std::string::npos ? -1 : std::atof(out.c_str() + at + prefix.size());
+}
+
+void BM_B2_ColdStart(benchmark::State& state)
+{
+    testsupport::TempFolder temp;
+    const std::string hostFolder = temp / "host";
+    fs::create_directories(hostFolder);
+    testsupport::WriteFile(hostFolder + "/rbac.params",
+                           "VDPARAMS 1\n{\n  \"ReadOnly\": bool true\n}\n");
+    // The page has painted once the event loop is idle.
+    testsupport::WriteFile(hostFolder + "/steps.txt", "wait 1000\ncancel\n");
+    const std::string command = std::string(CONSOLE_HOST_PROGRAM) + " --plugin-dir " +
+                                VZM_PLUGIN_DIR + " --host-dir " + hostFolder;
+    // The default files first, in a process of their own.
+    if (std::system((command + " --init-defaults --no-sheet > /dev/null 2>&1").c_str()) != 0) {
+        state.SkipWithError("the defaults could not be made");
+        return;
+    }
+    double init = 0;
+    double firstPage = 0;
+    for (auto _ : state) {
+        const std::string out = temp / "out.txt";
+        std::system((command + " --wizard UpdaterTaskType --rbac " + hostFolder +
+                     "/rbac.params --timing --steps " + hostFolder + "/steps.txt > " + out +
+                     " 2>/dev/null")
+                        .c_str());
+        const std::string text = testsupport::ReadFile(out);
+        const double i = Timing(text, "timing: InitPlugin ");
+        const double f = Timing(text, "timing: first page painted ");
+        if (i < 0 || f < 0) {
+            state.SkipWithError("no timing printed");
+            break;
+        }
+        init += i;
+        firstPage += f;
+    }
+    const double n = double(state.iterations());
+    if (n > 0) {
+        state.counters["init_ms"] = init / n;
+        state.counters["first_page_ms"] = firstPage / n;
+    }
+}
+BENCHMARK(BM_B2_ColdStart)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The GUI thread's application, which the plug-in reuses.
+    static int qtArgc = 1;
+    static char name[] = "console_path_bench";
+    static char* qtArgv[] = {name, nullptr};
+    new QApplication(qtArgc, qtArgv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

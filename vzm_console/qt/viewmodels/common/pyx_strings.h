@@ -1,0 +1,25 @@
+// Texts between the pages' Qt side and the settings structures: the pyx
+// UTF-16 text holds the same UTF-16 code units as the QString.
+#pragma once
+
+#include <pyx/string.h>
+
+#include <QtCore/QString>
+
+namespace framework {
+namespace utils {
+
+// Throws std::bad_alloc when memory runs out.
+inline pyx::types::string16_t QStringToPyxString(const QString& text)
+{
+    return pyx::types::string16_t(reinterpret_cast<const char16_t*>(text.utf16()),
+                                  static_cast<pyx::types::string16_t::size_type>(text.size()));
+}
+
+inline QString PyxStringToQString(const pyx::types::string16_t& text)
+{
+    return QString::fromUtf16(text.data(), static_cast<int>(text.size()));
+}
+
+} // namespace utils
+} // namespace framework
