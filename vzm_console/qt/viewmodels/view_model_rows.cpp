@@ -7,6 +7,7 @@
 #include <qt/viewmodels/exclusions/file_exclusion_list_view_model.h>
 #include <qt/viewmodels/profiles/new_profile_name_view_model.h>
 #include <qt/viewmodels/profiles/profile_list_view_model.h>
+#include <qt/viewmodels/profiles/profile_settings_view_model.h>
 
 namespace ui {
 
@@ -22,7 +23,7 @@ const ViewModelRow* ViewModelRows()
         {"NodesInfo", nullptr},
         {"ProfileList",
          &factory_kit::ProfileViewModelFactory<ProfileListViewModel, vzm::VzmPolicy>::Make},
-        {"ProfileSettings", nullptr},
+        {"ProfileSettings", &ProfileSettingsViewModelFactory::Make},
         {"NewProfileName",
          &factory_kit::ProfileViewModelFactory<NewProfileNameViewModel, vzm::VzmPolicy>::Make},
         {"ThreatTypes", &ThreatTypesViewModelFactory::Make},

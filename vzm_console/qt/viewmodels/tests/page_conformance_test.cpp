@@ -8,6 +8,7 @@
 #include <qt/viewmodels/avprotection/threat_types_view_model.h>
 #include <qt/viewmodels/profiles/new_profile_name_view_model.h>
 #include <qt/viewmodels/profiles/profile_list_view_model.h>
+#include <qt/viewmodels/profiles/profile_settings_view_model.h>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@ const PageClass kPageClasses[] = {
     {&ui::ScanAreaViewModel::staticMetaObject, "ui::ScanAreaViewModel"},
     // Protection profiles.
     {&ui::ProfileListViewModel::staticMetaObject, "ui::ProfileListViewModel"},
+    {&ui::ProfileSettingsViewModel::staticMetaObject, "ui::ProfileSettingsViewModel"},
     {&ui::NewProfileNameViewModel::staticMetaObject, "ui::NewProfileNameViewModel"},
 };
 

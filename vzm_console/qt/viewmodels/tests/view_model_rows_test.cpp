@@ -53,7 +53,7 @@ TEST(ViewModelRowsTest, TheTwentyNineIdsInOrder)
     for (const char* id : {"ExclusionPath", "FileExclusionList"})
         landed(id);
     // Protection profiles.
-    for (const char* id : {"ProfileList", "NewProfileName"})
+    for (const char* id : {"ProfileList", "ProfileSettings", "NewProfileName"})
         landed(id);
     ASSERT_EQ(ui::kViewModelRowCount, expected.size());
     framework::ui::CreateViewModelRegistry();
