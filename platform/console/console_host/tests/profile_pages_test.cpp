@@ -154,8 +154,8 @@ protected:
     // manager refuses modules reached through links out of its folder).
     // The plug-in stays loaded between the runs: the meta types its windows
     // register stay in Qt's registry after an unload, and a later copy
-    // would reach them in the unloaded one. The unloading is checked by the
-    // other runs of the plug-in.
+    // would reach them in the unloaded one. For the same reason this file
+    // is a test program of its own.
     static void SetUpTestSuite()
     {
         s_folders = new testsupport::TempFolder;
