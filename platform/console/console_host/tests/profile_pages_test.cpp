@@ -1,8 +1,10 @@
 // The protection profile windows of the real plug-in inside a group
 // policy's property sheet: a custom profile added through "AddNewProfile"
-// and "ProfileSettings", renamed through "SetProfileName", the sheet applied
-// and the saved parameter tree read back; every window is grabbed in English
-// and Russian into the test's folder.
+// and "ProfileSettings" (with a scan setting changed in the nested
+// "AvScanSettings"), renamed through "SetProfileName", the sheet applied and
+// the saved parameter tree read back; then, assigned to the Intaro server,
+// removed after "RemoveProfileWarning". Every window is grabbed in English
+// and Russian into the test's folder (or VZM_SCREENSHOTS_DIR).
 #include <console_host/host.h>
 #include <console_host/sheet.h>
 
@@ -297,6 +299,23 @@ TEST_F(ProfilePagesTest, AddACustomProfileInTheGroupPolicySheetAndReadTheSavedTr
             EXPECT_TRUE(disks->isChecked()); // the defaults scan network drives
             QTest::mouseClick(disks, Qt::LeftButton, {}, QPoint(4, disks->height() / 2));
             EXPECT_FALSE(disks->isChecked());
+            // The scan settings dialog opens from the event loop, once this
+            // step has returned.
+            QTimer::singleShot(0, dialog, [dialog] { Click(dialog, "scanSettingsButton"); });
+        });
+        modals.Expect("AvScanSettings", [&](QWidget* dialog) {
+            Shoot(dialog, lang + "-AvScanSettings");
+            auto* archives = Child<QCheckBox>(dialog, "scanArchives");
+            ASSERT_NE(nullptr, archives);
+            EXPECT_FALSE(archives->isChecked());
+            archives->click();
+            Click(dialog, "okButton");
+        });
+        modals.Expect("ProfileSettings", [&](QWidget* dialog) {
+            // A changed scan setting makes the level custom.
+            EXPECT_EQ(lang == "en" ? QString("Custom") : QString::fromUtf8("Пользовательский"),
+                      Child<QComboBox>(dialog, "scanLevel")->currentText());
+            Shoot(dialog, lang + "-ProfileSettings-custom");
             Click(dialog, "okButton");
         });
         Click(&sheet, "addButton");
@@ -338,6 +357,11 @@ TEST_F(ProfilePagesTest, AddACustomProfileInTheGroupPolicySheetAndReadTheSavedTr
             EXPECT_EQ(u'{', id.front());
             CAutoPtr<VDPAR::Params> area(Member(profile.get(), u"scanArea")->GetParams());
             EXPECT_FALSE(Member(area.get(), u"networkDisks")->GetBool());
+            CAutoPtr<VDPAR::Params> protection(
+                Member(profile.get(), u"protectionSettings")->GetParams());
+            EXPECT_EQ(-1, Member(protection.get(), u"scanLevel")->GetInt());
+            CAutoPtr<VDPAR::Params> scan(Member(protection.get(), u"scanSettings")->GetParams());
+            EXPECT_TRUE(Member(scan.get(), u"scanArchives")->GetBool());
 
             // The console assigns the profile to the whole Intaro server.
             CAutoPtr<VDPAR::Params> assignments =
