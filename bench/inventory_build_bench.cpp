@@ -7,7 +7,7 @@
 //   B2b: the whole road, the client's poll of the first batch from the
 //        stand-in up to the committed inventory; with it the peak of the
 //        process heap above its level before the poll, against the size of
-//        the decoded answer (peak_ratio).
+//        the decoded answer (peak_ratio); poll_ms is the poll's share.
 //   B3:  a 1% delta on that inventory (450 VMs modified, 25 added, 25
 //        removed, 5 moved), poll plus ProcessUpdates, against B2b.
 #include "object_info_updater.h"
@@ -338,7 +338,7 @@ void BM_WholeRoadAndOnePercentDelta(benchmark::State& state)
     Road road;
     road.store.tracer.SetMaxLevel(300);
     using Handler = pyx::Object<vzm::VzmServerHandler, pyx::LocatorObjectFactory>;
-    double full = 0, delta = 0, baseline = 0;
+    double full = 0, delta = 0, baseline = 0, poll = 0;
     int64_t peak = 0;
     for (auto _ : state) {
         Handler* handler = nullptr;
@@ -348,6 +348,7 @@ void BM_WholeRoadAndOnePercentDelta(benchmark::State& state)
             vzm::ObjectUpdates batch;
             const auto start = Clock::now();
             road.client->PollInventorySync(road.synchronizer, pyx::types::string8_t(), batch);
+            poll += Seconds(start);
             handler->ProcessUpdates(batch, road.info, true, inventory.Ref());
             full += Seconds(start);
         }
@@ -398,6 +399,7 @@ void BM_WholeRoadAndOnePercentDelta(benchmark::State& state)
     state.counters["peak_ratio"] = static_cast<double>(peak) / static_cast<double>(road.xml.size());
     state.counters["b2b_ms"] = full * 1000 / state.iterations();
     state.counters["b3_ms"] = delta * 1000 / state.iterations();
+    state.counters["poll_ms"] = poll * 1000 / state.iterations();
 }
 BENCHMARK(BM_WholeRoadAndOnePercentDelta)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -125,26 +125,30 @@ const char* Context::KindName(uint32_t kind) noexcept
 }
 
 Context::Context(pyx::IServiceLocator* locator, std::shared_ptr<INodeConverter> converter,
-                 std::shared_ptr<IStorage> storage)
+                 std::shared_ptr<IStorage> storage, Loading loading)
     : m_storage(std::move(storage)), m_converter(std::move(converter))
 {
     if (locator)
         locator->GetInterface(pyx::ITracer::IID, 0, m_tracer.Ref());
     pyx::detail::TraceLine(m_tracer.get(), 800, __PRETTY_FUNCTION__, ": Initializing context ...");
-    const pyx::types::vector_t<string8> ids = m_storage->GetAllIds();
+    pyx::types::vector_t<string8> ids = m_storage->GetAllIds();
+    if (loading == Loading::OnDemand) {
+        m_unread.reserve(ids.size());
+        for (string8& id : ids)
+            m_unread.insert(std::move(id));
+        m_root = m_storage->GetRoot();
+        if (m_root)
+            pyx::detail::TraceLine(m_tracer.get(), 800, __PRETTY_FUNCTION__,
+                                   ": Root object id: ", *m_root);
+        pyx::detail::TraceLine(m_tracer.get(), 800, __PRETTY_FUNCTION__,
+                               ": Context has been initialized.");
+        return;
+    }
     for (const string8& id : ids) {
-        try {
-            const InfoHolder data = m_storage->GetInfo(id);
-            if (!HoldsObjectRecord(data))
-                throw pyx::InvalidArgumentException(__FILE__, __LINE__, u"Unexpected mobType");
-            const uint32_t kind = KindOf(data);
-            if (kind < 1 || kind > 8)
-                continue;
-            Put(id, kind, Convert(*m_converter, kind, data), Steady);
-        } catch (const std::exception& e) {
-            pyx::detail::TraceLine(m_tracer.get(), 300, __PRETTY_FUNCTION__, ": Stored object '",
-                                   id, "' cannot be read and is left as it is, e=", e.what());
-        }
+        uint32_t kind = 0;
+        std::shared_ptr<inventory::MobInfoBase> object;
+        if (ReadStored(id, kind, object))
+            Put(id, kind, std::move(object), Steady);
     }
     m_root = m_storage->GetRoot();
     if (m_root)
@@ -161,35 +165,78 @@ Context::Context(pyx::IServiceLocator* locator, std::shared_ptr<INodeConverter> 
     }
     for (const string8& id : ids) {
         const Item* item = FindItem(id);
-        if (!item)
-            continue;
-        pyx::detail::TraceLine(m_tracer.get(), 800, __PRETTY_FUNCTION__, ": ", KindName(item->kind),
-                               " ", id, " -> ", item->parent ? *item->parent : string8());
+        if (item)
+            TraceLoaded(id, *item);
     }
     pyx::detail::TraceLine(m_tracer.get(), 800, __PRETTY_FUNCTION__,
                            ": Context has been initialized.");
 }
 
+void Context::TraceLoaded(const string8& id, const Item& item) const
+{
+    pyx::detail::TraceLine(m_tracer.get(), 800, __PRETTY_FUNCTION__, ": ", KindName(item.kind), " ",
+                           id, " -> ", item.parent ? *item.parent : string8());
+}
+
+bool Context::ReadStored(const string8& id, uint32_t& kind,
+                         std::shared_ptr<inventory::MobInfoBase>& object) const
+{
+    try {
+        const InfoHolder data = m_storage->GetInfo(id);
+        if (!HoldsObjectRecord(data))
+            throw pyx::InvalidArgumentException(__FILE__, __LINE__, u"Unexpected mobType");
+        kind = KindOf(data);
+        if (kind < 1 || kind > 8)
+            return false;
+        object = Convert(*m_converter, kind, data);
+        return true;
+    } catch (const std::exception& e) {
+        pyx::detail::TraceLine(m_tracer.get(), 300, __PRETTY_FUNCTION__, ": Stored object '", id,
+                               "' cannot be read and is left as it is, e=", e.what());
+        return false;
+    }
+}
+
+Context::Item* Context::LoadStored(const string8& id) const
+{
+    std::shared_ptr<inventory::MobInfoBase> object;
+    uint32_t kind = 0;
+    if (!ReadStored(id, kind, object))
+        return nullptr;
+    Item& item = m_items[id];
+    item.kind = kind;
+    item.object = std::move(object);
+    item.state = Steady;
+    pyx::detail::TraceLine(m_tracer.get(), 800, __PRETTY_FUNCTION__, ": Object '", id,
+                           "' marked as ", StateWord(Steady), ".");
+    if (std::optional<string8> parent = m_storage->GetParent(id)) {
+        item.parent = *parent;
+        m_storedParents[id] = *parent;
+    }
+    TraceLoaded(id, item);
+    return &item;
+}
+
 bool Context::Put(const string8& id, uint32_t kind, std::shared_ptr<inventory::MobInfoBase> object,
                   State state)
 {
-    auto found = m_items.find(id);
-    if (found == m_items.end()) {
+    Item* found = FindItem(id);
+    if (!found) {
         Item& item = m_items[id];
         item.kind = kind;
         item.object = std::move(object);
         SetState(id, item, state);
         return true;
     }
-    if (found->second.kind != kind) {
+    if (found->kind != kind) {
         pyx::detail::TraceLine(m_tracer.get(), 500, __PRETTY_FUNCTION__, ": Object '", id,
-                               "' is a ", KindName(found->second.kind), ", the ", KindName(kind),
+                               "' is a ", KindName(found->kind), ", the ", KindName(kind),
                                " of the same id is not applied.");
         return false;
     }
-    found->second.object = std::move(object);
-    if (found->second.state == Steady)
-        SetState(id, found->second, Modified);
+    found->object = std::move(object);
+    if (found->state == Steady)
+        SetState(id, *found, Modified);
     return true;
 }
 
@@ -208,16 +255,28 @@ void Context::GetIdsByState(State state, IdList& ids) const
             ids.push_back(entry.first);
 }
 
+std::vector<Context::ItemRef> Context::GetItemsByState(State state) const
+{
+    std::vector<ItemRef> items;
+    for (auto& entry : m_items)
+        if (entry.second.state == state)
+            items.emplace_back(&entry.first, &entry.second);
+    return items;
+}
+
 Context::Item* Context::FindItem(const string8& id)
 {
-    auto found = m_items.find(id);
-    return found == m_items.end() ? nullptr : &found->second;
+    return const_cast<Item*>(static_cast<const Context*>(this)->FindItem(id));
 }
 
 const Context::Item* Context::FindItem(const string8& id) const
 {
     auto found = m_items.find(id);
-    return found == m_items.end() ? nullptr : &found->second;
+    if (found != m_items.end())
+        return &found->second;
+    if (m_unread.empty() || m_unread.erase(id) == 0)
+        return nullptr;
+    return LoadStored(id);
 }
 
 std::optional<string8> Context::GetRawParent(const string8& id) const
@@ -324,11 +383,16 @@ void Context::SetParent(const string8& id, const string8& parent)
 InfoHolder Context::GetInfo(const string8& id) const
 {
     const Item* item = FindItem(id);
-    if (!item || !item->object)
+    return item ? GetInfo(*item) : InfoHolder();
+}
+
+InfoHolder Context::GetInfo(const Item& item) const
+{
+    if (!item.object)
         return InfoHolder();
     const INodeConverter& c = *m_converter;
-    const inventory::MobInfoBase& o = *item->object;
-    switch (item->kind) {
+    const inventory::MobInfoBase& o = *item.object;
+    switch (item.kind) {
     case inventory::mob_type::VirtualInfrastructure:
         return c.ToNodeData(dynamic_cast<const mob::VCenter&>(o));
     case inventory::mob_type::Folder:
@@ -407,17 +471,34 @@ void Context::RepairParents(const IdList& ids)
     pyx::detail::TraceLine(m_tracer.get(), 800, __PRETTY_FUNCTION__, ": Parents repaired.");
 }
 
+namespace {
+
+void AppendVirtualMachine(const Context::Item* item,
+                          std::vector<std::shared_ptr<mob::VirtualMachine>>& vms)
+{
+    if (!item || item->kind != inventory::mob_type::VirtualMachine)
+        return;
+    if (auto vm = std::dynamic_pointer_cast<mob::VirtualMachine>(item->object))
+        vms.push_back(std::move(vm));
+}
+
+} // namespace
+
 std::vector<std::shared_ptr<mob::VirtualMachine>>
 Context::GetVirtualMachines(const IdList& ids) const
 {
     std::vector<std::shared_ptr<mob::VirtualMachine>> vms;
-    for (const string8& id : ids) {
-        const Item* item = FindItem(id);
-        if (!item || item->kind != inventory::mob_type::VirtualMachine)
-            continue;
-        if (auto vm = std::dynamic_pointer_cast<mob::VirtualMachine>(item->object))
-            vms.push_back(std::move(vm));
-    }
+    for (const string8& id : ids)
+        AppendVirtualMachine(FindItem(id), vms);
+    return vms;
+}
+
+std::vector<std::shared_ptr<mob::VirtualMachine>>
+Context::GetVirtualMachines(const std::vector<ItemRef>& items) const
+{
+    std::vector<std::shared_ptr<mob::VirtualMachine>> vms;
+    for (const ItemRef& item : items)
+        AppendVirtualMachine(item.second, vms);
     return vms;
 }
 

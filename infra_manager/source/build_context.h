@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vzm {
@@ -93,15 +94,34 @@ public:
 
     using IdList = std::list<pyx::types::string8_t>;
 
-    // Loads what the storage holds. A stored node that cannot be read or
-    // converted is passed over with a level-300 trace: it stays in the
-    // inventory untouched. Failures to list the ids throw as the storage
-    // does.
+    // How the stored tree becomes items.
+    enum class Loading
+    {
+        // Every stored node at construction.
+        Whole,
+        // A stored node when it is first looked up (by id, a parent walk, a
+        // put): a delta touches a few objects of a large tree, and only
+        // those and their stored parent chains are read and converted. The
+        // parents that Adjust sets and the ids written are those of a whole
+        // load; items that are never looked up do not appear in
+        // GetIdsByState(Steady).
+        OnDemand,
+    };
+
+    // Loads what the storage holds (all of it, or on demand). A stored node
+    // that cannot be read or converted is passed over with a level-300
+    // trace: it stays in the inventory untouched. Failures to list the ids
+    // throw as the storage does.
     Context(pyx::IServiceLocator* locator, std::shared_ptr<INodeConverter> converter,
-            std::shared_ptr<IStorage> storage);
+            std::shared_ptr<IStorage> storage, Loading loading = Loading::Whole);
 
     std::shared_ptr<IStorage> GetStorage() const { return m_storage; }
     void GetIdsByState(State state, IdList& ids) const;
+    // The items in `state` with their ids, in the order of GetIdsByState:
+    // the write-back walks them without a look-up per id. Valid while the
+    // context lives (items never move).
+    using ItemRef = std::pair<const pyx::types::string8_t*, Item*>;
+    std::vector<ItemRef> GetItemsByState(State state) const;
     std::optional<pyx::types::string8_t> GetRawParent(const pyx::types::string8_t& id) const;
     // The nearest living ancestor. Each walk visits an item at most once: a
     // cycle ends it with none and a level-500 trace of the ids.
@@ -111,6 +131,8 @@ public:
     void SetParent(const pyx::types::string8_t& id, const pyx::types::string8_t& parent);
     void SetState(const pyx::types::string8_t& id, Item& item, State state);
     InfoHolder GetInfo(const pyx::types::string8_t& id) const;
+    // The same for an item of this context.
+    InfoHolder GetInfo(const Item& item) const;
     const std::optional<pyx::types::string8_t>& GetRoot() const { return m_root; }
     void SetRoot(const pyx::types::string8_t& id) { m_root = id; }
     Item* FindItem(const pyx::types::string8_t& id);
@@ -140,12 +162,22 @@ public:
     void AddVCenter(const std::shared_ptr<vcenter::mob_info::VCenter>& object) { Put(object); }
     std::vector<std::shared_ptr<vcenter::mob_info::VirtualMachine>>
     GetVirtualMachines(const IdList& ids) const;
+    std::vector<std::shared_ptr<vcenter::mob_info::VirtualMachine>>
+    GetVirtualMachines(const std::vector<ItemRef>& items) const;
 
     static const char* KindName(uint32_t kind) noexcept;
 
 private:
     bool Put(const pyx::types::string8_t& id, uint32_t kind,
              std::shared_ptr<inventory::MobInfoBase> object, State state);
+    // The object and kind of the stored node `id`; false when it cannot be
+    // read or converted (traced at 300) or its kind is outside 1-8.
+    bool ReadStored(const pyx::types::string8_t& id, uint32_t& kind,
+                    std::shared_ptr<inventory::MobInfoBase>& object) const;
+    // Reads the stored node `id` into a Steady item with its stored parent;
+    // null when ReadStored gives nothing.
+    Item* LoadStored(const pyx::types::string8_t& id) const;
+    void TraceLoaded(const pyx::types::string8_t& id, const Item& item) const;
     bool Living(const pyx::types::string8_t& id) const;
     pyx::types::string8_t* ParentField(Item& item) const;
     void TraceCycle(const char* walk, const pyx::types::string8_t& id,
@@ -154,9 +186,15 @@ private:
     pyx::objptr_t<pyx::ITracer> m_tracer;
     std::shared_ptr<IStorage> m_storage;
     std::shared_ptr<INodeConverter> m_converter;
-    std::unordered_map<pyx::types::string8_t, Item, MobIdHash> m_items;
+    // Mutable for the loading on demand, which const lookups may trigger;
+    // items never move once inserted (a node-based map), so item pointers
+    // stay valid across loads.
+    mutable std::unordered_map<pyx::types::string8_t, Item, MobIdHash> m_items;
     std::optional<pyx::types::string8_t> m_root;
-    std::unordered_map<pyx::types::string8_t, pyx::types::string8_t, MobIdHash> m_storedParents;
+    mutable std::unordered_map<pyx::types::string8_t, pyx::types::string8_t, MobIdHash>
+        m_storedParents;
+    // On demand: the stored ids not looked up yet.
+    mutable std::unordered_set<pyx::types::string8_t, MobIdHash> m_unread;
 };
 
 } // namespace vcenter_facade_detail

@@ -159,8 +159,10 @@ pyx::result_t GetObjectData(inventory::IInventory* inventory, const pyx::types::
     if (PYX_FAILED(result))
         return result;
     data.reset();
+    // The inventory's answer is already a deep copy of the stored record:
+    // it is taken over rather than copied once more.
     if (value.Is<InfoHolder>())
-        data.Assign(value.Get<InfoHolder>());
+        data.swap(value.Get<InfoHolder>());
     return result;
 }
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace vzm {
 namespace {
@@ -37,14 +38,17 @@ string8 P(const std::string& text)
     return string8(text.data(), static_cast<uint32_t>(text.size()));
 }
 
-string16_t Wide(const std::string& text)
+string16_t Wide(const char* text, std::size_t size)
 {
     string16_t out;
-    const pyx::result_t converted =
-        pyx::text::Utf8ToUtf16(text.data(), text.data() + text.size(), out, 0);
+    const pyx::result_t converted = pyx::text::Utf8ToUtf16(text, text + size, out, 0);
     if (PYX_FAILED(converted))
         throw pyx::CheckResultFailedException(kSource, 67, converted);
     return out;
+}
+string16_t Wide(const std::string& text)
+{
+    return Wide(text.data(), text.size());
 }
 
 std::string Narrow(const string16_t& text)
@@ -78,7 +82,12 @@ string8 Text8(const Node& node)
 string16_t Text16(const Node& node)
 {
     const string8 text = Text8(node);
-    return Wide(N(text));
+    return Wide(text.c_str(), text.size());
+}
+
+bool Is(const string8& text, std::string_view expected) noexcept
+{
+    return std::string_view(text.c_str(), text.size()) == expected;
 }
 
 std::string AfterFirstColon(const string8& id)
@@ -638,9 +647,9 @@ void ReadObjects(const Node& list, pyx::types::vector_t<ObjectUpdate>& out)
             value.node = property;
             string8 action;
             const uint32_t children = property.GetChildCount();
-            if (property.TryGetValue("action", action) && N(action) == "remove") {
+            if (property.TryGetValue("action", action) && Is(action, "remove")) {
                 value.removed = true;
-            } else if (children == 1 && N(property.GetChildName(0)) == "MobId") {
+            } else if (children == 1 && Is(property.GetChildName(0), "MobId")) {
                 value.value = property.GetChild(0u).GetValue<string16_t>("value");
             } else if (children > 0) {
                 value.complex = true;

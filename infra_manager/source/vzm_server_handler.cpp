@@ -164,7 +164,8 @@ void VzmServerHandler::BuildInventory(const std::vector<const ObjectUpdates*>& b
                                       const InfrastructureInfo& info,
                                       const std::shared_ptr<detail::IStorage>& storage)
 {
-    Context context(GetServiceLocator(), m_converter, storage);
+    // A delta reads only the stored objects it reaches; a new tree has none.
+    Context context(GetServiceLocator(), m_converter, storage, Context::Loading::OnDemand);
     if (!context.GetRoot()) {
         auto root = std::make_shared<mob::VCenter>();
         root->mobId = detail::MobIdOf(info.rootId);
@@ -260,26 +261,23 @@ void VzmServerHandler::BuildOptionManager(const ObjectUpdate& update, Context* c
 void VzmServerHandler::ApplyContext(Context& context)
 {
     const std::shared_ptr<detail::IStorage> storage = context.GetStorage();
-    Context::IdList added;
-    Context::IdList deleted;
-    Context::IdList modified;
-    context.GetIdsByState(Context::Added, added);
-    context.GetIdsByState(Context::Deleted, deleted);
-    context.GetIdsByState(Context::Modified, modified);
-    for (const string8& id : added) {
-        storage->Add(id);
-        storage->SetInfo(id, context.GetInfo(id));
+    const std::vector<Context::ItemRef> added = context.GetItemsByState(Context::Added);
+    const std::vector<Context::ItemRef> deleted = context.GetItemsByState(Context::Deleted);
+    const std::vector<Context::ItemRef> modified = context.GetItemsByState(Context::Modified);
+    for (const Context::ItemRef& item : added) {
+        storage->Add(*item.first);
+        storage->SetInfo(*item.first, context.GetInfo(*item.second));
     }
-    for (const string8& id : modified)
-        storage->SetInfo(id, context.GetInfo(id));
-    for (const string8& id : deleted)
-        storage->Delete(id);
+    for (const Context::ItemRef& item : modified)
+        storage->SetInfo(*item.first, context.GetInfo(*item.second));
+    for (const Context::ItemRef& item : deleted)
+        storage->Delete(*item.first);
     if (context.GetRoot())
         storage->SetRoot(*context.GetRoot());
-    for (const Context::IdList* list : {&added, &modified})
-        for (const string8& id : *list)
-            if (const std::optional<string8> parent = context.GetRawParent(id))
-                storage->SetParent(id, *parent);
+    for (const std::vector<Context::ItemRef>* list : {&added, &modified})
+        for (const Context::ItemRef& item : *list)
+            if (item.second->parent)
+                storage->SetParent(*item.first, *item.second->parent);
     storage->Commit();
 }
 
@@ -288,9 +286,7 @@ void VzmServerHandler::NotifyAddedServers(Context& context)
     if (!m_events)
         return;
     pyx::ITracer* tracer = GetTracer();
-    Context::IdList added;
-    context.GetIdsByState(Context::Added, added);
-    for (const auto& vm : context.GetVirtualMachines(added)) {
+    for (const auto& vm : context.GetVirtualMachines(context.GetItemsByState(Context::Added))) {
         if (!vm->guestOs.isServer)
             continue;
         pyx::detail::TraceLine(tracer, 800, __PRETTY_FUNCTION__, ": Notifying about added server '",

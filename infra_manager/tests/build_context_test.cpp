@@ -113,6 +113,7 @@ public:
     std::map<std::string, Node> nodes;
     std::string root;
     PlainConverter* converter = nullptr;
+    uint32_t reads = 0; // GetInfo calls
 };
 
 template <class T> std::shared_ptr<T> Make(const char* id, const char* parent = "")
@@ -149,9 +150,9 @@ protected:
         Store<mob::ResourcePool>("pool", 7, "dc");
         Store<mob::VirtualMachine>("vm1", 4, "pool");
     }
-    std::unique_ptr<Context> Load()
+    std::unique_ptr<Context> Load(Context::Loading loading = Context::Loading::Whole)
     {
-        return std::make_unique<Context>(&locator, converter, storage);
+        return std::make_unique<Context>(&locator, converter, storage, loading);
     }
     bool Traced(uint32_t level, const std::string& part) const
     {
@@ -174,6 +175,7 @@ protected:
 
 InfoHolder MemoryTree::GetInfo(const string8_t& id)
 {
+    ++reads;
     Node& node = nodes.at(S(id));
     if (node.unreadable)
         throw pyx::CheckResultFailedException(__FILE__, __LINE__, pyx::eNotFound)
@@ -357,6 +359,70 @@ TEST_F(ContextTest, ParentWalksEndOnCycles)
     EXPECT_TRUE(Traced(500, "a -> b -> a"));
     context->Adjust(); // ends
     EXPECT_EQ(Parent(*context, "child"), "x");
+}
+
+// What a delta writes: the ids of each state and the parent link of every
+// added or modified item.
+std::map<std::string, std::string> Outcome(Context& context)
+{
+    std::map<std::string, std::string> outcome;
+    for (Context::State state : {Context::Added, Context::Modified, Context::Deleted}) {
+        Context::IdList ids;
+        context.GetIdsByState(state, ids);
+        for (const string8_t& id : ids) {
+            const auto parent = context.GetRawParent(id);
+            outcome[S(id)] = std::to_string(state) + " " +
+                             (state == Context::Deleted || !parent ? "" : S(*parent));
+        }
+    }
+    return outcome;
+}
+
+TEST_F(ContextTest, LoadingOnDemandWritesWhatAWholeLoadWrites)
+{
+    StoreChain();
+    Store<mob::Folder>("other", 2, "vc");
+    for (int i = 0; i < 20; ++i)
+        Store<mob::VirtualMachine>(("idle-" + std::to_string(i)).c_str(), 4, "pool");
+    storage->nodes["odd"].kind = 9;
+    storage->nodes["bad"].unreadable = true;
+    // One delta through the handler's steps: puts, removals, then Adjust.
+    auto delta = [](Context& context) {
+        context.Put(Make<mob::Folder>("A", "sub"));
+        Context::Item* sub = context.FindItem(string8_t("sub"));
+        context.SetState(string8_t("sub"), *sub, Context::Deleted);
+        context.Put(Make<mob::VirtualMachine>("vm1", "gone-pool"));
+        auto tmpl = Make<mob::VirtualMachine>("tmpl", "vmf");
+        tmpl->isTemplate = true;
+        context.Put(tmpl);
+        context.Put(Make<mob::VirtualMachine>("orphan", "nowhere"));
+        context.Put(Make<mob::VirtualMachine>("vm2", "pool"));
+        context.Put(Make<mob::ResourcePool>("pool", "dc"));
+        context.Put(Make<mob::Folder>("vm2", "other")); // another kind: not applied
+        EXPECT_EQ(context.FindItem(string8_t("odd")), nullptr);
+        context.Adjust();
+    };
+
+    const auto whole = Load(Context::Loading::Whole);
+    delta(*whole);
+    const uint32_t wholeReads = storage->reads;
+    storage->reads = 0;
+    const auto onDemand = Load(Context::Loading::OnDemand);
+    delta(*onDemand);
+
+    const auto expected = Outcome(*whole);
+    EXPECT_EQ(Outcome(*onDemand), expected);
+    EXPECT_EQ(expected.at("A"), "1 vmf");
+    EXPECT_EQ(expected.at("vm1"), "2 pool");
+    EXPECT_EQ(expected.at("tmpl"), "1 dc");
+    EXPECT_EQ(expected.at("orphan"), "1 nowhere");
+    EXPECT_EQ(expected.at("sub"), "3 ");
+    ASSERT_TRUE(onDemand->GetRoot());
+    EXPECT_EQ(S(*onDemand->GetRoot()), "vc");
+    // The idle machines, "other" and the unreadable node are never read.
+    EXPECT_EQ(wholeReads, storage->nodes.size());
+    EXPECT_LT(storage->reads, 10u);
+    EXPECT_EQ(onDemand->FindItem(string8_t("idle-3"))->state, Context::Steady);
 }
 
 TEST_F(ContextTest, GetVirtualMachinesKeepsListOrder)

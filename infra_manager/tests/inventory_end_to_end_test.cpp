@@ -377,3 +377,24 @@ TEST_F(InventoryEndToEnd, GuiFacadeBuildsTheInventoryInTheStore)
     store.locator.Withdraw(pyx::IXmlStreamStorageFactory::IID);
     store.locator.Withdraw(network_services::IHttpClientFactory::IID);
 }
+
+// The stand-in keeps each batch's compressed answer: a batch given anew with
+// other content is answered with that content, one given again unchanged
+// with the same.
+TEST_F(InventoryEndToEnd, ABatchServedAnewIsAnsweredAsItIsNow)
+{
+    Connect();
+    Poll();
+    const size_t before = Tree().size();
+    shape.vms = 100;
+    batches[0] = intaro_server::GenerateFirstBatch(shape, "1", true);
+    intaro->SetInventoryBatches("vc-1", batches, versions);
+    polled.clear();
+    Poll();
+    const size_t after = Tree().size();
+    EXPECT_EQ(before - after, 140u);
+    intaro->SetInventoryBatches("vc-1", batches, versions);
+    polled.clear();
+    Poll();
+    EXPECT_EQ(Tree().size(), after);
+}

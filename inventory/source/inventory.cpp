@@ -341,6 +341,12 @@ bool Inventory::FindParentQuietly(const MobId& mobId, MobId& parent) const
 
 bool Inventory::IsAtOrBelow(const MobId& node, const MobId& ancestor) const
 {
+    if (node == ancestor)
+        return true;
+    // Only a node with children has anything below it; most nodes are
+    // leaves, and their parent is then set without a walk.
+    if (m_tree.children.find(ancestor) == m_tree.children.end())
+        return false;
     // Links form a tree (SetNodeParent keeps it so), so the walk ends.
     const MobId* current = &node;
     for (;;) {
@@ -377,9 +383,11 @@ result_t Inventory::SetNodeParent(const MobId& child, const MobId& parent)
         NodeSet& siblings = m_tree.children[parent];
         const auto inserted = siblings.insert(child);
         MobId old;
-        const auto existing = m_tree.parents.find(child);
+        // One search serves both the look-up and the insertion.
+        const auto existing = m_tree.parents.lower_bound(child);
+        const bool hasParent = existing != m_tree.parents.end() && existing->first == child;
         try {
-            if (existing != m_tree.parents.end()) {
+            if (hasParent) {
                 old = existing->second;
                 if (!(old == parent)) {
                     existing->second = parent;
@@ -391,7 +399,7 @@ result_t Inventory::SetNodeParent(const MobId& child, const MobId& parent)
                     }
                 }
             } else {
-                m_tree.parents.emplace(child, parent);
+                m_tree.parents.emplace_hint(existing, child, parent);
             }
         } catch (...) {
             if (inserted.second)
@@ -726,9 +734,20 @@ void Inventory::BuildHolder(detail::InventoryHolder& holder) const
         detail::InventoryHolderData record;
         record.mobId = entry.first.first;
         record.propId = entry.first.second;
-        record.data = *entry.second;
-        if (record.data.GetKind() != entry.second->GetKind())
-            throw std::bad_alloc();
+        // A record is written through a reference to the stored one: the
+        // value is never changed (values are immutable once stored) and
+        // outlives the holder, and the serializer writes a reference as the
+        // value it refers to. Cloning every record for a save would double
+        // the inventory's memory and most of the save's time.
+        const variant_t& stored = *entry.second;
+        if (stored.Is<pyx::anydescrptr_holder_t<void>>()) {
+            record.data = variant_t::MakeReference(const_cast<pyx::anydescrptr_holder_t<void>*>(
+                &stored.Get<pyx::anydescrptr_holder_t<void>>()));
+        } else {
+            record.data = stored;
+            if (record.data.GetKind() != stored.GetKind())
+                throw std::bad_alloc();
+        }
         holder.dataList.push_back(std::move(record));
     }
 }
@@ -764,7 +783,7 @@ result_t Inventory::SaveToFile(const pyx::string16_t& path)
     });
 }
 
-result_t Inventory::SaveToStorage(const detail::InventoryHolder& holder)
+result_t Inventory::SaveToStorage(detail::InventoryHolder& holder)
 {
     result_t result = pyx::sOK;
     const pyx::SerObjDescriptorEntry* descr =
@@ -783,11 +802,11 @@ result_t Inventory::SaveToStorage(const detail::InventoryHolder& holder)
             part.rootId = holder.rootId;
         const uint32_t first = i * kPartEntries;
         for (uint32_t k = first; k < first + kPartEntries && k < holder.mobList.size(); ++k)
-            part.mobList.push_back(holder.mobList[k]);
+            part.mobList.push_back(std::move(holder.mobList[k]));
         for (uint32_t k = first; k < first + kPartEntries && k < holder.parentsList.size(); ++k)
-            part.parentsList.push_back(holder.parentsList[k]);
+            part.parentsList.push_back(std::move(holder.parentsList[k]));
         for (uint32_t k = first; k < first + kPartEntries && k < holder.dataList.size(); ++k)
-            part.dataList.push_back(holder.dataList[k]);
+            part.dataList.push_back(std::move(holder.dataList[k]));
     }
 
     pyx::objptr_t<pyx::IPersistentStorageService> storage;

@@ -170,11 +170,14 @@ private:
                          const pyx::string16_t& configFile, const pyx::guid_t& instanceUuid,
                          const pyx::guid_t& locationId, MobId& mobId);
 
-    pyx::result_t SaveToStorage(const detail::InventoryHolder& holder);
+    // Moves the entries of `holder` into the parts it writes.
+    pyx::result_t SaveToStorage(detail::InventoryHolder& holder);
     pyx::result_t SaveToXml(const pyx::string16_t& path, const detail::InventoryHolder& holder);
     pyx::result_t LoadFromStorage(detail::InventoryHolder& holder, bool& nothingStored);
     pyx::result_t LoadFromXml(const pyx::string16_t& path, detail::InventoryHolder& holder);
     pyx::result_t BuildTree(detail::InventoryHolder& holder, Tree& tree);
+    // The tree as the persisted holder. Structure records are references to
+    // the stored values, not copies: the holder must not outlive them.
     void BuildHolder(detail::InventoryHolder& holder) const;
 
     validity_t m_validity;

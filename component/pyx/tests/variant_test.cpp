@@ -209,6 +209,33 @@ TEST(Variant, HeldStructuresAreCopiedDeeplyAndFreedWithTheVariant)
     EXPECT_EQ(allocator.LiveBlocks(), 0u);
 }
 
+TEST(Variant, HoldersSwapTheirStructuresWithoutACopy)
+{
+    CountingAllocator allocator;
+    const pyx::SerObjDescriptorEntry* descriptor =
+        testsupport::rt::Descriptor(testsupport::rt::kLeafId);
+    const testsupport::rt::Leaf leaf{3, u"leaf"};
+    {
+        variant_t value;
+        {
+            pyx::anydescrptr_holder_t<void> holder;
+            holder.CopyFrom(&leaf, descriptor, &allocator);
+            value = variant_t(std::move(holder));
+        }
+        const void* object = value.Get<pyx::anydescrptr_holder_t<void>>().get();
+        pyx::anydescrptr_holder_t<void> taken;
+        taken.swap(value.Get<pyx::anydescrptr_holder_t<void>>());
+        EXPECT_EQ(taken.get(), object);
+        EXPECT_EQ(taken.descriptor(), descriptor);
+        EXPECT_EQ(taken.allocator(), &allocator);
+        EXPECT_FALSE(value.Get<pyx::anydescrptr_holder_t<void>>().get());
+        EXPECT_EQ(allocator.LiveBlocks(), 1u);
+        value.Reset();
+        EXPECT_EQ(allocator.LiveBlocks(), 1u) << "the structure went with the swap";
+    }
+    EXPECT_EQ(allocator.LiveBlocks(), 0u);
+}
+
 TEST(Variant, AssignFromTakesValuesPointersOrNothing)
 {
     variant_t value;

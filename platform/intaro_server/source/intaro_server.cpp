@@ -235,6 +235,7 @@ std::string Gzip(const std::string& data, int level)
     stream.avail_out = static_cast<uInt>(out.size());
     deflate(&stream, Z_FINISH);
     out.resize(stream.total_out);
+    out.shrink_to_fit(); // the bound is about the size of the input
     deflateEnd(&stream);
     return out;
 }
@@ -370,6 +371,10 @@ struct IntaroServer::Content
     {
         std::vector<std::string> batches;
         std::vector<std::string> versions;
+        // The compressed form of each batch, made at its first gzip answer:
+        // a batch never changes, and compressing tens of megabytes again
+        // for every poll would make the stand-in the slow end of the road.
+        std::vector<std::string> gzipped;
     };
     std::map<std::string, Sync> batches;
     struct Interruption
@@ -432,7 +437,16 @@ void IntaroServer::SetInventoryBatches(const std::string& infraId, std::vector<s
                                        std::vector<std::string> versions)
 {
     std::lock_guard<std::mutex> guard(m_content->lock);
-    m_content->batches[infraId] = Content::Sync{std::move(batches), std::move(versions)};
+    Content::Sync sync{std::move(batches), std::move(versions), {}};
+    // A batch given again keeps its compressed form.
+    const auto old = m_content->batches.find(infraId);
+    if (old != m_content->batches.end()) {
+        sync.gzipped.resize(sync.batches.size());
+        for (std::size_t i = 0; i < sync.batches.size() && i < old->second.gzipped.size(); ++i)
+            if (sync.batches[i] == old->second.batches[i])
+                sync.gzipped[i] = std::move(old->second.gzipped[i]);
+    }
+    m_content->batches[infraId] = std::move(sync);
 }
 
 void IntaroServer::InterruptPolls(const std::string& infraId, int status, uint32_t times)
@@ -491,6 +505,8 @@ void IntaroServer::Handle(const Request& request, Reply& reply)
         }
     }
     std::lock_guard<std::mutex> guard(c.lock);
+    const bool acceptsGzip =
+        c.options.gzip && request.Header("Accept-Encoding").find("gzip") != std::string::npos;
     auto xml = [&reply](int status, std::string body) {
         reply.status = status;
         reply.AddHeader("Content-Type", kXmlMediaType);
@@ -600,6 +616,15 @@ void IntaroServer::Handle(const Request& request, Reply& reply)
                 reply.status = 204;
                 return;
             }
+            if (acceptsGzip && !sync.batches[next].empty()) {
+                Content::Sync& cached = c.batches[id];
+                cached.gzipped.resize(cached.batches.size());
+                if (cached.gzipped[next].empty())
+                    cached.gzipped[next] = Gzip(cached.batches[next]);
+                xml(200, cached.gzipped[next]);
+                reply.AddHeader("Content-Encoding", "gzip");
+                return;
+            }
             xml(200, sync.batches[next]);
         } else if (rest.size() == 1 && rest[0] == "protectioninfo") {
             if (request.method == "POST") {
@@ -667,8 +692,7 @@ void IntaroServer::Handle(const Request& request, Reply& reply)
         error(404, "no such path");
     }
 
-    if (c.options.gzip && request.Header("Accept-Encoding").find("gzip") != std::string::npos &&
-        !reply.body.empty()) {
+    if (acceptsGzip && !reply.body.empty()) {
         reply.body = Gzip(reply.body);
         reply.AddHeader("Content-Encoding", "gzip");
     }

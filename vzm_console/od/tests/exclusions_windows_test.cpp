@@ -9,6 +9,7 @@
 #include <qt/viewmodels/exclusions/tests/exclusions_test_support.h>
 
 #include "framework/localizer/tests/localization_fixture.h"
+#include "framework/ui/tests/widgets_test_support.h"
 
 #include <framework/localizer/localizer.h>
 #include <framework/localizer/qt_localizer.h>
@@ -108,7 +109,8 @@ private:
     QPointer<QWidget> m_last;
 };
 
-class ExclusionsWindowsTest : public ExclusionsPageTest
+// The application comes first: the windows need QApplication.
+class ExclusionsWindowsTest : public uitest::ApplicationGuard, public ExclusionsPageTest
 {
 protected:
     // The real window stack in `language`.
@@ -142,13 +144,15 @@ protected:
     }
     ~ExclusionsWindowsTest() override { StopGui(); }
 
-    QWidget* OpenList(const Settings& settings)
+    QWidget* OpenList(const Settings& settings, bool readOnly = false)
     {
         profile = boost::make_shared<framework::CProfile<Settings>>(
             settings, framework::FieldsDescriptionPtr());
-        window = fs::GetViewManager()->Create("ProfileFileExclusions",
-                                              boost::make_shared<framework::ui::CreationParameters>(
-                                                  boost::shared_ptr<framework::Profile>(profile)));
+        auto parameters = boost::make_shared<framework::ui::CreationParameters>(
+            boost::shared_ptr<framework::Profile>(profile));
+        if (readOnly)
+            parameters->SetProperty("IsReadOnly", true);
+        window = fs::GetViewManager()->Create("ProfileFileExclusions", parameters);
         EXPECT_TRUE(window);
         auto* widget = dynamic_cast<QWidget*>(window.get());
         widget->show();
@@ -309,6 +313,21 @@ TEST_F(ExclusionsWindowsTest, TheListWindowItsItemWindowAndItsQuestions)
                   Describe(stored));
         StopGui();
     }
+}
+
+TEST_F(ExclusionsWindowsTest, AReadOnlyListOffersOnlyItsExport)
+{
+    language = "en";
+    StartGui(language);
+    QWidget* list = OpenList(MakeSettings({{u"C:\\Data", true}}, {u"*.tmp"}, {u"exe"}), true);
+    ASSERT_NE(nullptr, list);
+    for (const char* button : {"addButton", "editButton", "removeButton", "importButton"})
+        EXPECT_FALSE(Find<QPushButton>(list, button)->isEnabled()) << button;
+    EXPECT_TRUE(Find<QPushButton>(list, "exportButton")->isEnabled());
+    EXPECT_FALSE(Find<QLineEdit>(list, "typesText")->isEnabled());
+    EXPECT_FALSE(Find<QRadioButton>(list, "typesExclude")->isEnabled());
+    EXPECT_FALSE(Find<QCheckBox>(list, "caseSensitive")->isEnabled());
+    Shoot(list, "ProfileFileExclusions-readonly");
 }
 
 } // namespace

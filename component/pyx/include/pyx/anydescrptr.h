@@ -95,6 +95,15 @@ public:
             reset();
     }
 
+    // Exchanges the structures, descriptors and allocators of the two
+    // holders; nothing is copied.
+    void swap(anydescrptr_holder_t& other) noexcept
+    {
+        std::swap(m_object, other.m_object);
+        std::swap(m_descriptor, other.m_descriptor);
+        m_allocator.swap(other.m_allocator);
+    }
+
     // The held structure's type id (the descriptor's first member); 0
     // without a descriptor. A holder emptied by reset keeps its descriptor
     // and still reports its type id.

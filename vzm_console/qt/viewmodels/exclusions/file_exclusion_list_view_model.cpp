@@ -2,7 +2,7 @@
 
 #include <framework/ui/base/creation_parameters.h>
 #include <framework/ui/base/qt_trace.h>
-#include <framework/ui/treemodel/tree_model_base.h>
+#include <framework/ui/treemodel/itree_model.h>
 #include <qt/common/viewmodel/meta_object_support.h>
 #include <qt/viewmodels/common/pyx_strings.h>
 #include <qt/viewmodels/common/result_texts.h>
@@ -15,6 +15,7 @@
 #include <pyx/contracts.h>
 #include <pyx/itracer.h>
 
+#include <QtCore/QAbstractItemModel>
 #include <QtCore/QModelIndex>
 #include <QtCore/QVariant>
 
@@ -94,14 +95,16 @@ FileExclusionListViewModel::FileExclusionListViewModel(
     : BaseViewModel(creationParameters, parent), m_profile(profile)
 {
     CONTRACT_REQUIRE_NOT_NULL(profile);
-    m_exclusionList = new framework::ui::TreeModelBase(nullptr, nullptr, this);
+    m_exclusionList = CONTRACT_INVARIANT_NOT_NULL(framework::ui::CreateTreeModel(this));
+    m_exclusionListObject = m_exclusionList->GetItemModel();
 }
 
 FileExclusionListViewModel::~FileExclusionListViewModel() = default;
 
-framework::ui::TreeModelBase* FileExclusionListViewModel::ExclusionListModel() const
+framework::ui::ITreeModel& FileExclusionListViewModel::List() const
 {
-    return m_exclusionList.data();
+    CONTRACT_INVARIANT_NOT_NULL(m_exclusionListObject.data());
+    return *m_exclusionList;
 }
 
 // Properties.
@@ -143,12 +146,12 @@ void FileExclusionListViewModel::SetFilesTypeExclusionTypes(QString value)
 
 framework::ui::TreeModelBase* FileExclusionListViewModel::GetExclusionList()
 {
-    return m_exclusionList.data();
+    return m_exclusionListObject ? m_exclusionList->GetTreeModel() : nullptr;
 }
 
 QObject* FileExclusionListViewModel::GetExclusionListObject()
 {
-    return m_exclusionList.data();
+    return m_exclusionListObject.data();
 }
 
 bool FileExclusionListViewModel::GetExclusionsListAddEnabled()
@@ -236,7 +239,7 @@ void FileExclusionListViewModel::OnSyncDataImpl()
 
 void FileExclusionListViewModel::OnInitConnectionsImpl()
 {
-    framework::ui::TreeModelBase* list = CONTRACT_INVARIANT_NOT_NULL(m_exclusionList.data());
+    QAbstractItemModel* list = List().GetItemModel();
     ConnectChecked(list, SIGNAL(DataIsChanged()), this, SIGNAL(DataIsChanged()));
     ConnectChecked(list, SIGNAL(SelectionChanged()), this, SLOT(UpdateExclusionsListButtonState()));
     ConnectChecked(list, SIGNAL(DataIsChanged()), this, SLOT(UpdateExclusionsListButtonState()));
@@ -271,7 +274,7 @@ void FileExclusionListViewModel::Load()
 
 void FileExclusionListViewModel::LoadList(const Settings& settings)
 {
-    framework::ui::TreeModelBase* list = CONTRACT_INVARIANT_NOT_NULL(m_exclusionList.data());
+    framework::ui::ITreeModel& list = List();
     auto* root = new QObject(this);
     QVariantList children;
     children.reserve(static_cast<int>(settings.paths.size() + settings.excludeMasks.size()));
@@ -282,7 +285,7 @@ void FileExclusionListViewModel::LoadList(const Settings& settings)
         children.append(QVariant::fromValue(CreateExclusionData(
             PyxStringToQString(mask), false, ::FileExclusionItemType::FileMask)));
     root->setProperty("children", children);
-    list->SetRootData(root);
+    list.SetRootData(root);
     UpdateExclusionsListButtonState();
 }
 
@@ -307,7 +310,7 @@ void FileExclusionListViewModel::Store()
 
 void FileExclusionListViewModel::StoreAllRows(Settings& settings) const
 {
-    framework::ui::TreeModelBase* list = CONTRACT_INVARIANT_NOT_NULL(m_exclusionList.data());
+    const QAbstractItemModel* list = List().GetItemModel();
     settings.paths.clear();
     settings.excludeMasks.clear();
     const int rows = list->rowCount();
@@ -317,17 +320,17 @@ void FileExclusionListViewModel::StoreAllRows(Settings& settings) const
 
 void FileExclusionListViewModel::StoreSelectedRows(Settings& settings) const
 {
-    framework::ui::TreeModelBase* list = CONTRACT_INVARIANT_NOT_NULL(m_exclusionList.data());
+    const framework::ui::ITreeModel& list = List();
     settings.paths.clear();
     settings.excludeMasks.clear();
-    for (const QModelIndex& index : list->GetSelectedIndexes())
+    for (const QModelIndex& index : list.GetSelectedIndexes())
         AppendExclusionListItemToSettings(index, settings);
 }
 
 void FileExclusionListViewModel::AppendExclusionListItemToSettings(const QModelIndex& index,
                                                                    Settings& settings) const
 {
-    QObject* data = CONTRACT_INVARIANT_NOT_NULL(m_exclusionList->GetData(index));
+    QObject* data = CONTRACT_INVARIANT_NOT_NULL(List().GetData(index));
     const QString path = data->property(kPath).toString().trimmed();
     const bool isRecursive = data->property(kIsRecursive).toBool();
     const int type = data->property(kPathType).toInt();
@@ -370,10 +373,10 @@ void FileExclusionListViewModel::UpdateExclusionData(QObject* data, const QStrin
 QStringList FileExclusionListViewModel::SelectAllPaths(::FileExclusionItemType::Type type) const
 {
     QStringList paths;
-    framework::ui::TreeModelBase* list = CONTRACT_INVARIANT_NOT_NULL(m_exclusionList.data());
-    const int rows = list->rowCount();
-    for (int row = 0; row < rows; ++row) {
-        QObject* data = CONTRACT_INVARIANT_NOT_NULL(list->GetData(list->index(row, 0)));
+    framework::ui::ITreeModel& list = List();
+    const QAbstractItemModel* rows = list.GetItemModel();
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        QObject* data = CONTRACT_INVARIANT_NOT_NULL(list.GetData(rows->index(row, 0)));
         if (data->property(kPathType).toInt() == type)
             paths.append(data->property(kPath).toString().trimmed());
     }
@@ -382,13 +385,13 @@ QStringList FileExclusionListViewModel::SelectAllPaths(::FileExclusionItemType::
 
 int FileExclusionListViewModel::CountRows(::FileExclusionItemType::Type type) const
 {
-    framework::ui::TreeModelBase* list = m_exclusionList.data();
-    if (list == nullptr)
+    if (m_exclusionListObject.isNull())
         return 0;
+    const QAbstractItemModel* list = m_exclusionList->GetItemModel();
     int count = 0;
     const int rows = list->rowCount();
     for (int row = 0; row < rows; ++row) {
-        const QObject* data = list->GetData(list->index(row, 0));
+        const QObject* data = m_exclusionList->GetData(list->index(row, 0));
         if (data != nullptr && data->property(kPathType).toInt() == type)
             ++count;
     }
@@ -450,7 +453,7 @@ void FileExclusionListViewModel::AddExclusionPaths()
         QObject* data = CONTRACT_INVARIANT_NOT_NULL(
             CreateExclusionData(QString(), true, ::FileExclusionItemType::Folder));
         if (DoExclusionPathItemDialog(data, true))
-            m_exclusionList->AppendData(data);
+            List().AppendData(data, QModelIndex());
         else
             data->deleteLater(); // never shown
     } catch (...) {
@@ -463,13 +466,13 @@ void FileExclusionListViewModel::EditExclusionPaths()
     if (!m_editEnabled)
         return;
     try {
-        framework::ui::TreeModelBase* list = CONTRACT_INVARIANT_NOT_NULL(m_exclusionList.data());
-        const QModelIndex index = list->GetCurrentIndex();
+        framework::ui::ITreeModel& list = List();
+        const QModelIndex index = list.GetCurrentIndex();
         CONTRACT_INVARIANT(index.isValid());
-        const QModelIndex rowIndex = list->index(index.row(), 0, index.parent());
-        QObject* data = CONTRACT_INVARIANT_NOT_NULL(list->GetData(rowIndex));
+        const QModelIndex rowIndex = list.GetItemModel()->index(index.row(), 0, index.parent());
+        QObject* data = CONTRACT_INVARIANT_NOT_NULL(list.GetData(rowIndex));
         if (DoExclusionPathItemDialog(data, false))
-            list->ReplaceData(rowIndex, data);
+            list.ReplaceData(rowIndex, data);
     } catch (...) {
         TraceCurrentError("UI: FileExclusionListViewModel: EditExclusionPaths: failed: ");
     }
@@ -481,7 +484,7 @@ void FileExclusionListViewModel::RemoveExclusionPaths()
     if (!m_removeEnabled)
         return;
     try {
-        CONTRACT_INVARIANT_NOT_NULL(m_exclusionList.data())->RemoveSelectedRows();
+        List().RemoveSelectedRows();
     } catch (...) {
         TraceCurrentError("UI: FileExclusionListViewModel: RemoveExclusionPaths: failed: ");
     }
@@ -490,9 +493,9 @@ void FileExclusionListViewModel::RemoveExclusionPaths()
 void FileExclusionListViewModel::UpdateExclusionsListButtonState()
 {
     const bool readOnly = GetIsReadOnly();
-    framework::ui::TreeModelBase* list = m_exclusionList.data();
-    const int selected = list != nullptr ? list->GetSelectedIndexes().size() : 0;
-    const int rows = list != nullptr ? list->rowCount() : 0;
+    const bool alive = !m_exclusionListObject.isNull();
+    const int selected = alive ? m_exclusionList->GetSelectedIndexes().size() : 0;
+    const int rows = alive ? m_exclusionList->GetItemModel()->rowCount() : 0;
     SetExclusionsListAddEnabled(!readOnly);
     SetExclusionsListEditEnabled(!readOnly && selected == 1);
     SetExclusionsListRemoveEnabled(!readOnly && selected >= 1);
@@ -526,7 +529,7 @@ QString FileExclusionListViewModel::ImportExclusionPaths(QString filePath)
         TraceUi(trace_level::Detail,
                 "FileExclusionListViewModel: Exporting exclusions to file: ", filePath);
         bool selectedOnly = false;
-        if (!m_exclusionList->GetSelectedIndexes().isEmpty() &&
+        if (!List().GetSelectedIndexes().isEmpty() &&
             !ExportExclusionsQueryIsSelected(selectedOnly))
             return ::ResultCode::Ok;
         Settings rows;
@@ -557,7 +560,7 @@ QString FileExclusionListViewModel::ImportExclusionPaths(QString filePath)
             return ::ResultCode::Ok;
         }
         bool doAddImport = false;
-        if (m_exclusionList->rowCount() > 0 && !ImportExclusionsQueryAddImport(doAddImport))
+        if (List().GetItemModel()->rowCount() > 0 && !ImportExclusionsQueryAddImport(doAddImport))
             return ::ResultCode::Ok;
 
         Settings imported;

@@ -26,11 +26,13 @@
 
 namespace framework {
 namespace ui {
+class ITreeModel;
 class TreeModelBase;
 } // namespace ui
 } // namespace framework
 
 QT_BEGIN_NAMESPACE
+class QAbstractItemModel;
 class QModelIndex;
 QT_END_NAMESPACE
 
@@ -71,9 +73,6 @@ public:
         const boost::shared_ptr<framework::ui::CreationParameters>& creationParameters,
         const boost::shared_ptr<SettingsProfile>& profile, QObject* parent = nullptr);
     ~FileExclusionListViewModel() override;
-
-    // The list model; null only once it was destroyed.
-    framework::ui::TreeModelBase* ExclusionListModel() const;
 
     // The file operations behind the two slots (their key texts).
     ::ResultCode::Type ExportExclusionPathsImpl(const QString& filePath);
@@ -131,6 +130,8 @@ protected:
 
 private:
     QObject* GetExclusionListObject();
+    // The list model while it exists (invariant otherwise).
+    framework::ui::ITreeModel& List() const;
     Settings& Structure() const;
     void Load();
     void Store();
@@ -157,7 +158,10 @@ private:
                                                  bool& doNotNotify);
 
     boost::shared_ptr<SettingsProfile> m_profile;
-    QPointer<framework::ui::TreeModelBase> m_exclusionList;
+    // The list model, a child of the view model; the guard reads null once
+    // it is destroyed.
+    framework::ui::ITreeModel* m_exclusionList = nullptr;
+    QPointer<QAbstractItemModel> m_exclusionListObject;
     int m_filesTypeExclusionAction = 0;
     bool m_isCaseSensitive = false;
     QString m_filesTypeExclusionTypes;

@@ -6,6 +6,8 @@
 #include <qt/viewmodels/avprotection/av_protection_settings_view_model.h>
 #include <qt/viewmodels/avprotection/scan_area_view_model.h>
 #include <qt/viewmodels/avprotection/threat_types_view_model.h>
+#include <qt/viewmodels/exclusions/exclusion_path_view_model.h>
+#include <qt/viewmodels/exclusions/file_exclusion_list_view_model.h>
 #include <qt/viewmodels/profiles/new_profile_name_view_model.h>
 #include <qt/viewmodels/profiles/profile_list_view_model.h>
 #include <qt/viewmodels/profiles/profile_settings_view_model.h>
@@ -29,6 +31,9 @@ const PageClass kPageClasses[] = {
     {&ui::AvProtectionSettingsViewModel::staticMetaObject, "ui::AvProtectionSettingsViewModel"},
     {&ui::ThreatTypesViewModel::staticMetaObject, "ui::ThreatTypesViewModel"},
     {&ui::ScanAreaViewModel::staticMetaObject, "ui::ScanAreaViewModel"},
+    // File exclusions and the exclusion dialog.
+    {&ui::FileExclusionListViewModel::staticMetaObject, "ui::FileExclusionListViewModel"},
+    {&ui::ExclusionPathViewModel::staticMetaObject, "ui::ExclusionPathViewModel"},
     // Protection profiles.
     {&ui::ProfileListViewModel::staticMetaObject, "ui::ProfileListViewModel"},
     {&ui::ProfileSettingsViewModel::staticMetaObject, "ui::ProfileSettingsViewModel"},

@@ -166,7 +166,8 @@ TEST_F(ExclusionImportExportTest, ImportedEntriesChangeThePageOnlyWhenTheyAddSom
     page->OnSyncData();
     changed.clear();
     Answer(kAddImport, 1, {{"DoAddImport", false}});
-    const QString listed = WriteFile("listed.xml", MakeSettings({{u"C:\\A", true}, {u"C:\\B", false}}, {u"*.tmp"}));
+    const QString listed =
+        WriteFile("listed.xml", MakeSettings({{u"C:\\A", true}, {u"C:\\B", false}}, {u"*.tmp"}));
     EXPECT_EQ(QString("Ok"), page->ImportExclusionPaths(listed));
     EXPECT_EQ(0, changed.count());
     EXPECT_EQ(QString("Ok"), page->ImportExclusionPaths(more));
@@ -239,7 +240,7 @@ TEST_F(ExclusionImportExportTest, ReaderFailuresAreReported)
               page->ImportExclusionPaths(QString::fromStdString(folder / "broken.xml")));
     EXPECT_EQ(QString("NotMatched"),
               page->ImportExclusionPaths(QString::fromStdString(folder / "other.xml")));
-    EXPECT_EQ(0, List()->rowCount());
+    EXPECT_EQ(0, Model()->rowCount());
     // An empty path does nothing.
     EXPECT_EQ(QString("Ok"), page->ImportExclusionPaths(QString()));
     EXPECT_TRUE(services.host.Traced(

@@ -2,7 +2,6 @@
 
 #include <framework/ui/base/creation_parameters.h>
 #include <framework/ui/base/tests/ui_test_support.h>
-#include <framework/ui/tests/widgets_test_support.h>
 
 #include <QtTest/QSignalSpy>
 
@@ -17,7 +16,7 @@ using ui::ExclusionPathViewModel;
 class ExclusionPathViewModelTest : public ::testing::Test
 {
 protected:
-    ExclusionPathViewModelTest() { uitest::EnsureApplication(); }
+    ExclusionPathViewModelTest() { uitest::EnsureCoreApplication(); }
 
     // The window as the list page opens it: the item and the paths in use.
     std::unique_ptr<ExclusionPathViewModel> Open(const QVariantMap& properties)

@@ -10,15 +10,15 @@
 #include <framework/profile/profile.h>
 #include <framework/ui/base/creation_parameters.h>
 #include <framework/ui/base/tests/ui_test_support.h>
-#include <framework/ui/tests/widgets_test_support.h>
-#include <framework/ui/treemodel/tests/tree_model_test_support.h>
-#include <framework/ui/treemodel/tree_model_base.h>
+#include <framework/ui/treemodel/itree_model.h>
 #include <profile_store_schema/structures.h>
 #include <qt/viewmodels/common/pyx_strings.h>
 #include <qt/viewmodels/exclusions/exclusion_path_view_model.h>
 #include <qt/viewmodels/exclusions/file_exclusion_list_view_model.h>
 
+#include <QtCore/QAbstractItemModel>
 #include <QtCore/QItemSelectionModel>
+#include <QtCore/QMetaObject>
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,7 @@ protected:
 
     ExclusionsPageTest()
     {
-        uitest::EnsureApplication();
+        uitest::EnsureCoreApplication();
         pageView = boost::make_shared<uitest::FakeView>();
         views.manager->make = [this](const std::string& id,
                                      const boost::shared_ptr<framework::ui::CreationParameters>& p,
@@ -120,21 +120,25 @@ protected:
             parameters->SetProperty("IsReadOnly", true);
         page.reset(new ui::FileExclusionListViewModel(parameters, profile));
         page->SetDialog(pageView);
-        // The two columns a form shows; a row selection selects both cells.
-        for (const char* column : {"path", "isRecursive"})
-            page->GetExclusionList()->AddColumnInfo(
-                QSharedPointer<framework::ui::IColumnInfo>(new uitest::PropertyColumn(column)));
         page->Initialize();
     }
 
-    framework::ui::TreeModelBase* List() { return page->GetExclusionList(); }
+    // The page's list model, as forms reach it and through its QtCore face.
+    QAbstractItemModel* Model()
+    {
+        return qobject_cast<QAbstractItemModel*>(page->property("ExclusionList").value<QObject*>());
+    }
+    framework::ui::ITreeModel* List() { return dynamic_cast<framework::ui::ITreeModel*>(Model()); }
+    QObject* RowData(int row) { return List()->GetData(Model()->index(row, 0)); }
+    // The list's Delete or Insert key.
+    void Request(const char* signal) { QMetaObject::invokeMethod(Model(), signal); }
 
     // The page's rows, described as Describe does.
     std::vector<std::string> Rows()
     {
         std::vector<std::string> lines;
-        for (int row = 0; row < List()->rowCount(); ++row) {
-            QObject* data = List()->GetData(List()->index(row, 0));
+        for (int row = 0; row < Model()->rowCount(); ++row) {
+            QObject* data = RowData(row);
             const QString path = data->property("path").toString();
             const int type = data->property("pathType").toInt();
             if (type == FileExclusionItemType::FileMask)
@@ -146,16 +150,17 @@ protected:
         return lines;
     }
 
-    // Selects the rows (whole rows, the first one current).
+    // Selects the rows (the first one current). Without a form the list has
+    // no columns: a row is selected through its first cell.
     void Select(const std::vector<int>& rows)
     {
-        QItemSelectionModel* selection = List()->GetSelectionModel();
+        auto* selection = qobject_cast<QItemSelectionModel*>(
+            Model()->property("SelectionModel").value<QObject*>());
         selection->clear();
         for (int row : rows)
-            selection->select(List()->index(row, 0),
-                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            selection->select(Model()->index(row, 0), QItemSelectionModel::Select);
         if (!rows.empty())
-            selection->setCurrentIndex(List()->index(rows.front(), 0),
+            selection->setCurrentIndex(Model()->index(rows.front(), 0),
                                        QItemSelectionModel::NoUpdate);
     }
 

@@ -233,22 +233,21 @@ TEST_F(FileExclusionListTest, ReadOnlyPageIgnoresTheListsDeleteAndInsertKeys)
 {
     Open(MakeSettings({{u"C:\\Data", true}}, {u"*.tmp"}), true);
     Select({0, 1});
-    emit List()->DeleteRequest();
-    emit List()->InsertRequest();
+    Request("DeleteRequest");
+    Request("InsertRequest");
     EXPECT_EQ((Strings{"F+ C:\\Data", "M *.tmp"}), Rows());
     EXPECT_TRUE(opened.empty());
 
     Open(MakeSettings({{u"C:\\Data", true}}, {u"*.tmp"}));
     Select({1});
-    emit List()->DeleteRequest();
+    Request("DeleteRequest");
     EXPECT_EQ((Strings{"F+ C:\\Data"}), Rows());
 }
 
 TEST_F(FileExclusionListTest, RowOfUnknownTypeIsSkippedOnStore)
 {
     Open(MakeSettings({{u"C:\\Data", true}}, {u"*.tmp"}));
-    QObject* data = List()->GetData(List()->index(0, 0));
-    data->setProperty("pathType", 5);
+    RowData(0)->setProperty("pathType", 5);
     page->SetIsCaseSensitive(true);
     EXPECT_EQ((Strings{"M *.tmp"}), Describe(Synced()));
     EXPECT_TRUE(services.host.Traced("ExclusionList: failed to add exclusion due to unknown type: "
