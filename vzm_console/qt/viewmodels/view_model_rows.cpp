@@ -8,6 +8,7 @@
 #include <qt/viewmodels/ods/ods_factories.h>
 #include <qt/viewmodels/profiles/new_profile_name_view_model.h>
 #include <qt/viewmodels/profiles/profile_list_view_model.h>
+#include <qt/viewmodels/profiles/profile_settings_view_model.h>
 
 namespace ui {
 
@@ -23,7 +24,7 @@ const ViewModelRow* ViewModelRows()
         {"NodesInfo", nullptr},
         {"ProfileList",
          &factory_kit::ProfileViewModelFactory<ProfileListViewModel, vzm::VzmPolicy>::Make},
-        {"ProfileSettings", nullptr},
+        {"ProfileSettings", &ProfileSettingsViewModelFactory::Make},
         {"NewProfileName",
          &factory_kit::ProfileViewModelFactory<NewProfileNameViewModel, vzm::VzmPolicy>::Make},
         {"ThreatTypes", &ThreatTypesViewModelFactory::Make},

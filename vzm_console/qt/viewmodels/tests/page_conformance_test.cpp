@@ -11,6 +11,9 @@
 #include <qt/viewmodels/ods/ods_view_model.h>
 #include <qt/viewmodels/ods/target_scan_item_view_model.h>
 #include <qt/viewmodels/ods/target_scan_list_view_model.h>
+#include <qt/viewmodels/profiles/new_profile_name_view_model.h>
+#include <qt/viewmodels/profiles/profile_list_view_model.h>
+#include <qt/viewmodels/profiles/profile_settings_view_model.h>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +41,10 @@ const PageClass kPageClasses[] = {
     {&ui::OdsViewModel::staticMetaObject, "ui::OdsViewModel"},
     {&ui::TargetScanListViewModel::staticMetaObject, "ui::TargetScanListViewModel"},
     {&ui::TargetScanItemViewModel::staticMetaObject, "ui::TargetScanItemViewModel"},
+    // Protection profiles.
+    {&ui::ProfileListViewModel::staticMetaObject, "ui::ProfileListViewModel"},
+    {&ui::ProfileSettingsViewModel::staticMetaObject, "ui::ProfileSettingsViewModel"},
+    {&ui::NewProfileNameViewModel::staticMetaObject, "ui::NewProfileNameViewModel"},
 };
 
 TEST(PageConformanceTest, EveryPageViewModelKeepsItsInterface)

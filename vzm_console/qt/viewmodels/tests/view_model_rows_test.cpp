@@ -52,8 +52,8 @@ TEST(ViewModelRowsTest, TheTwentyNineIdsInOrder)
     // File exclusions and the exclusion dialog.
     for (const char* id : {"ExclusionPath", "FileExclusionList"})
         landed(id);
-    // Profile list and new profile name.
-    for (const char* id : {"ProfileList", "NewProfileName"})
+    // Protection profiles.
+    for (const char* id : {"ProfileList", "ProfileSettings", "NewProfileName"})
         landed(id);
     // The on-demand scan task's settings, its targets and the target dialog.
     for (const char* id : {"OdsSettings", "TargetScanList", "TargetScanItem"})
