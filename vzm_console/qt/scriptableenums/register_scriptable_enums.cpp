@@ -2,6 +2,7 @@
 
 #include <framework/ui/base/base_view_model.h>
 #include <qt/common/enums/scriptable_enums.h>
+#include <qt/common/viewmodel/meta_object_support.h>
 #include <scriptengineservice/script_engine_service.h>
 
 #include <pyx/exceptions.h>
@@ -22,7 +23,7 @@ void RegisterScriptableEnums()
     for (int i = 0; i < enums::kScriptableEnumCount; ++i)
         engine->RegisterMetaObject(wrappers[i].metaObject, wrappers[i].name);
 
-    qRegisterMetaType<framework::ui::DialogResult::Type>("DialogResult::Type");
+    RegisterEnumTypeName("DialogResult::Type");
 }
 
 } // namespace ui

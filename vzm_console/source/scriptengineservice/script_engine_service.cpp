@@ -1,6 +1,7 @@
 #include "scriptengineservice/script_engine_service.h"
 
 #include <framework/scriptengine/scoped_script_context.h>
+#include <qt/common/viewmodel/meta_object_support.h>
 #include <scriptfunctions/argument_helper.h>
 #include <scriptfunctions/script_functions.h>
 
@@ -239,26 +240,19 @@ public:
 private:
     // Lets scripts hand `typeName` (an int-sized enumeration named as the
     // view models' signatures spell it) to slots and properties, and
-    // receive it from them, as a number: without this, QtScript refuses
-    // every slot with such an argument or result. A meta type of that name
-    // registered elsewhere is kept; otherwise one is registered as an
-    // enumeration without meta-object, as a typed registration of the enum
-    // would make it, so that a later one matches and a value still reads as
-    // its number in text.
+    // receive it from them, as a number: without a meta type of that name,
+    // QtScript refuses every slot with such an argument or result. The name
+    // becomes another name of int, which scripts pass as a number already;
+    // a type of that name registered elsewhere is kept and converted here.
     void RegisterEnumType(const QByteArray& typeName)
     {
-        int type = QMetaType::type(typeName.constData());
-        if (type == QMetaType::UnknownType)
-            type = QMetaType::registerNormalizedType(
-                typeName, [](void*) {},
-                [](void* where, const void* copy) -> void* {
-                    return new (where) int(copy ? *static_cast<const int*>(copy) : 0);
-                },
-                int(sizeof(int)), QMetaType::MovableType | QMetaType::IsEnumeration, nullptr);
+        const int type = framework::ui::RegisterEnumTypeName(typeName.constData());
         if (type == QMetaType::UnknownType) {
             qCritical() << "ScriptEngine: RegisterMetaObject: cannot register" << typeName;
             return;
         }
+        if (type == QMetaType::Int)
+            return;
         qScriptRegisterMetaType_helper(
             &m_engine, type,
             [](QScriptEngine* engine, const void* value) {

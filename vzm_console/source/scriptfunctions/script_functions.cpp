@@ -7,6 +7,7 @@
 #include <framework/scriptengine/scoped_script_context.h>
 #include <qt/common/binding/binding.h>
 #include <qt/common/binding/script_values.h>
+#include <qt/common/viewmodel/meta_object_support.h>
 
 #include <pyx/contracts.h>
 
@@ -26,8 +27,6 @@
 #include <QtDebug>
 
 #include <stdexcept>
-
-Q_DECLARE_METATYPE(QAbstractItemDelegate::EndEditHint)
 
 namespace framework {
 namespace scriptengine {
@@ -587,7 +586,7 @@ QScriptValue ScriptShowToolTipWarning(QScriptContext* context, QScriptEngine*)
 void RegisterScriptFunctions(QScriptEngine& engine)
 {
     qRegisterMetaType<int>("result_t");
-    qRegisterMetaType<QAbstractItemDelegate::EndEditHint>("QAbstractItemDelegate::EndEditHint");
+    framework::ui::RegisterEnumTypeName("QAbstractItemDelegate::EndEditHint");
     engine.setAgent(new ScriptEngineAgent(&engine));
 
     const struct

@@ -73,13 +73,13 @@ protected:
         s_folder = new testsupport::TempFolder;
         std::filesystem::copy(VZM_PLUGIN_DIR_PATH, PluginFolder(),
                               std::filesystem::copy_options::recursive);
-        // The copy stays loaded for the process. A process that ran plug-in
-        // sessions before (another copy, or this one unloaded and loaded
-        // again) crashes in the scripts of its first scan task page; Qt's
-        // process-wide registrations made by a module that is gone (the
-        // script engine's enumeration meta types among them) are the
-        // suspects. These runs therefore have a process of their own and
-        // never unload.
+        // The copy stays loaded for the process. A process that ran another
+        // copy's sessions before crashes in Qt's event delivery on that
+        // copy's first page; Qt keeps the modules it loaded from the first
+        // copy (the form host, the Designer widget plug-ins) for the life of
+        // the process, the likely cause. The console loads one plug-in
+        // folder, so these runs have a process of their own and never
+        // unload.
         win32::LoadModule((PluginFolder() + "/vzm_console.so").c_str());
     }
     static void TearDownTestSuite()

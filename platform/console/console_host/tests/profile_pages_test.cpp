@@ -154,10 +154,11 @@ class ProfilePagesTest : public ::testing::Test
 protected:
     // A copy of the plug-in folder, as the console finds it (the service
     // manager refuses modules reached through links out of its folder).
-    // The plug-in stays loaded between the runs: the meta types its windows
-    // register stay in Qt's registry after an unload, and a later copy
-    // would reach them in the unloaded one. For the same reason this file
-    // is a test program of its own.
+    // The plug-in stays loaded between the runs, and this file is a test
+    // program of its own: after another copy's sessions, Qt still holds the
+    // modules it loaded from that copy (the form host, the Designer widget
+    // plug-ins), and the next copy's pages crash in Qt's event delivery,
+    // likely on them.
     static void SetUpTestSuite()
     {
         s_folders = new testsupport::TempFolder;

@@ -30,6 +30,16 @@ bool ArgumentsCanBeQueued(const QMetaMethod& method)
 
 } // namespace
 
+int RegisterEnumTypeName(const char* name)
+{
+    CONTRACT_REQUIRE_NOT_NULL(name);
+    const QByteArray normalized = QMetaObject::normalizedType(name);
+    const int existing = QMetaType::type(normalized.constData());
+    if (existing != QMetaType::UnknownType)
+        return existing;
+    return QMetaType::registerNormalizedTypedef(normalized, QMetaType::Int);
+}
+
 void ConnectChecked(const QObject* sender, const char* signal, const QObject* receiver,
                     const char* method, Qt::ConnectionType type)
 {

@@ -22,6 +22,17 @@ template <class T> int RegisterMetaTypeName(const char* name)
     return qRegisterMetaType<T>(name);
 }
 
+// Registers `name`, the spelling of an int-sized enumeration in the
+// signatures and properties that carry it ("AvScanLevelType::Type"), as
+// another name of int, unless a type of that name exists already. Values
+// then pass through QVariant, queued signals and scripts as plain numbers,
+// and the registration holds no function of this module: Qt keeps every
+// meta type for the life of the process, and a type whose functions lay
+// in a plug-in copy since unloaded crashed the next copy at its first use.
+// Answers the type's id (QMetaType::Int for a new registration). Any
+// thread.
+int RegisterEnumTypeName(const char* name);
+
 // The setter rule: an equal value changes nothing and emits nothing; a
 // different one is stored and `notify` runs once (with the new value when
 // the signal carries it). True when the value changed.

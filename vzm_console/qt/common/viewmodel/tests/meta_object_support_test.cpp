@@ -132,3 +132,24 @@ TEST(MetaObjectSupportTest, RefusedConnectionsBreakTheInvariant)
 } // namespace
 
 #include "meta_object_support_test.moc"
+
+namespace {
+
+// An enumeration's name becomes another name of int: nothing of this
+// module stays in Qt's registry, and its values pass as numbers.
+TEST(MetaObjectSupportTest, EnumerationNamesAreNamesOfInt)
+{
+    EXPECT_EQ(QMetaType::Int, framework::ui::RegisterEnumTypeName("FixtureLevel::Type"));
+    EXPECT_EQ(QMetaType::Int, QMetaType::type("FixtureLevel::Type"));
+    EXPECT_EQ(QMetaType::Int, framework::ui::RegisterEnumTypeName("FixtureLevel::Type"))
+        << "registering again is harmless";
+    const QVariant value(QMetaType::type("FixtureLevel::Type"), nullptr);
+    EXPECT_EQ(QVariant::Int, value.type());
+
+    // A name that already names a type keeps it.
+    EXPECT_EQ(QMetaType::QString, framework::ui::RegisterEnumTypeName("QString"));
+    const int list = qRegisterMetaType<fixture::ItemList>("fixture::EnumNameItemList");
+    EXPECT_EQ(list, framework::ui::RegisterEnumTypeName("fixture::EnumNameItemList"));
+}
+
+} // namespace

@@ -5,6 +5,8 @@
 #include "framework/ui/treemodel/item_delegates.h"
 #include "framework/ui/treemodel/tree_item.h"
 
+#include <qt/common/viewmodel/meta_object_support.h>
+
 #include <pyx/contracts.h>
 
 #include <QAbstractProxyModel>
@@ -71,8 +73,7 @@ void SpareData(TreeItem* item, const std::set<QObject*>& keep)
 // One registration, under the name that queued connections use.
 void RegisterEndEditHint()
 {
-    static const int id =
-        qRegisterMetaType<QAbstractItemDelegate::EndEditHint>("QAbstractItemDelegate::EndEditHint");
+    static const int id = framework::ui::RegisterEnumTypeName("QAbstractItemDelegate::EndEditHint");
     Q_UNUSED(id);
 }
 
