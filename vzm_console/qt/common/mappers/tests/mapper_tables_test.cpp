@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -296,6 +297,58 @@ TEST(ValueMapperTest, RepeatedKeysAreRefusedInEitherDirection)
     EXPECT_THROW(mapper.AddMapping(1, 11), std::logic_error);
     EXPECT_EQ(10, mapper.Map(1));
     EXPECT_THROW(mapper.Map(2), std::logic_error);
+}
+
+// Small key ranges are indexed directly, wide ones searched; a table that
+// grows from one form into the other, or whose first key is not its lowest,
+// must answer every key as the rows say.
+TEST(ValueMapperTest, LookupsAnswerTheRowsWhateverTheKeyRange)
+{
+    const std::vector<std::vector<int>> tables = {
+        {0},
+        {5, 3, 9},                            // a lower key added after the first
+        {-3, 0, 5},                           // negative keys
+        {0, 63},                              // the widest indexed range
+        {0, 64},                              // the narrowest searched one
+        {10, 5, 1000, -1000},                 // outgrows the index while built
+        {INT32_MIN, -1, 0, 1, INT32_MAX},     // the ends of int
+        {static_cast<int>(0x80000040u), 0, 1} // result codes
+    };
+    for (const std::vector<int>& keys : tables) {
+        framework::ValueMapper<int, int> mapper;
+        std::vector<int> probes = {INT32_MIN, INT32_MIN + 1, -65,      -64, -1, 0, 1, 62, 63, 64,
+                                   65,        INT32_MAX - 1, INT32_MAX};
+        for (size_t i = 0; i < keys.size(); ++i) {
+            mapper.AddMapping(keys[i], static_cast<int>(i) + 100);
+            for (int step : {-1, 0, 1})
+                if ((step < 0 && keys[i] > INT32_MIN) || step == 0 ||
+                    (step > 0 && keys[i] < INT32_MAX))
+                    probes.push_back(keys[i] + step);
+        }
+        for (int probe : probes) {
+            SCOPED_TRACE("table of " + std::to_string(keys.size()) + " rows from " +
+                         std::to_string(keys.front()) + ", key " + std::to_string(probe));
+            const auto row = std::find(keys.begin(), keys.end(), probe);
+            const int* found = mapper.Find(probe);
+            if (row == keys.end()) {
+                EXPECT_EQ(nullptr, found);
+            } else {
+                ASSERT_NE(nullptr, found);
+                EXPECT_EQ(static_cast<int>(row - keys.begin()) + 100, *found);
+            }
+        }
+    }
+
+    // Stored values compare unsigned: 0xFFFFFFFF is far from 0 and 1.
+    framework::ValueMapper<AvScanLevelValue, int> stored;
+    stored.AddMapping(AvScanLevelValue::FromValue(0xFFFFFFFFu), 0);
+    stored.AddMapping(AvScanLevelValue::FromValue(0u), 1);
+    stored.AddMapping(AvScanLevelValue::FromValue(1u), 2);
+    EXPECT_EQ(0, stored.Map(AvScanLevelValue::FromValue(0xFFFFFFFFu)));
+    EXPECT_EQ(1, stored.Map(AvScanLevelValue::FromValue(0u)));
+    EXPECT_EQ(2, stored.Map(AvScanLevelValue::FromValue(1u)));
+    EXPECT_EQ(nullptr, stored.Find(AvScanLevelValue::FromValue(0xFFFFFFFEu)));
+    EXPECT_EQ(nullptr, stored.Find(AvScanLevelValue::FromValue(2u)));
 }
 
 TEST_F(MapperTablesTest, ConcurrentConversionsMatchASequentialRun)
