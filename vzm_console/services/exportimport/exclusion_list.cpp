@@ -6,6 +6,10 @@
 
 #include <brixel/brenn_serializable.h>
 
+#include <QVector>
+
+#include <vector>
+
 namespace services {
 namespace export_import {
 
@@ -30,19 +34,75 @@ bool ReadsAsTrue(const QString& text)
              text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
 }
 
-// Whether `element` lies below an element `parentName` that lies below an
-// "Exclusions" element.
-bool InsideList(const QDomElement& element, const QString& parentName)
+// The "Folder" elements below a "Folders" element and the "FileMask"
+// elements below a "FileMasks" element, where that list element lies below
+// an "Exclusions" element: each element once, in document order. One walk
+// of the tree, keeping on the way down how many such list elements enclose
+// the current node, instead of a search of the whole document per name and
+// a climb to the root per element found.
+void CollectEntries(const QDomDocument& document, QVector<QDomElement>& folders,
+                    QVector<QDomElement>& masks)
 {
-    QDomNode node = element.parentNode();
-    while (!node.isNull() && !(node.isElement() && node.toElement().tagName() == parentName))
-        node = node.parentNode();
-    if (node.isNull())
-        return false;
-    for (node = node.parentNode(); !node.isNull(); node = node.parentNode())
-        if (node.isElement() && node.toElement().tagName() == QLatin1String("Exclusions"))
-            return true;
-    return false;
+    const QString exclusionsName = QStringLiteral("Exclusions");
+    const QString foldersName = QStringLiteral("Folders");
+    const QString folderName = QStringLiteral("Folder");
+    const QString masksName = QStringLiteral("FileMasks");
+    const QString maskName = QStringLiteral("FileMask");
+    // Per open element of the path: what entering it added to the counts.
+    struct Open
+    {
+        bool exclusions;
+        bool folders;
+        bool masks;
+    };
+    std::vector<Open> path;
+    int exclusions = 0;
+    int inFolders = 0;
+    int inMasks = 0;
+    QDomNode node = document.firstChild();
+    while (!node.isNull()) {
+        Open entered{false, false, false};
+        const bool element = node.isElement();
+        if (element) {
+            const QString name = node.toElement().tagName();
+            if (inFolders > 0 && name == folderName)
+                folders.append(node.toElement());
+            else if (inMasks > 0 && name == maskName)
+                masks.append(node.toElement());
+            // A list element counts only below an "Exclusions" element
+            // that encloses it, never the list element itself.
+            entered.folders = exclusions > 0 && name == foldersName;
+            entered.masks = exclusions > 0 && name == masksName;
+            entered.exclusions = name == exclusionsName;
+        }
+        const QDomNode child = element ? node.firstChild() : QDomNode();
+        if (!child.isNull()) {
+            path.push_back(entered);
+            exclusions += entered.exclusions ? 1 : 0;
+            inFolders += entered.folders ? 1 : 0;
+            inMasks += entered.masks ? 1 : 0;
+            node = child;
+            continue;
+        }
+        // Up until a following sibling is found.
+        while (!node.isNull()) {
+            const QDomNode next = node.nextSibling();
+            if (!next.isNull()) {
+                node = next;
+                break;
+            }
+            node = node.parentNode();
+            if (node.isNull() || path.empty()) {
+                node = QDomNode();
+                break;
+            }
+            const Open left = path.back();
+            path.pop_back();
+            exclusions -= left.exclusions ? 1 : 0;
+            inFolders -= left.folders ? 1 : 0;
+            inMasks -= left.masks ? 1 : 0;
+        }
+    }
 }
 
 } // namespace
@@ -92,25 +152,22 @@ pyx::result_t LoadExclusionsFromXml(pyx::IServiceLocator*, const pyx::string16_t
     if (document.documentElement().tagName() != QLatin1String("Exclusions"))
         return pyx::eNotMatched;
 
+    QVector<QDomElement> folders;
+    QVector<QDomElement> masks;
+    CollectEntries(document, folders, masks);
     ExclusionList read;
-    const QDomNodeList folders = document.elementsByTagName(QStringLiteral("Folder"));
-    for (int i = 0; i < folders.size(); ++i) {
-        const QDomElement folder = folders.at(i).toElement();
-        if (!InsideList(folder, QStringLiteral("Folders")))
-            continue;
+    read.paths.reserve(static_cast<uint32_t>(folders.size()));
+    for (const QDomElement& folder : folders) {
         vzm::profile_store::FileFilterPath path;
         path.path = FromQString(qt_serializer::ValueFromNode(folder, QString()).trimmed());
         path.isRecursive =
             ReadsAsTrue(qt_serializer::ValueFromNode(folder, QStringLiteral("IsRecursive")));
         read.paths.push_back(std::move(path));
     }
-    const QDomNodeList masks = document.elementsByTagName(QStringLiteral("FileMask"));
-    for (int i = 0; i < masks.size(); ++i) {
-        const QDomElement mask = masks.at(i).toElement();
-        if (InsideList(mask, QStringLiteral("FileMasks")))
-            read.excludeMasks.push_back(
-                FromQString(qt_serializer::ValueFromNode(mask, QString()).trimmed()));
-    }
+    read.excludeMasks.reserve(static_cast<uint32_t>(masks.size()));
+    for (const QDomElement& mask : masks)
+        read.excludeMasks.push_back(
+            FromQString(qt_serializer::ValueFromNode(mask, QString()).trimmed()));
     list.paths.swap(read.paths);
     list.excludeMasks.swap(read.excludeMasks);
     return pyx::sOK;

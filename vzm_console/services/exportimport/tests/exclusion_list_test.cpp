@@ -208,6 +208,30 @@ TEST_F(ExclusionListTest, NestedListsCountEachEntryOnce)
     EXPECT_EQ(1u, list.excludeMasks.size());
 }
 
+TEST_F(ExclusionListTest, EntriesAtAnyDepthInDocumentOrder)
+{
+    // Masks written before folders, entries nested deeper than their list,
+    // an entry inside an entry, and entries outside their own list.
+    testsupport::WriteFile(Path("deep.xml"),
+                           "<Exclusions><FileMasks><x><FileMask>m1</FileMask></x>"
+                           "<Folder>/not-a-folder/</Folder></FileMasks>"
+                           "<Folders><Folder IsRecursive=\"1\">/a/<Folder>/b/</Folder></Folder>"
+                           "<FileMask>not-a-mask</FileMask><y><z><Folder>/c/</Folder></z></y>"
+                           "</Folders><FileMasks><FileMask>m2</FileMask></FileMasks>"
+                           "<FileMask>stray</FileMask></Exclusions>");
+    ei::ExclusionList list;
+    ASSERT_EQ(pyx::sOK, ei::LoadExclusionsFromXml(nullptr, U16(Path("deep.xml")), list));
+    ASSERT_EQ(3u, list.paths.size());
+    EXPECT_EQ(U16(std::string("/a/")), list.paths[0].path);
+    EXPECT_TRUE(list.paths[0].isRecursive);
+    EXPECT_EQ(U16(std::string("/b/")), list.paths[1].path);
+    EXPECT_FALSE(list.paths[1].isRecursive);
+    EXPECT_EQ(U16(std::string("/c/")), list.paths[2].path);
+    ASSERT_EQ(2u, list.excludeMasks.size());
+    EXPECT_EQ(U16(std::string("m1")), list.excludeMasks[0]);
+    EXPECT_EQ(U16(std::string("m2")), list.excludeMasks[1]);
+}
+
 TEST_F(ExclusionListTest, EntitiesAreNeverExpandedOrFetched)
 {
     // QDom itself expands internal entities (measured: a 5,000-character
