@@ -73,7 +73,12 @@ TEST(SkinImages, TheBuildWroteThemAll)
     EXPECT_EQ(movie.frameCount(), 8);
     ASSERT_TRUE(movie.jumpToFrame(0));
     EXPECT_EQ(movie.frameRect().size(), QSize(16, 16));
-    EXPECT_EQ(movie.nextFrameDelay(), 100);
+    // The delay as the file states it: the movie's own answer subtracts the
+    // time its frame took to decode, which a slow run (a sanitizer build)
+    // makes visible.
+    QImageReader reader(folder.filePath(vzm::designer::kLoadingAnimation));
+    ASSERT_FALSE(reader.read().isNull());
+    EXPECT_EQ(reader.nextImageDelay(), 100);
 }
 
 TEST(SkinImages, LocksDifferAndSpinnerFramesTurn)
