@@ -45,6 +45,18 @@ template <class T> bool Refresh(framework::CProfile<T>& profile, const T& value)
     return true;
 }
 
+// Refresh, and the child's reload when its profile took the copy.
+template <class T>
+bool RefreshChild(framework::CProfile<T>& profile, const T& value,
+                  framework::ui::BaseViewModel* child)
+{
+    if (!Refresh(profile, value))
+        return false;
+    if (child)
+        child->OnUpdateData();
+    return true;
+}
+
 bool IsStorableDuration(int seconds)
 {
     return seconds >= 0 && static_cast<uint32_t>(seconds) <= task::kMaxWorkDurationSeconds;
@@ -173,22 +185,18 @@ const framework::ui::FieldTable<OdsViewModel, OdsViewModel::Settings>& OdsViewMo
         // children.
         fields::Custom<Page, Settings>(
             [](Page& page, const Settings& stored) {
-                if (!Refresh(*page.m_fileFilterProfile, stored.fileFilter))
-                    return;
-                if (page.m_fileExclusions)
-                    page.m_fileExclusions->OnUpdateData();
-                emit page.FileExclisionsListChanged();
+                if (RefreshChild(*page.m_fileFilterProfile, stored.fileFilter,
+                                 page.m_fileExclusions.data()))
+                    emit page.FileExclisionsListChanged();
             },
             [](Page& page, Settings& stored) {
                 stored.fileFilter = *page.m_fileFilterProfile->Get();
             }),
         fields::Custom<Page, Settings>(
             [](Page& page, const Settings& stored) {
-                if (!Refresh(*page.m_scanTargetProfile, stored.scanTarget))
-                    return;
-                if (page.m_targetScanList)
-                    page.m_targetScanList->OnUpdateData();
-                emit page.TargetScanListChanged();
+                if (RefreshChild(*page.m_scanTargetProfile, stored.scanTarget,
+                                 page.m_targetScanList.data()))
+                    emit page.TargetScanListChanged();
             },
             [](Page& page, Settings& stored) {
                 stored.scanTarget = *page.m_scanTargetProfile->Get();
