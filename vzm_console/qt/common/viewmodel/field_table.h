@@ -230,8 +230,8 @@ template <class Page, class... Args> Field<Page> Unstored(void (Page::*changed)(
 
 } // namespace fields
 
-// Out of line, so that the header needs no more than the connect helper's
-// declaration.
+// ConnectChecked of one row's signal; out of line, so that this header does
+// not include the connect helpers.
 void ConnectFieldChanged(const QObject* page, const QByteArray& changed, const QObject* receiver,
                          const char* method);
 
