@@ -25,8 +25,9 @@ public:
     // calling thread's messages meanwhile: the load may be waiting for work
     // it handed to the GUI thread.
     void Join();
-    // Runs `cancel` on the cancel thread; a cancel that still runs after
-    // 10 ms, or one that does not start, is traced and nothing else happens.
+    // Runs `cancel` on the cancel thread. When an earlier cancel still runs
+    // after 10 ms more, or the thread does not start, that is traced and
+    // nothing else happens.
     void StartCancel(std::function<int()> cancel);
     // Waits for both threads.
     void Finish();
