@@ -307,9 +307,9 @@ struct Host::RunFiles
 };
 
 // The objects of one load and where each is written back. Storages work on
-// a scratch copy in the run's private folder (the console stand-in rewrites
-// its file on every change), which replaces the real file only after a
-// successful apply.
+// a scratch copy in the run's private temporary folder (the console
+// stand-in rewrites its file on every change), which replaces the real file
+// only after a successful apply.
 struct Host::ObjectSet
 {
     VDSTD::CAutoPtr<VDPlugin::InterfaceTable> table;
@@ -570,7 +570,8 @@ int Host::LoadObjects(const ObjectFiles& files)
                 return locked;
     if (!m_run->scratch) {
         std::string why;
-        m_run->scratch = ScratchFolder::Make(m_options.hostFolder + "/work", why);
+        const char* temporary = std::getenv("TMPDIR");
+        m_run->scratch = ScratchFolder::Make(temporary && *temporary ? temporary : "/tmp", why);
         if (!m_run->scratch)
             return Fail(kExitUnreadableFile, 0, "cannot make a scratch folder " + why);
     }

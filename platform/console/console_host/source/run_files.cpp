@@ -101,8 +101,7 @@ FileLock::~FileLock()
 
 std::unique_ptr<ScratchFolder> ScratchFolder::Make(const std::string& parent, std::string& error)
 {
-    MakeFolders(parent);
-    std::string pattern = parent + "/run-XXXXXX";
+    std::string pattern = parent + "/vzm-console-host-run-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         error = pattern + ": " + std::strerror(errno);
         return nullptr;

@@ -41,8 +41,10 @@ private:
     int m_fd;
 };
 
-// A folder of mode 0700 made by mkdtemp below `parent` (made when missing),
-// removed with its files by the destructor.
+// A folder of mode 0700 made by mkdtemp in `parent`
+// ("vzm-console-host-run-XXXXXX"), removed with its files by the
+// destructor. A run that is killed leaves it behind, in the system's
+// temporary folder.
 class ScratchFolder
 {
 public:

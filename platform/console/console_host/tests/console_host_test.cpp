@@ -649,12 +649,17 @@ TEST_F(ConsoleHostTest, ASecondRunOnAFileInUseStopsWithItsExitCode)
     testsupport::WriteFile(policy, FixturePolicy("First", "Own"));
     const std::string before = testsupport::ReadFile(policy);
     testsupport::WriteFile(m_temp / "edit.txt", "apply\nok\n");
+    mkdir((m_temp / "tmp").c_str(), 0700);
+    const testsupport::ScopedEnv temporary("TMPDIR", (m_temp / "tmp").c_str());
     {
         Host host(Options());
         ASSERT_EQ(console_host::kExitOk, host.Start());
         console_host::ObjectFiles files;
         files.policy = policy;
         ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+        // The run's scratch copies are in a private folder of its own.
+        EXPECT_EQ(0u, Listing(m_temp / "tmp").find("vzm-console-host-run-"))
+            << Listing(m_temp / "tmp");
 
         EXPECT_EQ(console_host::kExitFileInUse,
                   RunProgram("--policy " + policy + " --steps " + (m_temp / "edit.txt")));
@@ -679,7 +684,7 @@ TEST_F(ConsoleHostTest, ASecondRunOnAFileInUseStopsWithItsExitCode)
     struct stat info;
     EXPECT_NE(0, stat((policy + ".lock").c_str(), &info));
     // The runs' scratch folders went with them.
-    EXPECT_EQ("", Listing(File("work")));
+    EXPECT_EQ("", Listing(m_temp / "tmp"));
     EXPECT_EQ(0, RunProgram("--policy " + policy + " --steps " + (m_temp / "edit.txt")))
         << Output("out.txt");
 }
