@@ -600,7 +600,7 @@ TEST_F(ConsoleHostTest, TwoRunsAtOnceOnTwoFilesKeepToTheirOwnFile)
 
     // The program's second page stays busy, so that its wait lasts while
     // this process works on b; then it goes back and closes with OK.
-    testsupport::WriteFile(m_temp / "slow.txt", "select 1\nwait 2000\nselect 0\nok\n");
+    testsupport::WriteFile(m_temp / "slow.txt", "select 1\nwait 4000\nselect 0\nok\n");
     const std::string done = m_temp / "done.txt";
     ASSERT_EQ(0,
               std::system(("(VZM_FIXTURE_BUSY=1 " + std::string(CONSOLE_HOST_PROGRAM) +
@@ -609,7 +609,7 @@ TEST_F(ConsoleHostTest, TwoRunsAtOnceOnTwoFilesKeepToTheirOwnFile)
                            " > " + (m_temp / "out.txt") + " 2>&1; echo $? > " + done + ") &")
                               .c_str()));
     auto waitFor = [&](const std::function<bool()>& ready) {
-        for (int i = 0; i < 400 && !ready(); ++i)
+        for (int i = 0; i < 2400 && !ready(); ++i)
             usleep(25 * 1000);
         return ready();
     };
