@@ -1,6 +1,8 @@
 #include <console_host/host.h>
 #include <console_host/sheet.h>
 
+#include "run_files.h"
+
 #include <console/params_file.h>
 #include <win32/last_error.h>
 #include <win32/module.h>
@@ -15,12 +17,14 @@
 #include <QKeyEvent>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -128,21 +132,6 @@ bool FileExists(const std::string& path)
     return stat(path.c_str(), &info) == 0;
 }
 
-void MakeFolders(const std::string& path)
-{
-    std::string partial;
-    std::stringstream parts(path);
-    std::string part;
-    if (!path.empty() && path[0] == '/')
-        partial = "/";
-    while (std::getline(parts, part, '/')) {
-        if (part.empty())
-            continue;
-        partial += part + "/";
-        mkdir(partial.c_str(), 0700);
-    }
-}
-
 // [global] Product and Version of product.cfg; empty when absent.
 std::pair<std::string, std::string> ReadProductConfig(const std::string& path)
 {
@@ -234,14 +223,93 @@ public:
 
 HostFilters* g_filters = nullptr;
 
+// The keyword of a value's type as a parameter-tree file writes it.
+const char* TypeName(int type)
+{
+    static const char* const names[] = {"empty", "string", "bool",  "int",    "long",   "datetime",
+                                        "date",  "blob",   "float", "double", "params", "array"};
+    return type >= 0 && type < int(sizeof names / sizeof *names) ? names[type] : "unknown";
+}
+
+// Fills `control` from an access-rights file: "ReadOnly" (bool) and
+// "ReadOnlySections" (params of arrays of strings). Anything else in the
+// file, or a value of another type, is refused with `wrong` naming it: a
+// misspelt or mistyped right must never read as full rights.
+bool ReadAccessRights(const VDPAR::Params& rbac, VDRBAC::ScriptedAccessControl& control,
+                      std::string& wrong)
+{
+    auto typed = [&](const VDPAR::Value& value, int type, const std::string& name) {
+        if (value.GetType() == type)
+            return true;
+        wrong = "\"" + name + "\" must be " + TypeName(type) + ", not " + TypeName(value.GetType());
+        return false;
+    };
+    VDSTD::AKWSTRARR names;
+    rbac.GetNames(&names);
+    bool ok = true;
+    for (uint32_t i = 0; ok && i < names.count; ++i) {
+        const std::u16string name = names.At(i);
+        const std::string narrow = Narrow(name.c_str());
+        const VDSTD::CAutoPtr<VDPAR::Value> value(rbac.GetValue(name.c_str()));
+        if (name == u"ReadOnly") {
+            ok = typed(*value, VDPAR::Value::BOOL_T, narrow);
+            if (ok)
+                control.SetTaskReadOnly(value->GetBool());
+        } else if (name == u"ReadOnlySections") {
+            ok = typed(*value, VDPAR::Value::PARAMS_T, narrow);
+            VDSTD::CAutoPtr<VDPAR::Params> sections(ok ? value->GetParams() : nullptr);
+            VDSTD::AKWSTRARR sectionNames;
+            if (sections)
+                sections->GetNames(&sectionNames);
+            for (uint32_t s = 0; ok && s < sectionNames.count; ++s) {
+                const std::string section = narrow + "/" + Narrow(sectionNames.At(s));
+                const VDSTD::CAutoPtr<VDPAR::Value> list(sections->GetValue(sectionNames.At(s)));
+                ok = typed(*list, VDPAR::Value::ARRAY_T, section);
+                std::vector<std::u16string> paths;
+                for (uint32_t p = 0; ok && p < list->GetSize(); ++p) {
+                    const VDSTD::CAutoPtr<VDPAR::Value> item(list->GetAt(p));
+                    ok = typed(*item, VDPAR::Value::STRING_T,
+                               section + "[" + std::to_string(p) + "]");
+                    if (ok)
+                        paths.push_back(item->GetString() ? item->GetString() : u"");
+                }
+                if (ok)
+                    control.SetReadOnlyPaths(sectionNames.At(s), paths);
+            }
+            VDSTD_FreeArrayWSTR(&sectionNames);
+        } else {
+            wrong = "unknown value \"" + narrow + "\" (known: \"ReadOnly\", \"ReadOnlySections\")";
+            ok = false;
+        }
+    }
+    VDSTD_FreeArrayWSTR(&names);
+    return ok;
+}
+
 } // namespace
+
+std::vector<std::string> TaskTypes(const std::string& product)
+{
+    if (product == "VZMT")
+        return {"VmAllScannerTaskType", "VmListScannerTaskType"};
+    return {"VmAllScannerTaskType", "VmListScannerTaskType", "UpdaterTaskType", "RollbackTaskType",
+            "AutopatchTaskType"};
+}
 
 // --- Console objects ------------------------------------------------------------
 
-// The objects of one run and where each is written back. Storages work on a
-// scratch copy beside the host's file (the console stand-in rewrites its
-// file on every change), which replaces the real file only after a
-// successful apply.
+// What the run holds on disk until the host goes: the locks of the files it
+// may write and the scratch folder of its storages.
+struct Host::RunFiles
+{
+    std::map<std::string, std::unique_ptr<FileLock>> locks;
+    std::unique_ptr<ScratchFolder> scratch;
+};
+
+// The objects of one load and where each is written back. Storages work on
+// a scratch copy in the run's private temporary folder (the console
+// stand-in rewrites its file on every change), which replaces the real file
+// only after a successful apply.
 struct Host::ObjectSet
 {
     VDSTD::CAutoPtr<VDPlugin::InterfaceTable> table;
@@ -256,7 +324,7 @@ struct Host::ObjectSet
     std::string taskPath;
 };
 
-Host::Host(HostOptions options) : m_options(std::move(options)) {}
+Host::Host(HostOptions options) : m_options(std::move(options)), m_run(new RunFiles) {}
 
 Host::~Host()
 {
@@ -264,6 +332,11 @@ Host::~Host()
         Stop(false);
     if (g_filters && g_filters->host == this)
         g_filters->host = nullptr;
+    // The storages over the scratch copies go before their folder, and the
+    // locks only once nothing of the run writes any more.
+    CloseSheet();
+    m_objects.reset();
+    m_run.reset();
 }
 
 std::string Host::TraceFolder() const
@@ -323,15 +396,72 @@ void Host::WriteRegistry(const std::u16string& productCode, const std::u16string
     set(u"Trace", u"TraceFileFolder", win32::kRegSz, text(TraceFolder()));
 }
 
+int Host::CheckLanguage()
+{
+    // The languages are the resource folders of the plug-in's skin; the
+    // plug-in would show another language's pages for any other code.
+    const std::string resources = m_options.pluginFolder + "/skin/resources";
+    DIR* dir = opendir(resources.c_str());
+    if (!dir) {
+        m_report.Note("the plug-in folder has no skin/resources: the language " +
+                      m_options.language + " is not checked");
+        return kExitOk;
+    }
+    std::vector<std::string> languages;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        struct stat info;
+        if (name[0] != '.' && name != "neutral" &&
+            stat((resources + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            languages.push_back(name);
+    }
+    closedir(dir);
+    if (std::find(languages.begin(), languages.end(), m_options.language) != languages.end())
+        return kExitOk;
+    std::sort(languages.begin(), languages.end());
+    std::string list;
+    for (const auto& language : languages)
+        list += (list.empty() ? "" : ", ") + language;
+    return Fail(kExitUsage, 0,
+                "unknown language " + m_options.language + "; the plug-in folder has: " + list);
+}
+
+int Host::CheckTaskType(const std::string& taskType)
+{
+    const std::vector<std::string> known = TaskTypes();
+    if (std::find(known.begin(), known.end(), taskType) != known.end())
+        return kExitOk;
+    std::string list;
+    for (const auto& type : known)
+        list += (list.empty() ? "" : ", ") + type;
+    return Fail(kExitUsage, 0,
+                "unknown task type " + taskType + "; the task types of " +
+                    (m_product.empty() ? std::string("the product") : m_product) + ": " + list);
+}
+
 int Host::Start()
 {
     if (!QApplication::instance())
         return Fail(kExitUsage, -1, "no QApplication");
+    if (const int checked = CheckLanguage())
+        return checked;
     MakeFolders(m_options.hostFolder);
+    // Runs over one host folder start one at a time: the plug-in reads the
+    // language and the folders from the shared registry while it starts,
+    // and another run's values must not come in between.
+    FileLock::Outcome outcome;
+    std::string detail;
+    const std::unique_ptr<FileLock> starting =
+        FileLock::Take(m_options.hostFolder + "/start", /*wait=*/true, outcome, detail);
+    if (!starting)
+        return Fail(kExitUnreadableFile, 0,
+                    "cannot lock " + m_options.hostFolder + "/start.lock: " + detail);
     // The registry and the data-protection key live in the host's folder.
     setenv("VZM_REGISTRY_ROOT", (m_options.hostFolder + "/registry").c_str(), 1);
     setenv("VZM_DATA_PROTECTION_DIR", (m_options.hostFolder + "/keys").c_str(), 1);
     const auto product = ReadProductConfig(m_options.pluginFolder + "/product.cfg");
+    m_product = product.first;
+    m_version = product.second;
     if (product.first.empty() || product.second.empty())
         m_report.Note("product.cfg names no product: no registry values written");
     else
@@ -413,22 +543,59 @@ int Host::Start()
     return kExitOk;
 }
 
+int Host::LockForTheRun(const std::string& path)
+{
+    if (m_run->locks.count(path))
+        return kExitOk;
+    FileLock::Outcome outcome;
+    std::string detail;
+    std::unique_ptr<FileLock> lock = FileLock::Take(path, /*wait=*/false, outcome, detail);
+    if (outcome == FileLock::Outcome::kBusy)
+        return Fail(kExitFileInUse, 0,
+                    path + " is in use by another run of the console host (process " + detail +
+                        ")");
+    if (!lock)
+        return Fail(kExitUnreadableFile, 0, "cannot lock " + path + ".lock: " + detail);
+    m_run->locks.emplace(path, std::move(lock));
+    return kExitOk;
+}
+
 int Host::LoadObjects(const ObjectFiles& files)
 {
+    // The files this load may write are the run's alone, before anything of
+    // them is read.
+    for (const std::string* path : {&files.policy, &files.task})
+        if (!path->empty())
+            if (const int locked = LockForTheRun(*path))
+                return locked;
+    if (!m_run->scratch) {
+        std::string why;
+        const char* temporary = std::getenv("TMPDIR");
+        m_run->scratch = ScratchFolder::Make(temporary && *temporary ? temporary : "/tmp", why);
+        if (!m_run->scratch)
+            return Fail(kExitUnreadableFile, 0, "cannot make a scratch folder " + why);
+    }
     auto objects = std::make_unique<ObjectSet>();
     objects->table.Attach(VDPlugin_CreateInterfaceTable());
-    MakeFolders(m_options.hostFolder + "/work");
     CaughtError error;
 
+    // A file the host only reads must be there when it is named: an empty
+    // stand-in would quietly change what the plug-in is offered (full
+    // rights in place of the named ones, say).
+    auto required = [&](const std::string& path) {
+        if (FileExists(path))
+            return true;
+        m_report.Error(0, "cannot read " + path + ": the file does not exist");
+        return false;
+    };
     // A storage over a scratch copy of `path`; false when the file cannot be
     // read (it is then never written either).
     auto storage = [&](const char16_t* name, const std::string& path, bool writable) {
         if (path.empty())
             return true;
-        std::string base = path.substr(path.rfind('/') + 1);
-        const std::string scratch = m_options.hostFolder + "/work/" + base + "." +
-                                    std::to_string(objects->storages.size()) + ".scratch";
-        unlink(scratch.c_str());
+        if (!writable && !required(path))
+            return false;
+        const std::string scratch = m_run->scratch->NewFile(path.substr(path.rfind('/') + 1));
         if (FileExists(path)) {
             VDSTD::CAutoPtr<VDPAR::Params> content;
             if (!Guard([&] { content.Attach(VDPAR::ReadParamsFile(path)); }, error) ||
@@ -443,9 +610,11 @@ int Host::LoadObjects(const ObjectFiles& files)
         objects->storages.push_back({path, scratch, writable});
         return true;
     };
-    // A plain tree; an absent file gives an empty one.
-    auto tree = [&](const std::string& path, VDSTD::CAutoPtr<VDPAR::Params>& out) {
+    // A plain tree; an absent file gives an empty one unless it must exist.
+    auto tree = [&](const std::string& path, VDSTD::CAutoPtr<VDPAR::Params>& out, bool mustExist) {
         if (!FileExists(path)) {
+            if (mustExist)
+                return required(path);
             out.Attach(VDPAR_CreateParams());
             return true;
         }
@@ -460,59 +629,38 @@ int Host::LoadObjects(const ObjectFiles& files)
         !storage(u"TEMPL_POLICY_SETTINGS", files.templatePolicy, false))
         return kExitUnreadableFile;
     if (!files.task.empty()) {
-        if (!tree(files.task, objects->task))
+        if (!tree(files.task, objects->task, false))
             return kExitUnreadableFile;
         objects->taskPath = files.task;
         objects->table->Set(u"TASK_PARAMS", objects->task.get());
     }
     if (!files.templateTask.empty()) {
         VDSTD::CAutoPtr<VDPAR::Params> templ;
-        if (!tree(files.templateTask, templ))
+        if (!tree(files.templateTask, templ, true))
             return kExitUnreadableFile;
         objects->table->Set(u"TEMPL_SETTINGS", templ.get());
     }
     if (!files.rbac.empty()) {
         VDSTD::CAutoPtr<VDPAR::Params> rbac;
-        if (!tree(files.rbac, rbac))
+        if (!tree(files.rbac, rbac, true))
             return kExitUnreadableFile;
         VDSTD::CAutoPtr<VDRBAC::ScriptedAccessControl> control(
             VDRBAC_CreateScriptedAccessControl());
-        // "ReadOnly": the whole object; "ReadOnlySections": per section
-        // name, an array of field paths such as "a/b".
-        VDPAR::Value* value = nullptr;
-        if (!Guard(
-                [&] {
-                    if (rbac->TryGetValue(u"ReadOnly", &value)) {
-                        VDSTD::CAutoPtr<VDPAR::Value> held(value);
-                        control->SetTaskReadOnly(value->GetBool());
-                    }
-                    if (rbac->TryGetValue(u"ReadOnlySections", &value)) {
-                        VDSTD::CAutoPtr<VDPAR::Value> held(value);
-                        VDSTD::CAutoPtr<VDPAR::Params> sections(value->GetParams());
-                        VDSTD::AKWSTRARR names;
-                        if (sections)
-                            sections->GetNames(&names);
-                        for (uint32_t i = 0; i < names.count; ++i) {
-                            VDSTD::CAutoPtr<VDPAR::Value> list(sections->GetValue(names.At(i)));
-                            std::vector<std::u16string> paths;
-                            for (uint32_t p = 0; p < list->GetSize(); ++p) {
-                                VDSTD::CAutoPtr<VDPAR::Value> item(list->GetAt(p));
-                                paths.push_back(item->GetString() ? item->GetString() : u"");
-                            }
-                            control->SetReadOnlyPaths(names.At(i), paths);
-                        }
-                        VDSTD_FreeArrayWSTR(&names);
-                    }
-                },
-                error)) {
+        std::string wrong;
+        bool read = false;
+        if (!Guard([&] { read = ReadAccessRights(*rbac, *control, wrong); }, error)) {
             m_report.Error(error.code, "cannot read " + files.rbac + ": " + error.text);
+            return kExitUnreadableFile;
+        }
+        if (!read) {
+            m_report.Error(0, "cannot read " + files.rbac + ": " + wrong);
             return kExitUnreadableFile;
         }
         objects->table->Set(u"RBAC_CTRL", control.get());
     }
     if (!files.context.empty() || !files.virtualServer.empty()) {
         VDSTD::CAutoPtr<VDPAR::Params> context;
-        if (!files.context.empty() && !tree(files.context, context))
+        if (!files.context.empty() && !tree(files.context, context, true))
             return kExitUnreadableFile;
         if (!context)
             context.Attach(VDPAR_CreateParams());
@@ -680,6 +828,50 @@ int Host::ApplyDefaults(int32_t scope, const std::string& taskType)
     return WriteObjects();
 }
 
+int Host::MakeDefaultFile(const std::string& path, const std::string& taskType)
+{
+    if (FileExists(path))
+        return kExitOk;
+    ObjectFiles files;
+    (taskType.empty() ? files.policy : files.task) = path;
+    if (const int loaded = LoadObjects(files))
+        return loaded;
+    if (!taskType.empty()) {
+        CaughtError error;
+        const bool ok = Guard(
+            [&] {
+                VDSCH::Task* task = VDSCH_CreateTask();
+                VDSCH::Schedule* schedule = VDSCH_CreateEmptySchedule();
+                task->SetSchedule(schedule);
+                VDSCH_DeleteSchedule(schedule);
+                const VDSTD::CAutoPtr<VDPAR::Params> info(VDPAR_CreateParams());
+                const VDSTD::CAutoPtr<VDPAR::Params> scheduleParams(VDPAR_CreateParams());
+                VDSTD::CAutoPtr<VDPAR::Params> record;
+                try {
+                    record.Attach(VDPRTS_SerializeTaskToParams(
+                        Wide(m_product).c_str(), Wide(m_version).c_str(), Wide(taskType).c_str(),
+                        task, info.get(), scheduleParams.get()));
+                } catch (...) {
+                    VDSCH_DeleteTask(task);
+                    throw;
+                }
+                VDSCH_DeleteTask(task);
+                VDSTD::AKWSTRARR names;
+                record->GetNames(&names);
+                for (uint32_t i = 0; i < names.count; ++i)
+                    m_objects->task->SetValue(
+                        names.At(i),
+                        VDSTD::CAutoPtr<VDPAR::Value>(record->GetValue(names.At(i))).get());
+                VDSTD_FreeArrayWSTR(&names);
+            },
+            error);
+        if (!ok)
+            return Fail(kExitConsoleError, error.code,
+                        "the task record of " + path + ": " + error.text);
+    }
+    return ApplyDefaults(0, taskType);
+}
+
 int Host::FirstTimeSetup(int32_t mode, const std::string& folder)
 {
     if (!m_query)
@@ -735,6 +927,9 @@ int Host::FirstTimeSetup(int32_t mode, const std::string& folder)
                       std::to_string(id) + " TYPE_NAME=" + typeName + " RUN=" + (run ? "1" : "0"));
         // Type 0 is a policy; anything else is a task.
         const std::string file = folder + "/" + std::to_string(id) + ".params";
+        // Fresh, but only once no other run holds it.
+        if ((result = LockForTheRun(file)) != kExitOk)
+            break;
         unlink(file.c_str());
         ObjectFiles files;
         if (type == 0)

@@ -3,6 +3,10 @@
 #include <console_host/host.h>
 #include <console_host/sheet.h>
 
+#include "run_files.h"
+
+#include <console/vderr.h>
+
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -12,8 +16,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -63,7 +71,8 @@ void Usage()
            "  --timing                print the start and first-paint times\n"
            "  --screenshots DIR       one PNG per page, then close\n"
            "  --steps FILE            run the steps of FILE, then close\n"
-           "  --init-defaults         make missing default files from the plug-in's defaults\n"
+           "  --init-defaults         make the run's missing default files (with --no-sheet: all\n"
+           "                          of the host's folder) from the plug-in's defaults\n"
            "  --first-time DIR        run the first-time set-up into DIR\n"
            "  --statistics IN OUT     localize host statistics from IN into OUT\n"
            "  --no-sheet              open no sheet\n"
@@ -203,37 +212,28 @@ bool Parse(int argc, char** argv, CommandLine& line)
     return true;
 }
 
-bool Exists(const std::string& path)
+// The plug-in's own defaults for the missing files the run opens: its group
+// policy and its task. A run that opens no sheet makes every default file
+// of the host's folder instead: the group policy and one task file per task
+// type of the product. Only those files are locked, so that runs on other
+// files of the same folder go on meanwhile.
+int InitDefaults(Host& host, const CommandLine& line)
 {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
-
-// The plug-in's own defaults for every default file that is missing.
-int InitDefaults(Host& host, const std::string& folder)
-{
-    const std::string policy = folder + "/policy.params";
-    if (!Exists(policy)) {
-        console_host::ObjectFiles files;
-        files.policy = policy;
-        int result = host.LoadObjects(files);
-        if (result == console_host::kExitOk)
-            result = host.ApplyDefaults(0, "");
-        if (result != console_host::kExitOk)
-            return result;
+    const std::string& folder = line.host.hostFolder;
+    std::vector<std::pair<std::string, std::string>> made; // path, task type
+    if (line.noSheet) {
+        made.emplace_back(folder + "/policy.params", "");
+        for (const std::string& type : host.TaskTypes())
+            made.emplace_back(folder + "/task-" + type + ".params", type);
+    } else {
+        if (!line.files.localPolicy)
+            made.emplace_back(line.files.policy, "");
+        if (line.type == IVDConfigurator::TASK_CONFIGURATOR && !line.taskType.empty())
+            made.emplace_back(line.files.task, line.taskType);
     }
-    for (const char* task : {"VmListScannerTaskType", "VmAllScannerTaskType", "UpdaterTaskType"}) {
-        const std::string file = folder + "/task-" + task + ".params";
-        if (Exists(file))
-            continue;
-        console_host::ObjectFiles files;
-        files.task = file;
-        int result = host.LoadObjects(files);
-        if (result == console_host::kExitOk)
-            result = host.ApplyDefaults(0, task);
-        if (result != console_host::kExitOk)
+    for (const auto& file : made)
+        if (const int result = host.MakeDefaultFile(file.first, file.second))
             return result;
-    }
     return console_host::kExitOk;
 }
 
@@ -355,6 +355,32 @@ void ShootEveryPage(Host& host, Sheet& sheet, const std::string& folder)
         host.GetReport().Note("screenshot " + Screenshot(sheet, folder, sheet.Label() + "-empty"));
 }
 
+// The console failures the plug-in reports: the user is told what failed,
+// and where in the plug-in's source it was reported goes to the host's
+// trace file ("<host>/trace/console_host.log") only.
+void RouteConsoleFailures(const std::string& traceFolder)
+{
+    console_host::MakeFolders(traceFolder);
+    const std::string path = traceFolder + "/console_host.log";
+    VDERR::SetFailureSink([path](const VDERR::FailureRecord& record) {
+        std::string what = "console failure (level " + std::to_string(record.level);
+        if (!record.text.empty())
+            what += ", " + console_host::Narrow(record.text.c_str());
+        what += "): " + (record.module.empty() ? std::string("(no error)")
+                                               : record.module + " " + std::to_string(record.code));
+        if (const char16_t* message = VDERR::DefaultMessage(record.code))
+            what += " " + console_host::Narrow(message);
+        if (!record.param.empty())
+            what += " (" + console_host::Narrow(record.param.c_str()) + ")";
+        static std::mutex mutex;
+        std::lock_guard<std::mutex> lock(mutex);
+        std::cerr << what << std::endl;
+        std::ofstream trace(path, std::ios::app);
+        trace << QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toStdString() << " pid "
+              << getpid() << " " << what << " at " << record.file << ":" << record.line << "\n";
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -365,11 +391,15 @@ int main(int argc, char** argv)
         Usage();
         return console_host::kExitUsage;
     }
+    RouteConsoleFailures(line.host.hostFolder + "/trace");
     Host host(line.host);
     host.GetReport().SetEcho([](const std::string& text) { std::cout << text << std::endl; });
     int result = host.Start();
+    if (result == console_host::kExitOk && line.type == IVDConfigurator::TASK_CONFIGURATOR &&
+        !line.taskType.empty())
+        result = host.CheckTaskType(line.taskType);
     if (result == console_host::kExitOk && line.initDefaults)
-        result = InitDefaults(host, line.host.hostFolder);
+        result = InitDefaults(host, line);
     if (result == console_host::kExitOk && !line.statisticsIn.empty())
         result = host.LocalizeStatistics(line.statisticsIn, line.statisticsOut);
     if (result == console_host::kExitOk && !line.firstTime.empty())

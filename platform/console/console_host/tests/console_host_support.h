@@ -1,13 +1,20 @@
-// What the console host's tests share: the one application of the process
-// and reading the host's report.
+// What the console host's tests share: the one application of the process,
+// reading the host's report, and the set-up of the runs with the product's
+// own plug-in (ProductPluginTest).
 #pragma once
 
 #include <console_host/host.h>
 
+#include <testsupport/temp_env.h>
+#include <win32/module.h>
+
 #include <QApplication>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -45,5 +52,103 @@ inline size_t Position(console_host::Host& host, const std::string& line)
     ADD_FAILURE() << "not in the report: " << line << "\n" << host.GetReport().Text();
     return lines.size();
 }
+
+// The child widget named `name`; a failure when there is none.
+template <class W> W* Child(QWidget* parent, const char* name)
+{
+    W* widget = parent->findChild<W*>(QString::fromLatin1(name));
+    EXPECT_NE(nullptr, widget) << name;
+    return widget;
+}
+
+// Runs with the product's plug-in, started from copies of the build's
+// plug-in folder made once per suite, the way the console finds its
+// plug-in: copied, not linked, since the service manager refuses modules
+// reached through links leading out of its folder. A suite makes its copies
+// in its own SetUpTestSuite with CopyPluginFolders.
+class ProductPluginTest : public ::testing::Test
+{
+protected:
+    // The standard copy, and with `tenant` one whose product.cfg names the
+    // tenant edition. With `keepLoaded` the copies' plug-in module stays
+    // loaded for the life of the process: Qt keeps the modules it loaded
+    // from a copy (the form host, the Designer widget plug-ins) until the
+    // process ends, and the pages of a copy loaded afresh later crash in
+    // Qt's event delivery on them; the console loads one plug-in folder.
+    static void CopyPluginFolders(bool tenant, bool keepLoaded)
+    {
+        s_folders = new testsupport::TempFolder;
+        std::filesystem::copy(VZM_PLUGIN_DIR_PATH, Standard(),
+                              std::filesystem::copy_options::recursive);
+        if (tenant) {
+            std::filesystem::copy(VZM_PLUGIN_DIR_PATH, Tenant(),
+                                  std::filesystem::copy_options::recursive);
+            testsupport::WriteFile(Tenant() + "/product.cfg",
+                                   "[global]\nProduct=VZMT\nVersion=5.0.0.0\n");
+        }
+        if (keepLoaded) {
+            win32::LoadModule((Standard() + "/vzm_console.so").c_str());
+            if (tenant)
+                win32::LoadModule((Tenant() + "/vzm_console.so").c_str());
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_folders;
+        s_folders = nullptr;
+    }
+    static std::string Standard() { return *s_folders / "plugin"; }
+    static std::string Tenant() { return *s_folders / "tenant"; }
+
+    void SetUp() override { App(); }
+
+    // A host over a copy of the plug-in folder and `hostFolder` (made here).
+    static console_host::HostOptions
+    HostOptionsFor(const std::string& hostFolder, const std::string& language, bool tenant = false)
+    {
+        std::filesystem::create_directories(hostFolder);
+        console_host::HostOptions options;
+        options.pluginFolder = tenant ? Tenant() : Standard();
+        options.hostFolder = hostFolder;
+        options.language = language;
+        return options;
+    }
+
+    // Where the grabs of the test go: VZM_SCREENSHOTS_DIR keeps them for a
+    // look by hand, otherwise the test's folder.
+    const std::string& Screenshots()
+    {
+        if (m_shots.empty()) {
+            const char* kept = std::getenv("VZM_SCREENSHOTS_DIR");
+            m_shots = kept && *kept ? std::string(kept) : m_temp / "screenshots";
+            std::filesystem::create_directories(m_shots);
+        }
+        return m_shots;
+    }
+    void Shoot(QWidget* widget, const std::string& name)
+    {
+        const std::string path = Screenshots() + "/" + name + ".png";
+        EXPECT_TRUE(widget->grab().save(QString::fromStdString(path))) << path;
+    }
+
+    // The policy (empty `taskType`) or task file of `files` made from the
+    // plug-in's defaults, as the console makes a new one; then the objects
+    // over it, and the access rights of `rbac` when named.
+    static void LoadWithDefaults(console_host::Host& host, console_host::ObjectFiles files,
+                                 const std::string& taskType, const std::string& rbac = "")
+    {
+        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+        ASSERT_EQ(console_host::kExitOk, host.ApplyDefaults(0, taskType))
+            << host.GetReport().Text();
+        files.rbac = rbac;
+        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+    }
+
+    testsupport::TempFolder m_temp;
+
+private:
+    static inline testsupport::TempFolder* s_folders = nullptr;
+    std::string m_shots;
+};
 
 } // namespace console_host_test

@@ -19,8 +19,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dirent.h>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -104,10 +108,45 @@ protected:
         ADD_FAILURE() << "no visible page edit";
     }
 
+    // Runs the program over the fixture plug-in and the host's folder with
+    // `options`; its exit code, with standard output and error in
+    // `out.txt` and `err.txt` of the test's folder.
+    int RunProgram(const std::string& options, const std::string& environment = "") const
+    {
+        const std::string command = environment + " " + CONSOLE_HOST_PROGRAM + " --plugin-dir " +
+                                    m_plugin + " --module fixture_plugin.so --host-dir " +
+                                    m_hostFolder + " " + options + " > " + (m_temp / "out.txt") +
+                                    " 2> " + (m_temp / "err.txt");
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Output(const char* name) const { return testsupport::ReadFile(m_temp / name); }
+    // The names in a folder, one per line.
+    static std::string Listing(const std::string& folder)
+    {
+        std::string names;
+        if (DIR* dir = opendir(folder.c_str())) {
+            while (dirent* entry = readdir(dir))
+                if (entry->d_name[0] != '.')
+                    names += std::string(entry->d_name) + "\n";
+            closedir(dir);
+        }
+        return names;
+    }
+
     testsupport::TempFolder m_temp;
     std::string m_plugin;
     std::string m_hostFolder;
 };
+
+// A fixture policy whose section "Fixture" holds `name`, beside a section
+// of the file's own.
+std::string FixturePolicy(const std::string& name, const std::string& own)
+{
+    return "VDPARAMS 1\n{\n  \"VZM\": params {\n    \"5.0.0.0\": params {\n"
+           "      \"Fixture\": params {\n        \"Name\": string \"" +
+           name + "\"\n      }\n      \"" + own + "\": params {\n      }\n    }\n  }\n}\n";
+}
 
 TEST_F(ConsoleHostTest, StartsShowsTheProductAndStopsWithEveryModuleGone)
 {
@@ -545,6 +584,246 @@ TEST_F(ConsoleHostTest, DeinitFromAWorkerWhileAWizardIsOpenUnloadsEveryModule)
     EXPECT_TRUE(host.GetReport().Has("note unload check: no module"));
 }
 
+// Two runs at once over one host folder, on two policy files of the same
+// name: the program opens a and closes it without an edit after this
+// process has edited and applied b meanwhile. Each run works on a copy of
+// its own, so neither file gets anything of the other's.
+TEST_F(ConsoleHostTest, TwoRunsAtOnceOnTwoFilesKeepToTheirOwnFile)
+{
+    mkdir(File("a").c_str(), 0700);
+    mkdir(File("b").c_str(), 0700);
+    const std::string a = File("a/policy.params");
+    const std::string b = File("b/policy.params");
+    testsupport::WriteFile(a, FixturePolicy("A", "OnlyA"));
+    testsupport::WriteFile(b, FixturePolicy("B", "OnlyB"));
+    const std::string aBefore = testsupport::ReadFile(a);
+
+    // The program's second page stays busy, so that its wait lasts while
+    // this process works on b; then it goes back and closes with OK.
+    testsupport::WriteFile(m_temp / "slow.txt", "select 1\nwait 4000\nselect 0\nok\n");
+    const std::string done = m_temp / "done.txt";
+    ASSERT_EQ(0,
+              std::system(("(VZM_FIXTURE_BUSY=1 " + std::string(CONSOLE_HOST_PROGRAM) +
+                           " --plugin-dir " + m_plugin + " --module fixture_plugin.so --host-dir " +
+                           m_hostFolder + " --policy " + a + " --steps " + (m_temp / "slow.txt") +
+                           " > " + (m_temp / "out.txt") + " 2>&1; echo $? > " + done + ") &")
+                              .c_str()));
+    auto waitFor = [&](const std::function<bool()>& ready) {
+        for (int i = 0; i < 2400 && !ready(); ++i)
+            usleep(25 * 1000);
+        return ready();
+    };
+    ASSERT_TRUE(waitFor([&] {
+        return Output("out.txt").find("note step wait") != std::string::npos;
+    })) << Output("out.txt");
+
+    {
+        Host host(Options());
+        ASSERT_EQ(console_host::kExitOk, host.Start());
+        console_host::ObjectFiles files;
+        files.policy = b;
+        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::GROUP_POLICY_CONFIGURATOR,
+                                                        IVDConfigurator::PROPERTY_PAGES, ""));
+        Type(*host.CurrentSheet(), "Edited");
+        ASSERT_TRUE(host.CurrentSheet()->Ok()) << host.GetReport().Text();
+        EXPECT_EQ(console_host::kExitOk, host.Stop(true));
+    }
+    EXPECT_FALSE(Output("out.txt").find("note step ok") != std::string::npos)
+        << "the program closed before this process applied";
+    ASSERT_TRUE(waitFor([&] { return !testsupport::ReadFile(done).empty(); }));
+    EXPECT_EQ("0\n", testsupport::ReadFile(done)) << Output("out.txt");
+
+    EXPECT_EQ(aBefore, testsupport::ReadFile(a));
+    EXPECT_EQ("Edited", PolicyName(b));
+    const std::string written = testsupport::ReadFile(b);
+    EXPECT_NE(std::string::npos, written.find("\"OnlyB\"")) << written;
+    EXPECT_EQ(std::string::npos, written.find("\"OnlyA\"")) << written;
+}
+
+// A second run on a file that a run holds stops with its own exit code and
+// leaves the file alone; once the first run is gone the file is free.
+TEST_F(ConsoleHostTest, ASecondRunOnAFileInUseStopsWithItsExitCode)
+{
+    const std::string policy = File("policy.params");
+    testsupport::WriteFile(policy, FixturePolicy("First", "Own"));
+    const std::string before = testsupport::ReadFile(policy);
+    testsupport::WriteFile(m_temp / "edit.txt", "apply\nok\n");
+    mkdir((m_temp / "tmp").c_str(), 0700);
+    const testsupport::ScopedEnv temporary("TMPDIR", (m_temp / "tmp").c_str());
+    {
+        Host host(Options());
+        ASSERT_EQ(console_host::kExitOk, host.Start());
+        console_host::ObjectFiles files;
+        files.policy = policy;
+        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+        // The run's scratch copies are in a private folder of its own.
+        EXPECT_EQ(0u, Listing(m_temp / "tmp").find("vzm-console-host-run-"))
+            << Listing(m_temp / "tmp");
+
+        EXPECT_EQ(console_host::kExitFileInUse,
+                  RunProgram("--policy " + policy + " --steps " + (m_temp / "edit.txt")));
+        EXPECT_NE(std::string::npos,
+                  Output("out.txt").find("error 0 " + policy +
+                                         " is in use by another run of the console host "
+                                         "(process " +
+                                         std::to_string(getpid()) + ")"))
+            << Output("out.txt");
+        // The same holds for a second host in one process, and for a task.
+        Host second(Options());
+        ASSERT_EQ(console_host::kExitOk, second.Start());
+        EXPECT_EQ(console_host::kExitFileInUse, second.LoadObjects(files));
+        files.policy.clear();
+        files.task = File("task.params");
+        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+        EXPECT_EQ(console_host::kExitFileInUse, second.LoadObjects(files));
+        EXPECT_EQ(console_host::kExitOk, second.Stop(false));
+        EXPECT_EQ(console_host::kExitOk, host.Stop(true));
+    }
+    EXPECT_EQ(before, testsupport::ReadFile(policy));
+    struct stat info;
+    EXPECT_NE(0, stat((policy + ".lock").c_str(), &info));
+    // The runs' scratch folders went with them.
+    EXPECT_EQ("", Listing(m_temp / "tmp"));
+    EXPECT_EQ(0, RunProgram("--policy " + policy + " --steps " + (m_temp / "edit.txt")))
+        << Output("out.txt");
+}
+
+// Files that are named are read as given: a missing access-rights file, or
+// one with a value that is misspelt or of another type, ends the run naming
+// the value, never giving the rights of an absent file.
+TEST_F(ConsoleHostTest, NamedReadOnlyFilesAreReadAsGivenOrRefused)
+{
+    Host host(Options());
+    ASSERT_EQ(console_host::kExitOk, host.Start());
+    const struct
+    {
+        const char* content; // null: no file
+        const char* error;
+    } cases[] = {
+        {nullptr, "the file does not exist"},
+        {"\"ReadOnly\": int 1", "\"ReadOnly\" must be bool, not int"},
+        {"\"Readonly\": bool true",
+         "unknown value \"Readonly\" (known: \"ReadOnly\", \"ReadOnlySections\")"},
+        {"\"ReadOnlySections\": array 0 [\n  ]", "\"ReadOnlySections\" must be params, not array"},
+        {"\"ReadOnlySections\": params {\n    \"S\": string \"a/b\"\n  }",
+         "\"ReadOnlySections/S\" must be array, not string"},
+        {"\"ReadOnlySections\": params {\n    \"S\": array 2 [\n      0: string \"a\"\n"
+         "      1: int 2\n    ]\n  }",
+         "\"ReadOnlySections/S[1]\" must be string, not int"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const std::string path = File("rbac.params");
+        unlink(path.c_str());
+        if (c.content)
+            testsupport::WriteFile(path, std::string("VDPARAMS 1\n{\n  ") + c.content + "\n}\n");
+        console_host::ObjectFiles files;
+        files.rbac = path;
+        EXPECT_EQ(console_host::kExitUnreadableFile, host.LoadObjects(files));
+        EXPECT_TRUE(host.GetReport().Has("error 0 cannot read " + path + ": " + c.error))
+            << host.GetReport().Text();
+    }
+    // The other files the host only reads must be there too.
+    for (auto field :
+         {&console_host::ObjectFiles::templatePolicy, &console_host::ObjectFiles::templateTask,
+          &console_host::ObjectFiles::context}) {
+        console_host::ObjectFiles files;
+        files.*field = File("absent.params");
+        EXPECT_EQ(console_host::kExitUnreadableFile, host.LoadObjects(files));
+    }
+    EXPECT_EQ(3u, console_host_test::Lines(host, "error 0 cannot read " + File("absent.params") +
+                                                     ": the file does not exist")
+                      .size());
+    // A good file gives its rights.
+    testsupport::WriteFile(
+        File("rbac.params"),
+        "VDPARAMS 1\n{\n  \"ReadOnly\": bool true\n  \"ReadOnlySections\": "
+        "params {\n    \"S\": array 1 [\n      0: string \"a/b\"\n    ]\n  }\n}\n");
+    console_host::ObjectFiles files;
+    files.rbac = File("rbac.params");
+    EXPECT_EQ(console_host::kExitOk, host.LoadObjects(files)) << host.GetReport().Text();
+    EXPECT_EQ(console_host::kExitOk, host.Stop(true));
+}
+
+// A language the plug-in folder has no resources for, and a task type the
+// product does not have, are refused with the ones there are.
+TEST_F(ConsoleHostTest, UnknownLanguagesAndTaskTypesAreRefusedWithTheKnownOnes)
+{
+    {
+        // Without resources the language cannot be checked, and that is said.
+        Host host(Options());
+        ASSERT_EQ(console_host::kExitOk, host.Start());
+        EXPECT_TRUE(host.GetReport().Has(
+            "note the plug-in folder has no skin/resources: the language en is not checked"));
+        EXPECT_EQ(console_host::kExitOk, host.CheckTaskType("AutopatchTaskType"));
+        EXPECT_EQ(console_host::kExitUsage, host.CheckTaskType("Autopatch"));
+        EXPECT_TRUE(host.GetReport().Has(
+            "error 0 unknown task type Autopatch; the task types of VZM: VmAllScannerTaskType, "
+            "VmListScannerTaskType, UpdaterTaskType, RollbackTaskType, AutopatchTaskType"));
+        EXPECT_EQ(console_host::kExitOk, host.Stop(true));
+    }
+    EXPECT_EQ((std::vector<std::string>{"VmAllScannerTaskType", "VmListScannerTaskType"}),
+              console_host::TaskTypes("VZMT"));
+    for (const char* folder : {"skin", "skin/resources", "skin/resources/en", "skin/resources/ru",
+                               "skin/resources/neutral"})
+        mkdir((m_plugin + "/" + folder).c_str(), 0700);
+    for (const char* language : {"ru", "de", "neutral"}) {
+        SCOPED_TRACE(language);
+        auto options = Options();
+        options.language = language;
+        Host host(options);
+        const bool known = std::string(language) == "ru";
+        EXPECT_EQ(known ? console_host::kExitOk : console_host::kExitUsage, host.Start());
+        EXPECT_EQ(!known, host.GetReport().Has(std::string("error 0 unknown language ") + language +
+                                               "; the plug-in folder has: en, ru"))
+            << host.GetReport().Text();
+        EXPECT_EQ(console_host::kExitOk, host.Stop(true));
+    }
+}
+
+// The program: each option works on the first run of a fresh folder — a
+// named policy file and a task of any type get the plug-in's defaults — and
+// console failures reach the user without the plug-in's source positions,
+// which go to the trace file.
+TEST_F(ConsoleHostTest, ProgramMakesTheDefaultsOfTheRunOnFirstUse)
+{
+    const std::string shots = m_temp / "shots";
+    ASSERT_EQ(0, RunProgram("--init-defaults --policy " + File("named.params") +
+                                " --wizard RollbackTaskType --screenshots " + shots,
+                            "VZM_FIXTURE_SAY_FAILURE=1"))
+        << Output("out.txt") << Output("err.txt");
+    EXPECT_EQ("Default", PolicyName(File("named.params")));
+    EXPECT_EQ("RollbackTaskType", TaskName(File("task-RollbackTaskType.params")));
+    // A new task starts with the console's record of it.
+    EXPECT_NE(std::string::npos, testsupport::ReadFile(File("task-RollbackTaskType.params"))
+                                     .find("\"VDPRTS_TASK_TYPE\": string \"RollbackTaskType\""));
+    // Only the files the run opens are made.
+    struct stat info;
+    EXPECT_NE(0, stat(File("policy.params").c_str(), &info));
+    EXPECT_NE(0, stat(File("task-UpdaterTaskType.params").c_str(), &info));
+    EXPECT_FALSE(
+        testsupport::ReadFile(shots + "/RollbackTaskType-wizard-00-FixtureTaskPage.png").empty());
+
+    const std::string said = "console failure (level 5): VDSTD 1125 The settings section was "
+                             "not found (Fixture)";
+    EXPECT_NE(std::string::npos, Output("err.txt").find(said + "\n")) << Output("err.txt");
+    EXPECT_EQ(std::string::npos, Output("err.txt").find(".cpp")) << Output("err.txt");
+    const std::string trace = testsupport::ReadFile(File("trace/console_host.log"));
+    EXPECT_NE(std::string::npos, trace.find(said + " at ")) << trace;
+    EXPECT_NE(std::string::npos, trace.find("fixture_plugin.cpp:")) << trace;
+
+    // Without a sheet every default file of the folder is made.
+    ASSERT_EQ(0, RunProgram("--init-defaults --no-sheet")) << Output("out.txt");
+    EXPECT_EQ("Default", PolicyName(File("policy.params")));
+    for (const std::string& type : console_host::TaskTypes("VZM"))
+        EXPECT_EQ(type, TaskName(File("task-" + type + ".params")));
+
+    EXPECT_EQ(console_host::kExitUsage, RunProgram("--task Scan"));
+    EXPECT_NE(std::string::npos, Output("out.txt").find("error 0 unknown task type Scan; "))
+        << Output("out.txt");
+}
+
 // The program: screenshots of every page offscreen, and a steps file.
 TEST_F(ConsoleHostTest, ProgramShootsEveryPageAndRunsSteps)
 {
@@ -562,7 +841,6 @@ TEST_F(ConsoleHostTest, ProgramShootsEveryPageAndRunsSteps)
     EXPECT_NE(std::string::npos, out.find("timing: InitPlugin ")) << out;
     EXPECT_NE(std::string::npos, out.find("timing: first page painted ")) << out;
     EXPECT_EQ("Default", PolicyName(File("policy.params")));
-    EXPECT_EQ("UpdaterTaskType", TaskName(File("task-UpdaterTaskType.params")));
 
     testsupport::WriteFile(m_temp / "steps.txt",
                            "# edit nothing, go to the last page and back, then OK\n"

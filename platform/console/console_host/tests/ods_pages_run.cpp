@@ -10,7 +10,6 @@
 #include "console_host_support.h"
 
 #include <testsupport/temp_env.h>
-#include <win32/module.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,26 +23,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
 
 using console_host::Host;
 using console_host::Sheet;
-using console_host_test::App;
+using console_host_test::Child;
 using VDPlugin::IVDConfigurator;
-
-template <class W> W* Find(QWidget& root, const char* name)
-{
-    W* widget = root.findChild<W*>(QString::fromLatin1(name));
-    EXPECT_NE(nullptr, widget) << name;
-    return widget;
-}
 
 // Runs `answer` on the next modal window as soon as it is open; the
 // window is the caller's to close.
@@ -62,57 +51,20 @@ void WhenModal(std::function<void(QWidget&)> answer)
     timer->start();
 }
 
-class OdsPagesTest : public ::testing::Test
+// The plug-in stays loaded for the process, and these runs have a process
+// of their own (see ProductPluginTest::CopyPluginFolders).
+class OdsPagesTest : public console_host_test::ProductPluginTest
 {
 protected:
-    // One copy of the plug-in folder for the suite: copied, not linked,
-    // since the service manager refuses modules reached through links
-    // leading out of its folder.
-    static void SetUpTestSuite()
-    {
-        s_folder = new testsupport::TempFolder;
-        std::filesystem::copy(VZM_PLUGIN_DIR_PATH, PluginFolder(),
-                              std::filesystem::copy_options::recursive);
-        // The copy stays loaded for the process. A process that ran another
-        // copy's sessions before crashes in Qt's event delivery on that
-        // copy's first page; Qt keeps the modules it loaded from the first
-        // copy (the form host, the Designer widget plug-ins) for the life of
-        // the process, the likely cause. The console loads one plug-in
-        // folder, so these runs have a process of their own and never
-        // unload.
-        win32::LoadModule((PluginFolder() + "/vzm_console.so").c_str());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_folder;
-        s_folder = nullptr;
-    }
-    static std::string PluginFolder() { return *s_folder / "plugin"; }
+    static void SetUpTestSuite() { CopyPluginFolders(/*tenant=*/false, /*keepLoaded=*/true); }
 
     void RunWizard();
 
-    void SetUp() override
-    {
-        App();
-        // VZM_TEST_SCREENSHOTS keeps the screenshots for a look by hand.
-        const char* kept = std::getenv("VZM_TEST_SCREENSHOTS");
-        m_shots = kept != nullptr ? std::string(kept) : m_temp / "screenshots";
-        mkdir(m_shots.c_str(), 0700);
-    }
-
-    console_host::HostOptions Options() const
-    {
-        console_host::HostOptions options;
-        options.pluginFolder = PluginFolder();
-        options.hostFolder = m_hostFolder;
-        options.language = m_language;
-        return options;
-    }
+    console_host::HostOptions Options() const { return HostOptionsFor(m_hostFolder, m_language); }
 
     void Shoot(QWidget& widget, const std::string& name)
     {
-        const std::string path = m_shots + "/" + m_language + "-" + name + ".png";
-        EXPECT_TRUE(widget.grab().save(QString::fromStdString(path))) << path;
+        ProductPluginTest::Shoot(&widget, m_language + "-" + name);
     }
 
     // Selects the page of `windowId` in the wizard by Next.
@@ -132,17 +84,11 @@ protected:
     {
         m_language = language;
         m_hostFolder = m_temp / language;
-        mkdir(m_hostFolder.c_str(), 0700);
     }
 
-    static testsupport::TempFolder* s_folder;
-    testsupport::TempFolder m_temp;
     std::string m_language = "en";
     std::string m_hostFolder;
-    std::string m_shots;
 };
-
-testsupport::TempFolder* OdsPagesTest::s_folder = nullptr;
 
 TEST_F(OdsPagesTest, WizardSetsDurationAndTargetsAndFinishWritesThem)
 {
@@ -159,10 +105,7 @@ void OdsPagesTest::RunWizard()
     ASSERT_EQ(console_host::kExitOk, host.Start()) << host.GetReport().Text();
     console_host::ObjectFiles files;
     files.task = m_hostFolder + "/task.params";
-    ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
-    ASSERT_EQ(console_host::kExitOk, host.ApplyDefaults(0, "VmListScannerTaskType"))
-        << host.GetReport().Text();
-    ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+    LoadWithDefaults(host, files, "VmListScannerTaskType");
     ASSERT_EQ(console_host::kExitOk,
               host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR, IVDConfigurator::WIZARD_PAGES,
                              "VmListScannerTaskType"))
@@ -173,10 +116,10 @@ void OdsPagesTest::RunWizard()
     sheet.WaitIdle(2000);
     Shoot(sheet, "OdsCheckAndPerformanceWizard");
 
-    auto* limit = Find<QCheckBox>(sheet, "maxScanTimeCheck");
-    auto* duration = Find<QSpinBox>(sheet, "maxScanTimeSpin");
-    auto* targeted = Find<QCheckBox>(sheet, "targetedCheck");
-    auto* add = Find<QPushButton>(sheet, "addTargetButton");
+    auto* limit = Child<QCheckBox>(&sheet, "maxScanTimeCheck");
+    auto* duration = Child<QSpinBox>(&sheet, "maxScanTimeSpin");
+    auto* targeted = Child<QCheckBox>(&sheet, "targetedCheck");
+    auto* add = Child<QPushButton>(&sheet, "addTargetButton");
     ASSERT_TRUE(limit && duration && targeted && add);
     if (!limit->isChecked())
         limit->click();
@@ -185,7 +128,7 @@ void OdsPagesTest::RunWizard()
     if (!targeted->isChecked())
         targeted->click();
     // The high level brings the scanner's preset of that level.
-    auto* level = Find<QComboBox>(sheet, "scanLevelCombo");
+    auto* level = Child<QComboBox>(&sheet, "scanLevelCombo");
     ASSERT_NE(nullptr, level);
     const int high = level->findData(QStringLiteral("High"));
     ASSERT_LE(0, high);
@@ -230,7 +173,7 @@ void OdsPagesTest::RunWizard()
     });
     add->click();
     EXPECT_TRUE(warned);
-    auto* list = Find<QTreeView>(sheet, "targetList");
+    auto* list = Child<QTreeView>(&sheet, "targetList");
     ASSERT_NE(nullptr, list);
     EXPECT_EQ(2, list->model()->rowCount());
     Shoot(sheet, "OdsCheckAndPerformanceWizard-targets");
@@ -239,8 +182,8 @@ void OdsPagesTest::RunWizard()
     sheet.WaitIdle(2000);
     Shoot(sheet, "OdsExclusionsWizard");
     // Files of two types are left out of the scan.
-    auto* excludeTypes = Find<QCheckBox>(sheet, "excludeTypesCheck");
-    auto* types = Find<QLineEdit>(sheet, "fileTypesEdit");
+    auto* excludeTypes = Child<QCheckBox>(&sheet, "excludeTypesCheck");
+    auto* types = Child<QLineEdit>(&sheet, "fileTypesEdit");
     ASSERT_TRUE(excludeTypes && types);
     if (!excludeTypes->isChecked())
         excludeTypes->click();
@@ -286,9 +229,7 @@ TEST_F(OdsPagesTest, PropertySheetAppliesAndReadOnlyOffersNoTargetButtons)
         ASSERT_EQ(console_host::kExitOk, host.Start()) << host.GetReport().Text();
         console_host::ObjectFiles files;
         files.task = m_hostFolder + "/task-all.params";
-        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
-        ASSERT_EQ(console_host::kExitOk, host.ApplyDefaults(0, "VmListScannerTaskType"));
-        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+        LoadWithDefaults(host, files, "VmListScannerTaskType");
         ASSERT_EQ(console_host::kExitOk,
                   host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR,
                                  IVDConfigurator::PROPERTY_PAGES, "VmListScannerTaskType"))
@@ -312,9 +253,9 @@ TEST_F(OdsPagesTest, PropertySheetAppliesAndReadOnlyOffersNoTargetButtons)
             Shoot(sheet, "OdsExclusions");
         ASSERT_TRUE(sheet.Select(settingsPage));
         sheet.WaitIdle(2000);
-        auto* offline = Find<QCheckBox>(sheet, "offlineVmsCheck");
-        auto* targeted = Find<QCheckBox>(sheet, "targetedCheck");
-        auto* add = Find<QPushButton>(sheet, "addTargetButton");
+        auto* offline = Child<QCheckBox>(&sheet, "offlineVmsCheck");
+        auto* targeted = Child<QCheckBox>(&sheet, "targetedCheck");
+        auto* add = Child<QPushButton>(&sheet, "addTargetButton");
         ASSERT_TRUE(offline && targeted && add);
         if (readOnly) {
             Shoot(sheet, "OdsCheckAndPerformance-readonly");

@@ -10,7 +10,6 @@
 
 #include <console/params_file.h>
 #include <testsupport/temp_env.h>
-#include <win32/module.h>
 
 #include <QFile>
 #include <QJsonDocument>
@@ -43,34 +42,20 @@ constexpr bool kCheckUnload = false;
 constexpr bool kCheckUnload = true;
 #endif
 
-class PluginRunsTest : public ::testing::Test
+class PluginRunsTest : public console_host_test::ProductPluginTest
 {
 protected:
-    // One copy of the plug-in folder for every run, and a tenant copy with
-    // its own product.cfg: copied, not linked, since the service manager
-    // refuses modules reached through links leading out of its folder.
+    // The standard folder and a tenant copy with its own product.cfg.
     static void SetUpTestSuite()
     {
-        s_folders = new testsupport::TempFolder;
-        fs::copy(VZM_PLUGIN_DIR_PATH, Standard(), fs::copy_options::recursive);
-        fs::copy(VZM_PLUGIN_DIR_PATH, Tenant(), fs::copy_options::recursive);
-        testsupport::WriteFile(Tenant() + "/product.cfg",
-                               "[global]\nProduct=VZMT\nVersion=5.0.0.0\n");
-        if (!kCheckUnload)
-            for (const std::string& folder : {Standard(), Tenant()})
-                win32::LoadModule((folder + "/vzm_console.so").c_str());
+        // Under the leak checker the plug-in module stays loaded: its
+        // process-lifetime singletons would count as leaks once it is gone.
+        CopyPluginFolders(/*tenant=*/true, /*keepLoaded=*/!kCheckUnload);
     }
-    static void TearDownTestSuite()
-    {
-        delete s_folders;
-        s_folders = nullptr;
-    }
-    static std::string Standard() { return *s_folders / "plugin"; }
-    static std::string Tenant() { return *s_folders / "tenant"; }
 
     void SetUp() override
     {
-        App();
+        ProductPluginTest::SetUp();
         m_hostFolder = m_temp / "host";
         fs::create_directories(m_hostFolder);
     }
@@ -78,10 +63,7 @@ protected:
     console_host::HostOptions Options(const std::string& language = "en", bool tenant = false,
                                       bool readOnly = false) const
     {
-        console_host::HostOptions options;
-        options.pluginFolder = tenant ? Tenant() : Standard();
-        options.hostFolder = m_hostFolder;
-        options.language = language;
+        console_host::HostOptions options = HostOptionsFor(m_hostFolder, language, tenant);
         options.readOnly = readOnly;
         return options;
     }
@@ -94,11 +76,7 @@ protected:
     {
         console_host::ObjectFiles files;
         files.task = path;
-        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
-        ASSERT_EQ(console_host::kExitOk, host.ApplyDefaults(0, taskType))
-            << host.GetReport().Text();
-        files.rbac = rbac;
-        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+        LoadWithDefaults(host, files, taskType, rbac);
     }
 
     // The RBAC file that makes the whole object read-only.
@@ -145,14 +123,8 @@ protected:
         return task;
     }
 
-    testsupport::TempFolder m_temp;
     std::string m_hostFolder;
-
-private:
-    static testsupport::TempFolder* s_folders;
 };
-
-testsupport::TempFolder* PluginRunsTest::s_folders = nullptr;
 
 // Run 1: the update task's wizard for a user who may not change the task
 // shows one notice page, in both languages; Finish stores the task as the
@@ -307,10 +279,8 @@ TEST_F(PluginRunsTest, GroupPolicySheetAndTheTenantScanTaskNotice)
         ASSERT_EQ(console_host::kExitOk, host.Start());
         console_host::ObjectFiles files;
         files.policy = File("policy.params");
-        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
-        ASSERT_EQ(console_host::kExitOk, host.ApplyDefaults(0, ""));
+        LoadWithDefaults(host, files, "");
         const std::string defaults = testsupport::ReadFile(files.policy);
-        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
         ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::GROUP_POLICY_CONFIGURATOR,
                                                         IVDConfigurator::PROPERTY_PAGES, ""))
             << host.GetReport().Text();

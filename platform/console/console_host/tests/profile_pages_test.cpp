@@ -12,7 +12,6 @@
 
 #include <console/params_file.h>
 #include <testsupport/temp_env.h>
-#include <win32/module.h>
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -31,9 +30,7 @@
 
 #include <iostream>
 
-#include <cstdlib>
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -41,13 +38,12 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using console_host::Host;
 using console_host::Sheet;
 using VDPlugin::IVDConfigurator;
 using VDSTD::CAutoPtr;
 
-using console_host_test::App;
+using console_host_test::Child;
 
 // Answers the modal windows the page opens, in order: each step names the
 // window id it expects (the window's object name) and runs on it once it
@@ -149,52 +145,18 @@ CAutoPtr<VDPAR::Value> Member(VDPAR::Params* container, const char16_t* name)
     return CAutoPtr<VDPAR::Value>(container->GetValue(name));
 }
 
-class ProfilePagesTest : public ::testing::Test
+// The plug-in stays loaded between the runs, and this file is a test
+// program of its own (see ProductPluginTest::CopyPluginFolders).
+class ProfilePagesTest : public console_host_test::ProductPluginTest
 {
 protected:
-    // A copy of the plug-in folder, as the console finds it (the service
-    // manager refuses modules reached through links out of its folder).
-    // The plug-in stays loaded between the runs, and this file is a test
-    // program of its own: after another copy's sessions, Qt still holds the
-    // modules it loaded from that copy (the form host, the Designer widget
-    // plug-ins), and the next copy's pages crash in Qt's event delivery,
-    // likely on them.
-    static void SetUpTestSuite()
-    {
-        s_folders = new testsupport::TempFolder;
-        fs::copy(VZM_PLUGIN_DIR_PATH, Plugin(), fs::copy_options::recursive);
-        win32::LoadModule((Plugin() + "/vzm_console.so").c_str());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_folders;
-        s_folders = nullptr;
-    }
-    static std::string Plugin() { return *s_folders / "plugin"; }
-
-    void SetUp() override
-    {
-        App();
-        // VZM_SCREENSHOTS_DIR keeps the grabs for a look at them.
-        const char* kept = std::getenv("VZM_SCREENSHOTS_DIR");
-        m_shots = kept && *kept ? std::string(kept) : m_temp / "screenshots";
-        fs::create_directories(m_shots);
-    }
+    static void SetUpTestSuite() { CopyPluginFolders(/*tenant=*/false, /*keepLoaded=*/true); }
 
     console_host::HostOptions Options(const std::string& language) const
     {
-        console_host::HostOptions options;
-        options.pluginFolder = Plugin();
-        options.hostFolder = m_temp / ("host-" + language);
-        options.language = language;
+        console_host::HostOptions options = HostOptionsFor(m_temp / ("host-" + language), language);
         options.traceLevel = 700;
-        fs::create_directories(options.hostFolder);
         return options;
-    }
-    void Shoot(QWidget* widget, const std::string& name)
-    {
-        const std::string path = m_shots + "/" + name + ".png";
-        EXPECT_TRUE(widget->grab().save(QString::fromStdString(path))) << path;
     }
     static long PageOf(Sheet& sheet, const std::string& windowId)
     {
@@ -205,12 +167,6 @@ protected:
                 return i;
         }
         return -1;
-    }
-    template <class W> static W* Child(QWidget* parent, const char* name)
-    {
-        W* widget = parent->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(nullptr, widget) << name;
-        return widget;
     }
     static void Click(QWidget* parent, const char* name)
     {
@@ -233,13 +189,7 @@ protected:
             }
         }
     }
-
-    static testsupport::TempFolder* s_folders;
-    testsupport::TempFolder m_temp;
-    std::string m_shots;
 };
-
-testsupport::TempFolder* ProfilePagesTest::s_folders = nullptr;
 
 TEST_F(ProfilePagesTest, AddACustomProfileInTheGroupPolicySheetAndReadTheSavedTreeBack)
 {
@@ -271,9 +221,7 @@ TEST_F(ProfilePagesTest, AddACustomProfileInTheGroupPolicySheetAndReadTheSavedTr
         files.policy = (m_temp / ("policy-" + lang + ".params"));
         // The policy starts from the plug-in's defaults, as the console
         // makes a new one.
-        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
-        ASSERT_EQ(console_host::kExitOk, host.ApplyDefaults(0, ""));
-        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+        LoadWithDefaults(host, files, "");
         ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::GROUP_POLICY_CONFIGURATOR,
                                                         IVDConfigurator::PROPERTY_PAGES, ""));
         Sheet& sheet = *host.CurrentSheet();
@@ -411,7 +359,7 @@ TEST_F(ProfilePagesTest, AddACustomProfileInTheGroupPolicySheetAndReadTheSavedTr
         EXPECT_EQ(std::u16string(u"MainProfile"),
                   Stored(assignments.get(), u"profileAssignedToIntaro")->GetString());
     }
-    std::cout << "screenshots: " << m_shots << std::endl;
+    std::cout << "screenshots: " << Screenshots() << std::endl;
 }
 
 } // namespace

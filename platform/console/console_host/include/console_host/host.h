@@ -32,7 +32,13 @@ enum ExitCode : int
     kExitNoConfigurator = 6, // GetConfigurator answered no configurator
     kExitUnreadableFile = 7, // a file of the host's cannot be read
     kExitUnloadCheck = 8,    // a module stayed loaded after DeinitPlugin
+    kExitFileInUse = 9,      // another run holds a file this run would write
 };
+
+// The task types the console knows of a product: the scan tasks, and for
+// the standard edition the update, rollback and auto-patch tasks too (the
+// tenant edition, product "VZMT", has no configurator for those).
+std::vector<std::string> TaskTypes(const std::string& product);
 
 struct HostOptions
 {
@@ -50,7 +56,10 @@ struct HostOptions
 };
 
 // The files the console objects are read from; an empty name leaves the
-// object out. A named file that does not exist yet starts empty.
+// object out. A policy or task file that does not exist yet starts empty;
+// the files the host only reads (templates, access rights, context) must
+// exist when named. The private-network file may be missing: then no
+// private network is configured.
 struct ObjectFiles
 {
     std::string policy;         // "POLICY_SETTINGS" (or "LOCAL_SETTINGS")
@@ -98,10 +107,15 @@ public:
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
-    // Registry values, module, exports, InitPlugin, accessor, compatibility.
+    // The language check, registry values, module, exports, InitPlugin,
+    // accessor, compatibility. A language the plug-in folder has no
+    // resources for is refused (kExitUsage).
     int Start();
 
     // Reads the files into fresh console objects (replacing earlier ones).
+    // The policy and task files are locked for the rest of the run: a file
+    // that another run holds ends this one with kExitFileInUse. The
+    // storages work on copies in the run's private scratch folder.
     int LoadObjects(const ObjectFiles& files);
     // Writes every writable object back to its file by atomic replace.
     int WriteObjects();
@@ -118,6 +132,12 @@ public:
     // The defaults provider over the loaded objects; a task when taskType is
     // not empty. Writes the files when it succeeded.
     int ApplyDefaults(int32_t scope, const std::string& taskType);
+    // Makes `path` from the plug-in's defaults unless it exists: the group
+    // policy when `taskType` is empty, else a task of that type. A new task
+    // starts as one the console creates: with the console's record of it
+    // (product, version, task type, an empty schedule), to which the plug-in
+    // adds its settings.
+    int MakeDefaultFile(const std::string& path, const std::string& taskType);
     // The first-time set-up: every listed object gets fresh files named
     // after its id in `folder` ("<id>.params").
     int FirstTimeSetup(int32_t mode, const std::string& folder);
@@ -129,6 +149,12 @@ public:
     // plug-in and the component modules of its folder are gone. The
     // containers the plug-in handed out are released only after that.
     int Stop(bool check, bool deinitFromThread = false);
+
+    // The task types of the product that product.cfg names (after Start).
+    std::vector<std::string> TaskTypes() const { return console_host::TaskTypes(m_product); }
+    // kExitOk for a task type of TaskTypes(); otherwise kExitUsage with an
+    // error that names it and lists the known ones.
+    int CheckTaskType(const std::string& taskType);
 
     Report& GetReport() { return m_report; }
     const HostOptions& Options() const { return m_options; }
@@ -155,7 +181,10 @@ public:
 
 private:
     struct ObjectSet;
+    struct RunFiles;
     int Fail(int exitCode, int code, const std::string& text);
+    int CheckLanguage();
+    int LockForTheRun(const std::string& path);
     void WriteRegistry(const std::u16string& productCode, const std::u16string& version);
 
     HostOptions m_options;
@@ -169,6 +198,9 @@ private:
     VDPlugin::IVDAccessor* m_accessor = nullptr;
     bool m_initialized = false;
     std::string m_title;
+    std::string m_product;
+    std::string m_version;
+    std::unique_ptr<RunFiles> m_run;
     std::unique_ptr<ObjectSet> m_objects;
     std::unique_ptr<Sheet> m_sheet;
     std::vector<VDSTD::VDBaseQI*> m_containers;
