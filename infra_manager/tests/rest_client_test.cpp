@@ -465,10 +465,20 @@ TEST_F(RestClientTest, UsesTheRegisteredHandlerOrPinsItsOwnFile)
           testsupport::TestCertificates::kSelfSigned);
     vzm::RestResponse response;
     {
-        // Neither: the host's own verdict refuses a self-signed server.
+        // Neither: the host's own verdict refuses a self-signed server, and
+        // the failure says why.
         auto transport = MakeTransport(Settings());
         EXPECT_EQ(CodeOf([&] { transport->SendRequest(U("x"), response); }),
-                  network_services::kHttpErrorCertificateRefused);
+                  network_services::kHttpErrorCertificateUntrusted);
+        try {
+            transport->SendRequest(U("x"), response);
+            ADD_FAILURE() << "a self-signed server was accepted";
+        } catch (const pyx::Exception& refused) {
+            const pyx::string16_t text = refused.GetDescription();
+            EXPECT_NE(std::u16string(text.data(), text.size())
+                          .find(u"0xa078000a (The server certificate's issuer is not trusted)"),
+                      std::u16string::npos);
+        }
     }
     {
         vzm::RestClientSettings pinned = Settings();
@@ -479,7 +489,7 @@ TEST_F(RestClientTest, UsesTheRegisteredHandlerOrPinsItsOwnFile)
         pinned.certificate = certificates.CertificateFile("leaf").c_str();
         auto other = MakeTransport(pinned);
         EXPECT_EQ(CodeOf([&] { other->SendRequest(U("x"), response); }),
-                  network_services::kHttpErrorCertificateRefused);
+                  network_services::kHttpErrorCertificateUntrusted);
     }
     {
         pyx::Object<DecidingHandler, pyx::SimpleObjectFactory>* object = nullptr;
@@ -495,7 +505,7 @@ TEST_F(RestClientTest, UsesTheRegisteredHandlerOrPinsItsOwnFile)
         EXPECT_EQ(response.status, 200);
         handler->decision = false;
         EXPECT_EQ(CodeOf([&] { transport->SendRequest(U("x"), response); }),
-                  network_services::kHttpErrorCertificateRefused);
+                  network_services::kHttpErrorCertificateUntrusted);
         EXPECT_EQ(handler->calls, 2);
         services.locator.Withdraw(network_services::IHttpsCertificateHandler::IID);
     }

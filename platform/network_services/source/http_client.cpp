@@ -119,6 +119,27 @@ int VerifyRecordIndex()
 
 using DepthStatuses = std::map<int, std::vector<uint8_t>>;
 
+// Why a chain was refused, for the administrator who reads the code: the
+// first problem of the leaf, else of the nearest issuer that has one, the
+// problems taken in the order of the refusal codes. A chain without a
+// problem was refused by the handler for reasons of its own.
+pyx::result_t RefusalOf(const pyx::types::vector_t<HttpCertificateInfo>& chain)
+{
+    static const std::pair<uint8_t, pyx::result_t> kOrder[] = {
+        {kCertificateStatusTimeInvalid, kHttpErrorCertificateTimeInvalid},
+        {kCertificateStatusHostMismatch, kHttpErrorCertificateHostMismatch},
+        {kCertificateStatusUntrusted, kHttpErrorCertificateUntrusted},
+        {kCertificateStatusWrongUsage, kHttpErrorCertificateWrongUsage},
+        {kCertificateStatusBadSignature, kHttpErrorCertificateBadSignature},
+    };
+    for (const HttpCertificateInfo& certificate : chain)
+        for (const auto& [status, code] : kOrder)
+            if (std::find(certificate.statuses.begin(), certificate.statuses.end(), status) !=
+                certificate.statuses.end())
+                return code;
+    return kHttpErrorCertificateRefused;
+}
+
 int RecordingVerify(int ok, X509_STORE_CTX* ctx)
 {
     if (!ok) {
@@ -263,7 +284,8 @@ private:
     uint64_t m_received = 0;
     bool m_capExceeded = false;
     bool m_streamFailed = false;
-    bool m_certificateRefused = false;
+    // The code of a refused certificate (0 while none was refused).
+    pyx::result_t m_certificateRefusal = 0;
     HttpResponse m_response;
 
     std::mutex m_lock;
@@ -571,8 +593,8 @@ void HttpRequest::Complete(CURLcode code)
     pyx::result_t error;
     if (m_capExceeded)
         error = kHttpErrorBodyTooLarge;
-    else if (m_certificateRefused)
-        error = kHttpErrorCertificateRefused;
+    else if (m_certificateRefusal)
+        error = m_certificateRefusal;
     else if (m_streamFailed)
         error = pyx::eMediaError;
     else {
@@ -820,7 +842,7 @@ int HttpRequest::VerifyServer(X509_STORE_CTX* ctx, void* self)
         return 1;
     }
     if (!accept)
-        request->m_certificateRefused = true;
+        request->m_certificateRefusal = RefusalOf(chain);
     X509_STORE_CTX_set_error(ctx, X509_V_ERR_APPLICATION_VERIFICATION);
     return 0;
 }

@@ -380,14 +380,23 @@ TEST_F(HttpClientTest, ReportsEachProblemAsAStatusAndTheHandlerDecides)
         const char* leaf;
         uint8_t leafStatus;
         bool acceptedWithoutHandler;
+        // The refusal names the problem; a refusal of a sound chain is the
+        // handler's own.
+        pyx::result_t refusal;
     } cases[] = {
-        {TestCertificates::kLeaf, kCertificateStatusOk, true},
-        {TestCertificates::kSelfSigned, kCertificateStatusUntrusted, false},
-        {TestCertificates::kUnknownCa, kCertificateStatusUntrusted, false},
-        {TestCertificates::kExpired, kCertificateStatusTimeInvalid, false},
-        {TestCertificates::kNotYetValid, kCertificateStatusTimeInvalid, false},
-        {TestCertificates::kWrongHost, kCertificateStatusHostMismatch, false},
-        {TestCertificates::kClientOnly, kCertificateStatusWrongUsage, false},
+        {TestCertificates::kLeaf, kCertificateStatusOk, true, kHttpErrorCertificateRefused},
+        {TestCertificates::kSelfSigned, kCertificateStatusUntrusted, false,
+         kHttpErrorCertificateUntrusted},
+        {TestCertificates::kUnknownCa, kCertificateStatusUntrusted, false,
+         kHttpErrorCertificateUntrusted},
+        {TestCertificates::kExpired, kCertificateStatusTimeInvalid, false,
+         kHttpErrorCertificateTimeInvalid},
+        {TestCertificates::kNotYetValid, kCertificateStatusTimeInvalid, false,
+         kHttpErrorCertificateTimeInvalid},
+        {TestCertificates::kWrongHost, kCertificateStatusHostMismatch, false,
+         kHttpErrorCertificateHostMismatch},
+        {TestCertificates::kClientOnly, kCertificateStatusWrongUsage, false,
+         kHttpErrorCertificateWrongUsage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.leaf);
@@ -404,7 +413,7 @@ TEST_F(HttpClientTest, ReportsEachProblemAsAStatusAndTheHandlerDecides)
         if (c.acceptedWithoutHandler)
             EXPECT_EQ(own.response.status, 200);
         else
-            EXPECT_EQ(own.error, kHttpErrorCertificateRefused);
+            EXPECT_EQ(own.error, c.refusal);
 
         // A handler that accepts overrules every problem, a host mismatch
         // included; one that refuses refuses.
@@ -423,10 +432,10 @@ TEST_F(HttpClientTest, ReportsEachProblemAsAStatusAndTheHandlerDecides)
         EXPECT_EQ(calls[0].der[0], certificates.Der(std::string(c.leaf) + ".pem"));
 
         handler->decision = 0;
-        EXPECT_EQ(Exchange(Url()).error, kHttpErrorCertificateRefused);
+        EXPECT_EQ(Exchange(Url()).error, c.refusal);
         handler->decision = -1;
         handler->result = pyx::eUnexpected; // a failing handler refuses too
-        EXPECT_EQ(Exchange(Url()).error, kHttpErrorCertificateRefused);
+        EXPECT_EQ(Exchange(Url()).error, c.refusal);
         server.reset();
     }
 }

@@ -49,8 +49,15 @@ constexpr pyx::result_t kHttpErrorCancelled = static_cast<pyx::result_t>(0x80000
 // The received body passed the client's cap.
 constexpr pyx::result_t kHttpErrorBodyTooLarge = static_cast<pyx::result_t>(0x8000005Cu);
 // The certificate handler, or without one the client's own verdict, refused
-// the server certificate.
+// the server certificate: with one of the codes below when the chain had a
+// problem (the first the leaf has, else the first of its issuers, in the
+// order of the codes), else with this one.
 constexpr pyx::result_t kHttpErrorCertificateRefused = static_cast<pyx::result_t>(0xA0780001u);
+constexpr pyx::result_t kHttpErrorCertificateTimeInvalid = static_cast<pyx::result_t>(0xA0780008u);
+constexpr pyx::result_t kHttpErrorCertificateHostMismatch = static_cast<pyx::result_t>(0xA0780009u);
+constexpr pyx::result_t kHttpErrorCertificateUntrusted = static_cast<pyx::result_t>(0xA078000Au);
+constexpr pyx::result_t kHttpErrorCertificateWrongUsage = static_cast<pyx::result_t>(0xA078000Bu);
+constexpr pyx::result_t kHttpErrorCertificateBadSignature = static_cast<pyx::result_t>(0xA078000Cu);
 constexpr pyx::result_t kHttpErrorConnectionRefused = static_cast<pyx::result_t>(0xA0780002u);
 // The host name (or the proxy's) does not resolve.
 constexpr pyx::result_t kHttpErrorHostNotFound = static_cast<pyx::result_t>(0xA0780003u);
