@@ -282,7 +282,9 @@ void DecodeContent(const std::string& encoding, const pyx::types::string8_t& bod
             throw pyx::CheckResultFailedException(kSource, __LINE__, pyx::eInvalidSize)
                 << "[vzm] HTTPS body of " << static_cast<unsigned long long>(body.size())
                 << " bytes is over the cap";
-        out = body;
+        pyx::types::string8_t copy(pyx::types::reserve_tag, body.size());
+        copy.append(body.c_str(), body.size());
+        out.swap(copy);
         return;
     }
 
