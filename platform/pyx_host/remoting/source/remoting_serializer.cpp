@@ -573,23 +573,23 @@ public:
     result_t StoreOneField(SerializationContext& context, const void* structure,
                            const SerObjFieldRecord& field) override
     {
-        // Skipped by the walk: nothing is written, and nothing is read back.
-        if (TravelsAsNothing(field))
-            return pyx::eMethodNotFound;
         if (const uint32_t kind = PlainFieldKind(field))
             return StorePlain(context, static_cast<const unsigned char*>(structure) + field.offset,
                               kind);
+        // Skipped by the walk: nothing is written, and nothing is read back.
+        if (TravelsAsNothing(field))
+            return pyx::eMethodNotFound;
         return SerializerBase::StoreOneField(context, structure, field);
     }
 
     result_t RestoreOneField(SerializationContext& context, void* structure,
                              const SerObjFieldRecord& field) override
     {
-        if (TravelsAsNothing(field))
-            return pyx::sFalse;
         if (const uint32_t kind = PlainFieldKind(field))
             return RestorePlain(context, static_cast<unsigned char*>(structure) + field.offset,
                                 kind);
+        if (TravelsAsNothing(field))
+            return pyx::sFalse;
         return SerializerBase::RestoreOneField(context, structure, field);
     }
 
