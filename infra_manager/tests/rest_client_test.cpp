@@ -271,12 +271,15 @@ TEST_F(RestClientTest, TheBodyCapIsTheDefaultOrTheAdministrators)
 // A gzip bomb from the server (256 MiB of blanks in one element, a few
 // hundred KB on the wire) under a cap of 16 MiB: decoding stops at the cap,
 // the request fails with 0x8000005C, and the process's resident peak stays
-// within the cap and a few MiB. An answer under the cap is read, and a
-// plain body over it is refused while it arrives.
+// within the cap and a few MiB of that of a corrupt body of the same size,
+// which the transport receives alike and refuses at once. An answer under
+// the cap is read, and a plain body over it is refused while it arrives.
 TEST_F(RestClientTest, AGzipBombStopsAtTheCapWithinItsMemory)
 {
     const std::string bomb = BlankBomb(uint64_t{256} << 20);
     ASSERT_LT(bomb.size(), 1u << 20);
+    std::string corrupt = bomb;
+    corrupt[10] = static_cast<char>(corrupt[10] ^ 0x06); // a reserved block type
     const std::string fits = Compress("<r>" + std::string(8 << 20, ' ') + "</r>", true);
     Serve([&](const Request& request, Reply& reply) {
         reply.AddHeader("Content-Type", "application/xml");
@@ -285,7 +288,12 @@ TEST_F(RestClientTest, AGzipBombStopsAtTheCapWithinItsMemory)
             return;
         }
         reply.AddHeader("Content-Encoding", "gzip");
-        reply.body = request.target == "/api/1.0/bomb" ? bomb : fits;
+        if (request.target == "/api/1.0/bomb")
+            reply.body = bomb;
+        else if (request.target == "/api/1.0/corrupt")
+            reply.body = corrupt;
+        else
+            reply.body = fits;
     });
     testsupport::ScopedEnv cap{vzm::RestClientBase::kDecodedLimitVariable, "16"};
     auto transport = MakeTransport(Settings());
@@ -299,12 +307,20 @@ TEST_F(RestClientTest, AGzipBombStopsAtTheCapWithinItsMemory)
     EXPECT_EQ(CodeOf([&] { transport->SendRequest(U("plain"), response); }),
               network_services::kHttpErrorBodyTooLarge);
 
-    const uint64_t before = StatusKb("VmRSS");
-    if (!ResetResidentPeak())
+    // The resident peak of one request above the size before it, in KiB.
+    auto peakOf = [&](const char* path, pyx::result_t expected) -> uint64_t {
+        const uint64_t before = StatusKb("VmRSS");
+        if (!ResetResidentPeak())
+            return 0;
+        EXPECT_EQ(CodeOf([&] { transport->SendRequest(U(path), response); }), expected) << path;
+        return StatusKb("VmHWM") - before;
+    };
+    const uint64_t refusedAtOnce = peakOf("corrupt", pyx::eMediaError);
+    const uint64_t refusedAtTheCap = peakOf("bomb", pyx::eInvalidSize);
+    if (refusedAtTheCap == 0)
         GTEST_SKIP() << "the resident peak cannot be reset here";
-    EXPECT_EQ(CodeOf([&] { transport->SendRequest(U("bomb"), response); }), pyx::eInvalidSize);
-    const uint64_t peak = StatusKb("VmHWM");
-    EXPECT_LT(peak - before, uint64_t{16 + 8} << 10) << "KiB over " << before << " KiB";
+    EXPECT_LT(refusedAtTheCap, refusedAtOnce + (uint64_t{16 + 4} << 10))
+        << "KiB; a corrupt body took " << refusedAtOnce << " KiB";
 }
 
 // An answer of 10^6 bytes trickled at one byte every 0.9 s ends with the
