@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <vector>
@@ -21,6 +22,28 @@ namespace vzm {
 namespace {
 
 constexpr const char* kSource = "source\\rest_client";
+
+// The largest body a framework string holds.
+constexpr uint64_t kLargestBody = pyx::types::string8_t::max_size() - 1;
+
+// The cap kDecodedLimitVariable sets, or the default when it is not set.
+// Anything but a whole number of MiB from 1 to 4095 is refused: a cap the
+// administrator mistyped must not fall back silently.
+uint64_t ConfiguredDecodedLimit()
+{
+    const char* text = std::getenv(RestClientBase::kDecodedLimitVariable);
+    if (!text)
+        return RestClientBase::kDefaultDecodedLimit;
+    uint64_t mib = 0;
+    const char* at = text;
+    for (; *at >= '0' && *at <= '9' && mib <= 4095; ++at)
+        mib = mib * 10 + static_cast<uint64_t>(*at - '0');
+    if (at == text || *at != 0 || mib < 1 || mib > 4095)
+        throw pyx::InvalidArgumentException(
+            kSource, __LINE__,
+            u"[vzm] HTTPS VZM_INTARO_BODY_LIMIT_MB must be a number of MiB from 1 to 4095");
+    return std::min(mib << 20, kLargestBody);
+}
 constexpr const char16_t kInvalidAddress[] = u"[vzm] HTTPS ostra address is empty or invalid";
 
 bool IsTrimmed16(char16_t c)
@@ -259,7 +282,9 @@ void DecodeContent(const std::string& encoding, const pyx::types::string8_t& bod
             throw pyx::CheckResultFailedException(kSource, __LINE__, pyx::eInvalidSize)
                 << "[vzm] HTTPS body of " << static_cast<unsigned long long>(body.size())
                 << " bytes is over the cap";
-        out = body;
+        pyx::types::string8_t copy(pyx::types::reserve_tag, body.size());
+        copy.append(body.c_str(), body.size());
+        out.swap(copy);
         return;
     }
 
@@ -280,8 +305,9 @@ void DecodeContent(const std::string& encoding, const pyx::types::string8_t& bod
     // Decoded straight into the result, with room taken at once so that a
     // large answer is not copied while it grows: a gzip stream ends with its
     // decoded size (modulo 2^32, of its last member); a zlib stream's is
-    // guessed at a typical XML ratio.
-    pyx::types::string8_t result;
+    // guessed at a typical XML ratio. Never more than deflate can give for
+    // this input (1032 to 1), so that a forged size reserves nothing a real
+    // stream could not fill.
     uint64_t estimate = uint64_t{body.size()} * 12 + 65536;
     if (gzip && body.size() >= 18) {
         const unsigned char* tail =
@@ -289,11 +315,16 @@ void DecodeContent(const std::string& encoding, const pyx::types::string8_t& bod
         estimate = uint64_t{tail[0]} | uint64_t{tail[1]} << 8 | uint64_t{tail[2]} << 16 |
                    uint64_t{tail[3]} << 24;
     }
-    // Never more than deflate can give for this input (1032 to 1), so that
-    // a forged size reserves nothing a real stream could not fill.
-    estimate = std::min<uint64_t>(
-        {limit, estimate, uint64_t{body.size()} * 1032 + 65536, uint64_t{0x7FFFFFFF}});
-    result.reserve(static_cast<uint32_t>(estimate));
+    estimate = std::min<uint64_t>(estimate, uint64_t{body.size()} * 1032 + 65536);
+    // The result never holds more than the cap, and growing never holds two
+    // blocks that together pass it: room of half the cap or more is taken as
+    // the whole cap (pages are only used as they are written), and room that
+    // runs out moves once into a block of the whole cap.
+    const uint32_t cap = static_cast<uint32_t>(std::min<uint64_t>(limit, kLargestBody));
+    auto room = [cap](uint64_t wanted) {
+        return static_cast<uint32_t>(wanted >= cap / 2 ? cap : wanted);
+    };
+    pyx::types::string8_t result(pyx::types::reserve_tag, room(estimate));
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.c_str()));
     stream.avail_in = static_cast<uInt>(body.size());
     char buffer[65536];
@@ -303,10 +334,15 @@ void DecodeContent(const std::string& encoding, const pyx::types::string8_t& bod
         stream.avail_out = sizeof buffer;
         const int code = inflate(&stream, Z_NO_FLUSH);
         const std::size_t produced = sizeof buffer - stream.avail_out;
-        if (result.size() + produced > limit)
+        if (result.size() + produced > cap)
             throw pyx::CheckResultFailedException(kSource, __LINE__, pyx::eInvalidSize)
                 << "[vzm] HTTPS decoded body is over the cap of "
-                << static_cast<unsigned long long>(limit) << " bytes";
+                << static_cast<unsigned long long>(cap) << " bytes";
+        if (result.size() + produced > result.capacity()) {
+            pyx::types::string8_t whole(pyx::types::reserve_tag, cap);
+            whole.append(result.c_str(), result.size());
+            result.swap(whole);
+        }
         result.append(buffer, static_cast<uint32_t>(produced));
         if (code == Z_STREAM_END) {
             if (stream.avail_in == 0) {
@@ -388,6 +424,7 @@ RestClientBase::RestClientBase(pyx::IServiceLocator* locator, const RestClientSe
     pyx::objptr_t<network_services::IHttpClientFactory> factory;
     Check(locator->GetInterface(network_services::IHttpClientFactory::IID, 0, factory.Ref()), 436);
     Check(factory->CreateClient(m_client.Ref()), 437);
+    SetDecodedLimit(ConfiguredDecodedLimit());
 
     pyx::objptr_t<network_services::IHttpsCertificateHandler> handler;
     if (PYX_FAILED(locator->GetInterface(network_services::IHttpsCertificateHandler::IID, 0,
@@ -416,6 +453,14 @@ RestClientBase::RestClientBase(pyx::IServiceLocator* locator, const RestClientSe
 }
 
 RestClientBase::~RestClientBase() = default;
+
+void RestClientBase::SetDecodedLimit(uint64_t bytes)
+{
+    // A body as received is capped by the host: one that passes the cap
+    // undecoded is refused while it arrives.
+    m_decodedLimit = std::min(bytes, kLargestBody);
+    Check(m_client->SetBodyLimit(m_decodedLimit), 438);
+}
 
 uint32_t RestClientBase::AddRef()
 {
@@ -644,6 +689,8 @@ void RestClientBase::Decode(const network_services::HttpResponse& answer,
         encoding = Trim(Narrow(coding->value));
     if (strcasecmp(encoding.c_str(), "gzip") == 0 || strcasecmp(encoding.c_str(), "deflate") == 0) {
         detail::DecodeContent(encoding, body, m_decodedLimit, response.body);
+        // The encoded bytes go before the body is parsed.
+        pyx::types::string8_t().swap(body);
     } else {
         // Kept as received: handed over without a copy.
         if (body.size() > m_decodedLimit)
@@ -652,6 +699,8 @@ void RestClientBase::Decode(const network_services::HttpResponse& answer,
         response.body.swap(body);
     }
 
+    // The XML reader reads the body where it lies, through a stream that
+    // borrows it.
     const std::string media = Narrow(response.contentType);
     if (media.find("/xml") != std::string::npos && !response.body.empty()) {
         pyx::objptr_t<pyx::IIO> io;

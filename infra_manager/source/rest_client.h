@@ -99,7 +99,9 @@ pyx::string16_t BuildRequestUrl(const pyx::string16_t& server, const pyx::string
 
 // Decodes `body` by `encoding` (gzip, deflate; anything else, identity or
 // empty leaves it), into `out`. A corrupt or truncated stream, trailing
-// bytes and a result over `limit` bytes throw.
+// bytes (0x80000059) and a result over `limit` bytes (0x8000005C) throw;
+// decoding stops at the cap, and the memory it takes stays within the cap
+// and one 64 KiB buffer. `out` is left as it was on failure.
 void DecodeContent(const std::string& encoding, const pyx::types::string8_t& body, uint64_t limit,
                    pyx::types::string8_t& out);
 
@@ -108,8 +110,12 @@ void DecodeContent(const std::string& encoding, const pyx::types::string8_t& bod
 class RestClientBase : public IRestClient
 {
 public:
-    // The cap on a decoded body.
-    static constexpr uint64_t kDefaultDecodedLimit = uint64_t{1} << 30;
+    // The cap on a body, as received and as decoded: the answer of the
+    // largest infrastructure (about 210 MB of XML for 150,000 virtual
+    // machines) with room to spare. kDecodedLimitVariable, read when a
+    // transport is made, sets another in MiB (1 to 4095).
+    static constexpr uint64_t kDefaultDecodedLimit = uint64_t{512} << 20;
+    static constexpr const char* kDecodedLimitVariable = "VZM_INTARO_BODY_LIMIT_MB";
 
     RestClientBase(pyx::IServiceLocator* locator, const RestClientSettings& settings,
                    const pyx::string16_t& basePath);
@@ -129,8 +135,9 @@ public:
                      RestResponse& response) override;
     void CancelRequests() override;
 
-    // For tests: the cap on a decoded body.
-    void SetDecodedLimit(uint64_t bytes) { m_decodedLimit = bytes; }
+    // For tests: the cap on a body, as received and as decoded.
+    void SetDecodedLimit(uint64_t bytes);
+    uint64_t DecodedLimit() const { return m_decodedLimit; }
     // The host client, for tests that tune its caps.
     network_services::IAsyncHttpClient* HttpClient() const { return m_client.get(); }
 

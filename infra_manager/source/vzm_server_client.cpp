@@ -474,7 +474,11 @@ pyx::string16_t VzmServerClient::InfraPath(const char* part) const
 void VzmServerClient::CheckResponse(const RestResponse& response, bool ignore503) const
 {
     const char* sig = "void vzm::VzmServerClient::CheckResponse(const RestResponse&, bool) const";
-    const std::string body = N(response.body);
+    // Only the body's start is traced or told: a body may be a whole
+    // inventory, which is not copied for that.
+    const std::string body(
+        response.body.c_str(),
+        std::min<std::size_t>(response.body.size(), std::max(kTracedBytes, kMessageBytes) + 1));
     pyx::detail::TraceLine(m_tracer.get(), kDetail, sig, "(", "httpCode", "=",
                            static_cast<unsigned>(response.status), ", ", "ignore_503", "=",
                            ignore503 ? 1 : 0, ")");
@@ -484,8 +488,8 @@ void VzmServerClient::CheckResponse(const RestResponse& response, bool ignore503
                            "ContentType:", response.contentType);
     // Bodies may be a whole inventory: the traces show their start.
     pyx::detail::TraceLine(m_tracer.get(), kDetail, sig, ": ", "BODY: ", Head(body, kTracedBytes),
-                           body.size() > kTracedBytes ? "..." : "", " (",
-                           static_cast<unsigned long long>(body.size()), " bytes)");
+                           response.body.size() > kTracedBytes ? "..." : "", " (",
+                           static_cast<unsigned long long>(response.body.size()), " bytes)");
     if (ignore503 && response.status == 503)
         return;
     const pyx::result_t code = HttpStatusToResult(response.status);

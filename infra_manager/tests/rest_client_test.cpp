@@ -1,6 +1,7 @@
 // The REST transport against the local HTTPS server.
 #include "rest_fixture.h"
 
+#include <intaro_server/intaro_server.h>
 #include <intaro_server/ntlm.h>
 
 #include <pyx/exceptions.h>
@@ -10,7 +11,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace {
@@ -44,6 +49,56 @@ pyx::result_t CodeOf(const std::function<void()>& body)
         return pyx::detail::ResultFromCurrentException();
     }
     return 0;
+}
+
+// The gzip of one XML element holding `blanks` blanks, made in pieces: a
+// bomb of a few hundred KB that decodes to any size.
+std::string BlankBomb(uint64_t blanks)
+{
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY);
+    std::string out;
+    auto pump = [&](const char* data, std::size_t size, int flush) {
+        char buffer[65536];
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        stream.avail_in = static_cast<uInt>(size);
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, flush);
+            out.append(buffer, sizeof buffer - stream.avail_out);
+        } while (stream.avail_out == 0);
+    };
+    const std::string chunk(1 << 20, ' ');
+    pump("<r>", 3, Z_NO_FLUSH);
+    for (uint64_t left = blanks; left > 0;) {
+        const std::size_t piece = static_cast<std::size_t>(std::min<uint64_t>(left, chunk.size()));
+        pump(chunk.data(), piece, Z_NO_FLUSH);
+        left -= piece;
+    }
+    pump("</r>", 4, Z_FINISH);
+    deflateEnd(&stream);
+    return out;
+}
+
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM"); 0 when missing.
+uint64_t StatusKb(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, field.size() + 1, field + ":") == 0)
+            return std::stoull(line.substr(field.size() + 1));
+    return 0;
+}
+
+// Starts a new resident peak (VmHWM) at the current size.
+bool ResetResidentPeak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.close();
+    return clear.good() && StatusKb("VmHWM") <= StatusKb("VmRSS") + 1024;
 }
 
 TEST(RestClientAddress, NormalisesWhatUsersTypeAndRefusesTheRest)
@@ -166,9 +221,184 @@ TEST(RestClientDecoding, DecodesGzipAndDeflateAndRefusesBrokenStreams)
               pyx::eInvalidSize);
 }
 
+// Room taken while decoding never passes the cap, even when the stream's
+// size cannot be foreseen (a zlib stream carries none), and a result over
+// the cap leaves the target as it was.
+TEST(RestClientDecoding, NeverHoldsMoreThanTheCap)
+{
+    const std::string text(10 << 20, '\0');
+    const std::string zl = Compress(text, false, 9);
+    ASSERT_LT(zl.size(), 20000u);
+    const pyx::types::string8_t body(zl.data(), static_cast<uint32_t>(zl.size()));
+    pyx::types::string8_t out;
+    vzm::detail::DecodeContent("deflate", body, 12u << 20, out);
+    EXPECT_EQ(out.size(), text.size());
+    EXPECT_LE(out.capacity(), 12u << 20);
+
+    pyx::types::string8_t kept("kept");
+    EXPECT_EQ(CodeOf([&] { vzm::detail::DecodeContent("deflate", body, 8u << 20, kept); }),
+              pyx::eInvalidSize);
+    EXPECT_EQ(S(kept), "kept");
+}
+
 class RestClientTest : public vzm_test::RestEnvironment
 {
 };
+
+// The cap holds the largest infrastructure unless the administrator sets
+// another; a value that is not a whole number of MiB from 1 to 4095 stops
+// the transport instead of being taken for something else. The host caps
+// bodies as received at the same size.
+TEST_F(RestClientTest, TheBodyCapIsTheDefaultOrTheAdministrators)
+{
+    Serve(nullptr);
+    {
+        testsupport::ScopedEnv unset{vzm::RestClientBase::kDecodedLimitVariable, nullptr};
+        auto transport = MakeTransport(Settings());
+        EXPECT_EQ(transport->DecodedLimit(), uint64_t{512} << 20);
+        uint64_t host = 0;
+        ASSERT_EQ(transport->HttpClient()->GetBodyLimit(&host), 0);
+        EXPECT_EQ(host, uint64_t{512} << 20);
+    }
+    testsupport::ScopedEnv cap{vzm::RestClientBase::kDecodedLimitVariable, "4095"};
+    EXPECT_EQ(MakeTransport(Settings())->DecodedLimit(), uint64_t{4095} << 20);
+    for (const char* bad : {"", "0", "4096", "12x", "-5", " 16", "99999999999999999999"}) {
+        cap.Set(bad);
+        EXPECT_EQ(CodeOf([&] { MakeTransport(Settings()); }), pyx::eInvalidArgument) << bad;
+    }
+}
+
+// A gzip bomb from the server (256 MiB of blanks in one element, a few
+// hundred KB on the wire) under a cap of 16 MiB: decoding stops at the cap,
+// the request fails with 0x8000005C, and the process's resident peak stays
+// within the cap and a few MiB of that of a corrupt body of the same size,
+// which the transport receives alike and refuses at once. An answer under
+// the cap is read, and a plain body over it is refused while it arrives.
+TEST_F(RestClientTest, AGzipBombStopsAtTheCapWithinItsMemory)
+{
+    const std::string bomb = BlankBomb(uint64_t{256} << 20);
+    ASSERT_LT(bomb.size(), 1u << 20);
+    std::string corrupt = bomb;
+    corrupt[10] = static_cast<char>(corrupt[10] ^ 0x06); // a reserved block type
+    const std::string fits = Compress("<r>" + std::string(8 << 20, ' ') + "</r>", true);
+    Serve([&](const Request& request, Reply& reply) {
+        reply.AddHeader("Content-Type", "application/xml");
+        if (request.target == "/api/1.0/plain") {
+            reply.body = "<r>" + std::string(20 << 20, ' ') + "</r>";
+            return;
+        }
+        reply.AddHeader("Content-Encoding", "gzip");
+        if (request.target == "/api/1.0/bomb")
+            reply.body = bomb;
+        else if (request.target == "/api/1.0/corrupt")
+            reply.body = corrupt;
+        else
+            reply.body = fits;
+    });
+    testsupport::ScopedEnv cap{vzm::RestClientBase::kDecodedLimitVariable, "16"};
+    auto transport = MakeTransport(Settings());
+    {
+        vzm::RestResponse response;
+        transport->SendRequest(U("fits"), response);
+        EXPECT_EQ(response.body.size(), (8u << 20) + 7);
+        EXPECT_TRUE(response.root);
+    }
+    vzm::RestResponse response;
+    EXPECT_EQ(CodeOf([&] { transport->SendRequest(U("plain"), response); }),
+              network_services::kHttpErrorBodyTooLarge);
+
+    // The resident peak of one request above the size before it, in KiB.
+    auto peakOf = [&](const char* path, pyx::result_t expected) -> uint64_t {
+        const uint64_t before = StatusKb("VmRSS");
+        if (!ResetResidentPeak())
+            return 0;
+        EXPECT_EQ(CodeOf([&] { transport->SendRequest(U(path), response); }), expected) << path;
+        return StatusKb("VmHWM") - before;
+    };
+    const uint64_t refusedAtOnce = peakOf("corrupt", pyx::eMediaError);
+    const uint64_t refusedAtTheCap = peakOf("bomb", pyx::eInvalidSize);
+    if (refusedAtTheCap == 0)
+        GTEST_SKIP() << "the resident peak cannot be reset here";
+    EXPECT_LT(refusedAtTheCap, refusedAtOnce + (uint64_t{16 + 4} << 10))
+        << "KiB; a corrupt body took " << refusedAtOnce << " KiB";
+}
+
+// An answer of 10^6 bytes trickled at one byte every 0.9 s ends with the
+// time-out code once a low-speed window passes with less than 1 KiB. Should
+// the rule miss it, the transport is cancelled after 20 s, so that the test
+// ends either way.
+TEST_F(RestClientTest, ATrickledAnswerTimesOut)
+{
+    Serve([](const Request&, Reply& reply) {
+        reply.AddHeader("Content-Type", "application/xml");
+        reply.body = "<r>" + std::string(1000000 - 7, ' ') + "</r>";
+        reply.mode = Reply::Mode::Trickle;
+        reply.trickleInterval = std::chrono::milliseconds(900);
+    });
+    auto transport = MakeTransport(Settings());
+    ASSERT_EQ(transport->HttpClient()->SetDefaultTimeouts(30000, 2000), 0);
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+        const auto start = Clock::now();
+        while (!done && Clock::now() - start < std::chrono::seconds(20))
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!done)
+            transport->CancelRequests();
+    });
+    vzm::RestResponse response;
+    const pyx::result_t code = CodeOf([&] { transport->SendRequest(U("poll"), response); });
+    done = true;
+    watchdog.join();
+    EXPECT_EQ(code, pyx::eOperationTimeout);
+}
+
+// The stand-in server holds a poll back until it has news: the wait, four
+// low-speed windows long here, is no slow transfer, and the poll is answered.
+TEST_F(RestClientTest, HeldPollsOfTheStandInAreAnswered)
+{
+    intaro_server::ServerOptions tls;
+    tls.certificateChainFile = certificates.ChainFile(testsupport::TestCertificates::kLeaf);
+    tls.keyFile = certificates.KeyFile(testsupport::TestCertificates::kLeaf);
+    intaro_server::IntaroServer intaro(tls, intaro_server::IntaroOptions());
+    intaro_server::InfrastructureEntry entry;
+    entry.id = "vc-1";
+    intaro.AddInfrastructure(entry);
+    intaro_server::InventoryShape shape;
+    shape.datacenters = 1;
+    shape.clusters = 1;
+    shape.hosts = 1;
+    shape.resourcePools = 1;
+    shape.folders = 2;
+    shape.vms = 3;
+    intaro.SetInventoryBatches("vc-1", {intaro_server::GenerateFirstBatch(shape, "1", false)},
+                               {"1"});
+    vzm::RestClientSettings settings = Settings();
+    settings.address = intaro.Address().c_str();
+    auto transport = MakeTransport(settings);
+    ASSERT_EQ(transport->HttpClient()->SetDefaultTimeouts(30000, 500), 0);
+    vzm::RestResponse created;
+    transport->SendRequest(1, U("im/vsphere/vc-1/inventorySync"), "text/xml; charset=utf-8",
+                           "<filter></filter>", created);
+    ASSERT_EQ(created.status, 201);
+
+    intaro.HoldPolls(true);
+    pyx::result_t code = -1;
+    vzm::RestResponse batch;
+    std::thread poll([&] {
+        code = CodeOf(
+            [&] { transport->SendRequest(U("im/vsphere/vc-1/inventorySync/sync-1"), batch); });
+    });
+    const auto start = Clock::now();
+    while (intaro.HeldPolls() == 0 && Clock::now() - start < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(intaro.HeldPolls(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    intaro.HoldPolls(false);
+    poll.join();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(batch.status, 200);
+    EXPECT_TRUE(batch.root);
+}
 
 TEST_F(RestClientTest, SendsTheFixedHeadersAndReadsTheAnswer)
 {
@@ -465,10 +695,20 @@ TEST_F(RestClientTest, UsesTheRegisteredHandlerOrPinsItsOwnFile)
           testsupport::TestCertificates::kSelfSigned);
     vzm::RestResponse response;
     {
-        // Neither: the host's own verdict refuses a self-signed server.
+        // Neither: the host's own verdict refuses a self-signed server, and
+        // the failure says why.
         auto transport = MakeTransport(Settings());
         EXPECT_EQ(CodeOf([&] { transport->SendRequest(U("x"), response); }),
-                  network_services::kHttpErrorCertificateRefused);
+                  network_services::kHttpErrorCertificateUntrusted);
+        try {
+            transport->SendRequest(U("x"), response);
+            ADD_FAILURE() << "a self-signed server was accepted";
+        } catch (const pyx::Exception& refused) {
+            const pyx::string16_t text = refused.GetDescription();
+            EXPECT_NE(std::u16string(text.data(), text.size())
+                          .find(u"0xa078000a (The server certificate's issuer is not trusted)"),
+                      std::u16string::npos);
+        }
     }
     {
         vzm::RestClientSettings pinned = Settings();
@@ -479,7 +719,7 @@ TEST_F(RestClientTest, UsesTheRegisteredHandlerOrPinsItsOwnFile)
         pinned.certificate = certificates.CertificateFile("leaf").c_str();
         auto other = MakeTransport(pinned);
         EXPECT_EQ(CodeOf([&] { other->SendRequest(U("x"), response); }),
-                  network_services::kHttpErrorCertificateRefused);
+                  network_services::kHttpErrorCertificateUntrusted);
     }
     {
         pyx::Object<DecidingHandler, pyx::SimpleObjectFactory>* object = nullptr;
@@ -495,7 +735,7 @@ TEST_F(RestClientTest, UsesTheRegisteredHandlerOrPinsItsOwnFile)
         EXPECT_EQ(response.status, 200);
         handler->decision = false;
         EXPECT_EQ(CodeOf([&] { transport->SendRequest(U("x"), response); }),
-                  network_services::kHttpErrorCertificateRefused);
+                  network_services::kHttpErrorCertificateUntrusted);
         EXPECT_EQ(handler->calls, 2);
         services.locator.Withdraw(network_services::IHttpsCertificateHandler::IID);
     }

@@ -5,8 +5,11 @@
 
 #include <vzm_external_schema/proxy_settings.h>
 
+#include <pyx/remoting.h>
 #include <pyx/results.h>
 #include <pyx/storage_serializer.h>
+
+#include <pyx_host/remoting_loopback.h>
 
 #include <testsupport/counting_allocator.h>
 #include <testsupport/memory_storage.h>
@@ -213,6 +216,60 @@ TEST_F(ProxySettings, CredentialsComeBackFromAStorageWithTheirType)
     const HttpProxySettings copy = restored;
     EXPECT_EQ(copy.AuthorizationSettings.get(), restored.AuthorizationSettings.get());
     EXPECT_EQ(restored.AuthorizationSettings.use_count(), 2u);
+}
+
+// Over a remote call the credentials arrive with their own type (the field
+// names only their base), shared or not; a side that does not know the
+// type refuses them instead of answering settings without credentials.
+TEST_F(ProxySettings, CredentialsTravelOverRemotingWithTheirType)
+{
+    testsupport::SerializationServices services;
+    services.registry.Register(ModuleDescriptor<network_services::HttpAuthorizationSettings>());
+    services.registry.Register(basic);
+    services.registry.Register(ntlm);
+    objptr_t<pyx::remoting::IRemotingSerializer> serializer;
+    ASSERT_EQ(pyx_host::remoting::CreateRemotingSerializer(&services.locator, serializer.Ref()),
+              pyx::sOK);
+
+    const HttpProxySettings sent = WithNtlm(u"s3cret");
+    const HttpProxySettings sharing = sent; // sent while shared
+    void* block = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(
+        serializer->SerializeBlock(&sent, settingsDescriptor, &services.allocator, &block, &size),
+        pyx::sOK);
+    const auto* bytes = static_cast<const unsigned char*>(block);
+    {
+        HttpProxySettings received = WithNtlm(u"replaced");
+        pyx::remoting::RemotingTarget target{&received, settingsDescriptor, nullptr};
+        uint32_t consumed = 0;
+        ASSERT_EQ(serializer->DeserializeBlock({bytes, bytes + size}, target, &consumed,
+                                               pyx::remoting::kDeserializeFlags),
+                  pyx::sOK);
+        EXPECT_EQ(consumed, size);
+        ASSERT_TRUE(received.AuthorizationSettings);
+        EXPECT_EQ(received.AuthorizationSettings.type_id(), 0x35965149u);
+        EXPECT_TRUE(NtlmOf(received).UserName == pyx::types::string16_t(u"proxy-user"));
+        EXPECT_TRUE(NtlmOf(received).DomainName == pyx::types::string16_t(u"CORP"));
+        EXPECT_TRUE(NtlmOf(received).Password == pyx::types::string16_t(u"s3cret"));
+        EXPECT_TRUE(received.Host == sent.Host);
+        EXPECT_EQ(received.Port, 3128u);
+    }
+
+    testsupport::SerializationServices stranger;
+    stranger.registry.Register(basic);
+    objptr_t<pyx::remoting::IRemotingSerializer> theirs;
+    ASSERT_EQ(pyx_host::remoting::CreateRemotingSerializer(&stranger.locator, theirs.Ref()),
+              pyx::sOK);
+    HttpProxySettings refused;
+    pyx::remoting::RemotingTarget target{&refused, settingsDescriptor, nullptr};
+    uint32_t consumed = 0;
+    EXPECT_EQ(theirs->DeserializeBlock({bytes, bytes + size}, target, &consumed,
+                                       pyx::remoting::kDeserializeFlags),
+              pyx::eMetaInfoNotFound);
+    EXPECT_FALSE(refused.AuthorizationSettings);
+    services.allocator.Free(block);
+    EXPECT_EQ(stranger.allocator.LiveBlocks(), 0u);
 }
 
 // Whatever writes described values into a trace or a dump masks the members

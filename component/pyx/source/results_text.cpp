@@ -11,6 +11,8 @@ constexpr uint32_t Facility(result_t code) noexcept
     return (static_cast<uint32_t>(code) & 0x7FFF0000u) >> 16;
 }
 
+constexpr uint32_t kNetworkServicesFacility = 0x2078;
+
 const char* GeneralText(uint32_t code) noexcept
 {
     switch (code) {
@@ -146,6 +148,40 @@ const char* PlatformText(uint32_t code) noexcept
         return "Memory mapping failed";
     default:
         return "Unknown platform result code";
+    }
+}
+
+// The host's network services (facility 0x2078): why a request to a server
+// failed, in words an administrator can act on.
+const char* NetworkServicesText(uint32_t code) noexcept
+{
+    switch (code) {
+    case 0xA0780001u:
+        return "The server certificate was refused";
+    case 0xA0780002u:
+        return "The server refused the connection";
+    case 0xA0780003u:
+        return "The server's host name could not be resolved";
+    case 0xA0780004u:
+        return "The secure connection could not be established";
+    case 0xA0780005u:
+        return "The connection broke, or the answer is not HTTP";
+    case 0xA0780006u:
+        return "The proxy refused the connection or its credentials";
+    case 0xA0780007u:
+        return "The credentials cannot be sent as given";
+    case 0xA0780008u:
+        return "The server certificate has expired or is not yet valid";
+    case 0xA0780009u:
+        return "The server certificate names another server";
+    case 0xA078000Au:
+        return "The server certificate's issuer is not trusted";
+    case 0xA078000Bu:
+        return "The server certificate is not meant for a server";
+    case 0xA078000Cu:
+        return "The server certificate's signature is invalid";
+    default:
+        return "Unknown network services result code";
     }
 }
 
@@ -398,7 +434,14 @@ namespace detail {
 const char* GetResultCodeText(result_t code) noexcept
 {
     const uint32_t value = static_cast<uint32_t>(code);
-    return Facility(code) == 1 ? PlatformText(value) : GeneralText(value);
+    switch (Facility(code)) {
+    case 1:
+        return PlatformText(value);
+    case kNetworkServicesFacility:
+        return NetworkServicesText(value);
+    default:
+        return GeneralText(value);
+    }
 }
 
 const char* GetFullResultText(result_t code) noexcept

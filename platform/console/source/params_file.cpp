@@ -1,11 +1,14 @@
 #include <console/params_file.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -641,6 +644,85 @@ std::u16string PathText(const std::string& path)
           PathText(path).c_str());
 }
 
+// --- temporary files -----------------------------------------------------------------------
+//
+// A writer holds an exclusive flock on its temporary file "<path>.XXXXXX"
+// from creating it until it has renamed it over the target. The kernel
+// drops the lock when the writer dies, so a temporary file whose lock can be
+// taken belongs to no live writer and is removed by the next save.
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void RemoveStaleTemporaries(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+    DIR* entries = opendir(folder.c_str());
+    if (!entries)
+        return;
+    std::vector<std::string> candidates;
+    while (const dirent* entry = readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        bool random = true;
+        for (size_t i = prefix.size(); i < name.size(); ++i)
+            random = random && std::isalnum(static_cast<unsigned char>(name[i])) != 0;
+        if (random)
+            candidates.push_back(folder + "/" + name);
+    }
+    closedir(entries);
+    for (const std::string& candidate : candidates) {
+        const int fd = ::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat locked;
+        struct stat named;
+        // Removed only while its lock is ours and the name is still that
+        // file's: a writer that renamed it meanwhile keeps its file.
+        if (fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(candidate.c_str(), &named) == 0 &&
+            SameFile(locked, named))
+            ::unlink(candidate.c_str());
+        ::close(fd);
+    }
+}
+
+// A new temporary file beside `path`, locked (see above); -1 with errno on
+// failure. A save that removed the file between its creation and the lock
+// (it looked stale then) makes the writer start again with another name.
+int CreateLockedTemporary(const std::string& path, std::string& temporary)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        temporary = path + ".XXXXXX";
+        const int fd = mkostemp(&temporary[0], O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        struct stat opened;
+        struct stat named;
+        int locked;
+        while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (locked == 0 && fstat(fd, &opened) == 0 && lstat(temporary.c_str(), &named) == 0 &&
+            SameFile(opened, named))
+            return fd;
+        const int failure = errno;
+        ::close(fd);
+        if (locked != 0) {
+            ::unlink(temporary.c_str());
+            errno = failure;
+            return -1;
+        }
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
 } // namespace
 
 std::string WriteParamsText(const Params* params)
@@ -662,8 +744,9 @@ Params* ReadParamsText(const std::string& text)
 void WriteParamsFile(const std::string& path, const Params* params)
 {
     const std::string text = WriteParamsText(params);
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(&temporary[0]);
+    RemoveStaleTemporaries(path);
+    std::string temporary;
+    const int fd = CreateLockedTemporary(path, temporary);
     if (fd < 0)
         RaiseIo(path, "cannot create a temporary file");
     // The first failing step's errno; 0 while everything succeeds.
@@ -680,12 +763,15 @@ void WriteParamsFile(const std::string& path, const Params* params)
     }
     if (failure == 0 && fsync(fd) != 0)
         failure = errno;
-    if (::close(fd) != 0 && failure == 0)
-        failure = errno;
+    // Renamed while still open, so that the lock is held until the name is
+    // gone. The data is on disk by then (fsync), so the close that ends the
+    // lock can lose nothing.
     if (failure == 0 && std::rename(temporary.c_str(), path.c_str()) != 0)
         failure = errno;
-    if (failure != 0) {
+    if (failure != 0)
         ::unlink(temporary.c_str());
+    ::close(fd);
+    if (failure != 0) {
         errno = failure;
         RaiseIo(path, "cannot write the file");
     }

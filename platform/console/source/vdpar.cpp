@@ -1,7 +1,11 @@
 #include <console/vdpar.h>
 
 #include <cstring>
+#include <iterator>
+#include <list>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -230,25 +234,27 @@ bool ValueImpl::Equals(const Value* other) const
     }
 }
 
+// Entries keep the order they were added in; an index by name makes every
+// look-up, and so reading a file of N entries, independent of N.
 class ParamsImpl final : public VDSTD::VDBaseImpl<Params, 1>
 {
 public:
     void AddValue(const char16_t* name, Value* value) override
     {
-        const std::u16string key = Name(name);
+        std::u16string key = Name(name);
         if (Find(key) != m_entries.end())
             Raise(VDERR::kEntryExists, name);
-        m_entries.emplace_back(key, Hold(value));
+        Append(std::move(key), Hold(value));
     }
     void SetValue(const char16_t* name, Value* value) override
     {
-        const std::u16string key = Name(name);
+        std::u16string key = Name(name);
         CAutoPtr<Value> held = Hold(value);
         auto found = Find(key);
         if (found != m_entries.end())
             found->second = std::move(held);
         else
-            m_entries.emplace_back(key, std::move(held));
+            Append(std::move(key), std::move(held));
     }
     bool DeleteValue(const char16_t* name) override
     {
@@ -257,6 +263,7 @@ public:
         auto found = Find(name);
         if (found == m_entries.end())
             return false;
+        m_index.erase(std::u16string_view(found->first));
         m_entries.erase(found);
         return true;
     }
@@ -288,8 +295,9 @@ public:
     void GetNames(VDSTD::AKWSTRARR* names) const override
     {
         VDSTD_AllocArrayWSTR(names, GetCount());
-        for (uint32_t i = 0; i < m_entries.size(); ++i)
-            names->Set(i, m_entries[i].first.c_str());
+        uint32_t i = 0;
+        for (const auto& entry : m_entries)
+            names->Set(i++, entry.first.c_str());
     }
     Params* Clone() const override
     {
@@ -303,20 +311,23 @@ public:
             Raise(VDERR::kInvalidArgument);
         if (source == this)
             return;
-        std::vector<std::pair<std::u16string, CAutoPtr<Value>>> entries;
+        // Built aside, so that a failure leaves this container as it was.
+        CAutoPtr<ParamsImpl> copy(new ParamsImpl());
         VDSTD::AKWSTRARR names;
         source->GetNames(&names);
         try {
             for (uint32_t i = 0; i < names.count; ++i) {
                 CAutoPtr<Value> value(source->GetValue(names.items[i]));
-                entries.emplace_back(names.items[i], CAutoPtr<Value>(value->Clone()));
+                copy->Append(names.items[i], CAutoPtr<Value>(value->Clone()));
             }
         } catch (...) {
             VDSTD_FreeArrayWSTR(&names);
             throw;
         }
         VDSTD_FreeArrayWSTR(&names);
-        m_entries.swap(entries);
+        // Swapping lists keeps their nodes, so the index's views stay valid.
+        m_entries.swap(copy->m_entries);
+        m_index.swap(copy->m_index);
     }
     int Compare(const Params* other) const override
     {
@@ -334,10 +345,15 @@ public:
         }
         return 0;
     }
-    void Clear() override { m_entries.clear(); }
+    void Clear() override
+    {
+        m_index.clear();
+        m_entries.clear();
+    }
 
 private:
-    using Entries = std::vector<std::pair<std::u16string, CAutoPtr<Value>>>;
+    // A list: its nodes never move, so the index can look at their names.
+    using Entries = std::list<std::pair<std::u16string, CAutoPtr<Value>>>;
 
     static std::u16string Name(const char16_t* name)
     {
@@ -351,22 +367,31 @@ private:
             return CAutoPtr<Value>(new ValueImpl(Value::EMPTY_T));
         return CAutoPtr<Value>::Share(value);
     }
-    Entries::const_iterator Find(const std::u16string& name) const
+    // The caller has made sure that `name` is not present.
+    void Append(std::u16string name, CAutoPtr<Value> value)
     {
-        for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
-            if (it->first == name)
-                return it;
-        return m_entries.end();
+        m_entries.emplace_back(std::move(name), std::move(value));
+        const auto last = std::prev(m_entries.end());
+        try {
+            m_index.emplace(std::u16string_view(last->first), last);
+        } catch (...) {
+            m_entries.pop_back();
+            throw;
+        }
     }
-    Entries::iterator Find(const std::u16string& name)
+    Entries::const_iterator Find(std::u16string_view name) const
     {
-        for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
-            if (it->first == name)
-                return it;
-        return m_entries.end();
+        const auto found = m_index.find(name);
+        return found == m_index.end() ? m_entries.end() : Entries::const_iterator(found->second);
+    }
+    Entries::iterator Find(std::u16string_view name)
+    {
+        const auto found = m_index.find(name);
+        return found == m_index.end() ? m_entries.end() : found->second;
     }
 
     Entries m_entries;
+    std::unordered_map<std::u16string_view, Entries::iterator> m_index;
 };
 
 class ValuesFactoryImpl final : public VDSTD::VDBaseImpl<ValuesFactory, 1>

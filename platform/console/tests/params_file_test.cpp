@@ -4,10 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <limits>
+#include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -196,6 +207,72 @@ TEST(ParamsFile, FilesAreReplacedWhole)
     // The failed write left the old file alone.
     CAutoPtr<Params> still(VDPAR::ReadParamsFile(path));
     EXPECT_TRUE(SameBits(*tree, *still));
+}
+
+std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Writers killed in mid-write leave temporary files; the next save removes
+// those whose writer is gone (nobody holds their lock) and keeps a live
+// writer's, other names and other files' temporaries. The file is always
+// whole.
+TEST(ParamsFile, TheNextSaveRemovesTemporariesOfDeadWriters)
+{
+    testsupport::TempFolder env;
+    const std::string path = env / "policy.params";
+    CAutoPtr<VDPAR::ValuesFactory> f(VDPAR_CreateValuesFactory());
+    CAutoPtr<Params> large(VDPAR_CreateParams());
+    for (int i = 0; i < 20000; ++i) {
+        const std::string name = "entry " + std::to_string(i);
+        Put(*large, VDSTD::A2W(name.data(), name.size()).c_str(),
+            f->CreateString(u"a value long enough to take a while to write"));
+    }
+    VDPAR::WriteParamsFile(path, large.get());
+    std::mt19937 random(11);
+    for (int round = 0; round < 20; ++round) {
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            for (;;)
+                VDPAR::WriteParamsFile(path, large.get());
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 60000));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+    }
+    {
+        std::ofstream(env / "policy.params.De4dXy") << "left by a dead writer";
+        std::ofstream(env / "policy.params.old") << "not a temporary";
+        std::ofstream(env / "other.params.De4dXy") << "another file's";
+    }
+    // A live writer holds its temporary file's lock.
+    const std::string live = env / "policy.params.L1ve00";
+    std::ofstream(live) << "being written";
+    const int liveFd = open(live.c_str(), O_RDONLY);
+    ASSERT_GE(liveFd, 0);
+    ASSERT_EQ(flock(liveFd, LOCK_EX), 0);
+
+    CAutoPtr<Params> small(VDPAR_CreateParams());
+    Put(*small, u"saved", f->CreateBool(true));
+    VDPAR::WriteParamsFile(path, small.get());
+    EXPECT_EQ(NamesIn(env.Path()),
+              (std::vector<std::string>{"other.params.De4dXy", "policy.params",
+                                        "policy.params.L1ve00", "policy.params.old"}));
+    CAutoPtr<Params> back(VDPAR::ReadParamsFile(path));
+    EXPECT_TRUE(SameBits(*small, *back));
+
+    // Once its writer is gone, it goes too.
+    close(liveFd);
+    VDPAR::WriteParamsFile(path, small.get());
+    EXPECT_EQ(NamesIn(env.Path()), (std::vector<std::string>{"other.params.De4dXy", "policy.params",
+                                                             "policy.params.old"}));
 }
 
 } // namespace

@@ -72,6 +72,53 @@ TEST_F(ParamsTest, KeepsInsertionOrderAndReplacesInPlace)
     EXPECT_EQ(params->GetCount(), 2u);
 }
 
+// Looking names up by index must follow every change of the container: a
+// name deleted and added again goes to the end, a copy and a cleared
+// container answer for their own entries only.
+TEST_F(ParamsTest, LookUpsFollowDeletesCopiesAndClears)
+{
+    constexpr int kCount = 3000;
+    auto name = [](int i) {
+        const std::string digits = std::to_string(i);
+        return u"entry" + std::u16string(digits.begin(), digits.end());
+    };
+    for (int i = 0; i < kCount; ++i) {
+        CAutoPtr<Value> value(Int(i));
+        params->AddValue(name(i).c_str(), value.get());
+    }
+    for (int i = 0; i < kCount; i += 2)
+        ASSERT_TRUE(params->DeleteValue(name(i).c_str()));
+    Set(*params, name(0).c_str(), Int(-1)); // back, at the end
+    EXPECT_EQ(params->GetCount(), uint32_t(kCount / 2 + 1));
+    const std::vector<std::u16string> names = Names(*params);
+    EXPECT_EQ(names.front(), name(1));
+    EXPECT_EQ(names.back(), name(0));
+    for (int i = 1; i < kCount; i += 2) {
+        CAutoPtr<Value> value(params->GetValue(name(i).c_str()));
+        ASSERT_EQ(value->GetInt(), i);
+    }
+    EXPECT_FALSE(params->HasValue(name(2).c_str()));
+    EXPECT_EQ(RaisedCode([&] {
+                  CAutoPtr<Value> one(Int(1));
+                  params->AddValue(name(3).c_str(), one.get());
+              }),
+              VDERR::kEntryExists);
+
+    CAutoPtr<Params> copy(VDPAR_CreateParams());
+    Set(*copy, name(2).c_str(), Int(2)); // replaced by the copy
+    copy->CopyFrom(params.get());
+    EXPECT_FALSE(copy->HasValue(name(2).c_str()));
+    EXPECT_EQ(Names(*copy), names);
+    EXPECT_EQ(copy->Compare(params.get()), 0);
+
+    params->Clear();
+    EXPECT_FALSE(params->HasValue(name(1).c_str()));
+    Set(*params, name(1).c_str(), Int(5));
+    EXPECT_EQ(Names(*params), (std::vector<std::u16string>{name(1)}));
+    CAutoPtr<Value> kept(copy->GetValue(name(1).c_str()));
+    EXPECT_EQ(kept->GetInt(), 1);
+}
+
 TEST_F(ParamsTest, NamesAreExactAndAbsentNamesRaiseOnlyThroughGet)
 {
     Set(*params, u"Name", Int(1));

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -119,6 +120,27 @@ int VerifyRecordIndex()
 
 using DepthStatuses = std::map<int, std::vector<uint8_t>>;
 
+// Why a chain was refused, for the administrator who reads the code: the
+// first problem of the leaf, else of the nearest issuer that has one, the
+// problems taken in the order of the refusal codes. A chain without a
+// problem was refused by the handler for reasons of its own.
+pyx::result_t RefusalOf(const pyx::types::vector_t<HttpCertificateInfo>& chain)
+{
+    static const std::pair<uint8_t, pyx::result_t> kOrder[] = {
+        {kCertificateStatusTimeInvalid, kHttpErrorCertificateTimeInvalid},
+        {kCertificateStatusHostMismatch, kHttpErrorCertificateHostMismatch},
+        {kCertificateStatusUntrusted, kHttpErrorCertificateUntrusted},
+        {kCertificateStatusWrongUsage, kHttpErrorCertificateWrongUsage},
+        {kCertificateStatusBadSignature, kHttpErrorCertificateBadSignature},
+    };
+    for (const HttpCertificateInfo& certificate : chain)
+        for (const auto& [status, code] : kOrder)
+            if (std::find(certificate.statuses.begin(), certificate.statuses.end(), status) !=
+                certificate.statuses.end())
+                return code;
+    return kHttpErrorCertificateRefused;
+}
+
 int RecordingVerify(int ok, X509_STORE_CTX* ctx)
 {
     if (!ok) {
@@ -140,9 +162,11 @@ struct ClientSettings
     std::atomic<uint64_t> bodyLimit{kDefaultBodyLimit};
     std::atomic<uint32_t> connectTimeoutMs{kDefaultConnectTimeoutMs};
     std::atomic<uint32_t> lowSpeedTimeoutMs{kDefaultLowSpeedTimeoutMs};
+    std::atomic<uint32_t> requestTimeoutMs{kDefaultRequestTimeoutMs};
     // From the proxy-settings provider, read when the client is created.
     uint32_t providerConnectTimeoutMs = 0;
     uint32_t providerLowSpeedTimeoutMs = 0;
+    uint32_t providerRequestTimeoutMs = 0;
     uint32_t proxyMode = kProxyModeDirect;
     std::string proxyUrl;
     std::string noProxy;
@@ -216,6 +240,8 @@ private:
     static size_t WriteBody(char* data, size_t size, size_t count, void* self);
     static size_t ReadBody(char* data, size_t size, size_t count, void* self);
     static size_t ReceiveHeader(char* data, size_t size, size_t count, void* self);
+    static int CheckSpeed(void* self, curl_off_t, curl_off_t, curl_off_t uploadTotal,
+                          curl_off_t uploadNow);
     static CURLcode SetupSsl(CURL* easy, void* sslCtx, void* self);
     static int VerifyServer(X509_STORE_CTX* ctx, void* self);
 
@@ -261,9 +287,21 @@ private:
 
     // Worker thread only.
     uint64_t m_received = 0;
+    // The low-speed rule (kLowSpeedMinimumBytes per window): every byte of
+    // headers and bodies moved, the state of the current window, and whether
+    // an answer is coming in (from its status line on; a 1xx answer's end
+    // goes back to waiting).
+    std::chrono::milliseconds m_lowSpeedWindow{0};
+    uint64_t m_moved = 0;
+    uint64_t m_movedAtWindowStart = 0;
+    std::chrono::steady_clock::time_point m_windowStart;
+    bool m_answering = false;
+    bool m_interimAnswer = false;
+    bool m_tooSlow = false;
     bool m_capExceeded = false;
     bool m_streamFailed = false;
-    bool m_certificateRefused = false;
+    // The code of a refused certificate (0 while none was refused).
+    pyx::result_t m_certificateRefusal = 0;
     HttpResponse m_response;
 
     std::mutex m_lock;
@@ -515,6 +553,8 @@ pyx::result_t HttpRequest::RetryWithProxyCredentials(const ProxySettings& proxy,
     curl_easy_setopt(m_easy, CURLOPT_PROXYPASSWORD, m_proxyPassword.c_str());
     m_response = HttpResponse();
     m_received = 0;
+    m_answering = false;
+    m_tooSlow = false;
 
     std::promise<pyx::result_t> retried;
     std::future<pyx::result_t> verdict = retried.get_future();
@@ -571,8 +611,10 @@ void HttpRequest::Complete(CURLcode code)
     pyx::result_t error;
     if (m_capExceeded)
         error = kHttpErrorBodyTooLarge;
-    else if (m_certificateRefused)
-        error = kHttpErrorCertificateRefused;
+    else if (m_tooSlow)
+        error = kHttpErrorTimeout;
+    else if (m_certificateRefusal)
+        error = m_certificateRefusal;
     else if (m_streamFailed)
         error = pyx::eMediaError;
     else {
@@ -638,6 +680,7 @@ size_t HttpRequest::WriteBody(char* data, size_t size, size_t count, void* self)
         return 0;
     }
     request->m_received += bytes;
+    request->m_moved += bytes;
     if (!request->m_answer)
         return bytes;
     size_t done = 0;
@@ -667,6 +710,7 @@ size_t HttpRequest::ReadBody(char* data, size_t size, size_t count, void* self)
         request->m_streamFailed = true;
         return CURL_READFUNC_ABORT;
     }
+    request->m_moved += read;
     return read;
 }
 
@@ -674,13 +718,23 @@ size_t HttpRequest::ReceiveHeader(char* data, size_t size, size_t count, void* s
 {
     auto* request = static_cast<HttpRequest*>(self);
     const size_t bytes = size * count;
+    request->m_moved += bytes;
     std::string line(data, bytes);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
-    if (line.empty())
+    if (line.empty()) {
+        // The end of an answer's head: after a 1xx answer the request waits
+        // for the real one.
+        if (request->m_interimAnswer)
+            request->m_answering = false;
         return bytes;
+    }
     HttpResponse& response = request->m_response;
     if (line.compare(0, 5, "HTTP/") == 0) {
+        request->m_answering = true;
+        const std::size_t code = line.find(' ');
+        request->m_interimAnswer =
+            code != std::string::npos && line.size() > code + 1 && line[code + 1] == '1';
         // A new answer begins (after a 100, a 401 of a handshake, ...): only
         // the last one is handed over.
         response.headers.clear();
@@ -715,6 +769,29 @@ size_t HttpRequest::ReceiveHeader(char* data, size_t size, size_t count, void* s
     }
     response.headers.push_back(std::move(header));
     return bytes;
+}
+
+int HttpRequest::CheckSpeed(void* self, curl_off_t, curl_off_t, curl_off_t uploadTotal,
+                            curl_off_t uploadNow)
+{
+    auto* request = static_cast<HttpRequest*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    const bool sending = uploadTotal > 0 && uploadNow < uploadTotal;
+    if (!sending && !request->m_answering) {
+        // Waiting for an answer: only the deadline counts.
+        request->m_windowStart = now;
+        request->m_movedAtWindowStart = request->m_moved;
+        return 0;
+    }
+    if (now - request->m_windowStart < request->m_lowSpeedWindow)
+        return 0;
+    if (request->m_moved - request->m_movedAtWindowStart < kLowSpeedMinimumBytes) {
+        request->m_tooSlow = true;
+        return 1; // ends the transfer
+    }
+    request->m_windowStart = now;
+    request->m_movedAtWindowStart = request->m_moved;
+    return 0;
 }
 
 CURLcode HttpRequest::SetupSsl(CURL*, void* sslCtx, void* self)
@@ -820,7 +897,7 @@ int HttpRequest::VerifyServer(X509_STORE_CTX* ctx, void* self)
         return 1;
     }
     if (!accept)
-        request->m_certificateRefused = true;
+        request->m_certificateRefusal = RefusalOf(chain);
     X509_STORE_CTX_set_error(ctx, X509_V_ERR_APPLICATION_VERIFICATION);
     return 0;
 }
@@ -891,19 +968,27 @@ void HttpRequest::Prepare(const std::string& url, const HttpRequestSettings& req
     curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, this);
 
     // Time-outs: the request's, else the provider's, else the client's.
-    uint32_t connectMs = request.connectTimeoutMs;
-    if (connectMs == 0)
-        connectMs = m_settings->providerConnectTimeoutMs;
-    if (connectMs == 0)
-        connectMs = m_settings->connectTimeoutMs.load();
-    uint32_t lowSpeedMs = request.lowSpeedTimeoutMs;
-    if (lowSpeedMs == 0)
-        lowSpeedMs = m_settings->providerLowSpeedTimeoutMs;
-    if (lowSpeedMs == 0)
-        lowSpeedMs = m_settings->lowSpeedTimeoutMs.load();
+    auto choose = [](uint32_t requested, uint32_t provided, uint32_t fallback) {
+        return requested ? requested : provided ? provided : fallback;
+    };
+    const uint32_t connectMs =
+        choose(request.connectTimeoutMs, m_settings->providerConnectTimeoutMs,
+               m_settings->connectTimeoutMs.load());
+    const uint32_t lowSpeedMs =
+        choose(request.lowSpeedTimeoutMs, m_settings->providerLowSpeedTimeoutMs,
+               m_settings->lowSpeedTimeoutMs.load());
+    const uint32_t requestMs =
+        choose(request.requestTimeoutMs, m_settings->providerRequestTimeoutMs,
+               m_settings->requestTimeoutMs.load());
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectMs));
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>((lowSpeedMs + 999) / 1000));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(requestMs));
+    // The low-speed rule is the client's own (CheckSpeed): libcurl's counts
+    // the wait for an answer too, and a held poll is no slow transfer.
+    m_lowSpeedWindow = std::chrono::milliseconds(lowSpeedMs);
+    m_windowStart = std::chrono::steady_clock::now();
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &HttpRequest::CheckSpeed);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
 
     // Proxies.
     switch (m_settings->proxyMode) {
@@ -1069,6 +1154,20 @@ public:
         m_engine->CancelAll();
         return pyx::sOK;
     }
+    pyx::result_t SetDefaultRequestTimeout(uint32_t requestMs) override
+    {
+        if (requestMs == 0)
+            return pyx::eInvalidArgument;
+        m_settings->requestTimeoutMs = requestMs;
+        return pyx::sOK;
+    }
+    pyx::result_t GetDefaultRequestTimeout(uint32_t* requestMs) override
+    {
+        if (!requestMs)
+            return pyx::eInvalidArgument;
+        *requestMs = m_settings->requestTimeoutMs;
+        return pyx::sOK;
+    }
     pyx::result_t SendAsync(const char16_t* url, const HttpRequestSettings& settings,
                             const int32_t* method, pyx::IIO* body, pyx::IIO* answer,
                             IAsyncHttpRequestCallback* callback,
@@ -1173,6 +1272,7 @@ private:
         settings.reportAuthenticationResult = proxy.reportAuthenticationResult;
         settings.providerConnectTimeoutMs = proxy.connectTimeoutMs;
         settings.providerLowSpeedTimeoutMs = proxy.lowSpeedTimeoutMs;
+        settings.providerRequestTimeoutMs = proxy.requestTimeoutMs;
         settings.proxyMode = proxy.mode;
         if (proxy.mode == kProxyModeManual) {
             std::string scheme = ToUtf8(proxy.server.scheme);

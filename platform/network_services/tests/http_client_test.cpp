@@ -380,14 +380,23 @@ TEST_F(HttpClientTest, ReportsEachProblemAsAStatusAndTheHandlerDecides)
         const char* leaf;
         uint8_t leafStatus;
         bool acceptedWithoutHandler;
+        // The refusal names the problem; a refusal of a sound chain is the
+        // handler's own.
+        pyx::result_t refusal;
     } cases[] = {
-        {TestCertificates::kLeaf, kCertificateStatusOk, true},
-        {TestCertificates::kSelfSigned, kCertificateStatusUntrusted, false},
-        {TestCertificates::kUnknownCa, kCertificateStatusUntrusted, false},
-        {TestCertificates::kExpired, kCertificateStatusTimeInvalid, false},
-        {TestCertificates::kNotYetValid, kCertificateStatusTimeInvalid, false},
-        {TestCertificates::kWrongHost, kCertificateStatusHostMismatch, false},
-        {TestCertificates::kClientOnly, kCertificateStatusWrongUsage, false},
+        {TestCertificates::kLeaf, kCertificateStatusOk, true, kHttpErrorCertificateRefused},
+        {TestCertificates::kSelfSigned, kCertificateStatusUntrusted, false,
+         kHttpErrorCertificateUntrusted},
+        {TestCertificates::kUnknownCa, kCertificateStatusUntrusted, false,
+         kHttpErrorCertificateUntrusted},
+        {TestCertificates::kExpired, kCertificateStatusTimeInvalid, false,
+         kHttpErrorCertificateTimeInvalid},
+        {TestCertificates::kNotYetValid, kCertificateStatusTimeInvalid, false,
+         kHttpErrorCertificateTimeInvalid},
+        {TestCertificates::kWrongHost, kCertificateStatusHostMismatch, false,
+         kHttpErrorCertificateHostMismatch},
+        {TestCertificates::kClientOnly, kCertificateStatusWrongUsage, false,
+         kHttpErrorCertificateWrongUsage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.leaf);
@@ -404,7 +413,7 @@ TEST_F(HttpClientTest, ReportsEachProblemAsAStatusAndTheHandlerDecides)
         if (c.acceptedWithoutHandler)
             EXPECT_EQ(own.response.status, 200);
         else
-            EXPECT_EQ(own.error, kHttpErrorCertificateRefused);
+            EXPECT_EQ(own.error, c.refusal);
 
         // A handler that accepts overrules every problem, a host mismatch
         // included; one that refuses refuses.
@@ -423,10 +432,10 @@ TEST_F(HttpClientTest, ReportsEachProblemAsAStatusAndTheHandlerDecides)
         EXPECT_EQ(calls[0].der[0], certificates.Der(std::string(c.leaf) + ".pem"));
 
         handler->decision = 0;
-        EXPECT_EQ(Exchange(Url()).error, kHttpErrorCertificateRefused);
+        EXPECT_EQ(Exchange(Url()).error, c.refusal);
         handler->decision = -1;
         handler->result = pyx::eUnexpected; // a failing handler refuses too
-        EXPECT_EQ(Exchange(Url()).error, kHttpErrorCertificateRefused);
+        EXPECT_EQ(Exchange(Url()).error, c.refusal);
         server.reset();
     }
 }
@@ -535,6 +544,58 @@ TEST_F(HttpClientTest, FailuresHaveCodesOfTheirOwn)
     EXPECT_EQ(Exchange(Url("/full")).body.size(), 1000u);
 }
 
+// An answer trickled at one byte every 0.9 s, faster than one byte a second
+// forever, is ended by the low-speed rule; an answer the server holds back
+// (a held poll) is not, however long the window; the deadline ends any
+// request. A request the rules miss is cancelled after 20 s, so that the
+// test ends either way.
+TEST_F(HttpClientTest, TricklesTimeOutHeldAnswersDoNotAndEveryRequestHasADeadline)
+{
+    Serve(TestCertificates::kLeaf, [](const Request& request, Reply& reply) {
+        reply.body = std::string(1000000, 'x');
+        if (request.target == "/trickle") {
+            reply.mode = Reply::Mode::Trickle;
+            reply.trickleInterval = std::chrono::milliseconds(900);
+        } else {
+            reply.body = "held";
+            reply.delay = std::chrono::milliseconds(2500);
+        }
+    });
+    auto run = [&](const std::string& path, const HttpRequestSettings& settings) {
+        pyx::objptr_t<IAsyncHttpRequest> request = Send(Url(path), settings);
+        EXPECT_TRUE(request);
+        const auto start = Clock::now();
+        bool done = false;
+        while (request && !done && Clock::now() - start < std::chrono::seconds(20)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            request->IsDone(&done);
+        }
+        if (request) {
+            request->Cancel();
+            request->Wait();
+        }
+        return Collect();
+    };
+    HttpRequestSettings window;
+    window.lowSpeedTimeoutMs = 2000;
+    Outcome trickled = run("/trickle", window);
+    EXPECT_EQ(trickled.error, kHttpErrorTimeout);
+    EXPECT_LT(trickled.body.size(), 100u);
+
+    window.lowSpeedTimeoutMs = 500;
+    Outcome held = run("/held", window);
+    EXPECT_EQ(held.error, 0);
+    EXPECT_EQ(held.response.status, 200);
+    EXPECT_EQ(held.body, "held");
+
+    HttpRequestSettings deadline;
+    deadline.requestTimeoutMs = 1000;
+    EXPECT_EQ(run("/held", deadline).error, kHttpErrorTimeout);
+    // Without a deadline of its own the request takes the client's.
+    ASSERT_EQ(client->SetDefaultRequestTimeout(1000), 0);
+    EXPECT_EQ(run("/held", HttpRequestSettings()).error, kHttpErrorTimeout);
+}
+
 TEST_F(HttpClientTest, KeepsItsCapsAndTimeouts)
 {
     uint64_t limit = 0;
@@ -550,6 +611,13 @@ TEST_F(HttpClientTest, KeepsItsCapsAndTimeouts)
     EXPECT_EQ(client->GetDefaultTimeouts(&connect, &lowSpeed), 0);
     EXPECT_EQ(connect, 1000u);
     EXPECT_EQ(lowSpeed, 2000u);
+    uint32_t deadline = 0;
+    EXPECT_EQ(client->GetDefaultRequestTimeout(&deadline), 0);
+    EXPECT_EQ(deadline, kDefaultRequestTimeoutMs);
+    EXPECT_EQ(client->SetDefaultRequestTimeout(0), pyx::eInvalidArgument);
+    EXPECT_EQ(client->SetDefaultRequestTimeout(3000), 0);
+    EXPECT_EQ(client->GetDefaultRequestTimeout(&deadline), 0);
+    EXPECT_EQ(deadline, 3000u);
 }
 
 } // namespace

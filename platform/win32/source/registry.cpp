@@ -280,6 +280,10 @@ template <typename Change> uint32_t Modify(Hive& hive, Change change)
             return Win32ErrorFromErrno(err);
         }
     }
+    // Every writer of the hive holds this lock from creating its temporary
+    // file until renaming it, so a temporary file seen now was left by a
+    // writer that died (killed in mid-write): it goes.
+    internal::RemoveTemporaryFiles(hive.file);
     uint32_t result = kErrorSuccess;
     try {
         result = Refresh(hive);

@@ -1,7 +1,9 @@
 #include "user_support.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -100,6 +102,36 @@ int WriteTemporaryFile(const std::string& stem, const void* data, size_t size,
     }
     tempPath = name;
     return 0;
+}
+
+void RemoveTemporaryFiles(const std::string& stem)
+{
+    const std::string folder = FolderOf(stem);
+    const size_t slash = stem.find_last_of('/');
+    const std::string prefix = (slash == std::string::npos ? stem : stem.substr(slash + 1)) + ".";
+    DIR* entries = opendir(folder.c_str());
+    if (!entries)
+        return;
+    // The names first: the folder is not changed while it is being read.
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        bool random = true;
+        for (size_t i = prefix.size(); i < name.size(); ++i)
+            random = random && std::isalnum(static_cast<unsigned char>(name[i])) != 0;
+        if (random)
+            stale.push_back(folder + "/" + name);
+    }
+    closedir(entries);
+    for (const std::string& path : stale) {
+        struct stat st
+        {
+        };
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            unlink(path.c_str());
+    }
 }
 
 int SyncFolder(const std::string& path)

@@ -27,6 +27,13 @@ int MakeFolders(const std::string& path);
 int WriteTemporaryFile(const std::string& stem, const void* data, size_t size,
                        std::string& tempPath);
 
+// Removes the files that WriteTemporaryFile(stem, ...) left behind: regular
+// files named "<stem>." and six letters or digits. The caller must know that
+// no writer of `stem` is alive, for example by holding the lock that every
+// such writer holds from creating its temporary file until renaming it.
+// Other names and files that cannot be removed are left alone.
+void RemoveTemporaryFiles(const std::string& stem);
+
 // Flushes a folder's entries (after a rename or link into it). Answers 0 or
 // an errno value.
 int SyncFolder(const std::string& path);

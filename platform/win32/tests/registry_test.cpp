@@ -6,9 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -350,6 +357,97 @@ TEST_F(RegistryTest, RefusesADamagedHiveFileAndLeavesItAlone)
     uint32_t type = 0;
     Bytes bytes;
     EXPECT_EQ(0u, Load(win32::kRegCurrentUser, u"Software\\Vendor", u"v", type, bytes));
+}
+
+// The files in the registry's folder whose names start with `prefix`.
+std::vector<std::string> FilesStartingWith(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0)
+            found.push_back(name);
+    }
+    return found;
+}
+
+// A writer killed in mid-write leaves its temporary file; the next save,
+// which holds the hive's lock that every writer holds until its rename, knows
+// that the writer is gone and removes it. The hive is always whole.
+TEST_F(RegistryTest, TemporariesOfAKilledWriterGoAtTheNextSave)
+{
+    Store(u"Software\\Vendor", u"v", win32::kRegBinary, {1});
+    const Bytes large(1 << 20, 0x5A);
+    std::mt19937 random(7);
+    for (int round = 0; round < 20; ++round) {
+        pid_t child = fork();
+        ASSERT_NE(-1, child);
+        if (child == 0) {
+            for (uint8_t n = 0;; ++n) {
+                Bytes value = large;
+                value[0] = n;
+                win32::SetRegistryValue(win32::kRegCurrentUser, u"large", win32::kRegBinary,
+                                        value.data(), static_cast<uint32_t>(value.size()));
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500 + random() % 20000));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+    }
+    // Left as such a writer leaves it, and names that are not its own.
+    std::ofstream(m_root / "HKEY_CURRENT_USER.hive.Zq09aB") << "stale";
+    std::ofstream(m_root / "HKEY_CURRENT_USER.hive.kept") << "other";
+    std::ofstream(m_root / "HKEY_LOCAL_MACHINE.hive.Zq09aB") << "another hive's";
+
+    Store(u"Software\\Vendor", u"w", win32::kRegBinary, {2});
+    std::vector<std::string> left = FilesStartingWith(m_root.Path(), "HKEY_");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{
+                        "HKEY_CURRENT_USER.hive", "HKEY_CURRENT_USER.hive.kept",
+                        "HKEY_CURRENT_USER.lock", "HKEY_LOCAL_MACHINE.hive.Zq09aB"}));
+    uint32_t type = 0;
+    Bytes bytes;
+    ASSERT_EQ(0u, Load(win32::kRegCurrentUser, u"Software\\Vendor", u"v", type, bytes));
+    EXPECT_EQ(Bytes({1}), bytes);
+    if (Load(win32::kRegCurrentUser, u"", u"large", type, bytes) == 0) {
+        EXPECT_EQ(bytes.size(), large.size());
+    }
+}
+
+// While a writer of another process holds the hive's lock, its temporary
+// file is left alone: a save waits for the lock instead.
+TEST_F(RegistryTest, ALiveWritersTemporaryIsKept)
+{
+    Store(u"Software\\Vendor", u"v", win32::kRegBinary, {1});
+    int ready[2];
+    ASSERT_EQ(0, pipe(ready));
+    pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        close(ready[0]);
+        const int lock = open((m_root / "HKEY_CURRENT_USER.lock").c_str(), O_RDWR);
+        const std::string temporary = m_root / "HKEY_CURRENT_USER.hive.L1ve00";
+        const bool held =
+            lock >= 0 && flock(lock, LOCK_EX) == 0 && std::ofstream(temporary).put('x').good();
+        (void)!write(ready[1], "r", 1);
+        // Time for the parent's save to reach the lock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        struct stat st
+        {
+        };
+        const bool kept = stat(temporary.c_str(), &st) == 0;
+        unlink(temporary.c_str());
+        _exit(held && kept ? 0 : 1);
+    }
+    close(ready[1]);
+    char signal = 0;
+    ASSERT_EQ(1, read(ready[0], &signal, 1));
+    close(ready[0]);
+    Store(u"Software\\Vendor", u"w", win32::kRegBinary, {2});
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the live file was removed";
 }
 
 TEST_F(RegistryTest, ConcurrentWritersLoseNothing)

@@ -9,9 +9,9 @@
 
 namespace pyx {
 
-// The text of a general (facility 0) or platform (facility 1) code; codes of
-// any other facility read "Unknown result code". Throws std::bad_alloc when
-// the string cannot be allocated.
+// The text of a general (facility 0), platform (facility 1) or host network
+// services (facility 0x2078) code; codes of any other facility read "Unknown
+// result code". Throws std::bad_alloc when the string cannot be allocated.
 string16_t GetResultCodeName(result_t code);
 
 // Maps a Windows error code (as GetLastError returns it) to a result code:

@@ -49,8 +49,15 @@ constexpr pyx::result_t kHttpErrorCancelled = static_cast<pyx::result_t>(0x80000
 // The received body passed the client's cap.
 constexpr pyx::result_t kHttpErrorBodyTooLarge = static_cast<pyx::result_t>(0x8000005Cu);
 // The certificate handler, or without one the client's own verdict, refused
-// the server certificate.
+// the server certificate: with one of the codes below when the chain had a
+// problem (the first the leaf has, else the first of its issuers, in the
+// order of the codes), else with this one.
 constexpr pyx::result_t kHttpErrorCertificateRefused = static_cast<pyx::result_t>(0xA0780001u);
+constexpr pyx::result_t kHttpErrorCertificateTimeInvalid = static_cast<pyx::result_t>(0xA0780008u);
+constexpr pyx::result_t kHttpErrorCertificateHostMismatch = static_cast<pyx::result_t>(0xA0780009u);
+constexpr pyx::result_t kHttpErrorCertificateUntrusted = static_cast<pyx::result_t>(0xA078000Au);
+constexpr pyx::result_t kHttpErrorCertificateWrongUsage = static_cast<pyx::result_t>(0xA078000Bu);
+constexpr pyx::result_t kHttpErrorCertificateBadSignature = static_cast<pyx::result_t>(0xA078000Cu);
 constexpr pyx::result_t kHttpErrorConnectionRefused = static_cast<pyx::result_t>(0xA0780002u);
 // The host name (or the proxy's) does not resolve.
 constexpr pyx::result_t kHttpErrorHostNotFound = static_cast<pyx::result_t>(0xA0780003u);
@@ -68,6 +75,12 @@ constexpr pyx::result_t kHttpErrorCredentials = static_cast<pyx::result_t>(0xA07
 constexpr uint64_t kDefaultBodyLimit = uint64_t{256} << 20;
 constexpr uint32_t kDefaultConnectTimeoutMs = 30000;
 constexpr uint32_t kDefaultLowSpeedTimeoutMs = 60000;
+constexpr uint32_t kDefaultRequestTimeoutMs = 600000;
+// The low-speed rule: while a request's body is being sent, and from the
+// first line of an answer to its end, every low-speed window must move at
+// least this many bytes. Waiting for an answer (a server that holds a poll
+// until it has news) is bounded by the request's deadline only.
+constexpr uint64_t kLowSpeedMinimumBytes = 1024;
 
 // The environment variable naming a PEM file of further trust anchors, read
 // when a client is created. The system store is always trusted.
@@ -101,13 +114,18 @@ struct HttpRequestSettings
 {
     // Sent in this order, after nothing of the client's own.
     pyx::types::vector_t<HttpHeader> headers;
-    // Milliseconds to connect (TLS handshake included), and without a byte
-    // received or sent. 0: the proxy-settings provider's value, and when
-    // that is 0 too, kDefaultConnectTimeoutMs / kDefaultLowSpeedTimeoutMs.
+    // Milliseconds to connect (TLS handshake included), and the low-speed
+    // window (kLowSpeedMinimumBytes). 0: the proxy-settings provider's
+    // value, and when that is 0 too, kDefaultConnectTimeoutMs /
+    // kDefaultLowSpeedTimeoutMs.
     uint32_t connectTimeoutMs = 0;
     uint32_t lowSpeedTimeoutMs = 0;
     // Not read by this client.
     uint16_t option = 0;
+    // The deadline of the whole request in milliseconds, from its start to
+    // its end, whatever moves. 0: the provider's requestTimeoutMs, and when
+    // that is 0 too, kDefaultRequestTimeoutMs.
+    uint32_t requestTimeoutMs = 0;
     // Empty, or a credentials record with its descriptor, by type id:
     // - kBasicAuthorizationTypeId: Basic, the UTF-8 user name and password;
     // - kNtlmAuthorizationTypeId: NTLM; user, domain and password must be
@@ -198,6 +216,11 @@ public:
                                     const int32_t* method, pyx::IIO* body, pyx::IIO* answer,
                                     IAsyncHttpRequestCallback* callback,
                                     IAsyncHttpRequest** request) = 0;
+    // Slot 9: the request deadline that applies where neither the request
+    // nor the proxy-settings provider gives one. 0x80000046 for 0.
+    virtual pyx::result_t SetDefaultRequestTimeout(uint32_t requestMs) = 0;
+    // Slot 10.
+    virtual pyx::result_t GetDefaultRequestTimeout(uint32_t* requestMs) = 0;
 
 protected:
     ~IAsyncHttpClient() = default;

@@ -4,6 +4,7 @@
 #include <pyx_host/remoting_loopback.h>
 
 #include <pyx/alloc.h>
+#include <pyx/anydescrptr.h>
 #include <pyx/exceptions.h>
 #include <pyx/guarded.h>
 #include <pyx/objclient.h>
@@ -132,12 +133,19 @@ ThreadBufferKey& BufferKey()
     return key;
 }
 
+// How deep structures may nest in one block. Holders name the type they
+// hold, so the bytes alone could otherwise nest a structure in itself until
+// the stack runs out.
+constexpr uint32_t kMaxNesting = 64;
+
 // The context of one block: the bytes written or the bytes still to read.
 struct BinaryContext : SerializationContext
 {
     WireBuffer* out = nullptr;
     const unsigned char* next = nullptr;
     const unsigned char* end = nullptr;
+    // Structures around this one.
+    uint32_t depth = 0;
 };
 
 BinaryContext& Binary(SerializationContext& context)
@@ -157,7 +165,9 @@ struct ChildContext
         context.out = parent.out;
         context.next = parent.next;
         context.end = parent.end;
+        context.depth = parent.depth + 1;
     }
+    bool TooDeep() const noexcept { return context.depth > kMaxNesting; }
     ~ChildContext() { parent.next = context.next; }
 
     BinaryContext& parent;
@@ -442,10 +452,11 @@ public:
         return StoreFields(child.context, descriptor, structure, false, &word);
     }
 
-    // A present structure is read into the target in place. When the target
-    // has none (a null pointer on this side), the bytes are read into a
-    // structure of the serializer's own and dropped, so that nothing is
-    // created for the caller.
+    // A present structure is read into the target in place. When an
+    // argument's record has none (a null pointer on this side), the bytes
+    // are read into a structure of the serializer's own and dropped, so that
+    // nothing is created for the caller. A pointer member of a structure
+    // that has none gets the structure created for it and handed out.
     result_t RestoreStruct(SerializationContext& context, const char*, uint32_t type,
                            void** structure, const SerObjDescriptorEntry** descriptor,
                            const SerObjFieldRecord*, uint32_t mode) override
@@ -465,9 +476,17 @@ public:
         if (!found && PYX_FAILED(GetMetaInfo(type, &found)))
             return pyx::eMetaInfoNotFound;
         ChildContext child(in, found);
+        if (child.TooDeep())
+            return pyx::eInvalidSize;
         uint32_t count = 0;
         if (*structure)
             return RestoreFields(child.context, found, structure, false, &count);
+        if (context.parent) {
+            const result_t read = RestoreFields(child.context, found, structure, false, &count);
+            if (PYX_SUCCEEDED(read))
+                *descriptor = found;
+            return read;
+        }
         void* dropped = nullptr;
         const result_t read = RestoreFields(child.context, found, &dropped, false, &count);
         DestroyObject(child.context, found, &dropped);
@@ -557,6 +576,9 @@ public:
         if (const uint32_t kind = PlainFieldKind(field))
             return StorePlain(context, static_cast<const unsigned char*>(structure) + field.offset,
                               kind);
+        // Skipped by the walk: nothing is written, and nothing is read back.
+        if (TravelsAsNothing(field))
+            return pyx::eMethodNotFound;
         return SerializerBase::StoreOneField(context, structure, field);
     }
 
@@ -566,7 +588,79 @@ public:
         if (const uint32_t kind = PlainFieldKind(field))
             return RestorePlain(context, static_cast<unsigned char*>(structure) + field.offset,
                                 kind);
+        if (TravelsAsNothing(field))
+            return pyx::sFalse;
         return SerializerBase::RestoreOneField(context, structure, field);
+    }
+
+    // A holder travels with the type id of the structure it holds, since it
+    // may hold any structure (a credentials record of one of several
+    // schemes), and the receiving holder is given a new structure of that
+    // type: a presence byte, then, when present, the type id and the fields.
+    result_t StoreFieldValue(SerializationContext& context, const void* member,
+                             const SerObjFieldRecord& field) override
+    {
+        if (pyx::SerStructMode(pyx::SerEffectiveFlags(field)) != pyx::kSerModeHolder)
+            return SerializerBase::StoreFieldValue(context, member, field);
+        // A variant's structure comes as a described pointer, which lays out
+        // its structure and descriptor as a holder does.
+        const auto& holder = *static_cast<const pyx::anydescrptr_holder_t<void>*>(member);
+        BinaryContext& out = Binary(context);
+        if (!holder.get()) {
+            PutUnsigned(*out.out, 0, 1);
+            return pyx::sOK;
+        }
+        const SerObjDescriptorEntry* descriptor = holder.descriptor();
+        if (!descriptor)
+            return pyx::eMetaInfoNotFound;
+        PutUnsigned(*out.out, 1, 1);
+        PutUnsigned(*out.out, descriptor->typeId, 4);
+        ChildContext child(out, descriptor);
+        uint32_t word = 0;
+        return StoreFields(child.context, descriptor, holder.get(), false, &word);
+    }
+
+    // The holder changes only once the whole structure has been read; a type
+    // this side does not know is refused (0x80000076).
+    result_t RestoreFieldValue(SerializationContext& context, void** member,
+                               const SerObjFieldRecord& field) override
+    {
+        if (pyx::SerStructMode(pyx::SerEffectiveFlags(field)) != pyx::kSerModeHolder)
+            return SerializerBase::RestoreFieldValue(context, member, field);
+        auto& holder = *static_cast<pyx::anydescrptr_holder_t<void>*>(*member);
+        BinaryContext& in = Binary(context);
+        uint64_t present = 0;
+        result_t step = GetUnsigned(in, &present, 1);
+        if (PYX_FAILED(step))
+            return step;
+        if (present > 1)
+            return pyx::eInvalidVersion;
+        if (!present) {
+            holder.reset();
+            return pyx::sOK;
+        }
+        uint64_t typeId = 0;
+        step = GetUnsigned(in, &typeId, 4);
+        if (PYX_FAILED(step))
+            return step;
+        const SerObjDescriptorEntry* descriptor = holder.descriptor();
+        if (!descriptor || descriptor->typeId != typeId) {
+            descriptor = nullptr;
+            if (PYX_FAILED(GetMetaInfo(static_cast<pyx::types::serid_t>(typeId), &descriptor)))
+                return pyx::eMetaInfoNotFound;
+        }
+        void* structure = nullptr;
+        uint32_t count = 0;
+        {
+            ChildContext child(in, descriptor);
+            step = child.TooDeep()
+                       ? pyx::eInvalidSize
+                       : RestoreFields(child.context, descriptor, &structure, false, &count);
+        }
+        if (PYX_FAILED(step))
+            return step;
+        holder.Take(structure, descriptor, GetSerializerAllocator());
+        return pyx::sOK;
     }
 
     result_t StoreBasicValue(SerializationContext& context, const void* member,
@@ -598,6 +692,15 @@ public:
 
 private:
     ~RemotingSerializer() = default;
+
+    // A member of a type that no storage takes (codes of 0x42 and above in
+    // the basic mode): the walk skips it on writing, so reading skips it too
+    // and both sides stay at the same byte.
+    static bool TravelsAsNothing(const SerObjFieldRecord& field) noexcept
+    {
+        return pyx::SerStructMode(pyx::SerEffectiveFlags(field)) == pyx::kSerModeBasic &&
+               field.type >= pyx::sertype::FirstNonBasic;
+    }
 
     // The plain kind of a member that no flag, type record or transformator
     // sends another way; vtEmpty (0) for every other member.

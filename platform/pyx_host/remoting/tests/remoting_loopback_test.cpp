@@ -14,8 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -614,10 +615,11 @@ TEST(RemotingSerializerTest, ListElementsTakeTheFieldsDescriptor)
 
 } // namespace
 
-// Every field kind of the shared fixtures travels and comes back the same:
-// the serializer's direct paths for plain members and the walk's own for the
-// rest give one wire form.
-TEST(RemotingSerializerTest, FixtureStructuresComeBackTheSame)
+// Every case of the shared fixtures travels and comes back the same (held
+// structures, variants holding one and vectors of holders included), or is
+// refused with the code the case names: the serializer's direct paths for
+// plain members and the walk's own for the rest give one wire form.
+TEST(RemotingSerializerTest, FixtureStructuresComeBackTheSameOrAreRefused)
 {
     testsupport::SerializationServices services;
     for (const pyx::SerObjDescriptorEntry* entry : testsupport::rt::AllDescriptors())
@@ -625,15 +627,8 @@ TEST(RemotingSerializerTest, FixtureStructuresComeBackTheSame)
     pyx::objptr_t<pyx::remoting::IRemotingSerializer> serializer;
     ASSERT_EQ(pyx_host::remoting::CreateRemotingSerializer(&services.locator, serializer.Ref()),
               pyx::sOK);
-    // Cases of the storage round trip that do not come back equal over
-    // remoting (they did not before the direct paths either): keyed lists,
-    // variants holding structures, holders, and a type storages skip.
-    const std::set<std::string> storageOnly = {"Vectors", "VariantMembers", "HolderMembers",
-                                               "SkippedType"};
     int travelled = 0;
     for (const testsupport::RoundTripCase& c : testsupport::RoundTripCases()) {
-        if (PYX_FAILED(c.storeResult) || storageOnly.count(c.name))
-            continue;
         SCOPED_TRACE(c.name);
         pyx::IAllocator* allocator = testsupport::rt::FixtureAllocator();
         pyx::anydescrptr_holder_t<void> sent;
@@ -643,23 +638,74 @@ TEST(RemotingSerializerTest, FixtureStructuresComeBackTheSame)
         uint32_t size = 0;
         const pyx::result_t stored = serializer->SerializeBlock(sent.get(), c.descriptor,
                                                                 &services.allocator, &block, &size);
-        if (stored == pyx::eInvalidType || stored == pyx::eNotSupported)
-            continue; // objects and structures in variants do not travel by value
+        if (PYX_FAILED(c.storeResult)) {
+            EXPECT_EQ(stored, c.storeResult);
+            EXPECT_EQ(block, nullptr);
+            continue;
+        }
         ASSERT_EQ(stored, pyx::sOK);
-        pyx::anydescrptr_holder_t<void> received;
-        received.Take(c.descriptor->helper->Create(nullptr, allocator), c.descriptor, allocator);
-        pyx::remoting::RemotingTarget target{received.get(), c.descriptor, nullptr};
-        uint32_t consumed = 0;
-        const auto* bytes = static_cast<const unsigned char*>(block);
-        EXPECT_EQ(serializer->DeserializeBlock({bytes, bytes + size}, target, &consumed,
-                                               pyx::remoting::kDeserializeFlags),
-                  pyx::sOK);
-        EXPECT_EQ(consumed, size);
-        EXPECT_TRUE(c.same(sent.get(), received.get()));
-        if (target.object)
-            target.object->Release();
+        {
+            pyx::anydescrptr_holder_t<void> received;
+            received.Take(c.descriptor->helper->Create(nullptr, allocator), c.descriptor,
+                          allocator);
+            pyx::remoting::RemotingTarget target{received.get(), c.descriptor, nullptr};
+            uint32_t consumed = 0;
+            const auto* bytes = static_cast<const unsigned char*>(block);
+            EXPECT_EQ(serializer->DeserializeBlock({bytes, bytes + size}, target, &consumed,
+                                                   pyx::remoting::kDeserializeFlags),
+                      pyx::sOK);
+            EXPECT_EQ(consumed, size);
+            EXPECT_TRUE(c.same(sent.get(), received.get()));
+            if (target.object)
+                target.object->Release();
+        }
         services.allocator.Free(block);
+        // What the receiving side created is freed with the structures.
+        EXPECT_EQ(services.allocator.LiveBlocks(), 0u);
         ++travelled;
     }
-    EXPECT_GT(travelled, 5);
+    EXPECT_EQ(travelled, static_cast<int>(testsupport::RoundTripCases().size()) - 1);
+}
+
+// A holder names the type it holds, so a message can nest a structure in
+// itself: deep nesting is refused before the stack runs out.
+TEST(RemotingSerializerTest, HoldersNestAtMostSixtyFourDeep)
+{
+    testsupport::SerializationServices services;
+    for (const pyx::SerObjDescriptorEntry* entry : testsupport::rt::AllDescriptors())
+        services.registry.Register(entry);
+    pyx::objptr_t<pyx::remoting::IRemotingSerializer> serializer;
+    ASSERT_EQ(pyx_host::remoting::CreateRemotingSerializer(&services.locator, serializer.Ref()),
+              pyx::sOK);
+    const pyx::SerObjDescriptorEntry* holders =
+        testsupport::rt::Descriptor(testsupport::rt::kHoldersId);
+    // Holders {held: Holders {held: ... {held: empty}}, empty, after}.
+    auto nested = [](int levels) {
+        std::vector<unsigned char> bytes;
+        for (int i = 0; i < levels; ++i) {
+            bytes.push_back(1);
+            for (int b = 0; b < 4; ++b)
+                bytes.push_back(static_cast<unsigned char>(testsupport::rt::kHoldersId >> (8 * b)));
+        }
+        bytes.push_back(0);
+        for (int i = 0; i <= levels; ++i)
+            bytes.insert(bytes.end(), {0, 7, 0, 0, 0});
+        return bytes;
+    };
+    for (const auto& [levels, expected] :
+         std::vector<std::pair<int, pyx::result_t>>{{64, pyx::sOK}, {65, pyx::eInvalidSize}}) {
+        SCOPED_TRACE(levels);
+        const std::vector<unsigned char> bytes = nested(levels);
+        {
+            testsupport::rt::Holders received;
+            pyx::remoting::RemotingTarget target{&received, holders, nullptr};
+            uint32_t consumed = 0;
+            EXPECT_EQ(serializer->DeserializeBlock({bytes.data(), bytes.data() + bytes.size()},
+                                                   target, &consumed,
+                                                   pyx::remoting::kDeserializeFlags),
+                      expected);
+            EXPECT_EQ(received.held.get() != nullptr, expected == pyx::sOK);
+        }
+        EXPECT_EQ(services.allocator.LiveBlocks(), 0u);
+    }
 }
