@@ -1,7 +1,7 @@
 // The meta-objects of the pages' view models against the promised
 // interfaces of their classes: names, types, access, notify signals and
 // order, as forms and scripts bind them. One row per view-model class.
-#include <qt/common/conformance/page_interface_tables.h>
+#include <testsupport/page_interfaces.h>
 
 #include <qt/viewmodels/avprotection/av_protection_settings_view_model.h>
 #include <qt/viewmodels/avprotection/scan_area_view_model.h>
