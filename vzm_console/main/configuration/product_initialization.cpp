@@ -342,9 +342,10 @@ void ProductInitializationHelper::RegisterScriptGlobals()
 {
     auto engine = framework::services::InitScriptEngineService();
     engine->AddScript("/decl/common/scripts/common_script.js");
-    // The pages' own scripts, loaded with every form.
-    engine->AddScript("/decl/scripts/exclusions.js");
-    engine->AddScript("/decl/scripts/profiles.js");
+    // The pages' own scripts, loaded with every form after the common one:
+    // every script of the skin's page-script folder, in name order, so that
+    // a page's script is loaded by being put there.
+    engine->AddScript("/decl/scripts/");
     engine->AddContextObject("global.Env", CreateEnvObject());
     engine->AddContextObject("global.Meta",
                              new ::ui::SettingsMetaData(framework::GetQtRootObject()));
