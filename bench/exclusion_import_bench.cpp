@@ -19,6 +19,7 @@
 #include <services/exportimport/exclusion_list.h>
 #include <testsupport/host_fakes.h>
 #include <testsupport/meta_info.h>
+#include <testsupport/null_view.h>
 #include <testsupport/schema_module.h>
 #include <testsupport/temp_env.h>
 #include <testsupport/tree_models.h>
@@ -85,33 +86,6 @@ struct Page
     std::unique_ptr<ui::FileExclusionListViewModel> model;
 };
 
-// A window that is accepted at once with its view model's properties as
-// they are: the page's own view and the add-or-replace question.
-class AcceptingView : public framework::ui::IView, public framework::ui::IViewQtExtension
-{
-public:
-    explicit AcceptingView(boost::shared_ptr<QObject> model = {}) : m_model(std::move(model)) {}
-    void Show() override {}
-    int DoModal() override { return 1; }
-    void HideWindow() override {}
-    void SetReadonlyMode(bool) override {}
-    boost::signals2::signal<void()>& GetDataChangedSignal() override { return m_changed; }
-    void OnApply() override {}
-    bool IsDataDirty() override { return false; }
-    void ValidateInput() override {}
-    bool IsDataValid() override { return true; }
-    bool IsDataComplete() override { return true; }
-    bool GetProcessLongOperation() override { return false; }
-    bool IsVisible() override { return false; }
-    quintptr GetWinId() override { return 0; }
-    boost::shared_ptr<framework::ui::IView> GetParentView() override { return {}; }
-    boost::shared_ptr<QObject> GetContext() override { return m_model; }
-
-private:
-    boost::shared_ptr<QObject> m_model;
-    boost::signals2::signal<void()> m_changed;
-};
-
 // Every window is the question, answered "add".
 class AddingViewManager : public framework::ui::IViewManager
 {
@@ -124,7 +98,8 @@ public:
         auto model = boost::make_shared<framework::ui::BaseViewModel>(p);
         model->Initialize();
         model->setProperty("DoAddImport", true);
-        return boost::make_shared<AcceptingView>(model);
+        // Accepted at once with the view model's properties as they are.
+        return boost::make_shared<testsupport::NullView>(model);
     }
     boost::shared_ptr<framework::ui::IView>
     Create(const std::string& id,
@@ -171,7 +146,7 @@ void BM_ImportIntoListedPage(benchmark::State& state)
         ->RegisterService(0x7E59u, &iid, &iid + 1, static_cast<pyx::IMetaInfoProvider*>(&registry));
     {
         framework::services::SetViewManager(boost::make_shared<AddingViewManager>());
-        const auto view = boost::make_shared<AcceptingView>();
+        const auto view = boost::make_shared<testsupport::NullView>();
 
         const Settings listed = Exclusions(0, kListed);
         const Settings file = Exclusions(kListed / 2, kListed + kListed / 2);

@@ -5,37 +5,21 @@
 // > 1: the whole build is slower than its polls; at 2 the store's and the
 // facade's part are half of the whole).
 #include "gui_facade_impl.h"
-#include "vzm_server_client.h"
+#include "support/inventory_road.h"
 
-#include "inventory_manager.h"
-
-#include <infra_manager/ivc_manager_events.h>
-#include <intaro_server/intaro_server.h>
-#include <network_services/http_client.h>
-#include <pyx/xml_storage.h>
-#include <pyx_host/xml_services.h>
 #include <testsupport/http_credentials.h>
-#include <testsupport/inventory_fixture.h>
-#include <testsupport/test_certificates.h>
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
+using bench::Clock;
+using bench::Seconds;
 using pyx::objptr_t;
-using Clock = std::chrono::steady_clock;
 constexpr size_t kBatches = 5;
-
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // The objects of one whole first batch, dealt into `count` batches of about
 // the same number of objects, versions "1" to "count".
@@ -62,111 +46,48 @@ std::vector<std::string> Split(const std::string& whole, size_t count)
     return batches;
 }
 
-class NoEvents final : public vzm::vcenter::IVcManagerEvents
+std::vector<std::string> Versions(size_t count)
 {
-public:
-    uint32_t AddRef() override { return 2; }
-    uint32_t Release() override { return 1; }
-    pyx::result_t QueryInterface(pyx::iid_t, void** out) override
-    {
-        *out = this;
-        return pyx::sOK;
-    }
-    pyx::result_t OnServerAdded(const pyx::types::string8_t&) override { return pyx::sOK; }
-};
+    std::vector<std::string> versions;
+    for (size_t i = 0; i < count; ++i)
+        versions.push_back(std::to_string(i + 1));
+    return versions;
+}
 
-struct Road
+struct Road : bench::InventoryRoad
 {
-    using Manager = pyx::Object<vzm::inventory::InventoryManager, pyx::LocatorObjectFactory>;
     using Facade = pyx::Object<vzm::vcenter::facade::VcGuiFacadeImpl, pyx::LocatorObjectFactory>;
 
     Road()
+        : InventoryRoad(
+              Split(intaro_server::GenerateFirstBatch(intaro_server::InventoryShape(), "0", false),
+                    kBatches),
+              Versions(kBatches))
     {
-        const testsupport::TestCertificates& certificates = testsupport::TestCertificates::Shared();
-        setenv(network_services::kExtraCaFileVariable, certificates.CaFile().c_str(), 1);
-        batches =
-            Split(intaro_server::GenerateFirstBatch(intaro_server::InventoryShape(), "0", false),
-                  kBatches);
-        for (size_t i = 0; i < kBatches; ++i)
-            versions.push_back(std::to_string(i + 1));
-
         store.tracer.SetMaxLevel(300);
         for (uint32_t id : {network_services::kBasicAuthorizationTypeId,
                             network_services::kNtlmAuthorizationTypeId,
                             network_services::kDomainAuthorizationTypeId})
             store.registry.Register(testsupport::CredentialsDescriptor(id));
-        store.locator.Serve(pyx::IStructMetaInfoRegistry::IID,
-                            static_cast<pyx::IStructMetaInfoRegistry*>(&store.registry));
-        store.locator.Serve(vzm::vcenter::IVcManagerEvents::IID, &events);
-        Manager* created = nullptr;
-        Manager::CreateObject(&store.locator, &created);
-        manager.Attach(static_cast<vzm::inventory::IInventoryManager*>(created));
-        store.locator.Serve(vzm::inventory::IInventoryManager::IID, manager.get());
-        network_services::CreateHttpClientFactory(nullptr, httpFactory);
-        store.locator.Serve(network_services::IHttpClientFactory::IID, httpFactory.get());
-        pyx_host::CreateXmlStorageFactory(&store.locator, xmlFactory.Ref());
-        xmlFactory->QueryInterface(pyx::IXmlStreamStorageFactory::IID, xmlStream.Ref());
-        store.locator.Serve(pyx::IXmlStreamStorageFactory::IID, xmlStream.get());
-
-        intaro_server::ServerOptions tls;
-        tls.certificateChainFile = certificates.ChainFile(testsupport::TestCertificates::kLeaf);
-        tls.keyFile = certificates.KeyFile(testsupport::TestCertificates::kLeaf);
-        intaro = std::make_unique<intaro_server::IntaroServer>(tls, intaro_server::IntaroOptions());
-        intaro_server::InfrastructureEntry entry;
-        entry.id = "vc-1";
-        entry.name = "vCenter one";
-        intaro->AddInfrastructure(entry);
-        intaro->SetInventoryBatches("vc-1", batches, versions);
-    }
-    ~Road()
-    {
-        intaro.reset();
-        for (pyx::iid_t iid :
-             {vzm::inventory::IInventoryManager::IID, vzm::vcenter::IVcManagerEvents::IID,
-              pyx::IStructMetaInfoRegistry::IID, network_services::IHttpClientFactory::IID,
-              pyx::IXmlStreamStorageFactory::IID})
-            store.locator.Withdraw(iid);
-        manager.reset();
     }
 
     // The anchor: a client of the same settings polls the five batches and
     // parses them, nothing more.
     double PollsAlone(size_t& objects)
     {
-        vzm::RestClientSettings settings;
-        settings.address = intaro->Address().c_str();
-        objptr_t<vzm::VzmServerClient> client;
-        client.Attach(new vzm::VzmServerClient(&store.locator, settings));
-        pyx::types::vector_t<vzm::InfrastructureListItem> list;
-        client->QueryInfrastructures(list);
-        client->UseInfrastructure(list[0]);
-        vzm::InfrastructureInfo info;
-        client->QueryInfrastructureInfo(info);
-        pyx::types::vector_t<vzm::FilterSpec> filters;
-        vzm::BuildInventoryFilterSpecs(filters);
-        const vzm::ObjectSetSpec set = vzm::BuildInventoryObjectSetSpec(info.rootId);
-        const auto synchronizer = client->CreateSynchronizerImpl(&set, filters);
+        const Synchronizer synchronizer = OpenSynchronizer();
         const auto start = Clock::now();
         pyx::types::string8_t version;
         objects = 0;
         for (bool more = true; more;) {
             vzm::ObjectUpdates batch;
-            client->PollInventorySync(synchronizer, version, batch);
+            synchronizer.client->PollInventorySync(synchronizer.id, version, batch);
             objects += batch.addObjects.size();
             version = batch.version;
             more = batch.moreDataAvailable;
         }
         return Seconds(start);
     }
-
-    inventory_test::Services store;
-    NoEvents events;
-    objptr_t<vzm::inventory::IInventoryManager> manager;
-    objptr_t<network_services::IHttpClientFactory> httpFactory;
-    objptr_t<pyx::IObject> xmlFactory;
-    objptr_t<pyx::IXmlStreamStorageFactory> xmlStream;
-    std::unique_ptr<intaro_server::IntaroServer> intaro;
-    std::vector<std::string> batches, versions;
 };
 
 void BM_GetInventory(benchmark::State& state)

@@ -11,17 +11,8 @@
 //   B3:  a 1% delta on that inventory (450 VMs modified, 25 added, 25
 //        removed, 5 moved), poll plus ProcessUpdates, against B2b.
 #include "object_info_updater.h"
-#include "vzm_server_client.h"
+#include "support/inventory_road.h"
 #include "vzm_server_handler.h"
-
-#include "inventory_manager.h"
-
-#include <intaro_server/intaro_server.h>
-#include <network_services/http_client.h>
-#include <pyx/xml_storage.h>
-#include <pyx_host/xml_services.h>
-#include <testsupport/inventory_fixture.h>
-#include <testsupport/test_certificates.h>
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -39,8 +30,9 @@
 
 namespace {
 
+using bench::Clock;
+using bench::Seconds;
 using pyx::objptr_t;
-using Clock = std::chrono::steady_clock;
 
 std::string Inflate(const std::string& gz)
 {
@@ -61,11 +53,6 @@ std::string Inflate(const std::string& gz)
     return out;
 }
 
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // The anchor: inflate and parse the batch's bytes.
 double Baseline(const std::string& gz, benchmark::State& state)
 {
@@ -78,93 +65,25 @@ double Baseline(const std::string& gz, benchmark::State& state)
     return Seconds(start);
 }
 
-class NoEvents final : public vzm::vcenter::IVcManagerEvents
+// The first batch of the stand-in's vCenter, as text and as its gzip answer.
+struct FirstBatch
 {
-public:
-    uint32_t AddRef() override { return 2; }
-    uint32_t Release() override { return 1; }
-    pyx::result_t QueryInterface(pyx::iid_t, void** out) override
-    {
-        *out = this;
-        return pyx::sOK;
-    }
-    pyx::result_t OnServerAdded(const pyx::types::string8_t&) override { return pyx::sOK; }
+    const std::string xml =
+        intaro_server::GenerateFirstBatch(intaro_server::InventoryShape(), "1", false);
+    const std::string gz = intaro_server::Gzip(xml, 6);
 };
 
 // The store, the handler's services and the first batch read by the client
 // from the stand-in.
-struct Road
+struct Road : FirstBatch, bench::InventoryRoad
 {
-    using Manager = pyx::Object<vzm::inventory::InventoryManager, pyx::LocatorObjectFactory>;
-
-    Road()
+    Road() : InventoryRoad({xml}, {"1"}), sync(OpenSynchronizer())
     {
-        const testsupport::TestCertificates& certificates = testsupport::TestCertificates::Shared();
-        setenv(network_services::kExtraCaFileVariable, certificates.CaFile().c_str(), 1);
-        xml = intaro_server::GenerateFirstBatch(intaro_server::InventoryShape(), "1", false);
-        gz = intaro_server::Gzip(xml, 6);
-
-        store.locator.Serve(pyx::IStructMetaInfoRegistry::IID,
-                            static_cast<pyx::IStructMetaInfoRegistry*>(&store.registry));
-        store.locator.Serve(vzm::vcenter::IVcManagerEvents::IID, &events);
-        Manager* created = nullptr;
-        Manager::CreateObject(&store.locator, &created);
-        manager.Attach(static_cast<vzm::inventory::IInventoryManager*>(created));
-        store.locator.Serve(vzm::inventory::IInventoryManager::IID, manager.get());
-        network_services::CreateHttpClientFactory(nullptr, httpFactory);
-        store.locator.Serve(network_services::IHttpClientFactory::IID, httpFactory.get());
-        pyx_host::CreateXmlStorageFactory(&store.locator, xmlFactory.Ref());
-        xmlFactory->QueryInterface(pyx::IXmlStreamStorageFactory::IID, xmlStream.Ref());
-        store.locator.Serve(pyx::IXmlStreamStorageFactory::IID, xmlStream.get());
-
-        intaro_server::ServerOptions tls;
-        tls.certificateChainFile = certificates.ChainFile(testsupport::TestCertificates::kLeaf);
-        tls.keyFile = certificates.KeyFile(testsupport::TestCertificates::kLeaf);
-        intaro = std::make_unique<intaro_server::IntaroServer>(tls, intaro_server::IntaroOptions());
-        intaro_server::InfrastructureEntry entry;
-        entry.id = "vc-1";
-        entry.name = "vCenter one";
-        intaro->AddInfrastructure(entry);
-        intaro->SetInventoryBatches("vc-1", {xml}, {"1"});
-
-        vzm::RestClientSettings settings;
-        settings.address = intaro->Address().c_str();
-        client.Attach(new vzm::VzmServerClient(&store.locator, settings));
-        pyx::types::vector_t<vzm::InfrastructureListItem> list;
-        client->QueryInfrastructures(list);
-        client->UseInfrastructure(list[0]);
-        client->QueryInfrastructureInfo(info);
-        pyx::types::vector_t<vzm::FilterSpec> filters;
-        vzm::BuildInventoryFilterSpecs(filters);
-        const vzm::ObjectSetSpec set = vzm::BuildInventoryObjectSetSpec(info.rootId);
-        synchronizer = client->CreateSynchronizerImpl(&set, filters);
-        client->PollInventorySync(synchronizer, pyx::types::string8_t(), batch);
-    }
-    ~Road()
-    {
-        client.reset();
-        intaro.reset();
-        for (pyx::iid_t iid :
-             {vzm::inventory::IInventoryManager::IID, vzm::vcenter::IVcManagerEvents::IID,
-              pyx::IStructMetaInfoRegistry::IID, network_services::IHttpClientFactory::IID,
-              pyx::IXmlStreamStorageFactory::IID})
-            store.locator.Withdraw(iid);
-        manager.reset();
+        sync.client->PollInventorySync(sync.id, pyx::types::string8_t(), batch);
     }
 
-    inventory_test::Services store;
-    NoEvents events;
-    objptr_t<vzm::inventory::IInventoryManager> manager;
-    objptr_t<network_services::IHttpClientFactory> httpFactory;
-    objptr_t<pyx::IObject> xmlFactory;
-    objptr_t<pyx::IXmlStreamStorageFactory> xmlStream;
-    std::unique_ptr<intaro_server::IntaroServer> intaro;
-    objptr_t<vzm::VzmServerClient> client;
-    vzm::InfrastructureInfo info;
-    pyx::types::string8_t synchronizer;
+    Synchronizer sync; // released before the road
     vzm::ObjectUpdates batch;
-    std::string xml;
-    std::string gz;
 };
 
 void BM_ProcessFirstBatch(benchmark::State& state)
@@ -179,7 +98,7 @@ void BM_ProcessFirstBatch(benchmark::State& state)
         Handler::CreateObject(&road.store.locator, &handler);
         const auto start = Clock::now();
         objptr_t<vzm::inventory::IInventory> inventory;
-        handler->ProcessUpdates(road.batch, road.info, true, inventory.Ref());
+        handler->ProcessUpdates(road.batch, road.sync.info, true, inventory.Ref());
         ours += Seconds(start);
         pyx::types::vector_t<pyx::types::string8_t> ids;
         inventory->GetAllMobIds(ids);
@@ -201,7 +120,7 @@ void BM_UpdaterBuildNew(benchmark::State& state)
     Handler* handler = nullptr;
     Handler::CreateObject(&road.store.locator, &handler);
     objptr_t<vzm::inventory::IInventory> inventory;
-    handler->ProcessUpdates(road.batch, road.info, true, inventory.Ref());
+    handler->ProcessUpdates(road.batch, road.sync.info, true, inventory.Ref());
     handler->Release();
 
     // The same records, the root's first.
@@ -347,9 +266,9 @@ void BM_WholeRoadAndOnePercentDelta(benchmark::State& state)
         {
             vzm::ObjectUpdates batch;
             const auto start = Clock::now();
-            road.client->PollInventorySync(road.synchronizer, pyx::types::string8_t(), batch);
+            road.sync.client->PollInventorySync(road.sync.id, pyx::types::string8_t(), batch);
             poll += Seconds(start);
-            handler->ProcessUpdates(batch, road.info, true, inventory.Ref());
+            handler->ProcessUpdates(batch, road.sync.info, true, inventory.Ref());
             full += Seconds(start);
         }
         if (!inventory) {
@@ -369,9 +288,9 @@ void BM_WholeRoadAndOnePercentDelta(benchmark::State& state)
         {
             vzm::ObjectUpdates batch;
             const auto start = Clock::now();
-            road.client->PollInventorySync(road.synchronizer, pyx::types::string8_t("1"), batch);
+            road.sync.client->PollInventorySync(road.sync.id, pyx::types::string8_t("1"), batch);
             objptr_t<vzm::inventory::IInventory> updated;
-            handler->ProcessUpdates(batch, road.info, false, updated.Ref());
+            handler->ProcessUpdates(batch, road.sync.info, false, updated.Ref());
             delta += Seconds(start);
             if (!updated)
                 state.SkipWithError("the delta committed nothing");
@@ -388,8 +307,8 @@ void BM_WholeRoadAndOnePercentDelta(benchmark::State& state)
         objptr_t<vzm::inventory::IInventory> inventory;
         vzm::ObjectUpdates batch;
         HeapPeak heap;
-        road.client->PollInventorySync(road.synchronizer, pyx::types::string8_t(), batch);
-        handler->ProcessUpdates(batch, road.info, true, inventory.Ref());
+        road.sync.client->PollInventorySync(road.sync.id, pyx::types::string8_t(), batch);
+        handler->ProcessUpdates(batch, road.sync.info, true, inventory.Ref());
         batch = vzm::ObjectUpdates();
         peak = heap.Stop();
         handler->Release();

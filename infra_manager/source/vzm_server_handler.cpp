@@ -43,6 +43,20 @@ void RunBuildStep(pyx::ITracer* tracer, const ObjectUpdate& update, Context* con
     context->Put(object);
 }
 
+// The object that `lookUp` hands out through its out-pointer. A failure, or
+// a success without an object (then 0x80000040), throws with `what`.
+template <class T, class LookUp>
+pyx::objptr_t<T> Obtain(LookUp&& lookUp, int line, const char* what)
+{
+    pyx::objptr_t<T> object;
+    const pyx::result_t result = lookUp(object.Ref());
+    if (PYX_FAILED(result) || !object)
+        throw pyx::CheckResultFailedException(kSource, line,
+                                              PYX_FAILED(result) ? result : pyx::eUnexpected)
+            << what;
+    return object;
+}
+
 } // namespace
 
 VzmServerHandler::VzmServerHandler(pyx::IServiceLocator* locator) : ObjectRootEx(locator)
@@ -107,57 +121,51 @@ void VzmServerHandler::Process(const std::vector<const ObjectUpdates*>& batches,
     pyx::ITracer* tracer = GetTracer();
     if (full) {
         pyx::detail::TraceLine(tracer, 800, __PRETTY_FUNCTION__, ": Building inventory ...");
-        pyx::objptr_t<inventory::IInventoryBuilder> builder = GetInventoryBuilder();
-        auto storage = std::make_shared<detail::Storage<inventory::IInventoryBuilder>>(
-            GetServiceLocator(), builder.get());
-        BuildInventory(batches, info, storage);
-        if (inventory)
-            storage->GetInventory(inventory);
+        BuildThrough(GetInventoryBuilder(), batches, info, inventory);
         pyx::detail::TraceLine(tracer, 800, __PRETTY_FUNCTION__, ": Inventory has built.");
     } else {
         pyx::detail::TraceLine(tracer, 800, __PRETTY_FUNCTION__, ": Updating inventory ...");
-        pyx::objptr_t<inventory::IInventoryUpdater> updater = GetInventoryUpdater();
-        auto storage = std::make_shared<detail::Storage<inventory::IInventoryUpdater>>(
-            GetServiceLocator(), updater.get());
-        BuildInventory(batches, info, storage);
-        if (inventory)
-            storage->GetInventory(inventory);
+        BuildThrough(GetInventoryUpdater(), batches, info, inventory);
         pyx::detail::TraceLine(tracer, 800, __PRETTY_FUNCTION__, ": Inventory has been updated.");
     }
 }
 
+template <class Transaction>
+void VzmServerHandler::BuildThrough(const pyx::objptr_t<Transaction>& transaction,
+                                    const std::vector<const ObjectUpdates*>& batches,
+                                    const InfrastructureInfo& info,
+                                    inventory::IInventory** inventory)
+{
+    auto storage =
+        std::make_shared<detail::Storage<Transaction>>(GetServiceLocator(), transaction.get());
+    BuildInventory(batches, info, storage);
+    if (inventory)
+        storage->GetInventory(inventory);
+}
+
 pyx::objptr_t<inventory::IInventoryManager> VzmServerHandler::GetInventoryManager()
 {
-    pyx::objptr_t<inventory::IInventoryManager> manager;
-    const pyx::result_t result =
-        GetServiceLocator()->GetInterface(inventory::IInventoryManager::IID, 0, manager.Ref());
-    if (PYX_FAILED(result) || !manager)
-        throw pyx::CheckResultFailedException(kSource, __LINE__,
-                                              PYX_FAILED(result) ? result : pyx::eUnexpected)
-            << "Unable to get IInventoryManager object.";
-    return manager;
+    return Obtain<inventory::IInventoryManager>(
+        [this](auto out) {
+            return GetServiceLocator()->GetInterface(inventory::IInventoryManager::IID, 0, out);
+        },
+        __LINE__, "Unable to get IInventoryManager object.");
 }
 
 pyx::objptr_t<inventory::IInventoryBuilder> VzmServerHandler::GetInventoryBuilder()
 {
-    pyx::objptr_t<inventory::IInventoryBuilder> builder;
-    const pyx::result_t result = GetInventoryManager()->BuildNewInventory(builder.Ref());
-    if (PYX_FAILED(result) || !builder)
-        throw pyx::CheckResultFailedException(kSource, __LINE__,
-                                              PYX_FAILED(result) ? result : pyx::eUnexpected)
-            << "Unable to get IInventoryBuilder object.";
-    return builder;
+    const auto manager = GetInventoryManager();
+    return Obtain<inventory::IInventoryBuilder>(
+        [&manager](auto out) { return manager->BuildNewInventory(out); }, __LINE__,
+        "Unable to get IInventoryBuilder object.");
 }
 
 pyx::objptr_t<inventory::IInventoryUpdater> VzmServerHandler::GetInventoryUpdater()
 {
-    pyx::objptr_t<inventory::IInventoryUpdater> updater;
-    const pyx::result_t result = GetInventoryManager()->CreateInventoryUpdater(updater.Ref());
-    if (PYX_FAILED(result) || !updater)
-        throw pyx::CheckResultFailedException(kSource, __LINE__,
-                                              PYX_FAILED(result) ? result : pyx::eUnexpected)
-            << "Unable to get IInventoryUpdater object.";
-    return updater;
+    const auto manager = GetInventoryManager();
+    return Obtain<inventory::IInventoryUpdater>(
+        [&manager](auto out) { return manager->CreateInventoryUpdater(out); }, __LINE__,
+        "Unable to get IInventoryUpdater object.");
 }
 
 void VzmServerHandler::BuildInventory(const std::vector<const ObjectUpdates*>& batches,

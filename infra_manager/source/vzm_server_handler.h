@@ -70,6 +70,12 @@ private:
 
     void Process(const std::vector<const ObjectUpdates*>& batches, const InfrastructureInfo& info,
                  bool full, inventory::IInventory** inventory);
+    // Builds the batches through `transaction` (a builder or an updater),
+    // commits, and hands out the inventory it made.
+    template <class Transaction>
+    void BuildThrough(const pyx::objptr_t<Transaction>& transaction,
+                      const std::vector<const ObjectUpdates*>& batches,
+                      const InfrastructureInfo& info, inventory::IInventory** inventory);
     void BuildInventory(const std::vector<const ObjectUpdates*>& batches,
                         const InfrastructureInfo& info,
                         const std::shared_ptr<vcenter_facade_detail::IStorage>& storage);

@@ -18,7 +18,7 @@
 #include <inventory/iinventory_manager.h>
 #include <pyx_host/thread_services.h>
 
-#include <pyx/iservice_manager.h>
+#include <framework/services/iservice_manager.h>
 #include <pyx/module.h>
 #include <pyx/objclient.h>
 #include <win32/module.h>

@@ -7,7 +7,6 @@
 #include "vzm_server_client.h"
 #include "vzm_server_handler.h"
 
-#include "inventory_manager.h"
 #include "rest_fixture.h"
 
 #include <intaro_server/intaro_server.h>
@@ -54,7 +53,6 @@ using Links = std::map<std::string, std::string>;
 class InventoryEndToEnd : public vzm_test::RestEnvironment
 {
 protected:
-    using Manager = pyx::Object<vzm::inventory::InventoryManager, pyx::LocatorObjectFactory>;
     using Handler = pyx::Object<vzm::VzmServerHandler, pyx::LocatorObjectFactory>;
 
     void SetUp() override
@@ -63,9 +61,7 @@ protected:
         store.locator.Serve(pyx::IStructMetaInfoRegistry::IID,
                             static_cast<pyx::IStructMetaInfoRegistry*>(&store.registry));
         store.locator.Serve(vzm::vcenter::IVcManagerEvents::IID, &sink);
-        Manager* created = nullptr;
-        ASSERT_EQ(Manager::CreateObject(&store.locator, &created), pyx::sOK);
-        manager.Attach(static_cast<vzm::inventory::IInventoryManager*>(created));
+        ASSERT_EQ(inventory_test::CreateInventoryManager(&store.locator, manager), pyx::sOK);
         store.locator.Serve(vzm::inventory::IInventoryManager::IID, manager.get());
         ASSERT_EQ(Handler::CreateObject(&store.locator, &handler), pyx::sOK);
 

@@ -3,8 +3,6 @@
 #include "inventory_storage.h"
 #include "node_converter.h"
 
-#include "inventory_manager.h"
-
 #include <testsupport/inventory_fixture.h>
 
 #include <gtest/gtest.h>
@@ -33,16 +31,12 @@ bool Describes(const pyx::ResultCodeException& e, const std::u16string& part)
 class ConverterTest : public ::testing::Test
 {
 protected:
-    using Manager = pyx::Object<vzm::inventory::InventoryManager, pyx::LocatorObjectFactory>;
-
     ConverterTest()
     {
         services.locator.Serve(pyx::IStructMetaInfoRegistry::IID,
                                static_cast<pyx::IStructMetaInfoRegistry*>(&services.registry));
         converter.emplace(&services.locator);
-        Manager* created = nullptr;
-        EXPECT_EQ(Manager::CreateObject(&services.locator, &created), pyx::sOK);
-        manager.Attach(static_cast<vzm::inventory::IInventoryManager*>(created));
+        EXPECT_EQ(inventory_test::CreateInventoryManager(&services.locator, manager), pyx::sOK);
     }
     ~ConverterTest() override
     {

@@ -1,6 +1,5 @@
 // The object-information updater as its outside client meets it: created by
 // class id through infra_manager.so's factory, over the real inventory store.
-#include "inventory_manager.h"
 
 #include <infra_manager/ivc_object_info_updater.h>
 #include <testsupport/inventory_fixture.h>
@@ -31,13 +30,9 @@ std::string S(const string8_t& text)
 class UpdaterTest : public ::testing::Test
 {
 protected:
-    using Manager = pyx::Object<vzm::inventory::InventoryManager, pyx::LocatorObjectFactory>;
-
     void SetUp() override
     {
-        Manager* created = nullptr;
-        ASSERT_EQ(Manager::CreateObject(&services.locator, &created), pyx::sOK);
-        manager.Attach(static_cast<vzm::inventory::IInventoryManager*>(created));
+        ASSERT_EQ(inventory_test::CreateInventoryManager(&services.locator, manager), pyx::sOK);
         services.locator.Serve(vzm::inventory::IInventoryManager::IID, manager.get());
         const auto& module = testsupport::SchemaModule::Get(INFRA_MANAGER_MODULE_PATH);
         ASSERT_TRUE(module.IsLoaded());

@@ -4,7 +4,6 @@
 #include "vcenter_facade_impl.h"
 
 #include "facade_test_support.h"
-#include "inventory_manager.h"
 
 #include <testsupport/inventory_fixture.h>
 #include <testsupport/temp_env.h>
@@ -111,10 +110,7 @@ protected:
     void SetUp() override
     {
         WriteFixture("UUID-1", "UUID-1");
-        using Manager = pyx::Object<vzm::inventory::InventoryManager, pyx::LocatorObjectFactory>;
-        Manager* created = nullptr;
-        ASSERT_EQ(Manager::CreateObject(&services.locator, &created), pyx::sOK);
-        manager.Attach(static_cast<vzm::inventory::IInventoryManager*>(created));
+        ASSERT_EQ(inventory_test::CreateInventoryManager(&services.locator, manager), pyx::sOK);
         services.locator.Serve(vzm::inventory::IInventoryManager::IID, manager.get());
         services.locator.Serve(IFacadeEventsController::IID, &controller);
         ASSERT_EQ(vcenter_connector::CreateConnector(&services.locator, folder.Path().c_str(),

@@ -4,8 +4,6 @@
 
 #include "object_updates_fixture.h"
 
-#include "inventory_manager.h"
-
 #include <testsupport/inventory_fixture.h>
 
 #include <gtest/gtest.h>
@@ -181,7 +179,6 @@ vzm::ObjectUpdate Update(const char* type, const char* id)
 class HandlerTest : public ::testing::Test
 {
 protected:
-    using Manager = pyx::Object<vzm::inventory::InventoryManager, pyx::LocatorObjectFactory>;
     using Handler = pyx::Object<vzm::VzmServerHandler, pyx::LocatorObjectFactory>;
 
     void SetUp() override
@@ -189,9 +186,7 @@ protected:
         services.locator.Serve(pyx::IStructMetaInfoRegistry::IID,
                                static_cast<pyx::IStructMetaInfoRegistry*>(&services.registry));
         services.locator.Serve(vzm::vcenter::IVcManagerEvents::IID, &events);
-        Manager* created = nullptr;
-        ASSERT_EQ(Manager::CreateObject(&services.locator, &created), pyx::sOK);
-        manager.Attach(static_cast<vzm::inventory::IInventoryManager*>(created));
+        ASSERT_EQ(inventory_test::CreateInventoryManager(&services.locator, manager), pyx::sOK);
         services.locator.Serve(vzm::inventory::IInventoryManager::IID, manager.get());
         ASSERT_EQ(Handler::CreateObject(&services.locator, &handler), pyx::sOK);
         info.id = "infra-1";

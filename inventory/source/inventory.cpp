@@ -13,12 +13,10 @@
 #include <pyx/textconv.h>
 #include <pyx/xml_storage.h>
 #include <vzmmain/helpers/serializable_storage.h>
-#include <win32/last_error.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace vzm {
@@ -772,6 +770,78 @@ const pyx::SerObjDescriptorEntry* HolderDescriptor(pyx::IServiceLocator* locator
     return PYX_FAILED(result) ? nullptr : descr;
 }
 
+// What the storage's save and load both begin with: the holder's
+// descriptor, the storage service, its node "vzm_inventory_tree" (appended
+// when missing) and the serializable data storage over the node.
+struct StorageNode
+{
+    const pyx::SerObjDescriptorEntry* descr = nullptr;
+    pyx::objptr_t<pyx::IPersistentStorageService> storage;
+    pyx::objptr_t<pyx::IStorage> node;
+    pyx::objptr_t<pyx::ISerializableDataStorage> serializableDataStorage;
+};
+result_t BeginStorage(pyx::IServiceLocator* locator, pyx::ITracer* tracer, StorageNode& opened)
+{
+    result_t result = pyx::sOK;
+    opened.descr = HolderDescriptor(locator, tracer, result);
+    if (!opened.descr)
+        return result;
+    pyx::objptr_t<pyx::IPersistentStorageService>& storage = opened.storage;
+    pyx::objptr_t<pyx::IStorage>& node = opened.node;
+    pyx::objptr_t<pyx::ISerializableDataStorage>& serializableDataStorage =
+        opened.serializableDataStorage;
+    result = TraceCheck(tracer, kSourceFile, __LINE__,
+                        "pyx::GetInterface(GetServiceLocator(), storage.Ref())",
+                        pyx::GetInterface(locator, storage.Ref()));
+    if (PYX_FAILED(result))
+        return result;
+    result =
+        TraceCheck(tracer, kSourceFile, __LINE__,
+                   "pyx::storage::GetOrAppendNode(storage, \"vzm_inventory_tree\", node.Ref())",
+                   pyx::storage::GetOrAppendNode(storage.get(), kInventoryNodeName, node.Ref()));
+    if (PYX_FAILED(result))
+        return result;
+    return TraceCheck(
+        tracer, kSourceFile, __LINE__,
+        "helpers::CreateSerializableDataStorage(GetServiceLocator(), node, "
+        "serializableDataStorage.Ref())",
+        helpers::CreateSerializableDataStorage(locator, node.get(), serializableDataStorage.Ref()));
+}
+
+// What the XML file's save and load both begin with: the holder's
+// descriptor, a path that is accepted, the storage factory, and the
+// temporary files of saves whose process was killed removed.
+result_t BeginXml(pyx::IServiceLocator* locator, pyx::ITracer* tracer, const pyx::string16_t& path,
+                  const pyx::SerObjDescriptorEntry*& descr,
+                  pyx::objptr_t<pyx::IXmlStorageFactory>& xmlStorageFactory)
+{
+    result_t result = pyx::sOK;
+    descr = HolderDescriptor(locator, tracer, result);
+    if (!descr)
+        return result;
+    std::string target;
+    if (PYX_FAILED(pyx::text::Utf16ToUtf8(path.data(), path.data() + path.size(), target, 0)) ||
+        !IsAcceptedPath(target)) {
+        TraceCheckFalse(tracer, kSourceFile, __LINE__, "IsAcceptedPath(fileName)");
+        return pyx::eInvalidArgument;
+    }
+    // Housekeeping only: a temporary that cannot be removed does not stop
+    // the save or the load.
+    uint32_t removed = 0;
+    const result_t cleaned = pyx::RemoveStaleTemporaries(path, &removed);
+    if (PYX_FAILED(cleaned))
+        pyx::detail::TraceLine(tracer, pyx::trace_level::Warning,
+                               "Can't remove the stale temporary files of", Quoted16{path},
+                               ErrorName{cleaned});
+    else if (removed != 0)
+        pyx::detail::TraceLine(tracer, pyx::trace_level::Detail, "Removed ",
+                               static_cast<unsigned long long>(removed),
+                               " stale temporary file(s) of", Quoted16{path}, ".");
+    return TraceCheck(tracer, kSourceFile, __LINE__,
+                      "pyx::GetInterface(GetServiceLocator(), xmlStorageFactory.Ref())",
+                      pyx::GetInterface(locator, xmlStorageFactory.Ref()));
+}
+
 } // namespace
 
 result_t Inventory::SaveToFile(const pyx::string16_t& path)
@@ -785,12 +855,6 @@ result_t Inventory::SaveToFile(const pyx::string16_t& path)
 
 result_t Inventory::SaveToStorage(detail::InventoryHolder& holder)
 {
-    result_t result = pyx::sOK;
-    const pyx::SerObjDescriptorEntry* descr =
-        HolderDescriptor(GetServiceLocator(), GetTracer(), result);
-    if (!descr)
-        return result;
-
     // Every part is built before the node is touched.
     const uint32_t longest = std::max(holder.mobList.size(),
                                       std::max(holder.parentsList.size(), holder.dataList.size()));
@@ -809,29 +873,13 @@ result_t Inventory::SaveToStorage(detail::InventoryHolder& holder)
             part.dataList.push_back(std::move(holder.dataList[k]));
     }
 
-    pyx::objptr_t<pyx::IPersistentStorageService> storage;
-    result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
-                        "pyx::GetInterface(GetServiceLocator(), storage.Ref())",
-                        pyx::GetInterface(GetServiceLocator(), storage.Ref()));
+    StorageNode opened;
+    result_t result = BeginStorage(GetServiceLocator(), GetTracer(), opened);
     if (PYX_FAILED(result))
         return result;
-    pyx::objptr_t<pyx::IStorage> node;
-    result =
-        TraceCheck(GetTracer(), kSourceFile, __LINE__,
-                   "pyx::storage::GetOrAppendNode(storage, \"vzm_inventory_tree\", node.Ref())",
-                   pyx::storage::GetOrAppendNode(storage.get(), kInventoryNodeName, node.Ref()));
-    if (PYX_FAILED(result))
-        return result;
-    pyx::objptr_t<pyx::ISerializableDataStorage> serializableDataStorage;
-    result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
-                        "helpers::CreateSerializableDataStorage(GetServiceLocator(), node, "
-                        "serializableDataStorage.Ref())",
-                        helpers::CreateSerializableDataStorage(GetServiceLocator(), node.get(),
-                                                               serializableDataStorage.Ref()));
-    if (PYX_FAILED(result))
-        return result;
+    pyx::IStorage* const node = opened.node.get();
     result = TraceCheck(GetTracer(), kSourceFile, __LINE__, "pyx::storage::Clear(node)",
-                        pyx::storage::Clear(node.get()));
+                        pyx::storage::Clear(node));
     if (PYX_FAILED(result))
         return result;
     // Until the last part is in, the node says that a save is in progress,
@@ -843,12 +891,12 @@ result_t Inventory::SaveToStorage(detail::InventoryHolder& holder)
     if (PYX_FAILED(result))
         return result;
     for (uint32_t nodeIndex = 0; nodeIndex < partCount; ++nodeIndex) {
-        const pyx::anydescrptr_t<void> holderPartPtr(&parts[nodeIndex], descr);
-        result =
-            TraceCheck(GetTracer(), kSourceFile, __LINE__,
-                       "serializableDataStorage->SetData(GetNodeName(nodeIndex), "
-                       "holderPartPtr)",
-                       serializableDataStorage->SetData(GetNodeName(nodeIndex), holderPartPtr));
+        const pyx::anydescrptr_t<void> holderPartPtr(&parts[nodeIndex], opened.descr);
+        result = TraceCheck(
+            GetTracer(), kSourceFile, __LINE__,
+            "serializableDataStorage->SetData(GetNodeName(nodeIndex), "
+            "holderPartPtr)",
+            opened.serializableDataStorage->SetData(GetNodeName(nodeIndex), holderPartPtr));
         if (PYX_FAILED(result))
             return result;
     }
@@ -858,111 +906,71 @@ result_t Inventory::SaveToStorage(detail::InventoryHolder& holder)
                         node->SetValue(kPartCountValueName, &written, 0));
     if (PYX_FAILED(result))
         return result;
-    return TraceCheck(GetTracer(), kSourceFile, __LINE__, "storage->Flush()", storage->Flush());
+    return TraceCheck(GetTracer(), kSourceFile, __LINE__, "storage->Flush()",
+                      opened.storage->Flush());
 }
 
 result_t Inventory::SaveToXml(const pyx::string16_t& path, const detail::InventoryHolder& holder)
 {
-    result_t result = pyx::sOK;
-    const pyx::SerObjDescriptorEntry* descr =
-        HolderDescriptor(GetServiceLocator(), GetTracer(), result);
-    if (!descr)
-        return result;
-    std::string target;
-    if (PYX_FAILED(pyx::text::Utf16ToUtf8(path.data(), path.data() + path.size(), target, 0)) ||
-        !IsAcceptedPath(target)) {
-        TraceCheckFalse(GetTracer(), kSourceFile, __LINE__, "IsAcceptedPath(fileName)");
-        return pyx::eInvalidArgument;
-    }
+    const pyx::SerObjDescriptorEntry* descr = nullptr;
     pyx::objptr_t<pyx::IXmlStorageFactory> xmlStorageFactory;
-    result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
-                        "pyx::GetInterface(GetServiceLocator(), xmlStorageFactory.Ref())",
-                        pyx::GetInterface(GetServiceLocator(), xmlStorageFactory.Ref()));
+    result_t result = BeginXml(GetServiceLocator(), GetTracer(), path, descr, xmlStorageFactory);
     if (PYX_FAILED(result))
         return result;
 
-    // The document goes to a new file beside the target, which then replaces
-    // the target at once: a failed write never leaves a half-written file in
-    // its place, and a link at the target is replaced, not written through.
-    std::string temporary;
+    // The stream writes a new file beside the target, readable by its owner
+    // only, and its flush renames it over the target: a failed save never
+    // leaves a half-written file in its place, and a link at the target is
+    // replaced, not written through.
     pyx::objptr_t<pyx::IIO> iio;
-    for (int attempt = 0;; ++attempt) {
-        temporary = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        pyx::string16_t name;
-        if (PYX_FAILED(pyx::text::Utf8ToUtf16(temporary.data(), temporary.data() + temporary.size(),
-                                              name, 0)))
-            return pyx::eInvalidArgument;
-        result = pyx::CreateIOFromFile(name, pyx::WriteAccess | pyx::ShareRead, pyx::CreateNew, 0,
-                                       iio.Ref());
-        if (result != pyx::eAlreadyExists || attempt >= 16)
-            break;
-    }
-    TraceCheck(GetTracer(), kSourceFile, __LINE__,
-               "CreateIOFromFile(pyx::text::Cast<file_name_t>(fileName), pyx::WriteAccess | "
-               "pyx::ShareRead, pyx::CreateAlways, 0, iio.Ref())",
-               result);
+    result = TraceCheck(
+        GetTracer(), kSourceFile, __LINE__,
+        "CreateIOFromFile(pyx::text::Cast<file_name_t>(fileName), pyx::WriteAccess "
+        "| pyx::ShareRead, pyx::CreateAlways, pyx::AttributeOwnerOnly | "
+        "pyx::AttributeOpenReparsePoint, iio.Ref())",
+        pyx::CreateIOFromFile(path, pyx::WriteAccess | pyx::ShareRead, pyx::CreateAlways,
+                              pyx::AttributeOwnerOnly | pyx::AttributeOpenReparsePoint, iio.Ref()));
     if (PYX_FAILED(result))
         return result;
-    {
-        pyx::objptr_t<pyx::IStorage> storage;
-        result =
-            TraceCheck(GetTracer(), kSourceFile, __LINE__,
-                       "xmlStorageFactory->CreateXmlStorageFromIO(iio, false, storage.Ref())",
-                       xmlStorageFactory->CreateXmlStorageFromIO(iio.get(), false, storage.Ref()));
-        pyx::objptr_t<pyx::IStorageSerializer> storageSerializer;
-        if (PYX_SUCCEEDED(result))
-            result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
-                                "pyx::GetInterface(GetServiceLocator(), storageSerializer.Ref())",
-                                pyx::GetInterface(GetServiceLocator(), storageSerializer.Ref()));
-        if (PYX_SUCCEEDED(result)) {
-            const pyx::anydescrptr_t<void> holderPtr(const_cast<detail::InventoryHolder*>(&holder),
-                                                     descr);
-            result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
-                                "storageSerializer->Serialize(holderPtr, storage)",
-                                storageSerializer->Serialize(holderPtr, storage.get()));
-        }
-        if (PYX_SUCCEEDED(result))
-            result = TraceCheck(GetTracer(), kSourceFile, __LINE__, "storage->Flush()",
-                                storage->Flush());
-    }
-    if (PYX_SUCCEEDED(result))
-        result = TraceCheck(GetTracer(), kSourceFile, __LINE__, "iio->Flush()", iio->Flush());
-    iio.reset();
-    if (PYX_SUCCEEDED(result) && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        result = pyx::ResultFromWin32Error(win32::Win32ErrorFromErrno(errno));
-        TraceCheck(GetTracer(), kSourceFile, __LINE__, "rename(temporary, fileName)", result);
-    }
+    pyx::objptr_t<pyx::IStorage> storage;
+    result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
+                        "xmlStorageFactory->CreateXmlStorageFromIO(iio, false, storage.Ref())",
+                        xmlStorageFactory->CreateXmlStorageFromIO(iio.get(), false, storage.Ref()));
     if (PYX_FAILED(result))
-        ::unlink(temporary.c_str());
-    return result;
+        return result;
+    pyx::objptr_t<pyx::IStorageSerializer> storageSerializer;
+    result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
+                        "pyx::GetInterface(GetServiceLocator(), storageSerializer.Ref())",
+                        pyx::GetInterface(GetServiceLocator(), storageSerializer.Ref()));
+    if (PYX_FAILED(result))
+        return result;
+    const pyx::anydescrptr_t<void> holderPtr(const_cast<detail::InventoryHolder*>(&holder), descr);
+    result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
+                        "storageSerializer->Serialize(holderPtr, storage)",
+                        storageSerializer->Serialize(holderPtr, storage.get()));
+    if (PYX_FAILED(result))
+        return result;
+    result = TraceCheck(GetTracer(), kSourceFile, __LINE__, "storage->Flush()", storage->Flush());
+    if (PYX_FAILED(result))
+        return result;
+    // The storage's flush has flushed the stream; flushing it here as well
+    // makes a save that answers 0 one that replaced the file, whatever the
+    // storage does.
+    return TraceCheck(GetTracer(), kSourceFile, __LINE__, "iio->Flush()", iio->Flush());
 }
 
 result_t Inventory::LoadFromStorage(detail::InventoryHolder& holder, bool& nothingStored)
 {
     nothingStored = false;
-    result_t result = pyx::sOK;
-    const pyx::SerObjDescriptorEntry* descr =
-        HolderDescriptor(GetServiceLocator(), GetTracer(), result);
-    if (!descr)
-        return result;
-    pyx::objptr_t<pyx::IPersistentStorageService> storage;
-    result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
-                        "pyx::GetInterface(GetServiceLocator(), storage.Ref())",
-                        pyx::GetInterface(GetServiceLocator(), storage.Ref()));
-    if (PYX_FAILED(result))
-        return result;
-    pyx::objptr_t<pyx::IStorage> node;
-    result =
-        TraceCheck(GetTracer(), kSourceFile, __LINE__,
-                   "pyx::storage::GetOrAppendNode(storage, \"vzm_inventory_tree\", node.Ref())",
-                   pyx::storage::GetOrAppendNode(storage.get(), kInventoryNodeName, node.Ref()));
+    StorageNode opened;
+    result_t result = BeginStorage(GetServiceLocator(), GetTracer(), opened);
     if (PYX_FAILED(result))
         return result;
 
     // The part count of the last save; an older save has none.
     uint32_t partCount = 0;
     variant_t countValue = variant_t::MakeReference(&partCount);
-    const result_t counted = node->GetValue(kPartCountValueName, &countValue, 0);
+    const result_t counted = opened.node->GetValue(kPartCountValueName, &countValue, 0);
     const bool hasCount = PYX_SUCCEEDED(counted);
     if (!hasCount && !IsMissing(counted))
         return TraceCheck(GetTracer(), kSourceFile, __LINE__,
@@ -972,22 +980,13 @@ result_t Inventory::LoadFromStorage(detail::InventoryHolder& holder, bool& nothi
         return pyx::eBasesCorrupted;
     }
 
-    pyx::objptr_t<pyx::ISerializableDataStorage> serializableDataStorage;
-    result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
-                        "helpers::CreateSerializableDataStorage(GetServiceLocator(), node, "
-                        "serializableDataStorage.Ref())",
-                        helpers::CreateSerializableDataStorage(GetServiceLocator(), node.get(),
-                                                               serializableDataStorage.Ref()));
-    if (PYX_FAILED(result))
-        return result;
-
     for (uint32_t i = 0;; ++i) {
         if (hasCount && i == partCount)
             break;
         const detail::InventoryHolder empty;
         pyx::anydescrptr_holder_t<void> part;
-        part.CopyFrom(&empty, descr, GetAllocator());
-        const result_t res = serializableDataStorage->GetData(GetNodeName(i), part);
+        part.CopyFrom(&empty, opened.descr, GetAllocator());
+        const result_t res = opened.serializableDataStorage->GetData(GetNodeName(i), part);
         if (res == pyx::eNotFound || res == pyx::ePathNotFound) {
             if (!hasCount) {
                 nothingStored = i == 0;
@@ -1024,21 +1023,9 @@ result_t Inventory::LoadFromStorage(detail::InventoryHolder& holder, bool& nothi
 
 result_t Inventory::LoadFromXml(const pyx::string16_t& path, detail::InventoryHolder& holder)
 {
-    result_t result = pyx::sOK;
-    const pyx::SerObjDescriptorEntry* descr =
-        HolderDescriptor(GetServiceLocator(), GetTracer(), result);
-    if (!descr)
-        return result;
-    std::string target;
-    if (PYX_FAILED(pyx::text::Utf16ToUtf8(path.data(), path.data() + path.size(), target, 0)) ||
-        !IsAcceptedPath(target)) {
-        TraceCheckFalse(GetTracer(), kSourceFile, __LINE__, "IsAcceptedPath(fileName)");
-        return pyx::eInvalidArgument;
-    }
+    const pyx::SerObjDescriptorEntry* descr = nullptr;
     pyx::objptr_t<pyx::IXmlStorageFactory> xmlStorageFactory;
-    result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
-                        "pyx::GetInterface(GetServiceLocator(), xmlStorageFactory.Ref())",
-                        pyx::GetInterface(GetServiceLocator(), xmlStorageFactory.Ref()));
+    result_t result = BeginXml(GetServiceLocator(), GetTracer(), path, descr, xmlStorageFactory);
     if (PYX_FAILED(result))
         return result;
     pyx::objptr_t<pyx::IStorage> storage;

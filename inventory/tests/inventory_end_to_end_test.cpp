@@ -12,8 +12,8 @@
 #include <inventory/imob_id_finder.h>
 #include <inventory_schema/structures.h>
 
+#include <framework/services/iservice_manager.h>
 #include <pyx/anydescrptr.h>
-#include <pyx/iservice_manager.h>
 #include <pyx/module.h>
 #include <pyx/objclient.h>
 #include <win32/module.h>

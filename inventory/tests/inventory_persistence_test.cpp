@@ -13,6 +13,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace inventory_test {
@@ -361,6 +362,35 @@ TEST_F(Persistence, XmlPathRules)
         ::closedir(dir);
     }
     EXPECT_EQ(files, 2u) << "no temporary file is left";
+}
+
+TEST_F(Persistence, TemporariesOfKilledSavesGoAtTheNextSaveOrLoad)
+{
+    testsupport::TempFolder folder;
+    const std::string file = folder / "inventory.xml";
+    // What a save killed while it writes leaves beside the file: the file
+    // stream's temporary, named with the writer's process id.
+    const pid_t dead = ::fork();
+    if (dead == 0)
+        ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(dead, &status, 0), dead);
+    const std::string stale = file + "." + std::to_string(dead) + ".0.2a.tmp";
+    const std::string live = file + ".1.0.2a.tmp"; // its writer still runs
+    testsupport::WriteFile(live, "<partial");
+
+    objptr_t<IInventory> inventory = Build(3, 2, 1);
+    testsupport::WriteFile(stale, "<partial");
+    ASSERT_EQ(Save(inventory, Wide(file)), pyx::sOK);
+    EXPECT_NE(::access(stale.c_str(), F_OK), 0) << "removed at the save";
+    EXPECT_EQ(testsupport::ReadFile(live), "<partial");
+
+    testsupport::WriteFile(stale, "<partial");
+    objptr_t<IInventory> loaded = services.NewInventory();
+    ASSERT_EQ(Load(loaded, Wide(file)), pyx::sOK);
+    EXPECT_EQ(All(loaded).size(), 3u);
+    EXPECT_NE(::access(stale.c_str(), F_OK), 0) << "removed at the load";
+    EXPECT_EQ(testsupport::ReadFile(live), "<partial");
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 
 namespace {
 
+using hosttest::CopyModule;
 using hosttest::S16;
 
 const char* const kHostModules[] = {"probe_services.so", "brixel.so", "pair_vault.so", "brcore.so"};
@@ -31,14 +32,6 @@ bool Exists(const std::string& path)
 {
     struct stat status;
     return ::stat(path.c_str(), &status) == 0;
-}
-
-bool Copy(const std::string& from, const std::string& to)
-{
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary);
-    out << in.rdbuf();
-    return in && out && ::chmod(to.c_str(), 0755) == 0;
 }
 
 void Write(const std::string& path, const std::string& text)
@@ -62,10 +55,10 @@ TEST(StartupTest, HostModulesStartServeAComponentAndAreAllUnloaded)
     const std::string folder = plugin.Path();
     std::vector<std::string> modules;
     for (const char* module : kHostModules) {
-        ASSERT_TRUE(Copy(source + "/" + module, folder + "/" + module)) << module;
+        ASSERT_TRUE(CopyModule(source + "/" + module, folder + "/" + module)) << module;
         modules.push_back(folder + "/" + module);
     }
-    ASSERT_TRUE(Copy(PYX_TEST_MODULE_PATH, folder + "/pyx_test_module.so"));
+    ASSERT_TRUE(CopyModule(PYX_TEST_MODULE_PATH, folder + "/pyx_test_module.so"));
     modules.push_back(folder + "/pyx_test_module.so");
     ASSERT_EQ(0, ::mkdir((folder + "/pyxsm").c_str(), 0700));
 
@@ -77,15 +70,8 @@ TEST(StartupTest, HostModulesStartServeAComponentAndAreAllUnloaded)
         Write(folder + "/" + manifest, "");
 
     // The record as product initialisation fills it.
-    framework::services::BaseServicesSettings settings;
-    settings.baseFolder = S16(folder);
-    for (const char* manifest : {"main.pyxsm", "probe.pyxsm", "infra_manager.pyxsm", "vzm.pyxsm"})
-        settings.manifests.push_back(S16(folder + "/" + manifest));
-    settings.settingsStorage = {S16(folder + "/pyxsm/vzm_console_settings.kvdb"), false};
-    settings.persistentStorage = {S16(folder + "/pyxsm/vzm_console_persistent_storage.kvdb"),
-                                  false};
-    settings.traceLevel = 700;
-    settings.traceFilePath = S16(folder + "/trace.");
+    framework::services::BaseServicesSettings settings =
+        hosttest::PluginFolderSettings(folder, 700);
 
     {
         hosttest::ScopedEnvironmentService environment;

@@ -1,6 +1,6 @@
 #include "default_settings_provider_impl.h"
 
-#include "settings_helpers.h"
+#include <vzm_settings_helpers/settings_helpers.h>
 
 #include <profile_store/idefault_av_settings_provider.h>
 

@@ -4,7 +4,7 @@
 // on every call. It keeps no state between calls.
 #pragma once
 
-#include "settings_helpers.h"
+#include <vzm_settings_helpers/settings_helpers.h>
 
 #include <vzm_policy/idefault_vzm_policy_provider.h>
 

@@ -1,6 +1,6 @@
 #include "vzm_policy_converter_impl.h"
 
-#include "settings_helpers.h"
+#include <vzm_settings_helpers/settings_helpers.h>
 
 #include <profile_store/scan_settings_equality.h>
 

@@ -16,9 +16,9 @@
 #include <vzm_policy/inmr_settings_converter.h>
 #include <vzm_policy/ivzm_policy_converter.h>
 
+#include <framework/services/iservice_manager.h>
 #include <pyx/anydescrptr.h>
 #include <pyx/descriptor.h>
-#include <pyx/iservice_manager.h>
 #include <pyx/istorage.h>
 #include <pyx/module.h>
 #include <pyx/storage_serializer.h>

@@ -6,8 +6,8 @@
 
 #include <framework/services/base_services_settings.h>
 
+#include <framework/services/iservice_manager.h>
 #include <pyx/exceptions.h>
-#include <pyx/iservice_manager.h>
 #include <pyx/iservicelocator.h>
 #include <pyx/itracer.h>
 #include <pyx/module.h>

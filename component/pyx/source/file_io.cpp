@@ -4,123 +4,95 @@
 #include <pyx/object.h>
 #include <pyx/results_text.h>
 #include <pyx/textconv.h>
+#include <win32/file.h>
 #include <win32/last_error.h>
+#include <win32/process.h>
 
 #include <atomic>
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
+#include <vector>
 
 namespace pyx {
 namespace detail {
 
 namespace {
 
-int SystemOpen(const char* path, int flags, unsigned mode)
+result_t SystemError(uint32_t error) noexcept
 {
-    return ::open(path, flags, static_cast<mode_t>(mode));
-}
-long SystemWrite(int fd, const void* data, unsigned long count)
-{
-    return static_cast<long>(::write(fd, data, count));
-}
-
-FileCalls g_calls{&SystemOpen, &SystemWrite, &::fsync, &::rename};
-
-result_t LastSystemError() noexcept
-{
-    return ResultFromWin32Error(win32::Win32ErrorFromErrno(errno));
-}
-
-int OpenFile(const std::string& path, int flags, unsigned mode)
-{
-    int fd;
-    do {
-        fd = g_calls.open(path.c_str(), flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-// The process's umask, read without changing it (umask() cannot be read
-// without setting it, which would race with other threads creating files).
-mode_t CurrentUmask() noexcept
-{
-    mode_t mask = 022;
-    if (FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[128];
-        while (std::fgets(line, sizeof(line), status))
-            if (std::strncmp(line, "Umask:", 6) == 0) {
-                mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8)) & 0777;
-                break;
-            }
-        std::fclose(status);
-    }
-    return mask;
+    return ResultFromWin32Error(error);
 }
 
 // A name beside `target` that no other stream uses at the same time; the
-// exclusive create settles any collision.
+// exclusive create settles any collision. The process id in it tells
+// RemoveStaleTemporaries whether the writer still runs.
 std::string TemporaryName(const std::string& target)
 {
     static std::atomic<uint32_t> counter{0};
-    struct timespec now = {};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
     char suffix[64];
-    std::snprintf(suffix, sizeof(suffix), ".%d.%u.%lx.tmp", static_cast<int>(::getpid()),
+    std::snprintf(suffix, sizeof(suffix), ".%u.%u.%lx.tmp",
+                  static_cast<unsigned>(win32::GetCurrentProcessId()),
                   static_cast<unsigned>(counter.fetch_add(1)),
-                  static_cast<unsigned long>(now.tv_nsec));
+                  static_cast<unsigned long>(ticks % 1000000000));
     return target + suffix;
+}
+
+// The process id in `name` when it is a temporary name of `base` (the
+// target's file name), else 0.
+uint32_t TemporaryWriter(const std::string& name, const std::string& base)
+{
+    if (name.size() <= base.size() + 1 || name.compare(0, base.size(), base) != 0 ||
+        name[base.size()] != '.')
+        return 0;
+    const char* at = name.c_str() + base.size() + 1;
+    // <decimal pid>.<decimal n>.<hexadecimal x>.tmp, nothing else.
+    auto digits = [&at](bool hex) {
+        const char* start = at;
+        while ((*at >= '0' && *at <= '9') || (hex && ((*at >= 'a' && *at <= 'f'))))
+            ++at;
+        return at != start && at - start <= 16;
+    };
+    const char* pidText = at;
+    if (!digits(false) || *at++ != '.' || !digits(false) || *at++ != '.' || !digits(true))
+        return 0;
+    if (std::string(at) != ".tmp")
+        return 0;
+    const unsigned long pid = std::strtoul(pidText, nullptr, 10);
+    return pid > 0 && pid <= 0x7FFFFFFFul ? static_cast<uint32_t>(pid) : 0;
 }
 
 } // namespace
 
-FileCalls SetFileCalls(const FileCalls& calls) noexcept
-{
-    const FileCalls previous = g_calls;
-    g_calls.open = calls.open ? calls.open : &SystemOpen;
-    g_calls.write = calls.write ? calls.write : &SystemWrite;
-    g_calls.fsync = calls.fsync ? calls.fsync : &::fsync;
-    g_calls.rename = calls.rename ? calls.rename : &::rename;
-    return previous;
-}
-
-// One open descriptor; closed with the last reference. A stream made by
+// One open file; closed with the last reference. A stream made by
 // CreateAlways writes `m_temporary` until a Flush renames it to `m_target`.
 class FileIO : public ObjectRootEx<NoServiceStrategy>, public IIO
 {
 public:
     using Interfaces = InterfaceList<IIO>;
 
-    FileIO(int fd, std::string temporary, std::string target) noexcept
-        : m_fd(fd), m_temporary(std::move(temporary)), m_target(std::move(target))
+    FileIO(win32::FileHandle file, std::string temporary, std::string target) noexcept
+        : m_file(file), m_temporary(std::move(temporary)), m_target(std::move(target))
     {
     }
     ~FileIO()
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        win32::CloseFile(m_file);
         if (!m_temporary.empty())
-            ::unlink(m_temporary.c_str());
+            win32::DeleteFile(m_temporary.c_str());
     }
 
     result_t Read(void* buffer, uint32_t count, uint32_t* read) override
     {
         if (!buffer && count)
             return eInvalidArgument;
-        ssize_t got;
-        do {
-            got = ::read(m_fd, buffer, count);
-        } while (got < 0 && errno == EINTR);
-        if (got < 0)
-            return LastSystemError();
+        uint32_t got = 0;
+        if (const uint32_t error = win32::ReadFile(m_file, buffer, count, got))
+            return SystemError(error);
         if (read)
-            *read = static_cast<uint32_t>(got);
+            *read = got;
         return sOK;
     }
 
@@ -128,32 +100,23 @@ public:
     {
         if (!data && count)
             return eInvalidArgument;
-        uint32_t done = 0;
-        while (done < count) {
-            const long put =
-                g_calls.write(m_fd, static_cast<const char*>(data) + done, count - done);
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                return LastSystemError();
-            }
-            done += static_cast<uint32_t>(put);
-        }
+        if (const uint32_t error = win32::WriteFile(m_file, data, count))
+            return SystemError(error);
         if (written)
-            *written = done;
+            *written = count;
         return sOK;
     }
 
     result_t Seek(uint32_t origin, int64_t offset, uint64_t* newPosition) override
     {
-        const int whence = origin == io_origin::Current ? SEEK_CUR
-                           : origin == io_origin::End   ? SEEK_END
-                                                        : SEEK_SET;
-        const off_t at = ::lseek(m_fd, static_cast<off_t>(offset), whence);
-        if (at < 0)
-            return LastSystemError();
+        const win32::SeekOrigin from = origin == io_origin::Current ? win32::SeekOrigin::Current
+                                       : origin == io_origin::End   ? win32::SeekOrigin::End
+                                                                    : win32::SeekOrigin::Begin;
+        uint64_t at = 0;
+        if (const uint32_t error = win32::SetFilePointer(m_file, offset, from, at))
+            return SystemError(error);
         if (newPosition)
-            *newPosition = static_cast<uint64_t>(at);
+            *newPosition = at;
         return sOK;
     }
 
@@ -168,34 +131,32 @@ public:
     {
         if (!size)
             return eInvalidArgument;
-        struct stat info;
-        if (::fstat(m_fd, &info) != 0)
-            return LastSystemError();
-        *size = static_cast<uint64_t>(info.st_size);
+        if (const uint32_t error = win32::GetFileSize(m_file, *size))
+            return SystemError(error);
         return sOK;
     }
 
     result_t SetSize(uint64_t size) override
     {
-        if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0)
-            return LastSystemError();
+        if (const uint32_t error = win32::SetFileSize(m_file, size))
+            return SystemError(error);
         return sOK;
     }
 
     result_t Flush() override
     {
-        if (g_calls.fsync(m_fd) != 0)
-            return LastSystemError();
+        if (const uint32_t error = win32::FlushFileBuffers(m_file))
+            return SystemError(error);
         if (m_temporary.empty())
             return sOK;
-        if (g_calls.rename(m_temporary.c_str(), m_target.c_str()) != 0)
-            return LastSystemError();
+        if (const uint32_t error = win32::MoveFileReplace(m_temporary.c_str(), m_target.c_str()))
+            return SystemError(error);
         m_temporary.clear();
         return sOK;
     }
 
 private:
-    int m_fd;
+    const win32::FileHandle m_file;
     std::string m_temporary;
     const std::string m_target;
 };
@@ -203,48 +164,65 @@ private:
 namespace {
 
 // CreateAlways: a temporary file beside `path` with the permission bits the
-// file will have. Refused like the system would refuse writing the file
-// itself: an existing file must be writable.
-int CreateReplacement(const std::string& path, int accessFlags, uint32_t attributes,
-                      std::string& temporary)
+// file will have, in `file`. Refused like the system would refuse writing
+// the file itself: an existing file must be writable. With
+// AttributeOpenReparsePoint a link at `path` counts as no file.
+uint32_t CreateReplacement(const std::string& path, uint32_t access, uint32_t attributes,
+                           std::string& temporary, win32::FileHandle& file)
 {
-    struct stat existing;
-    mode_t mode;
-    if (::stat(path.c_str(), &existing) == 0) {
-        if (S_ISDIR(existing.st_mode)) {
-            errno = EISDIR;
-            return -1;
+    win32::FileStatus existing;
+    const bool followLink = (attributes & AttributeOpenReparsePoint) == 0;
+    uint32_t mode;
+    const uint32_t looked = win32::GetFileStatus(path.c_str(), followLink, existing);
+    if (looked == win32::kErrorSuccess && !existing.link) {
+        if (existing.folder) {
+            win32::SetLastError(win32::kErrorAccessDenied);
+            return win32::kErrorAccessDenied;
         }
-        const int probe = OpenFile(path, O_WRONLY, 0);
-        if (probe < 0)
-            return -1;
-        ::close(probe);
-        mode = existing.st_mode & 07777;
+        win32::FileHandle probe = win32::kInvalidFile;
+        if (const uint32_t error = win32::OpenFile(path.c_str(), win32::kFileWrite,
+                                                   win32::FileDisposition::OpenExisting, 0, probe))
+            return error;
+        win32::CloseFile(probe);
+        mode = existing.mode;
     } else {
-        if (errno != ENOENT)
-            return -1;
-        mode = 0666 & ~CurrentUmask();
+        if (looked != win32::kErrorSuccess && looked != win32::kErrorFileNotFound)
+            return looked;
+        mode = (attributes & AttributeOwnerOnly) ? 0600u : win32::DefaultFileMode();
         if (attributes & AttributeReadOnly)
-            mode &= ~0222;
+            mode &= ~0222u;
     }
-    for (int attempt = 0; attempt < 16; ++attempt) {
+    uint32_t error = win32::kErrorFileExists;
+    for (int attempt = 0; attempt < 16 && error == win32::kErrorFileExists; ++attempt) {
         temporary = TemporaryName(path);
-        const int fd = OpenFile(temporary, accessFlags | O_CREAT | O_EXCL, 0600);
-        if (fd >= 0) {
-            if (::fchmod(fd, mode) != 0) {
-                const int error = errno;
-                ::close(fd);
-                ::unlink(temporary.c_str());
-                errno = error;
-                return -1;
-            }
-            return fd;
-        }
-        if (errno != EEXIST)
-            break;
+        error = win32::OpenFile(temporary.c_str(), access, win32::FileDisposition::CreateNew, 0600,
+                                file);
     }
-    temporary.clear();
-    return -1;
+    if (error != win32::kErrorSuccess) {
+        temporary.clear();
+        return error;
+    }
+    if (const uint32_t chmodded = win32::SetFileMode(file, mode)) {
+        win32::CloseFile(file);
+        win32::DeleteFile(temporary.c_str());
+        temporary.clear();
+        win32::SetLastError(chmodded);
+        return chmodded;
+    }
+    return win32::kErrorSuccess;
+}
+
+// The folder and the file name of `path` ("." for a bare name).
+void SplitPath(const std::string& path, std::string& folder, std::string& name)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        folder = ".";
+        name = path;
+    } else {
+        folder = slash == 0 ? "/" : path.substr(0, slash);
+        name = path.substr(slash + 1);
+    }
 }
 
 } // namespace
@@ -262,53 +240,106 @@ result_t CreateIOFromFile(const file_name_t& fileName, uint32_t accessAndShare, 
             return eInvalidArgument;
         const bool reads = (accessAndShare & (ReadAccess | ExecuteAccess)) != 0;
         const bool writes = (accessAndShare & WriteAccess) != 0;
-        const int access = writes ? (reads ? O_RDWR : O_WRONLY) : O_RDONLY;
-        const unsigned createMode = (attributes & AttributeReadOnly) ? 0400u : 0600u;
+        const uint32_t access =
+            (reads || !writes ? win32::kFileRead : 0u) | (writes ? win32::kFileWrite : 0u);
+        const uint32_t createMode = (attributes & AttributeReadOnly) ? 0400u : 0600u;
         std::string temporary;
-        int fd;
+        win32::FileHandle file = win32::kInvalidFile;
+        uint32_t error;
         switch (openMode) {
         case CreateAlways:
             // A name that is a link replaces the file it names, as writing
-            // through the link would, and keeps the link.
-            if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-                path = resolved;
-                std::free(resolved);
+            // through the link would, and keeps the link; unless the link
+            // itself is to be replaced.
+            if ((attributes & AttributeOpenReparsePoint) == 0) {
+                std::string resolved;
+                if (win32::GetFinalPathName(path.c_str(), resolved) == win32::kErrorSuccess)
+                    path = resolved;
             }
-            fd = detail::CreateReplacement(path, access, attributes, temporary);
+            error = detail::CreateReplacement(path, access, attributes, temporary, file);
             break;
         case CreateNew:
-            fd = detail::OpenFile(path, access | O_CREAT | O_EXCL, createMode);
+            error = win32::OpenFile(path.c_str(), access, win32::FileDisposition::CreateNew,
+                                    createMode, file);
             break;
         case OpenAlways:
-            fd = detail::OpenFile(path, access | O_CREAT, createMode);
+            error = win32::OpenFile(path.c_str(), access, win32::FileDisposition::OpenAlways,
+                                    createMode, file);
             break;
         case TruncateExisting:
-            fd = detail::OpenFile(path, access | O_TRUNC, 0);
+            error = win32::OpenFile(path.c_str(), access, win32::FileDisposition::TruncateExisting,
+                                    0, file);
             break;
         default:
-            fd = detail::OpenFile(path, access, 0);
+            error = win32::OpenFile(path.c_str(), access, win32::FileDisposition::OpenExisting, 0,
+                                    file);
             break;
         }
-        if (fd < 0)
-            return detail::LastSystemError();
+        if (error != win32::kErrorSuccess)
+            return detail::SystemError(error);
         if (attributes & (AttributeRandomAccess | AttributeSequentialScan))
-            ::posix_fadvise(fd, 0, 0,
-                            (attributes & AttributeRandomAccess) ? POSIX_FADV_RANDOM
-                                                                 : POSIX_FADV_SEQUENTIAL);
+            win32::AdviseFileAccess(file, (attributes & AttributeRandomAccess)
+                                              ? win32::AccessPattern::Random
+                                              : win32::AccessPattern::Sequential);
         using Stream = Object<detail::FileIO, SimpleObjectFactory>;
         Stream* stream = nullptr;
-        const result_t created =
-            Stream::CreateObject(&stream, fd, temporary, temporary.empty() ? std::string() : path);
+        const result_t created = Stream::CreateObject(&stream, file, temporary,
+                                                      temporary.empty() ? std::string() : path);
         if (PYX_FAILED(created)) {
-            // Only the allocation can fail: the object never took the
-            // descriptor or the temporary file.
-            ::close(fd);
+            // Only the allocation can fail: the object never took the file
+            // or the temporary file.
+            win32::CloseFile(file);
             if (!temporary.empty())
-                ::unlink(temporary.c_str());
+                win32::DeleteFile(temporary.c_str());
             return created;
         }
         *io = stream;
         return sOK;
+    } catch (...) {
+        return detail::ResultFromCurrentException();
+    }
+}
+
+result_t RemoveStaleTemporaries(const file_name_t& fileName, uint32_t* removed) noexcept
+{
+    if (removed)
+        *removed = 0;
+    try {
+        std::string path;
+        if (PYX_FAILED(
+                text::Utf16ToUtf8(fileName.data(), fileName.data() + fileName.size(), path, 0)))
+            return eInvalidArgument;
+        std::string folder, base;
+        detail::SplitPath(path, folder, base);
+        if (base.empty())
+            return eInvalidArgument;
+        std::vector<std::string> names;
+        const uint32_t listed = win32::ListFolder(folder.c_str(), names);
+        if (listed == win32::kErrorFileNotFound || listed == win32::kErrorPathNotFound)
+            return sOK;
+        if (listed != win32::kErrorSuccess)
+            return detail::SystemError(listed);
+        const uint32_t self = win32::GetCurrentProcessId();
+        uint32_t failure = win32::kErrorSuccess;
+        for (const std::string& name : names) {
+            const uint32_t writer = detail::TemporaryWriter(name, base);
+            if (writer == 0 || writer == self || win32::IsProcessRunning(writer))
+                continue;
+            const std::string temporary = folder + "/" + name;
+            // Only a plain file: a folder or a link of that name is not ours.
+            win32::FileStatus status;
+            if (win32::GetFileStatus(temporary.c_str(), false, status) != win32::kErrorSuccess ||
+                status.folder || status.link)
+                continue;
+            const uint32_t deleted = win32::DeleteFile(temporary.c_str());
+            if (deleted == win32::kErrorSuccess) {
+                if (removed)
+                    ++*removed;
+            } else if (deleted != win32::kErrorFileNotFound && failure == win32::kErrorSuccess) {
+                failure = deleted; // another cleaner may have taken it first
+            }
+        }
+        return failure == win32::kErrorSuccess ? sOK : detail::SystemError(failure);
     } catch (...) {
         return detail::ResultFromCurrentException();
     }

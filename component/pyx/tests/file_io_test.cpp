@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -256,6 +259,8 @@ TEST(FileIO, ReadOnlyAttributeOfCreatedFiles)
         {pyx::CreateNew, pyx::AttributeReadOnly, 0400},
         {pyx::CreateAlways, 0, 0644},
         {pyx::CreateAlways, pyx::AttributeReadOnly, 0444},
+        {pyx::CreateAlways, pyx::AttributeOwnerOnly, 0600},
+        {pyx::CreateAlways, pyx::AttributeOwnerOnly | pyx::AttributeReadOnly, 0400},
         // Accepted and without a POSIX meaning.
         {pyx::CreateNew,
          pyx::AttributeHidden | pyx::AttributeSystem | pyx::AttributeArchive |
@@ -275,6 +280,91 @@ TEST(FileIO, ReadOnlyAttributeOfCreatedFiles)
         EXPECT_EQ(c.bits, info.st_mode & 07777);
     }
     ::umask(previousMask);
+}
+
+TEST(FileIO, OpenReparsePointReplacesTheLinkItself)
+{
+    testsupport::TempFolder folder;
+    const std::string target = folder.Path() + "/elsewhere.xml";
+    const std::string link = folder.Path() + "/link.xml";
+    testsupport::WriteFile(target, "keep");
+    ASSERT_EQ(0, ::symlink(target.c_str(), link.c_str()));
+    pyx::objptr_t<pyx::IIO> io;
+    ASSERT_EQ(pyx::sOK, Open(link, pyx::WriteAccess, pyx::CreateAlways, io,
+                             pyx::AttributeOpenReparsePoint | pyx::AttributeOwnerOnly));
+    Write(io.get(), "new");
+    ASSERT_EQ(pyx::sOK, io->Flush());
+    io.reset();
+    struct stat info;
+    ASSERT_EQ(0, ::lstat(link.c_str(), &info));
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(0600u, info.st_mode & 07777); // a link is no file whose bits are kept
+    EXPECT_EQ("new", testsupport::ReadFile(link));
+    EXPECT_EQ("keep", testsupport::ReadFile(target));
+}
+
+// A temporary file of a CreateAlways stream of `name` written by `pid`.
+std::string Temporary(const std::string& name, long pid, const char* rest = ".0.1f.tmp")
+{
+    return name + "." + std::to_string(pid) + rest;
+}
+
+// The id of a process that has ended.
+long EndedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST(FileIO, StaleTemporariesOfDeadWritersAreRemoved)
+{
+    testsupport::TempFolder folder;
+    const std::string file = folder.Path() + "/inventory.xml";
+    const long dead = EndedProcess();
+    ASSERT_GT(dead, 0);
+    const std::string stale = Temporary("inventory.xml", dead);
+    const std::string kept[] = {
+        "inventory.xml",
+        Temporary("inventory.xml", ::getpid()), // this process may be writing it
+        Temporary("inventory.xml", 1),          // a running writer
+        Temporary("other.xml", dead),           // another file's
+        Temporary("inventory.xml", dead, ".0.1f.tmp.bak"),
+        Temporary("inventory.xml", dead, ".x.1f.tmp"),
+        "inventory.xml.tmp-" + std::to_string(dead) + "-0",
+    };
+    testsupport::WriteFile(folder.Path() + "/" + stale, "partial");
+    for (const std::string& name : kept)
+        testsupport::WriteFile(folder.Path() + "/" + name, "x");
+    // A folder of the pattern is not a temporary file.
+    const std::string folderOfThePattern = Temporary("inventory.xml", dead, ".1.2.tmp");
+    ASSERT_EQ(0, ::mkdir((folder.Path() + "/" + folderOfThePattern).c_str(), 0700));
+
+    uint32_t removed = 99;
+    ASSERT_EQ(pyx::sOK, pyx::RemoveStaleTemporaries(Name(file), &removed));
+    EXPECT_EQ(1u, removed);
+    std::vector<std::string> left = Entries(folder.Path());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected(std::begin(kept), std::end(kept));
+    expected.push_back(folderOfThePattern);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, left);
+
+    // A stream's own temporary file while it writes is never taken.
+    pyx::objptr_t<pyx::IIO> io;
+    ASSERT_EQ(pyx::sOK, Open(file, pyx::WriteAccess, pyx::CreateAlways, io));
+    EXPECT_EQ(pyx::sOK, pyx::RemoveStaleTemporaries(Name(file), &removed));
+    EXPECT_EQ(0u, removed);
+    Write(io.get(), "whole");
+    ASSERT_EQ(pyx::sOK, io->Flush());
+    EXPECT_EQ("whole", testsupport::ReadFile(file));
+
+    // Nothing to do in a folder that does not exist.
+    EXPECT_EQ(pyx::sOK, pyx::RemoveStaleTemporaries(Name(folder.Path() + "/no/x.xml"), &removed));
+    EXPECT_EQ(0u, removed);
 }
 
 TEST(FileIO, SeekSizeAndInterfaces)

@@ -3,6 +3,7 @@
 #include <od/configurator_page.h>
 
 #include <events/ieventsprocessingservice.h>
+#include <testsupport/null_view.h>
 
 #include <console/vderr.h>
 
@@ -79,26 +80,9 @@ TEST_F(Page, RefusesMissingInterfacesAndViewsThatCannotBeEmbedded)
     EXPECT_THROW(new ConfiguratorPage({}, {}, kProperty, "", "", table.get(), window.Handle()),
                  code_contracts::NullPointerException<code_contracts::RequireViolationException>);
 
-    struct NotEmbeddable : framework::ui::IView
-    {
-        void Show() override {}
-        int DoModal() override { return 0; }
-        void HideWindow() override {}
-        void SetReadonlyMode(bool) override {}
-        boost::signals2::signal<void()>& GetDataChangedSignal() override { return signal; }
-        void OnApply() override {}
-        bool IsDataDirty() override { return false; }
-        void ValidateInput() override {}
-        bool IsDataValid() override { return true; }
-        bool IsDataComplete() override { return true; }
-        bool GetProcessLongOperation() override { return false; }
-        bool IsVisible() override { return false; }
-        quintptr GetWinId() override { return 0; }
-        boost::shared_ptr<framework::ui::IView> GetParentView() override { return {}; }
-        boost::signals2::signal<void()> signal;
-    };
-    EXPECT_THROW(new ConfiguratorPage(boost::make_shared<NotEmbeddable>(), {}, kProperty, "", "",
-                                      table.get(), window.Handle()),
+    // A view without a native window cannot be embedded.
+    EXPECT_THROW(new ConfiguratorPage(boost::make_shared<testsupport::NullView>(), {}, kProperty,
+                                      "", "", table.get(), window.Handle()),
                  code_contracts::NullPointerException<code_contracts::RequireViolationException>);
 }
 

@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace hosttest {
 
@@ -60,6 +64,33 @@ private:
     win32::ModuleHandle m_module;
     fixtures::FakeProbeControl* m_control = nullptr;
 };
+
+// Copies the module `from` to `to` (a test's plug-in folder), executable.
+inline bool CopyModule(const std::string& from, const std::string& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+    return in && out && ::chmod(to.c_str(), 0755) == 0;
+}
+
+// The record as product initialisation fills it for the plug-in folder
+// `folder`: its four manifests, the two storages in pyxsm/ and the trace
+// files "trace." at `traceLevel`.
+inline framework::services::BaseServicesSettings PluginFolderSettings(const std::string& folder,
+                                                                      uint32_t traceLevel)
+{
+    framework::services::BaseServicesSettings settings;
+    settings.baseFolder = S16(folder);
+    for (const char* manifest : {"main.pyxsm", "probe.pyxsm", "infra_manager.pyxsm", "vzm.pyxsm"})
+        settings.manifests.push_back(S16(folder + "/" + manifest));
+    settings.settingsStorage = {S16(folder + "/pyxsm/vzm_console_settings.kvdb"), false};
+    settings.persistentStorage = {S16(folder + "/pyxsm/vzm_console_persistent_storage.kvdb"),
+                                  false};
+    settings.traceLevel = traceLevel;
+    settings.traceFilePath = S16(folder + "/trace.");
+    return settings;
+}
 
 // Settings that load the fake tracing and service-manager modules, with no
 // base folder (so no older-framework core is started).

@@ -13,13 +13,20 @@
 // syncs the data and renames the temporary file over the name. A stream
 // released without a successful Flush removes its temporary file and leaves
 // the named file as it was. A replaced file keeps its permission bits; a
-// new one gets 0666 less the umask. A name that is a symbolic link replaces
-// the file the link names; the link stays. CreateNew and OpenAlways create files
-// with mode 0600.
+// new one gets 0666 less the umask (AttributeOwnerOnly: 0600). A name that
+// is a symbolic link replaces the file the link names; the link stays
+// (AttributeOpenReparsePoint: the link itself is replaced). CreateNew and
+// OpenAlways create files with mode 0600.
+//
+// The temporary file of a CreateAlways stream is named "<file>.<process
+// id>.<n>.<x>.tmp" beside the file it replaces. A process killed while it
+// writes leaves it behind; RemoveStaleTemporaries removes those of a file.
 #pragma once
 
 #include <pyx/iio.h>
 #include <pyx/string.h>
+
+#include <win32/file.h>
 
 #include <cstdint>
 
@@ -52,6 +59,12 @@ constexpr uint32_t AttributeSystem = 0x00008u;
 constexpr uint32_t AttributeNoBuffering = 0x10000u;
 constexpr uint32_t AttributeRandomAccess = 0x20000u;
 constexpr uint32_t AttributeSequentialScan = 0x40000u;
+// CreateAlways: a new file is readable and writable by its owner only, as
+// the other modes make theirs (an existing file keeps its bits).
+constexpr uint32_t AttributeOwnerOnly = 0x80000u;
+// CreateAlways: a name that is a symbolic link is replaced by the new file
+// instead of the file the link names, which stays as it was.
+constexpr uint32_t AttributeOpenReparsePoint = 0x100000u;
 
 // Opens `fileName` (UTF-16, handed to the system as UTF-8) and stores a new
 // stream with one reference in *io. Seek origins other than Current and End
@@ -63,21 +76,28 @@ constexpr uint32_t AttributeSequentialScan = 0x40000u;
 result_t CreateIOFromFile(const file_name_t& fileName, uint32_t accessAndShare, uint32_t openMode,
                           uint32_t attributes, IIO** io) noexcept;
 
+// Removes the temporary files that CreateAlways streams of `fileName` left
+// behind when their process ended before the stream's Flush or release (a
+// killed write): the files of the streams' naming beside `fileName` (as
+// given: a link is not resolved) whose writer process no longer runs. A
+// file whose writer still runs, this process included, is kept, and so is
+// one whose process id a new process has taken since. *removed (when not
+// null) counts the files removed. A failure to read the folder or to
+// remove a file is answered as the mapped system error after the others
+// were tried; a missing folder is no failure.
+result_t RemoveStaleTemporaries(const file_name_t& fileName, uint32_t* removed = nullptr) noexcept;
+
 namespace detail {
 
 // The system calls of the file streams, replaceable so that tests can make
-// them fail where the system would not (permissions do not refuse root; a
-// full disk). A null member stands for the system's own call.
-struct FileCalls
-{
-    int (*open)(const char* path, int flags, unsigned mode) = nullptr;
-    long (*write)(int fd, const void* data, unsigned long count) = nullptr;
-    int (*fsync)(int fd) = nullptr;
-    int (*rename)(const char* from, const char* to) = nullptr;
-};
+// them fail where the system would not (win32/file.h).
+using FileCalls = win32::FileCalls;
 // Installs `calls` for every stream of the process and answers the earlier
 // ones. Not synchronised with streams in use: tests only.
-FileCalls SetFileCalls(const FileCalls& calls) noexcept;
+inline FileCalls SetFileCalls(const FileCalls& calls) noexcept
+{
+    return win32::SetFileCalls(calls);
+}
 
 } // namespace detail
 } // namespace pyx

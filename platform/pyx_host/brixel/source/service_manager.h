@@ -5,8 +5,8 @@
 #include "manifest.h"
 
 #include <framework/services/base_services_settings.h>
+#include <framework/services/iservice_manager.h>
 #include <pyx/descriptor.h>
-#include <pyx/iservice_manager.h>
 #include <pyx/iserviceregistry.h>
 #include <pyx/itracer.h>
 #include <pyx/object.h>

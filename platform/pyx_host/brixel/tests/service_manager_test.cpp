@@ -4,8 +4,8 @@
 #include <testsupport/test_root.h>
 
 #include <framework/services/base_services_settings.h>
+#include <framework/services/iservice_manager.h>
 #include <pyx/descriptor.h>
-#include <pyx/iservice_manager.h>
 #include <pyx/istorage.h>
 #include <pyx/module.h>
 #include <pyx/objptr.h>

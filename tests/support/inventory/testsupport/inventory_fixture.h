@@ -7,6 +7,7 @@
 
 #include "inventory.h"
 #include "inventory_events_dispatcher.h"
+#include "inventory_manager.h"
 
 #include <infra_manager_schema/structures.h>
 #include <inventory_schema/structures.h>
@@ -53,6 +54,20 @@ inline std::vector<std::string> Ids(const vector_t<string8_t>& ids)
     std::vector<std::string> result;
     for (const string8_t& id : ids)
         result.emplace_back(id.data(), id.size());
+    return result;
+}
+
+// Creates the store's inventory manager over `locator` into `manager` (one
+// reference); the creation's result.
+inline result_t CreateInventoryManager(pyx::IServiceLocator* locator,
+                                       objptr_t<vzm::inventory::IInventoryManager>& manager)
+{
+    using Manager = pyx::Object<vzm::inventory::InventoryManager, pyx::LocatorObjectFactory>;
+    Manager* created = nullptr;
+    const result_t result = Manager::CreateObject(locator, &created);
+    manager.reset();
+    if (PYX_SUCCEEDED(result))
+        manager.Attach(static_cast<vzm::inventory::IInventoryManager*>(created));
     return result;
 }
 

@@ -13,8 +13,8 @@
 
 namespace ui {
 
-using framework::ui::ConnectChecked;
 using framework::ui::SetPropertyValue;
+namespace fields = framework::ui::fields;
 namespace mappers = framework::mappers;
 
 AvProtectionSettingsViewModel::AvProtectionSettingsViewModel(
@@ -282,77 +282,79 @@ bool AvProtectionSettingsViewModel::GetOtherDetectFilter()
     return (m_detectFilter & detect_filter::kOther) != 0;
 }
 
-void AvProtectionSettingsViewModel::Load()
-{
-    const vzm::profile_store::AvProtectionSettings& stored =
-        *CONTRACT_INVARIANT_NOT_NULL(m_profile->Get());
-    const vzm::profile_store::AvScanSettings& scan = stored.scanSettings;
-    SetScanLevel(mappers::ToUiAvScanLevel(mappers::AvScanLevelValue::FromValue(stored.scanLevel)));
-    SetScanArchives(scan.scanArchives);
-    SetTryDeleteContainer(scan.tryDeleteContainer);
-    SetScanSfx(scan.scanSfx);
-    SetScanPacked(scan.scanPacked);
-    SetScanMailBases(scan.scanMailBases);
-    SetScanPlainMail(scan.scanPlainMail);
-    SetScanOLE(scan.scanOLE);
-    SetTreatMultiplePackedAsMalware(scan.treatMultiplePackedAsMalware);
-    SetEnablePackedObjectsSizeLimit(scan.enablePackedObjectsSizeLimit);
-    SetPackedObjectsSizeLimit(static_cast<int>(scan.packedObjectsSizeLimit));
-    SetEnableHeuristic(scan.enableHeuristic);
-    SetHeuristicLevel(
-        mappers::ToUiHeuristicLevel(mappers::HeuristicLevelValue::FromValue(scan.heuristicLevel)));
-    SetEnableObjectScanTimeLimit(scan.enableObjectScanTimeLimit);
-    SetObjectScanTimeLimit(static_cast<int>(scan.objectScanTimeLimit));
-    SetMaxRecursionDepth(static_cast<int>(scan.maxRecursionDepth));
-    SetStopProcessingOnFirstDetect(scan.stopProcessingOnFirstDetect);
-    SetDetectFilter(scan.detectFilter);
-    SetActionForInfected(mappers::ToUiActionForInfected(
-        mappers::ActionForInfectedValue::FromValue(stored.actions.forInfected)));
-    SetActionForInfectedOffline(mappers::ToUiActionForInfected(
-        mappers::ActionForInfectedValue::FromValue(stored.actions.forInfectedOffline)));
-}
-
 // The mapped fields go through the keeping conversions: a stored value the
 // UI shows as the mapper's default stays as it is until another value is
 // picked. nmrMode is not the page's and stays untouched.
-void AvProtectionSettingsViewModel::Store()
+const framework::ui::FieldTable<AvProtectionSettingsViewModel,
+                                vzm::profile_store::AvProtectionSettings>&
+AvProtectionSettingsViewModel::Fields()
 {
-    vzm::profile_store::AvProtectionSettings& stored =
-        *CONTRACT_INVARIANT_NOT_NULL(m_profile->Get());
-    vzm::profile_store::AvScanSettings& scan = stored.scanSettings;
-    stored.scanLevel = mappers::FromUiAvScanLevel(
-                           m_scanLevel, mappers::AvScanLevelValue::FromValue(stored.scanLevel))
-                           .value();
-    scan.scanArchives = m_scanArchives;
-    scan.tryDeleteContainer = m_tryDeleteContainer;
-    scan.scanSfx = m_scanSfx;
-    scan.scanPacked = m_scanPacked;
-    scan.scanMailBases = m_scanMailBases;
-    scan.scanPlainMail = m_scanPlainMail;
-    scan.scanOLE = m_scanOLE;
-    scan.treatMultiplePackedAsMalware = m_treatMultiplePackedAsMalware;
-    scan.detectFilter = static_cast<uint8_t>(m_detectFilter & 0xFF);
-    scan.enablePackedObjectsSizeLimit = m_enablePackedObjectsSizeLimit;
-    scan.packedObjectsSizeLimit = static_cast<uint32_t>(m_packedObjectsSizeLimit);
-    scan.enableObjectScanTimeLimit = m_enableObjectScanTimeLimit;
-    scan.objectScanTimeLimit = static_cast<uint32_t>(m_objectScanTimeLimit);
-    scan.enableHeuristic = m_enableHeuristic;
-    scan.heuristicLevel =
-        mappers::FromUiHeuristicLevel(m_heuristicLevel,
-                                      mappers::HeuristicLevelValue::FromValue(scan.heuristicLevel))
-            .value();
-    scan.maxRecursionDepth = static_cast<uint32_t>(m_maxRecursionDepth);
-    scan.stopProcessingOnFirstDetect = m_stopProcessingOnFirstDetect;
-    stored.actions.forInfected =
-        mappers::FromUiActionForInfected(
-            m_actionForInfected,
-            mappers::ActionForInfectedValue::FromValue(stored.actions.forInfected))
-            .value();
-    stored.actions.forInfectedOffline =
-        mappers::FromUiActionForInfected(
-            m_actionForInfectedOffline,
-            mappers::ActionForInfectedValue::FromValue(stored.actions.forInfectedOffline))
-            .value();
+    using Page = AvProtectionSettingsViewModel;
+    using Stored = vzm::profile_store::AvProtectionSettings;
+    using Scan = vzm::profile_store::AvScanSettings;
+    using Actions = vzm::profile_store::AvProtectionActions;
+    static const framework::ui::FieldTable<Page, Stored> table{
+        fields::Mapped(&Page::GetScanLevel, &Page::SetScanLevel, &Page::ScanLevelChanged,
+                       mappers::AvScanLevelMapper(), &Stored::scanLevel),
+        fields::Plain(&Page::GetScanArchives, &Page::SetScanArchives, &Page::ScanArchivesChanged,
+                      &Stored::scanSettings, &Scan::scanArchives),
+        fields::Plain(&Page::GetTryDeleteContainer, &Page::SetTryDeleteContainer,
+                      &Page::TryDeleteContainerChanged, &Stored::scanSettings,
+                      &Scan::tryDeleteContainer),
+        fields::Plain(&Page::GetScanSfx, &Page::SetScanSfx, &Page::ScanSfxChanged,
+                      &Stored::scanSettings, &Scan::scanSfx),
+        fields::Plain(&Page::GetScanPacked, &Page::SetScanPacked, &Page::ScanPackedChanged,
+                      &Stored::scanSettings, &Scan::scanPacked),
+        fields::Plain(&Page::GetScanMailBases, &Page::SetScanMailBases, &Page::ScanMailBasesChanged,
+                      &Stored::scanSettings, &Scan::scanMailBases),
+        fields::Plain(&Page::GetScanPlainMail, &Page::SetScanPlainMail, &Page::ScanPlainMailChanged,
+                      &Stored::scanSettings, &Scan::scanPlainMail),
+        fields::Plain(&Page::GetScanOLE, &Page::SetScanOLE, &Page::ScanOLEChanged,
+                      &Stored::scanSettings, &Scan::scanOLE),
+        fields::Plain(&Page::GetTreatMultiplePackedAsMalware,
+                      &Page::SetTreatMultiplePackedAsMalware,
+                      &Page::TreatMultiplePackedAsMalwareChanged, &Stored::scanSettings,
+                      &Scan::treatMultiplePackedAsMalware),
+        fields::Plain(&Page::GetEnablePackedObjectsSizeLimit,
+                      &Page::SetEnablePackedObjectsSizeLimit,
+                      &Page::EnablePackedObjectsSizeLimitChanged, &Stored::scanSettings,
+                      &Scan::enablePackedObjectsSizeLimit),
+        fields::Plain(&Page::GetPackedObjectsSizeLimit, &Page::SetPackedObjectsSizeLimit,
+                      &Page::PackedObjectsSizeLimitChanged, &Stored::scanSettings,
+                      &Scan::packedObjectsSizeLimit),
+        fields::Plain(&Page::GetEnableHeuristic, &Page::SetEnableHeuristic,
+                      &Page::EnableHeuristicChanged, &Stored::scanSettings, &Scan::enableHeuristic),
+        fields::Mapped(&Page::GetHeuristicLevel, &Page::SetHeuristicLevel,
+                       &Page::HeuristicLevelChanged, mappers::HeuristicLevelMapper(),
+                       &Stored::scanSettings, &Scan::heuristicLevel),
+        fields::Plain(&Page::GetEnableObjectScanTimeLimit, &Page::SetEnableObjectScanTimeLimit,
+                      &Page::EnableObjectScanTimeLimitChanged, &Stored::scanSettings,
+                      &Scan::enableObjectScanTimeLimit),
+        fields::Plain(&Page::GetObjectScanTimeLimit, &Page::SetObjectScanTimeLimit,
+                      &Page::ObjectScanTimeLimitChanged, &Stored::scanSettings,
+                      &Scan::objectScanTimeLimit),
+        fields::Plain(&Page::GetMaxRecursionDepth, &Page::SetMaxRecursionDepth,
+                      &Page::MaxRecursionDepthChanged, &Stored::scanSettings,
+                      &Scan::maxRecursionDepth),
+        fields::Plain(&Page::GetStopProcessingOnFirstDetect, &Page::SetStopProcessingOnFirstDetect,
+                      &Page::StopProcessingOnFirstDetectChanged, &Stored::scanSettings,
+                      &Scan::stopProcessingOnFirstDetect),
+        // The low 8 bits of the filter are stored.
+        fields::Plain(&Page::GetDetectFilter, &Page::SetDetectFilter, &Page::DetectFilterChanged,
+                      &Stored::scanSettings, &Scan::detectFilter),
+        fields::Mapped(&Page::GetActionForInfected, &Page::SetActionForInfected,
+                       &Page::ActionForInfectedChanged, mappers::ActionForInfectedMapper(),
+                       &Stored::actions, &Actions::forInfected),
+        fields::Mapped(&Page::GetActionForInfectedOffline, &Page::SetActionForInfectedOffline,
+                       &Page::ActionForInfectedOfflineChanged, mappers::ActionForInfectedMapper(),
+                       &Stored::actions, &Actions::forInfectedOffline),
+    };
+    return table;
+}
+
+void AvProtectionSettingsViewModel::Load()
+{
+    Fields().Load(*this, *CONTRACT_INVARIANT_NOT_NULL(m_profile->Get()));
 }
 
 void AvProtectionSettingsViewModel::OnInitDataImpl()
@@ -362,33 +364,12 @@ void AvProtectionSettingsViewModel::OnInitDataImpl()
 
 void AvProtectionSettingsViewModel::OnInitConnectionsImpl()
 {
-    for (const char* signal :
-         {SIGNAL(ScanLevelChanged(AvScanLevelType::Type)),
-          SIGNAL(ScanArchivesChanged(bool)),
-          SIGNAL(TryDeleteContainerChanged(bool)),
-          SIGNAL(ScanSfxChanged(bool)),
-          SIGNAL(ScanPackedChanged(bool)),
-          SIGNAL(ScanMailBasesChanged(bool)),
-          SIGNAL(ScanPlainMailChanged(bool)),
-          SIGNAL(ScanOLEChanged(bool)),
-          SIGNAL(TreatMultiplePackedAsMalwareChanged(bool)),
-          SIGNAL(EnablePackedObjectsSizeLimitChanged(bool)),
-          SIGNAL(PackedObjectsSizeLimitChanged(int)),
-          SIGNAL(EnableHeuristicChanged(bool)),
-          SIGNAL(HeuristicLevelChanged(HeuristicLevelType::Type)),
-          SIGNAL(EnableObjectScanTimeLimitChanged(bool)),
-          SIGNAL(ObjectScanTimeLimitChanged(int)),
-          SIGNAL(MaxRecursionDepthChanged(int)),
-          SIGNAL(StopProcessingOnFirstDetectChanged(bool)),
-          SIGNAL(DetectFilterChanged()),
-          SIGNAL(ActionForInfectedChanged(ActionForInfectedType::Type)),
-          SIGNAL(ActionForInfectedOfflineChanged(ActionForInfectedType::Type))})
-        ConnectChecked(this, signal, this, SIGNAL(DataIsChanged()));
+    Fields().Connect(*this, this, SIGNAL(DataIsChanged()));
 }
 
 void AvProtectionSettingsViewModel::OnSyncDataImpl()
 {
-    Store();
+    Fields().Store(*this, *CONTRACT_INVARIANT_NOT_NULL(m_profile->Get()));
 }
 
 void AvProtectionSettingsViewModel::OnUpdateDataImpl()

@@ -15,6 +15,7 @@
 #include <framework/profile/profile.h>
 #include <framework/ui/base/base_view_model.h>
 #include <qt/common/enums/scriptable_enums.h>
+#include <qt/common/viewmodel/field_table.h>
 #include <qt/common/viewmodel/view_model_registrations.h>
 
 #include <profile_store_schema/structures.h>
@@ -162,8 +163,12 @@ protected:
     void OnUpdateDataImpl() override;
 
 private:
+    // The twenty read/write properties, in the order they load, store and
+    // mark the page changed.
+    static const framework::ui::FieldTable<AvProtectionSettingsViewModel,
+                                           vzm::profile_store::AvProtectionSettings>&
+    Fields();
     void Load();
-    void Store();
 
     boost::shared_ptr<Profile> m_profile;
     AvScanLevelType::Type m_scanLevel = AvScanLevelType::Custom;

@@ -24,9 +24,21 @@ void ScanAreaViewModel::SetNetworkDisks(bool value)
                                     [&] { emit NetworkDisksChanged(value); });
 }
 
+const framework::ui::FieldTable<ScanAreaViewModel, vzm::profile_store::ScanArea>&
+ScanAreaViewModel::Fields()
+{
+    using Page = ScanAreaViewModel;
+    using Stored = vzm::profile_store::ScanArea;
+    static const framework::ui::FieldTable<Page, Stored> table{
+        framework::ui::fields::Plain(&Page::GetNetworkDisks, &Page::SetNetworkDisks,
+                                     &Page::NetworkDisksChanged, &Stored::networkDisks),
+    };
+    return table;
+}
+
 void ScanAreaViewModel::Load()
 {
-    SetNetworkDisks(CONTRACT_INVARIANT_NOT_NULL(m_profile->Get())->networkDisks);
+    Fields().Load(*this, *CONTRACT_INVARIANT_NOT_NULL(m_profile->Get()));
 }
 
 void ScanAreaViewModel::OnInitDataImpl()
@@ -36,13 +48,12 @@ void ScanAreaViewModel::OnInitDataImpl()
 
 void ScanAreaViewModel::OnInitConnectionsImpl()
 {
-    framework::ui::ConnectChecked(this, SIGNAL(NetworkDisksChanged(bool)), this,
-                                  SIGNAL(DataIsChanged()));
+    Fields().Connect(*this, this, SIGNAL(DataIsChanged()));
 }
 
 void ScanAreaViewModel::OnSyncDataImpl()
 {
-    CONTRACT_INVARIANT_NOT_NULL(m_profile->Get())->networkDisks = m_networkDisks;
+    Fields().Store(*this, *CONTRACT_INVARIANT_NOT_NULL(m_profile->Get()));
 }
 
 void ScanAreaViewModel::OnUpdateDataImpl()

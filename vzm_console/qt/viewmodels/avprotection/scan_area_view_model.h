@@ -6,6 +6,7 @@
 
 #include <framework/profile/profile.h>
 #include <framework/ui/base/base_view_model.h>
+#include <qt/common/viewmodel/field_table.h>
 #include <qt/common/viewmodel/view_model_registrations.h>
 
 #include <profile_store_schema/structures.h>
@@ -44,6 +45,8 @@ protected:
     void OnUpdateDataImpl() override;
 
 private:
+    static const framework::ui::FieldTable<ScanAreaViewModel, vzm::profile_store::ScanArea>&
+    Fields();
     void Load();
 
     boost::shared_ptr<Profile> m_profile;

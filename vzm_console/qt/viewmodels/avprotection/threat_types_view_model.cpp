@@ -5,12 +5,10 @@
 
 #include <pyx/contracts.h>
 
-#include <cstdint>
-
 namespace ui {
 
-using framework::ui::ConnectChecked;
 using framework::ui::SetPropertyValue;
+namespace fields = framework::ui::fields;
 
 ThreatTypesViewModel::ThreatTypesViewModel(
     const boost::shared_ptr<framework::ui::CreationParameters>& parameters,
@@ -90,39 +88,48 @@ void ThreatTypesViewModel::SetTreatMultiplePackedAsMalware(bool value)
                      [&] { emit TreatMultiplePackedAsMalwareChanged(value); });
 }
 
+// The six kinds are bits of detectFilter; the bits 64 and 128, which no
+// kind shows, stay as they are.
+const framework::ui::FieldTable<ThreatTypesViewModel, vzm::profile_store::AvProtectionSettings>&
+ThreatTypesViewModel::Fields()
+{
+    using Page = ThreatTypesViewModel;
+    using Stored = vzm::profile_store::AvProtectionSettings;
+    using Scan = vzm::profile_store::AvScanSettings;
+    static const framework::ui::FieldTable<Page, Stored> table{
+        fields::Flag(&Page::GetVirware, &Page::SetVirware, &Page::VirwareChanged,
+                     detect_filter::kVirware, &Stored::scanSettings, &Scan::detectFilter),
+        fields::Flag(&Page::GetTrojware, &Page::SetTrojware, &Page::TrojwareChanged,
+                     detect_filter::kTrojware, &Stored::scanSettings, &Scan::detectFilter),
+        fields::Flag(&Page::GetMalware, &Page::SetMalware, &Page::MalwareChanged,
+                     detect_filter::kMalware, &Stored::scanSettings, &Scan::detectFilter),
+        fields::Flag(&Page::GetAdware, &Page::SetAdware, &Page::AdwareChanged,
+                     detect_filter::kAdware, &Stored::scanSettings, &Scan::detectFilter),
+        fields::Flag(&Page::GetDialers, &Page::SetDialers, &Page::DialersChanged,
+                     detect_filter::kDialers, &Stored::scanSettings, &Scan::detectFilter),
+        fields::Flag(&Page::GetOther, &Page::SetOther, &Page::OtherChanged, detect_filter::kOther,
+                     &Stored::scanSettings, &Scan::detectFilter),
+        fields::Plain(&Page::GetTreatMultiplePackedAsMalware,
+                      &Page::SetTreatMultiplePackedAsMalware,
+                      &Page::TreatMultiplePackedAsMalwareChanged, &Stored::scanSettings,
+                      &Scan::treatMultiplePackedAsMalware),
+    };
+    return table;
+}
+
 void ThreatTypesViewModel::OnInitDataImpl()
 {
-    const vzm::profile_store::AvScanSettings& settings =
-        CONTRACT_INVARIANT_NOT_NULL(m_profile->Get())->scanSettings;
-    const uint8_t filter = settings.detectFilter;
-    SetVirware((filter & detect_filter::kVirware) != 0);
-    SetTrojware((filter & detect_filter::kTrojware) != 0);
-    SetMalware((filter & detect_filter::kMalware) != 0);
-    SetAdware((filter & detect_filter::kAdware) != 0);
-    SetDialers((filter & detect_filter::kDialers) != 0);
-    SetOther((filter & detect_filter::kOther) != 0);
-    SetTreatMultiplePackedAsMalware(settings.treatMultiplePackedAsMalware);
+    Fields().Load(*this, *CONTRACT_INVARIANT_NOT_NULL(m_profile->Get()));
 }
 
 void ThreatTypesViewModel::OnInitConnectionsImpl()
 {
-    for (const char* signal :
-         {SIGNAL(VirwareChanged(bool)), SIGNAL(TrojwareChanged(bool)), SIGNAL(MalwareChanged(bool)),
-          SIGNAL(AdwareChanged(bool)), SIGNAL(DialersChanged(bool)), SIGNAL(OtherChanged(bool)),
-          SIGNAL(TreatMultiplePackedAsMalwareChanged(bool))})
-        ConnectChecked(this, signal, this, SIGNAL(DataIsChanged()));
+    Fields().Connect(*this, this, SIGNAL(DataIsChanged()));
 }
 
 void ThreatTypesViewModel::OnSyncDataImpl()
 {
-    vzm::profile_store::AvScanSettings& settings =
-        CONTRACT_INVARIANT_NOT_NULL(m_profile->Get())->scanSettings;
-    settings.detectFilter = static_cast<uint8_t>(
-        (m_other ? detect_filter::kOther : 0) | (m_dialers ? detect_filter::kDialers : 0) |
-        (m_adware ? detect_filter::kAdware : 0) | (m_malware ? detect_filter::kMalware : 0) |
-        (m_trojware ? detect_filter::kTrojware : 0) | (m_virware ? detect_filter::kVirware : 0) |
-        (settings.detectFilter & detect_filter::kUnnamed));
-    settings.treatMultiplePackedAsMalware = m_treatMultiplePackedAsMalware;
+    Fields().Store(*this, *CONTRACT_INVARIANT_NOT_NULL(m_profile->Get()));
 }
 
 } // namespace ui

@@ -7,6 +7,7 @@
 
 #include <framework/profile/profile.h>
 #include <framework/ui/base/base_view_model.h>
+#include <qt/common/viewmodel/field_table.h>
 #include <qt/common/viewmodel/view_model_registrations.h>
 
 #include <profile_store_schema/structures.h>
@@ -67,6 +68,12 @@ protected:
     void OnSyncDataImpl() override;
 
 private:
+    // The seven properties, in the order they load, store and mark the
+    // dialog changed.
+    static const framework::ui::FieldTable<ThreatTypesViewModel,
+                                           vzm::profile_store::AvProtectionSettings>&
+    Fields();
+
     boost::shared_ptr<Profile> m_profile;
     bool m_virware = false;
     bool m_trojware = false;

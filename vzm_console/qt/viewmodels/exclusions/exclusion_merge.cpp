@@ -2,7 +2,7 @@
 
 #include <framework/ui/base/qt_trace.h>
 #include <qt/viewmodels/common/pyx_strings.h>
-#include <settings_helpers.h>
+#include <vzm_settings_helpers/settings_helpers.h>
 
 #include <base_services.h>
 

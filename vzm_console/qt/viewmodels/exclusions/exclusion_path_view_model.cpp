@@ -123,13 +123,24 @@ void ExclusionPathViewModel::UpdateDataIsValid()
     SetIsDataValid(true);
 }
 
+const framework::ui::FieldTable<ExclusionPathViewModel>& ExclusionPathViewModel::Fields()
+{
+    using Page = ExclusionPathViewModel;
+    namespace fields = framework::ui::fields;
+    static const framework::ui::FieldTable<Page> table{
+        fields::Unstored(&Page::PathChanged),
+        fields::Unstored(&Page::IsRecursiveChanged),
+        fields::Unstored(&Page::ExclusionItemTypeChanged),
+        fields::Unstored(&Page::ExclusionItemTypeReadOnlyChanged),
+        fields::Unstored(&Page::ReservedPathsChanged),
+    };
+    return table;
+}
+
 void ExclusionPathViewModel::OnInitConnectionsImpl()
 {
     ConnectChecked(this, SIGNAL(UpdateDataIsValidSignal()), this, SLOT(UpdateDataIsValid()));
-    for (const char* changed :
-         {SIGNAL(PathChanged()), SIGNAL(IsRecursiveChanged()), SIGNAL(ExclusionItemTypeChanged()),
-          SIGNAL(ExclusionItemTypeReadOnlyChanged()), SIGNAL(ReservedPathsChanged())})
-        ConnectChecked(this, changed, this, SIGNAL(DataIsChanged()));
+    Fields().Connect(*this, this, SIGNAL(DataIsChanged()));
     for (const char* changed :
          {SIGNAL(ExclusionItemTypeChanged()), SIGNAL(ReservedFilePathsChanged()),
           SIGNAL(ReservedFolderPathsChanged())})

@@ -10,6 +10,7 @@
 #include <framework/ui/base/base_view_model.h>
 #include <framework/ui/base/iview_model_registry.h>
 #include <qt/common/enums/scriptable_enums.h>
+#include <qt/common/viewmodel/field_table.h>
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -77,6 +78,10 @@ protected:
     void OnInitConnectionsImpl() override;
 
 private:
+    // The values whose change marks the dialog changed; they arrive as
+    // properties and leave as the dialog's results, so none is stored.
+    static const framework::ui::FieldTable<ExclusionPathViewModel>& Fields();
+
     QString m_path;
     bool m_isRecursive = true;
     FileExclusionItemType::Type m_itemType = FileExclusionItemType::Folder;

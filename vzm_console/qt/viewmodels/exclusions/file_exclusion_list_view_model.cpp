@@ -244,11 +244,7 @@ void FileExclusionListViewModel::OnInitConnectionsImpl()
     ConnectChecked(list, SIGNAL(SelectionChanged()), this, SLOT(UpdateExclusionsListButtonState()));
     ConnectChecked(list, SIGNAL(DataIsChanged()), this, SLOT(UpdateExclusionsListButtonState()));
     ConnectChecked(list, SIGNAL(DataIsChanged()), this, SIGNAL(ExclusionsListCountChanged()));
-    ConnectChecked(this, SIGNAL(FilesTypeExclusionActionChanged(int)), this,
-                   SIGNAL(DataIsChanged()));
-    ConnectChecked(this, SIGNAL(IsCaseSensitiveChanged(bool)), this, SIGNAL(DataIsChanged()));
-    ConnectChecked(this, SIGNAL(FilesTypeExclusionTypesChanged(const QString&)), this,
-                   SIGNAL(DataIsChanged()));
+    Fields().Connect(*this, this, SIGNAL(DataIsChanged()));
     ConnectChecked(list, SIGNAL(InsertRequest()), this, SLOT(AddExclusionPaths()));
     ConnectChecked(list, SIGNAL(DeleteRequest()), this, SLOT(RemoveExclusionPaths()));
     ConnectChecked(this, SIGNAL(IsReadOnlyChanged()), this,
@@ -262,13 +258,46 @@ FileExclusionListViewModel::Settings& FileExclusionListViewModel::Structure() co
     return *CONTRACT_INVARIANT_NOT_NULL(m_profile->Get());
 }
 
+const framework::ui::FieldTable<FileExclusionListViewModel, FileExclusionListViewModel::Settings>&
+FileExclusionListViewModel::Fields()
+{
+    using Page = FileExclusionListViewModel;
+    namespace fields = framework::ui::fields;
+    static const framework::ui::FieldTable<Page, Settings> table{
+        // 1 when the listed extensions are excluded, 0 when only they are
+        // scanned.
+        fields::Plain(&Page::GetFilesTypeExclusionAction, &Page::SetFilesTypeExclusionAction,
+                      &Page::FilesTypeExclusionActionChanged, &Settings::isExtensionsExcluded),
+        fields::Plain(&Page::GetIsCaseSensitive, &Page::SetIsCaseSensitive,
+                      &Page::IsCaseSensitiveChanged, &Settings::isCaseSensitive),
+        fields::Custom<Page, Settings>(
+            [](Page& page, const Settings& stored) {
+                page.m_loadedExtensionsText =
+                    detail::JoinExtensions(ToStringList(stored.extensions));
+                page.SetFilesTypeExclusionTypes(page.m_loadedExtensionsText);
+            },
+            [](Page& page, Settings& stored) {
+                if (page.m_filesTypeExclusionTypes == page.m_loadedExtensionsText)
+                    return;
+                QStringList kept;
+                for (const QString& token : detail::ParseExtensions(page.m_filesTypeExclusionTypes))
+                    if (!token.isEmpty() && !kept.contains(token))
+                        kept.append(token);
+                pyx::types::vector_t<pyx::types::string16_t> extensions;
+                extensions.reserve(static_cast<uint32_t>(kept.size()));
+                for (const QString& token : kept)
+                    extensions.push_back(QStringToPyxString(token));
+                stored.extensions = std::move(extensions);
+            },
+            &Page::FilesTypeExclusionTypesChanged),
+    };
+    return table;
+}
+
 void FileExclusionListViewModel::Load()
 {
     const Settings& settings = Structure();
-    SetFilesTypeExclusionAction(settings.isExtensionsExcluded ? 1 : 0);
-    SetIsCaseSensitive(settings.isCaseSensitive);
-    m_loadedExtensionsText = detail::JoinExtensions(ToStringList(settings.extensions));
-    SetFilesTypeExclusionTypes(m_loadedExtensionsText);
+    Fields().Load(*this, settings);
     LoadList(settings);
 }
 
@@ -292,19 +321,7 @@ void FileExclusionListViewModel::LoadList(const Settings& settings)
 void FileExclusionListViewModel::Store()
 {
     Settings& settings = Structure();
-    settings.isExtensionsExcluded = m_filesTypeExclusionAction != 0;
-    settings.isCaseSensitive = m_isCaseSensitive;
-    if (m_filesTypeExclusionTypes != m_loadedExtensionsText) {
-        QStringList kept;
-        for (const QString& token : detail::ParseExtensions(m_filesTypeExclusionTypes))
-            if (!token.isEmpty() && !kept.contains(token))
-                kept.append(token);
-        pyx::types::vector_t<pyx::types::string16_t> extensions;
-        extensions.reserve(static_cast<uint32_t>(kept.size()));
-        for (const QString& token : kept)
-            extensions.push_back(QStringToPyxString(token));
-        settings.extensions = std::move(extensions);
-    }
+    Fields().Store(*this, settings);
     StoreAllRows(settings);
 }
 

@@ -15,6 +15,7 @@
 #include <framework/ui/base/base_view_model.h>
 #include <profile_store_schema/structures.h>
 #include <qt/common/enums/scriptable_enums.h>
+#include <qt/common/viewmodel/field_table.h>
 #include <qt/common/viewmodel/view_model_registrations.h>
 
 #include <QtCore/QObject>
@@ -129,6 +130,9 @@ protected:
     void OnUpdateDataImpl() override;
 
 private:
+    // The file-type filter's three properties; the list loads and stores
+    // apart, row by row.
+    static const framework::ui::FieldTable<FileExclusionListViewModel, Settings>& Fields();
     QObject* GetExclusionListObject();
     // The list model while it exists (invariant otherwise).
     framework::ui::ITreeModel& List() const;

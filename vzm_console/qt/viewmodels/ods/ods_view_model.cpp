@@ -45,6 +45,18 @@ template <class T> bool Refresh(framework::CProfile<T>& profile, const T& value)
     return true;
 }
 
+// Refresh, and the child's reload when its profile took the copy.
+template <class T>
+bool RefreshChild(framework::CProfile<T>& profile, const T& value,
+                  framework::ui::BaseViewModel* child)
+{
+    if (!Refresh(profile, value))
+        return false;
+    if (child)
+        child->OnUpdateData();
+    return true;
+}
+
 bool IsStorableDuration(int seconds)
 {
     return seconds >= 0 && static_cast<uint32_t>(seconds) <= task::kMaxWorkDurationSeconds;
@@ -160,28 +172,78 @@ void OdsViewModel::RefreshAvSettings(const ps::AvProtectionSettings& settings)
     emit AvProtectionSettingsChanged();
 }
 
+const framework::ui::FieldTable<OdsViewModel, OdsViewModel::Settings>& OdsViewModel::Fields()
+{
+    using Page = OdsViewModel;
+    namespace fields = framework::ui::fields;
+    static const framework::ui::FieldTable<Page, Settings> table{
+        fields::Custom<Page, Settings>(
+            [](Page& page, const Settings& stored) { page.RefreshAvSettings(stored.avSettings); },
+            [](Page& page, Settings& stored) { stored.avSettings = *page.m_avProfile->Get(); },
+            &Page::AvProtectionSettingsChanged),
+        // The exclusions and the targets change the page through their own
+        // children.
+        fields::Custom<Page, Settings>(
+            [](Page& page, const Settings& stored) {
+                if (RefreshChild(*page.m_fileFilterProfile, stored.fileFilter,
+                                 page.m_fileExclusions.data()))
+                    emit page.FileExclisionsListChanged();
+            },
+            [](Page& page, Settings& stored) {
+                stored.fileFilter = *page.m_fileFilterProfile->Get();
+            }),
+        fields::Custom<Page, Settings>(
+            [](Page& page, const Settings& stored) {
+                if (RefreshChild(*page.m_scanTargetProfile, stored.scanTarget,
+                                 page.m_targetScanList.data()))
+                    emit page.TargetScanListChanged();
+            },
+            [](Page& page, Settings& stored) {
+                stored.scanTarget = *page.m_scanTargetProfile->Get();
+            }),
+        fields::Plain(&Page::GetIsTargetedScan, &Page::SetIsTargetedScan,
+                      &Page::IsTargetedScanChanged, &Settings::isTargetedScan),
+        fields::Plain(&Page::GetIsDetachebleScan, &Page::SetIsDetachebleScan,
+                      &Page::IsDetachebleScanChanged, &Settings::isDetachebleScan),
+        fields::Plain(&Page::GetScanOfflineVms, &Page::SetScanOfflineVms,
+                      &Page::ScanOfflineVmsChanged, &Settings::scanOfflineVms),
+        fields::Plain(&Page::GetScanVmTemplates, &Page::SetScanVmTemplates,
+                      &Page::ScanVmTemplatesChanged, &Settings::scanVmTemplates),
+        fields::Custom<Page, Settings>(
+            [](Page& page, const Settings& stored) {
+                // At most kMaxWorkDurationSeconds, which an int holds.
+                page.SetMaxScanTime(static_cast<int>(task::GetWorkDurationSeconds(stored)));
+            },
+            [](Page& page, Settings& stored) {
+                // A duration that 32 bits of milliseconds cannot carry (or a
+                // negative one) makes the page invalid; the stored one stays.
+                if (!IsStorableDuration(page.m_maxScanTime) ||
+                    task::SetWorkDurationSeconds(stored,
+                                                 static_cast<uint32_t>(page.m_maxScanTime)) < 0)
+                    TraceUi(500,
+                            "OdsViewModel: maximum scan time out of range, kept the stored one: ",
+                            page.m_maxScanTime);
+            },
+            &Page::MaxScanTimeChanged),
+        fields::Custom<Page, Settings>(
+            [](Page& page, const Settings& stored) {
+                page.SetMaxScanTimeIsEnabled(stored.stoppingType == 1);
+                page.m_storedMaxScanTimeIsEnabled = page.m_maxScanTimeIsEnabled;
+            },
+            [](Page& page, Settings& stored) {
+                if (page.m_maxScanTimeIsEnabled == page.m_storedMaxScanTimeIsEnabled)
+                    return;
+                stored.stoppingType = page.m_maxScanTimeIsEnabled ? 1 : 0;
+                page.m_storedMaxScanTimeIsEnabled = page.m_maxScanTimeIsEnabled;
+            },
+            &Page::MaxScanTimeIsEnabledChanged),
+    };
+    return table;
+}
+
 void OdsViewModel::Load()
 {
-    const Settings& settings = *m_profile->Get();
-    RefreshAvSettings(settings.avSettings);
-    if (Refresh(*m_fileFilterProfile, settings.fileFilter)) {
-        if (m_fileExclusions)
-            m_fileExclusions->OnUpdateData();
-        emit FileExclisionsListChanged();
-    }
-    if (Refresh(*m_scanTargetProfile, settings.scanTarget)) {
-        if (m_targetScanList)
-            m_targetScanList->OnUpdateData();
-        emit TargetScanListChanged();
-    }
-    SetIsTargetedScan(settings.isTargetedScan);
-    SetIsDetachebleScan(settings.isDetachebleScan);
-    SetScanOfflineVms(settings.scanOfflineVms);
-    SetScanVmTemplates(settings.scanVmTemplates);
-    // At most kMaxWorkDurationSeconds, which an int holds.
-    SetMaxScanTime(static_cast<int>(task::GetWorkDurationSeconds(settings)));
-    SetMaxScanTimeIsEnabled(settings.stoppingType == 1);
-    m_storedMaxScanTimeIsEnabled = m_maxScanTimeIsEnabled;
+    Fields().Load(*this, *m_profile->Get());
 }
 
 void OdsViewModel::OnInitDataImpl()
@@ -196,24 +258,7 @@ void OdsViewModel::OnUpdateDataImpl()
 
 void OdsViewModel::OnSyncDataImpl()
 {
-    Settings& settings = *m_profile->Get();
-    settings.isTargetedScan = m_isTargetedScan;
-    settings.isDetachebleScan = m_isDetachebleScan;
-    settings.scanOfflineVms = m_scanOfflineVms;
-    settings.scanVmTemplates = m_scanVmTemplates;
-    // A duration that 32 bits of milliseconds cannot carry (or a negative
-    // one) makes the page invalid; the stored one stays.
-    if (!IsStorableDuration(m_maxScanTime) ||
-        task::SetWorkDurationSeconds(settings, static_cast<uint32_t>(m_maxScanTime)) < 0)
-        TraceUi(500, "OdsViewModel: maximum scan time out of range, kept the stored one: ",
-                m_maxScanTime);
-    if (m_maxScanTimeIsEnabled != m_storedMaxScanTimeIsEnabled) {
-        settings.stoppingType = m_maxScanTimeIsEnabled ? 1 : 0;
-        m_storedMaxScanTimeIsEnabled = m_maxScanTimeIsEnabled;
-    }
-    settings.avSettings = *m_avProfile->Get();
-    settings.fileFilter = *m_fileFilterProfile->Get();
-    settings.scanTarget = *m_scanTargetProfile->Get();
+    Fields().Store(*this, *m_profile->Get());
 }
 
 void OdsViewModel::OnInitConnectionsImpl()
@@ -221,12 +266,7 @@ void OdsViewModel::OnInitConnectionsImpl()
     if (m_avSettings)
         ConnectChecked(m_avSettings, SIGNAL(ScanLevelChanged(AvScanLevelType::Type)), this,
                        SLOT(OnScanLevelChanged(AvScanLevelType::Type)));
-    for (const char* signal :
-         {SIGNAL(MaxScanTimeChanged()), SIGNAL(MaxScanTimeIsEnabledChanged()),
-          SIGNAL(IsTargetedScanChanged(bool)), SIGNAL(IsDetachebleScanChanged(bool)),
-          SIGNAL(ScanOfflineVmsChanged(bool)), SIGNAL(ScanVmTemplatesChanged(bool)),
-          SIGNAL(AvProtectionSettingsChanged())})
-        ConnectChecked(this, signal, this, SIGNAL(DataIsChanged()));
+    Fields().Connect(*this, this, SIGNAL(DataIsChanged()));
     ConnectChecked(this, SIGNAL(ValidateInputData()), this, SLOT(UpdateDataValidity()));
 }
 

@@ -8,6 +8,7 @@
 #include <framework/profile/profile.h>
 #include <framework/ui/base/base_view_model.h>
 #include <qt/common/enums/scriptable_enums.h>
+#include <qt/common/viewmodel/field_table.h>
 
 #include <profile_store_schema/structures.h>
 #include <vzm_external_schema/structures.h>
@@ -94,6 +95,9 @@ protected:
     void OnUpdateDataImpl() override;
 
 private:
+    // The children's parts of the settings, then the page's own fields, in
+    // the order they load and store.
+    static const framework::ui::FieldTable<OdsViewModel, Settings>& Fields();
     void Load();
     void RefreshAvSettings(const vzm::profile_store::AvProtectionSettings& settings);
     void ReloadAvSettings();

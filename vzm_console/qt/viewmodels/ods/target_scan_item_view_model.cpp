@@ -88,12 +88,21 @@ void TargetScanItemViewModel::OnInitDataImpl()
     // The values arrive as creation-parameter properties.
 }
 
+const framework::ui::FieldTable<TargetScanItemViewModel>& TargetScanItemViewModel::Fields()
+{
+    using Page = TargetScanItemViewModel;
+    namespace fields = framework::ui::fields;
+    static const framework::ui::FieldTable<Page> table{
+        fields::Unstored(&Page::PathChanged),
+        fields::Unstored(&Page::TargetTypeChanged),
+        fields::Unstored(&Page::ReservedPathsChanged),
+    };
+    return table;
+}
+
 void TargetScanItemViewModel::OnInitConnectionsImpl()
 {
-    ConnectChecked(this, SIGNAL(PathChanged(QString)), this, SIGNAL(DataIsChanged()));
-    ConnectChecked(this, SIGNAL(TargetTypeChanged(ScanTargetType::Type)), this,
-                   SIGNAL(DataIsChanged()));
-    ConnectChecked(this, SIGNAL(ReservedPathsChanged()), this, SIGNAL(DataIsChanged()));
+    Fields().Connect(*this, this, SIGNAL(DataIsChanged()));
     ConnectChecked(this, SIGNAL(TargetTypeChanged(ScanTargetType::Type)), this,
                    SIGNAL(ReservedPathsChanged()));
     ConnectChecked(this, SIGNAL(ReservedFilePathsChanged()), this, SIGNAL(ReservedPathsChanged()));

@@ -8,6 +8,7 @@
 
 #include <framework/ui/base/base_view_model.h>
 #include <qt/common/enums/scriptable_enums.h>
+#include <qt/common/viewmodel/field_table.h>
 
 #include <QString>
 #include <QStringList>
@@ -67,6 +68,10 @@ protected:
     void OnSyncDataImpl() override;
 
 private:
+    // The values whose change marks the dialog changed; they arrive as
+    // properties and leave as the dialog's results, so none is stored.
+    static const framework::ui::FieldTable<TargetScanItemViewModel>& Fields();
+
     QString m_path;
     ScanTargetType::Type m_targetType = ScanTargetType::File;
     QStringList m_reservedFilePaths;

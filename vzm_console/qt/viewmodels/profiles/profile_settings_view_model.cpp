@@ -92,21 +92,16 @@ ps::ProfileSettings& ProfileSettingsProfileHelper::GetProfileSettings() const
 ProfileSettingsViewModel::ProfileSettingsViewModel(
     const boost::shared_ptr<framework::ui::CreationParameters>& creationParameters,
     const boost::shared_ptr<framework::Profile>& profile, QObject* parent)
-    : BaseViewModel(creationParameters, parent), m_helper(CONTRACT_REQUIRE_NOT_NULL(profile))
+    : BaseViewModel(creationParameters, parent), m_helper(CONTRACT_REQUIRE_NOT_NULL(profile)),
+      m_avProfile(ProfileOver(m_helper.GetProfileSettings().protectionSettings)),
+      m_fileFilterProfile(ProfileOver(m_helper.GetProfileSettings().fileFilter)),
+      m_scanAreaProfile(ProfileOver(m_helper.GetProfileSettings().scanArea)),
+      m_avSettings(new AvProtectionSettingsViewModel(GetCreationParameters(), m_avProfile, this)),
+      m_fileExclusions(
+          new FileExclusionListViewModel(GetCreationParameters(), m_fileFilterProfile, this)),
+      m_scanArea(new ScanAreaViewModel(GetCreationParameters(), m_scanAreaProfile, this)),
+      m_locks(profile, {kScanSettingsField, kActionsField, kFileFilterField, kScanAreaField}, this)
 {
-    const ps::ProfileSettings& settings = m_helper.GetProfileSettings();
-    m_avProfile = ProfileOver(settings.protectionSettings);
-    m_fileFilterProfile = ProfileOver(settings.fileFilter);
-    m_scanAreaProfile = ProfileOver(settings.scanArea);
-    const boost::shared_ptr<framework::ui::CreationParameters>& parameters =
-        GetCreationParameters();
-    m_avSettings = new AvProtectionSettingsViewModel(parameters, m_avProfile, this);
-    m_fileExclusions = new FileExclusionListViewModel(parameters, m_fileFilterProfile, this);
-    m_scanArea = new ScanAreaViewModel(parameters, m_scanAreaProfile, this);
-    m_scanSettingsLock = new QLockFieldData(profile, kScanSettingsField, this);
-    m_actionsLock = new QLockFieldData(profile, kActionsField, this);
-    m_fileFilterLock = new QLockFieldData(profile, kFileFilterField, this);
-    m_scanAreaLock = new QLockFieldData(profile, kScanAreaField, this);
 }
 
 framework::ui::BaseViewModel* ProfileSettingsViewModel::GetAvProtectionSettings()
@@ -126,22 +121,22 @@ framework::ui::BaseViewModel* ProfileSettingsViewModel::GetScanAreaSettings()
 
 QLockFieldData* ProfileSettingsViewModel::GetScanSettingsParamsLock()
 {
-    return m_scanSettingsLock.data();
+    return m_locks.Find(kScanSettingsField);
 }
 
 QLockFieldData* ProfileSettingsViewModel::GetActionsParamsLock()
 {
-    return m_actionsLock.data();
+    return m_locks.Find(kActionsField);
 }
 
 QLockFieldData* ProfileSettingsViewModel::GetFileFilterParamsLock()
 {
-    return m_fileFilterLock.data();
+    return m_locks.Find(kFileFilterField);
 }
 
 QLockFieldData* ProfileSettingsViewModel::GetScanAreaParamsLock()
 {
-    return m_scanAreaLock.data();
+    return m_locks.Find(kScanAreaField);
 }
 
 void ProfileSettingsViewModel::OnInitDataImpl()
@@ -161,24 +156,53 @@ void ProfileSettingsViewModel::OnSyncDataImpl()
 
 void ProfileSettingsViewModel::OnInitConnectionsImpl()
 {
-    using framework::ui::ConnectChecked;
-    ConnectChecked(m_avSettings.data(), SIGNAL(ScanLevelChanged(AvScanLevelType::Type)), this,
-                   SLOT(OnScanLevelChanged(AvScanLevelType::Type)));
-    for (QLockFieldData* lock : {m_scanSettingsLock.data(), m_actionsLock.data(),
-                                 m_fileFilterLock.data(), m_scanAreaLock.data()})
-        ConnectChecked(lock, SIGNAL(IsMandatoryChanged()), this, SIGNAL(DataIsChanged()));
-    ConnectChecked(this, SIGNAL(AvProtectionSettingsChanged()), this, SIGNAL(DataIsChanged()));
-    ConnectChecked(this, SIGNAL(FileFilterProfileChanged()), this, SIGNAL(DataIsChanged()));
-    ConnectChecked(this, SIGNAL(ScanAreaProfileChanged()), this, SIGNAL(DataIsChanged()));
+    framework::ui::ConnectChecked(m_avSettings.data(),
+                                  SIGNAL(ScanLevelChanged(AvScanLevelType::Type)), this,
+                                  SLOT(OnScanLevelChanged(AvScanLevelType::Type)));
+    m_locks.ConnectMandatoryChanged(this, SIGNAL(DataIsChanged()));
+    Fields().Connect(*this, this, SIGNAL(DataIsChanged()));
+}
+
+// The anti-malware settings and the file filter are replaced whole, the scan
+// area only by its one field.
+const framework::ui::FieldTable<ProfileSettingsViewModel, ps::ProfileSettings>&
+ProfileSettingsViewModel::Fields()
+{
+    using Page = ProfileSettingsViewModel;
+    namespace fields = framework::ui::fields;
+    static const framework::ui::FieldTable<Page, ps::ProfileSettings> table{
+        fields::Custom<Page, ps::ProfileSettings>(
+            [](Page& page, const ps::ProfileSettings& stored) {
+                page.ApplyAvProtectionSettings(stored.protectionSettings);
+            },
+            [](Page& page, ps::ProfileSettings& stored) {
+                stored.protectionSettings = *page.m_avProfile->Get();
+            },
+            &Page::AvProtectionSettingsChanged),
+        fields::Custom<Page, ps::ProfileSettings>(
+            [](Page& page, const ps::ProfileSettings& stored) {
+                page.ApplyFileFilterProfile(stored.fileFilter);
+            },
+            [](Page& page, ps::ProfileSettings& stored) {
+                stored.fileFilter = *page.m_fileFilterProfile->Get();
+            },
+            &Page::FileFilterProfileChanged),
+        fields::Custom<Page, ps::ProfileSettings>(
+            [](Page& page, const ps::ProfileSettings& stored) {
+                page.ApplyScanArea(stored.scanArea);
+            },
+            [](Page& page, ps::ProfileSettings& stored) {
+                stored.scanArea.networkDisks = page.m_scanAreaProfile->Get()->networkDisks;
+            },
+            &Page::ScanAreaProfileChanged),
+    };
+    return table;
 }
 
 void ProfileSettingsViewModel::LoadFromProfile()
 {
-    const ps::ProfileSettings& settings = m_helper.GetProfileSettings();
-    ApplyAvProtectionSettings(settings.protectionSettings);
-    ApplyFileFilterProfile(settings.fileFilter);
-    ApplyScanArea(settings.scanArea);
-    UpdateLocksFromProfile();
+    Fields().Load(*this, m_helper.GetProfileSettings());
+    m_locks.UpdateFromProfile(m_helper.GetProfile());
 }
 
 void ProfileSettingsViewModel::ApplyAvProtectionSettings(const ps::AvProtectionSettings& settings)
@@ -208,28 +232,15 @@ void ProfileSettingsViewModel::ApplyScanArea(const ps::ScanArea& area)
     emit ScanAreaProfileChanged();
 }
 
-void ProfileSettingsViewModel::UpdateLocksFromProfile()
-{
-    const boost::shared_ptr<framework::Profile>& profile = m_helper.GetProfile();
-    for (QLockFieldData* lock : {m_scanSettingsLock.data(), m_actionsLock.data(),
-                                 m_fileFilterLock.data(), m_scanAreaLock.data()})
-        lock->UpdateFromProfile(profile);
-}
-
 void ProfileSettingsViewModel::SyncToProfile()
 {
-    ps::ProfileSettings& settings = m_helper.GetProfileSettings();
-    settings.protectionSettings = *m_avProfile->Get();
-    settings.fileFilter = *m_fileFilterProfile->Get();
-    settings.scanArea.networkDisks = m_scanAreaProfile->Get()->networkDisks;
+    Fields().Store(*this, m_helper.GetProfileSettings());
     const boost::shared_ptr<framework::Profile>& profile = m_helper.GetProfile();
-    for (QLockFieldData* lock : {m_scanSettingsLock.data(), m_actionsLock.data(),
-                                 m_fileFilterLock.data(), m_scanAreaLock.data()})
-        lock->SyncToProfile(profile);
+    m_locks.SyncToProfile(profile);
     // The scan level has no lock of its own: it is enforced with the scan
     // settings.
     framework::FieldsList& mandatory = profile->Current().mandatory;
-    if (m_scanSettingsLock->GetIsMandatory())
+    if (CONTRACT_INVARIANT_NOT_NULL(m_locks.Find(kScanSettingsField))->GetIsMandatory())
         mandatory.Insert(kScanLevelField);
     else
         mandatory.Erase(kScanLevelField);

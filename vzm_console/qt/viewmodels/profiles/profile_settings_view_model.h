@@ -13,6 +13,7 @@
 #include <profile_store_schema/structures.h>
 #include <qt/common/enums/scriptable_enums.h>
 #include <qt/common/lockfield/qlockfielddata.h>
+#include <qt/common/viewmodel/field_table.h>
 
 #include <QtCore/QPointer>
 
@@ -94,12 +95,16 @@ protected:
     void OnUpdateDataImpl() override;
 
 private:
+    // The three parts of the settings, each loaded into its child's profile
+    // and written back from it.
+    static const framework::ui::FieldTable<ProfileSettingsViewModel,
+                                           vzm::profile_store::ProfileSettings>&
+    Fields();
     void LoadFromProfile();
     void SyncToProfile();
     void ApplyAvProtectionSettings(const vzm::profile_store::AvProtectionSettings& settings);
     void ApplyFileFilterProfile(const vzm::profile_store::FileFilterProfile& filter);
     void ApplyScanArea(const vzm::profile_store::ScanArea& area);
-    void UpdateLocksFromProfile();
     void SetChildScanLevel(AvScanLevelType::Type level);
 
     ProfileSettingsProfileHelper m_helper;
@@ -109,10 +114,8 @@ private:
     QPointer<AvProtectionSettingsViewModel> m_avSettings;
     QPointer<FileExclusionListViewModel> m_fileExclusions;
     QPointer<ScanAreaViewModel> m_scanArea;
-    QPointer<QLockFieldData> m_scanSettingsLock;
-    QPointer<QLockFieldData> m_actionsLock;
-    QPointer<QLockFieldData> m_fileFilterLock;
-    QPointer<QLockFieldData> m_scanAreaLock;
+    // Of the scan settings, the actions, the file filter and the scan area.
+    framework::ui::FieldLocks m_locks;
 };
 
 } // namespace ui

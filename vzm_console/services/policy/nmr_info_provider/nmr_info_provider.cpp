@@ -1,8 +1,8 @@
 #include "services/policy/nmr_info_provider/nmr_info_provider.h"
 
 #include <base_services.h>
-#include <settings_helpers.h>
 #include <utils/params_utils.h>
+#include <vzm_settings_helpers/settings_helpers.h>
 
 #include <pyx/contracts.h>
 #include <pyx/exceptions.h>

@@ -9,6 +9,8 @@
 #include "framework/ui/base/iview.h"
 #include "framework/ui/base/iview_manager.h"
 
+#include <testsupport/null_view.h>
+
 #include <QCoreApplication>
 #include <QObject>
 #include <QStringList>
@@ -71,12 +73,14 @@ inline void EnsureCoreApplication()
         new QCoreApplication(argc, argv);
 }
 
-class FakeView : public framework::ui::IView, public framework::ui::IViewQtExtension
+// A view that records the calls a test looks at and answers a scripted
+// modal result.
+class FakeView : public testsupport::NullView
 {
 public:
     explicit FakeView(boost::shared_ptr<QObject> model = {},
                       boost::shared_ptr<framework::ui::IView> parent = {})
-        : model(std::move(model)), parent(std::move(parent))
+        : NullView(std::move(model)), parent(std::move(parent))
     {
     }
 
@@ -90,24 +94,13 @@ public:
     }
     void HideWindow() override { calls.push_back("HideWindow"); }
     void SetReadonlyMode(bool) override { calls.push_back("SetReadonlyMode"); }
-    boost::signals2::signal<void()>& GetDataChangedSignal() override { return dataChanged; }
     void OnApply() override { calls.push_back("OnApply"); }
-    bool IsDataDirty() override { return false; }
-    void ValidateInput() override {}
-    bool IsDataValid() override { return true; }
-    bool IsDataComplete() override { return true; }
-    bool GetProcessLongOperation() override { return false; }
-    bool IsVisible() override { return false; }
-    quintptr GetWinId() override { return 0; }
     boost::shared_ptr<framework::ui::IView> GetParentView() override { return parent.lock(); }
-    boost::shared_ptr<QObject> GetContext() override { return model; }
 
-    boost::shared_ptr<QObject> model;
     boost::weak_ptr<framework::ui::IView> parent;
     int modalResult = 1;
     std::function<void()> onModal;
     std::vector<std::string> calls;
-    boost::signals2::signal<void()> dataChanged;
 };
 
 // A view without a Qt side.

@@ -1,7 +1,7 @@
 // text_catalog.so as the plug-in starts it: the real host modules, a manifest
 // that registers the provider, dictionaries in resources/<lang>/locs/.
 #include "base_services.h"
-#include <testsupport/host_fakes.h>
+#include "tests/host_test_support.h"
 
 #include <text_catalog/itext_catalog.h>
 #include <text_catalog/itext_catalog_provider.h>
@@ -29,27 +29,9 @@ namespace {
 const char* const kModules[] = {"probe_services.so", "brixel.so",       "pair_vault.so",
                                 "brcore.so",         "text_catalog.so", "text_catalog_schema.so"};
 
-pyx::string16_t S16(const std::string& utf8)
-{
-    pyx::string16_t result;
-    pyx::text::Utf8ToUtf16(utf8.data(), utf8.data() + utf8.size(), result, 0);
-    return result;
-}
-
-std::string U8(const pyx::string16_t& text)
-{
-    std::string result;
-    pyx::text::Utf16ToUtf8(text.data(), text.data() + text.size(), result, 0);
-    return result;
-}
-
-bool Copy(const std::string& from, const std::string& to)
-{
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary);
-    out << in.rdbuf();
-    return in && out && ::chmod(to.c_str(), 0755) == 0;
-}
+using hosttest::CopyModule;
+using hosttest::S16;
+using hosttest::U8;
 
 // Everything the trace files of `folder` hold.
 std::string TraceText(const std::string& folder)
@@ -85,7 +67,7 @@ TEST(TextCatalogEndToEnd, TheProviderServesDictionariesFromThePluginFolder)
     const std::string folder = plugin.Path();
     std::vector<std::string> modules;
     for (const char* module : kModules) {
-        ASSERT_TRUE(Copy(source + "/" + module, folder + "/" + module)) << module;
+        ASSERT_TRUE(CopyModule(source + "/" + module, folder + "/" + module)) << module;
         modules.push_back(folder + "/" + module);
     }
     ASSERT_EQ(0, ::mkdir((folder + "/pyxsm").c_str(), 0700));
@@ -113,15 +95,8 @@ TEST(TextCatalogEndToEnd, TheProviderServesDictionariesFromThePluginFolder)
     for (const char* manifest : {"probe.pyxsm", "infra_manager.pyxsm", "vzm.pyxsm"})
         testsupport::WriteFile(folder + "/" + manifest, "");
 
-    framework::services::BaseServicesSettings settings;
-    settings.baseFolder = S16(folder);
-    for (const char* manifest : {"main.pyxsm", "probe.pyxsm", "infra_manager.pyxsm", "vzm.pyxsm"})
-        settings.manifests.push_back(S16(folder + "/" + manifest));
-    settings.settingsStorage = {S16(folder + "/pyxsm/vzm_console_settings.kvdb"), false};
-    settings.persistentStorage = {S16(folder + "/pyxsm/vzm_console_persistent_storage.kvdb"),
-                                  false};
-    settings.traceLevel = 800;
-    settings.traceFilePath = S16(folder + "/trace.");
+    const framework::services::BaseServicesSettings settings =
+        hosttest::PluginFolderSettings(folder, 800);
 
     {
         hosttest::ScopedEnvironmentService environment;

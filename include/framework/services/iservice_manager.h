@@ -10,7 +10,7 @@
 
 namespace framework {
 namespace services {
-struct BaseServicesSettings;
+struct BaseServicesSettings; // framework/services/base_services_settings.h
 } // namespace services
 } // namespace framework
 

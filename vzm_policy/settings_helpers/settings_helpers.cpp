@@ -1,4 +1,4 @@
-#include "settings_helpers.h"
+#include <vzm_settings_helpers/settings_helpers.h>
 
 #include <vzmmain/product_names.h>
 
