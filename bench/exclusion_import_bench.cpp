@@ -22,6 +22,7 @@
 #include <testsupport/null_view.h>
 #include <testsupport/schema_module.h>
 #include <testsupport/temp_env.h>
+#include <testsupport/tree_models.h>
 
 #include <base_services.h>
 
@@ -136,6 +137,8 @@ void BM_ImportIntoListedPage(benchmark::State& state)
     settings.traceLevel = 0;
     settings.traceFilePath = Text(folder.Path() + "/trace.");
     framework::services::InitBaseServices(settings);
+    // The page's list is the widgets layer's tree model, as in the console.
+    const testsupport::ScopedTreeModels treeModels;
     if (!testsupport::RegisterPolicySchemas(VZM_PLUGIN_DIR, registry).empty())
         Fail("a schema module cannot be loaded");
     const pyx::iid_t iid = pyx::IMetaInfoProvider::IID;

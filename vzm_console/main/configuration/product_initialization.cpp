@@ -17,6 +17,7 @@
 #include <framework/ui/desktop_services_qt.h>
 #include <framework/ui/qt_installation.h>
 #include <framework/ui/qt_ui_loader.h>
+#include <framework/ui/treemodel/tree_model_base.h>
 #include <framework/ui/view_manager.h>
 #include <framework/ui/views/form_view_creation.h>
 #include <help/ihelpservice.h>
@@ -311,6 +312,9 @@ void ProductInitializationHelper::CreateGuiServices(std::vector<Release>& starte
             // The pages' file choosers (exports and imports).
             framework::ui::SetDesktopServices(
                 boost::make_shared<framework::ui::QtDesktopServices>());
+            // The pages' list models, which their QtCore-only view models
+            // make through the UI core's factory slot.
+            framework::ui::SetTreeModelFactory(&framework::ui::MakeTreeModel);
             fs::InitViewManager(m_viewModelRegistry,
                                 Environment()->GetSkinPath() + u"/resources/neutral/decl/main.ini");
         },
@@ -319,6 +323,7 @@ void ProductInitializationHelper::CreateGuiServices(std::vector<Release>& starte
             fs::FreeViewManager();
             framework::ui::SetViewCreation({});
             framework::ui::SetDesktopServices({});
+            framework::ui::SetTreeModelFactory(nullptr);
         });
     start(
         "InitHelpService",
@@ -342,9 +347,10 @@ void ProductInitializationHelper::RegisterScriptGlobals()
 {
     auto engine = framework::services::InitScriptEngineService();
     engine->AddScript("/decl/common/scripts/common_script.js");
-    // The pages' own scripts, loaded with every form.
-    engine->AddScript("/decl/scripts/exclusions.js");
-    engine->AddScript("/decl/scripts/profiles.js");
+    // The pages' own scripts, loaded with every form after the common one:
+    // every script of the skin's page-script folder, in name order, so that
+    // a page's script is loaded by being put there.
+    engine->AddScript("/decl/scripts/");
     engine->AddContextObject("global.Env", CreateEnvObject());
     engine->AddContextObject("global.Meta",
                              new ::ui::SettingsMetaData(framework::GetQtRootObject()));
@@ -451,6 +457,7 @@ void ProductInitializationHelper::FreeServices()
         fs::FreeViewManager();
         framework::ui::SetViewCreation({});
         framework::ui::SetDesktopServices({});
+        framework::ui::SetTreeModelFactory(nullptr);
     });
     release("ReleaseViewModelRegistry", [this] {
         m_viewModelRegistry.reset();

@@ -316,6 +316,17 @@ private:
         if (program.isNull() || program.sourceCode() != text)
             program = QScriptProgram(text, QString(), 1);
         m_engine.evaluate(program);
+        // A script that does not parse, or throws as it runs, defines at
+        // most what came before its fault; it is named here, since the
+        // engine's own trace knows no file, and the next scripts load all
+        // the same.
+        if (m_engine.hasUncaughtException())
+            qWarning().noquote() << QStringLiteral(
+                                        "ScriptEngine: LoadScript: failed to evaluate file: %1, "
+                                        "line %2: %3")
+                                        .arg(path)
+                                        .arg(m_engine.uncaughtExceptionLineNumber())
+                                        .arg(m_engine.uncaughtException().toString());
         m_loadedFiles.append(file);
     }
 

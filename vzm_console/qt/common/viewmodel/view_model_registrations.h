@@ -42,11 +42,16 @@ namespace ui {
 
 using ViewModelFactoryMaker = boost::shared_ptr<framework::ui::IViewModelFactory> (*)();
 
-// One row of the registration table. `make` is null while the page that
-// builds the row's view model has not landed: the id is then not served.
+// One row of the registration table: all that a page's view model is known
+// by. `metaObject` and `make` are null while the page that builds the row's
+// view model has not landed: the id is then not served.
 struct ViewModelRow
 {
     const char* id;
+    // The class the factory makes ("ui::FileExclusionListViewModel"), the
+    // name under which the tests keep the interface it promises.
+    const char* viewModel;
+    const QMetaObject* metaObject;
     ViewModelFactoryMaker make;
 };
 

@@ -1,8 +1,8 @@
 #include <qt/viewmodels/exclusions/file_exclusion_list_view_model.h>
 
 #include <framework/ui/base/creation_parameters.h>
+#include <framework/ui/base/itree_model.h>
 #include <framework/ui/base/qt_trace.h>
-#include <framework/ui/treemodel/itree_model.h>
 #include <qt/common/viewmodel/meta_object_support.h>
 #include <qt/viewmodels/common/pyx_strings.h>
 #include <qt/viewmodels/common/result_texts.h>

@@ -1,8 +1,8 @@
 #include <qt/viewmodels/ods/target_scan_list_view_model.h>
 
 #include <framework/ui/base/creation_parameters.h>
+#include <framework/ui/base/itree_model.h>
 #include <framework/ui/base/qt_trace.h>
-#include <framework/ui/treemodel/itree_model.h>
 #include <qt/common/mappers/mapper_tables.h>
 #include <qt/common/viewmodel/meta_object_support.h>
 

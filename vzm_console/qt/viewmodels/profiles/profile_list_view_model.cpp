@@ -7,8 +7,8 @@
 
 #include <base_services.h>
 #include <framework/ui/base/creation_parameters.h>
+#include <framework/ui/base/itree_model.h>
 #include <framework/ui/base/qt_trace.h>
-#include <framework/ui/treemodel/itree_model.h>
 #include <od/detail/product_services.h>
 #include <qt/common/profiles/profile_templates.h>
 #include <qt/common/viewmodel/meta_object_support.h>

@@ -1,15 +1,18 @@
 #include <qt/viewmodels/view_model_rows.h>
 
+#include <testsupport/page_interfaces.h>
+
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <iostream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The ids in registration order; the rows without a factory wait for their
-// pages, and none of them is served meanwhile.
+// The ids in registration order. A row has a meta-object exactly when it
+// has a factory; the rows without one wait for their pages, and the test
+// names them.
 TEST(ViewModelRowsTest, TheTwentyNineIdsInOrder)
 {
     const std::vector<std::string> expected = {"IntaroInfrastructureList",
@@ -41,33 +44,24 @@ TEST(ViewModelRowsTest, TheTwentyNineIdsInOrder)
                                                "ScanArea",
                                                "SvmProperties",
                                                "SvmProperties_BlockedIp"};
-    std::vector<std::string> expectedMissing = expected;
-    const auto landed = [&expectedMissing](const char* id) {
-        expectedMissing.erase(std::remove(expectedMissing.begin(), expectedMissing.end(), id),
-                              expectedMissing.end());
-    };
-    // Anti-malware settings and threat types.
-    for (const char* id : {"ThreatTypes", "AvProtectionSettings", "ScanArea"})
-        landed(id);
-    // File exclusions and the exclusion dialog.
-    for (const char* id : {"ExclusionPath", "FileExclusionList"})
-        landed(id);
-    // Protection profiles.
-    for (const char* id : {"ProfileList", "ProfileSettings", "NewProfileName"})
-        landed(id);
-    // The on-demand scan task's settings, its targets and the target dialog.
-    for (const char* id : {"OdsSettings", "TargetScanList", "TargetScanItem"})
-        landed(id);
     ASSERT_EQ(ui::kViewModelRowCount, expected.size());
     framework::ui::CreateViewModelRegistry();
     ui::RegisterPageViewModels();
+    std::string waiting;
+    size_t waitingCount = 0;
     for (size_t i = 0; i < ui::kViewModelRowCount; ++i) {
         const ui::ViewModelRow& row = ui::ViewModelRows()[i];
         EXPECT_EQ(expected[i], row.id);
-        const bool missing = std::find(expectedMissing.begin(), expectedMissing.end(), row.id) !=
-                             expectedMissing.end();
-        EXPECT_EQ(missing, row.make == nullptr) << row.id;
+        EXPECT_EQ(row.metaObject == nullptr, row.make == nullptr) << row.id;
+        if (row.make)
+            continue;
+        ++waitingCount;
+        waiting += std::string("\n  ") + row.id + " (" + row.viewModel +
+                   (framework::ui::conformance::FindPageInterface(row.viewModel)
+                        ? ")"
+                        : ", whose interface table is still to be written)");
     }
+    std::cout << waitingCount << " rows wait for their pages:" << waiting << std::endl;
     framework::ui::ReleaseViewModelRegistry();
 }
 

@@ -154,6 +154,33 @@ TEST_F(ScriptEngineServiceTest, ScriptsLoadInNameOrderAsUtf8InEveryRun)
     std::setlocale(LC_ALL, previousLocale ? previousLocale : "C");
 }
 
+// A script of a folder that does not parse, or throws as it runs, is named
+// in the trace; the folder's other scripts load all the same.
+TEST_F(ScriptEngineServiceTest, AFaultyScriptIsNamedAndTheOthersStillLoad)
+{
+    Order order;
+    service->AddContextObject("global.Order", &order);
+    QDir().mkpath(QString::fromStdString(m_temp / "pages"));
+    const std::string unparsed = Script("pages/a.js", "global.Order.Add('a'); function f( {");
+    const std::string throwing =
+        Script("pages/b.js", "global.Order.Add('b'); throw new Error('b fails');");
+    const std::string sound = Script("pages/c.js", "global.Order.Add('c');");
+    service->AddScript((m_temp / "pages/").c_str());
+
+    FakeView view;
+    service->ScriptWidgetRecursive(&view, nullptr, &view);
+    EXPECT_EQ(order.steps, (QStringList{"b", "c"}))
+        << "a script that does not parse runs not at all";
+    const auto failed = [this](const std::string& path) {
+        return Messages("ScriptEngine: LoadScript: failed to evaluate file: " + path +
+                        ", line 1: ");
+    };
+    EXPECT_EQ(failed(unparsed), 1u);
+    EXPECT_EQ(failed(throwing), 1u);
+    EXPECT_EQ(failed(sound), 0u);
+    EXPECT_EQ(Messages("b fails"), 2u) << "the engine's trace, then the file's";
+}
+
 // A script served in pieces is evaluated whole; one whose read fails part of
 // the way is not evaluated at all, since the part read would define some of
 // the script as if it were all of it.

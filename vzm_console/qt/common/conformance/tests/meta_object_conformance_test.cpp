@@ -1,9 +1,9 @@
-#include <qt/common/conformance/interface_tables.h>
 #include <qt/common/conformance/meta_object_conformance.h>
 
 #include <framework/ui/base/base_view_model.h>
 #include <qt/common/enums/scriptable_enums.h>
 #include <qt/common/lockfield/qlockfielddata.h>
+#include <testsupport/ui_core_interfaces.h>
 
 #include <QObject>
 #include <QVariantMap>

@@ -1,7 +1,7 @@
 // The page interface tables against the size of each class's own
 // interface as the class list states it, and against the classes of this
 // layer that exist already.
-#include <qt/common/conformance/page_interface_tables.h>
+#include <testsupport/page_interfaces.h>
 
 #include <framework/ui/base/settings_meta_data.h>
 

@@ -52,7 +52,9 @@ ParametersOver(const boost::shared_ptr<framework::Profile>& profile)
 TEST(ViewModelRegistrationsTest, TheProcessWideRegistry)
 {
     framework::ui::ReleaseViewModelRegistry();
-    const ui::ViewModelRow rows[] = {{"Served", &Factory::Make}, {"Waiting", nullptr}};
+    const ui::ViewModelRow rows[] = {
+        {"Served", "ProfileModel", &ProfileModel::staticMetaObject, &Factory::Make},
+        {"Waiting", "Waiting", nullptr, nullptr}};
     ui::RegisterViewModelFactories(rows, 2); // no registry: nothing happens
     EXPECT_FALSE(framework::ui::GetViewModelRegistry());
 

@@ -9,12 +9,13 @@
 
 #include <framework/profile/profile.h>
 #include <framework/ui/base/creation_parameters.h>
+#include <framework/ui/base/itree_model.h>
 #include <framework/ui/base/tests/ui_test_support.h>
-#include <framework/ui/treemodel/itree_model.h>
 #include <profile_store_schema/structures.h>
 #include <qt/viewmodels/common/pyx_strings.h>
 #include <qt/viewmodels/exclusions/exclusion_path_view_model.h>
 #include <qt/viewmodels/exclusions/file_exclusion_list_view_model.h>
+#include <testsupport/tree_models.h>
 
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QItemSelectionModel>
@@ -181,6 +182,7 @@ protected:
 
     settingstest::SettingsServices services;
     uitest::ScopedViewManager views;
+    testsupport::ScopedTreeModels treeModels;
     boost::shared_ptr<uitest::FakeView> pageView;
     boost::shared_ptr<framework::CProfile<Settings>> profile;
     std::unique_ptr<ui::FileExclusionListViewModel> page;

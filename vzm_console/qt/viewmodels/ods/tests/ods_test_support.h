@@ -9,6 +9,7 @@
 #include <framework/tests/service_host_fixture.h>
 #include <framework/ui/base/base_view_model.h>
 #include <framework/ui/base/tests/ui_test_support.h>
+#include <testsupport/tree_models.h>
 
 #include <QAbstractItemModel>
 #include <QItemSelectionModel>
@@ -70,6 +71,7 @@ public:
 
     settingstest::SettingsServices settings;
     uitest::ScopedViewManager views;
+    testsupport::ScopedTreeModels treeModels;
     // The dialog's view model for a window (a plain QObject without it).
     std::function<boost::shared_ptr<QObject>(
         const std::string&, const boost::shared_ptr<framework::ui::CreationParameters>&)>

@@ -18,6 +18,7 @@
 #include <testsupport/host_fakes.h>
 #include <testsupport/meta_info.h>
 #include <testsupport/schema_module.h>
+#include <testsupport/tree_models.h>
 #include <vzm_policy_schema/vzm_policy.h>
 
 #include <pyx/iserviceregistry.h>
@@ -207,6 +208,7 @@ protected:
     hosttest::ScopedEnvironmentService environment;
     vzm_test::ScopedBaseServices base;
     uitest::ScopedViewManager views;
+    testsupport::ScopedTreeModels treeModels;
     boost::shared_ptr<FakeDefaults> defaults = boost::make_shared<FakeDefaults>();
     std::map<std::string, Answer> answers;
     std::vector<std::string> dialogs;

@@ -934,7 +934,7 @@ qint32 TreeModelBase::GetRowCount()
     return rowCount(QModelIndex());
 }
 
-ITreeModel* CreateTreeModel(QObject* parent)
+ITreeModel* MakeTreeModel(QObject* parent)
 {
     return new TreeModelBase(nullptr, nullptr, parent);
 }

@@ -9,8 +9,8 @@
 #pragma once
 
 #include "framework/ui/base/filter_action_base.h"
+#include "framework/ui/base/itree_model.h"
 #include "framework/ui/treemodel/icolumn_info.h"
-#include "framework/ui/treemodel/itree_model.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemModel>
@@ -216,6 +216,11 @@ private:
     QSharedPointer<QtLocalizer> m_localizer;
     mutable std::unique_ptr<SelectionCache> m_selection;
 };
+
+// The factory of CreateTreeModel: a new TreeModelBase with a plain root
+// object and no filter, owned by `parent`. The GUI start installs it with
+// SetTreeModelFactory.
+ITreeModel* MakeTreeModel(QObject* parent);
 
 } // namespace ui
 } // namespace framework

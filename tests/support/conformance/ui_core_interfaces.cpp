@@ -1,4 +1,4 @@
-#include <qt/common/conformance/interface_tables.h>
+#include <testsupport/ui_core_interfaces.h>
 
 namespace framework {
 namespace ui {

@@ -1,7 +1,8 @@
 // The list model of a page as QtCore-only code reaches it: the pages' view
 // models own a framework::ui::TreeModelBase, whose class needs QtWidgets,
 // through this face, which needs QtCore alone. TreeModelBase implements it;
-// CreateTreeModel makes one. GUI thread only.
+// CreateTreeModel makes one through the factory that the widgets layer
+// installs at GUI start (tests install it too). GUI thread only.
 #pragma once
 
 #include <QAbstractItemModel>
@@ -48,9 +49,15 @@ protected:
     ~ITreeModel() = default;
 };
 
-// A new TreeModelBase with a plain root object and no filter, owned by
-// `parent` (may be null: the caller owns it then).
+using TreeModelFactory = ITreeModel* (*)(QObject* parent);
+
+// A new list model (a TreeModelBase with a plain root object and no filter)
+// from the installed factory, owned by `parent` (may be null: the caller
+// owns it then); never null. Throws pyx::CheckFailedException when no
+// factory is installed.
 ITreeModel* CreateTreeModel(QObject* parent);
+// Installs `factory` (null: none) and answers the one installed before.
+TreeModelFactory SetTreeModelFactory(TreeModelFactory factory);
 
 } // namespace ui
 } // namespace framework

@@ -1,6 +1,6 @@
-// The promised meta-object interfaces of the classes of this layer: the
-// lock-field object and the 34 enumeration wrappers. The view models' own
-// tables come with their pages.
+// The promised meta-object interfaces of the view-model support's own
+// classes: the lock-field object and the 34 enumeration wrappers. The pages'
+// tables are in page_interfaces.h.
 #pragma once
 
 #include <qt/common/conformance/meta_object_conformance.h>
