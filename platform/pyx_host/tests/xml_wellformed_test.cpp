@@ -109,10 +109,18 @@ TEST(XmlWellFormedTest, RefusesDocumentsItCannotReadExactly)
         {"CDATA beside the root", "<r/><![CDATA[x]]>"},
         {"second root", "<r/><s/>"},
         {"declaration after the root", "<r/><?xml version=\"1.0\"?>"},
+        {"declaration after a line feed", "\n<?xml version=\"1.0\"?><r/>"},
+        {"declaration after a blank", " <?xml version=\"1.0\"?><r/>"},
+        {"declaration after a byte order mark and a blank",
+         "\xEF\xBB\xBF <?xml version=\"1.0\"?><r/>"},
         {"too deep", Nested(513)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseCode(c.text), pyx::eInvalidArgument) << c.label;
+
+    // A declaration may follow a byte order mark, and white space may follow it.
+    EXPECT_EQ(ParseCode("\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<r/>"), pyx::sOK);
+    EXPECT_EQ(ParseCode("\n <r/>"), pyx::sOK);
 
     // "&#0;" inside markup that holds text as it is is no reference.
     auto storage = Parse("<r><!--&#0;--><![CDATA[&#0;]]><?pi &#0;?></r>");
