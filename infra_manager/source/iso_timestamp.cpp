@@ -99,6 +99,9 @@ pyx::types::string8_t Format(pyx::datetime_t time, bool withFraction)
 {
     pyx::datetime::SystemTime st{};
     pyx::datetime::FileTimeToSystemTimeChecked(time, st);
+    // The reader takes four digits of year, so no later year is written.
+    if (st.year > 9999)
+        throw pyx::datetime::TimeSystemError();
     char buffer[64];
     const unsigned milliseconds = static_cast<unsigned>(time.GetValue() / 10000u % 1000u);
     if (withFraction)

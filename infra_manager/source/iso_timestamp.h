@@ -48,7 +48,8 @@ pyx::datetime_t ReadTimestampAttribute(const pyx::storage::Node& node);
 // "YYYY-MM-DDThh:mm:ss.fffffffZ": seven fraction digits by position, the
 // milliseconds followed by four zeros ("...39.1230000Z"). Throws
 // pyx::datetime::TimeSystemError for a value the calendar cannot break down
-// (the no-time value among them).
+// (the no-time value among them) and for years above 9999, which the
+// four-digit year of ParseIsoTimestamp cannot read back.
 pyx::types::string8_t FormatIsoTimestamp(pyx::datetime_t time);
 
 // "YYYY-MM-DDThh:mm:ssZ", the fraction dropped. Throws as FormatIsoTimestamp.

@@ -149,6 +149,15 @@ TEST(FormatIsoTimestamp, WritesSevenFractionDigitsByPosition)
               "1601-01-01T00:00:00.0000000Z");
     EXPECT_THROW(vzm::FormatIsoTimestamp(pyx::datetime_t()), pyx::datetime::TimeSystemError);
     EXPECT_THROW(vzm::FormatIsoTimestampSeconds(pyx::datetime_t()), pyx::datetime::TimeSystemError);
+    // A time stamp that an offset moves past 9999 reads, but would be
+    // written with a year of five digits, which no reader here takes.
+    const pyx::datetime_t late = vzm::ParseIsoTimestamp("9999-12-31T23:59:59-01:00");
+    EXPECT_THROW(vzm::FormatIsoTimestamp(late), pyx::datetime::TimeSystemError);
+    EXPECT_THROW(vzm::FormatIsoTimestampSeconds(late), pyx::datetime::TimeSystemError);
+    EXPECT_EQ(
+        std::string(
+            vzm::FormatIsoTimestamp(vzm::ParseIsoTimestamp("9999-12-31T23:59:59.999Z")).c_str()),
+        "9999-12-31T23:59:59.9990000Z");
 
     // What the writer writes reads back to the same millisecond.
     for (unsigned ms : {0u, 1u, 999u, 500u}) {
