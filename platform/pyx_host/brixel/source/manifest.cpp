@@ -150,6 +150,12 @@ private:
                 return ended;
             if (const char* problem = PathProblem(rest))
                 return Fail(number, std::string(problem) + (rest.empty() ? "" : ": " + rest));
+            for (const ModuleEntry& earlier : m_manifest.modules)
+                if (earlier.path == rest)
+                    return Fail(number,
+                                "module '" + rest + "' is named twice (first at line " +
+                                    std::to_string(earlier.line) + ")",
+                                pyx::eAlreadyDone);
             ModuleEntry entry;
             entry.path = rest;
             entry.line = number;

@@ -44,7 +44,8 @@ struct Manifest
 };
 
 // Reads the grammar of `text`. On failure returns 0x80000046 (0x80000067
-// for a class that two of its modules offer) and sets `error` to
+// for a class that two of its modules offer or a module path written
+// twice) and sets `error` to
 // "<manifest path>:<line>: <reason>". Touches no file.
 pyx::result_t ParseManifest(const std::string& text, Manifest& manifest, std::string& error);
 

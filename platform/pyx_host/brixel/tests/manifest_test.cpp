@@ -119,6 +119,9 @@ TEST(ManifestTest, AClassOfTwoModulesOrAModuleNamedTwiceIsRefusedBeforeLoading)
               pyx::eAlreadyDone);
     EXPECT_EQ(error, "main.pyxsm:5: class 0x00000007 of module 'b.so' is offered by module "
                      "'a.so' too");
+    EXPECT_EQ(Parse("module a.so\nclass 7\n\nmodule a.so\nclass 8\n", one, error),
+              pyx::eAlreadyDone);
+    EXPECT_EQ(error, "main.pyxsm:4: module 'a.so' is named twice (first at line 1)");
 
     const auto manifest = [](const char* path, const std::string& text) {
         Manifest parsed;
