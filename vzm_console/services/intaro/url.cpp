@@ -134,7 +134,8 @@ void ParseUrl(std::string_view text, Url& url)
     // What the parser takes, ComposeUrl writes back so that it reads as the
     // same record; forms that no text could give back are refused here: the
     // prefix or "mailto:" with nothing after it, an empty scheme before
-    // "//", and a second user information, which would replace the first.
+    // "//", a second user information, which would replace the first, and
+    // neither a host nor a path at the end.
     if (text.size() >= 4 && StartsWithNoCase(text, "url:"))
         text.remove_prefix(4);
     if (text.size() >= 7 && StartsWithNoCase(text, "mailto:")) {
@@ -184,6 +185,11 @@ void ParseUrl(std::string_view text, Url& url)
     if (pathStart < part.size() && part[pathStart] == '/')
         ++pathStart;
     ParsePathPart(part.substr(std::min(pathStart, part.size())), url);
+    // "p:///" or "/" leave nothing that a text could say again.
+    const bool pathPart = !url.path.empty() || !url.query.empty() || url.emptyQuery ||
+                          !url.fragment.empty() || url.emptyFragment;
+    if (url.host.empty() && !pathPart)
+        Fail("No authority information or path present after URL scheme");
 }
 
 std::string ComposeUrl(const Url& url)

@@ -39,8 +39,9 @@ public:
 
 // Fills `url` (expected fresh) from `text`; throws UrlSyntaxError, leaving
 // `url` partly filled. Texts that no composition could give back are
-// refused: "URL:" or "mailto:" alone, an empty scheme ("://host"), and more
-// than one user information ("a@b@host").
+// refused: "URL:" or "mailto:" alone, an empty scheme ("://host"), more
+// than one user information ("a@b@host"), and a text that leaves neither a
+// host nor a path ("p:///", "/").
 void ParseUrl(std::string_view text, Url& url);
 
 // Writes `url` back as text; throws UrlSyntaxError for an inconsistent

@@ -126,6 +126,9 @@ TEST(UrlTest, ParseRefusals)
         {"URL:://srv", "URL string can not contain an empty scheme"},
         {"a:x@b@srv", "URL string can not contain more than one user information"},
         {"https://a@@srv", "URL string can not contain more than one user information"},
+        {"p:///", "No authority information or path present after URL scheme"},
+        {"p://:", "No authority information or path present after URL scheme"},
+        {"/", "No authority information or path present after URL scheme"},
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
