@@ -280,7 +280,18 @@ pyx::result_t LoadXmlDocument(const QString& fileName, QDomDocument& document)
         TraceUi(pyx::trace_level::Error, "File too large: ", Utf8(fileName));
         return kTooLarge;
     }
-    QByteArray bytes = file.read(kMaxXmlFileSize + 1);
+    // Read in pieces up to one byte past the limit: a single read of that
+    // size would take the whole limit in memory for every file, and a file
+    // may hold more than its size said (a device, a file that grows).
+    QByteArray bytes;
+    bytes.reserve(static_cast<int>(file.size()));
+    while (bytes.size() <= kMaxXmlFileSize) {
+        const QByteArray piece =
+            file.read(std::min<qint64>(1 << 20, kMaxXmlFileSize + 1 - bytes.size()));
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
     if (bytes.size() > kMaxXmlFileSize) {
         TraceUi(pyx::trace_level::Error, "File too large: ", Utf8(fileName));
         return kTooLarge;
