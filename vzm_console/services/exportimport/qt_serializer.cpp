@@ -207,14 +207,15 @@ const char* CharacterReferenceFault(const QByteArray& bytes) noexcept
 }
 
 // Whether the parser reads `bytes` as UTF-8: no UTF-16 byte order mark and
-// no declaration naming another encoding. The parser would replace what is
-// not UTF-8 silently, so such text must be found before.
+// no declaration naming another encoding (the bytes are matched as Latin-1,
+// a UTF-8 byte order mark included). The parser would replace what is not
+// UTF-8 silently, so such text must be found before.
 bool ReadAsUtf8(const QByteArray& bytes)
 {
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         return false;
-    static const QRegularExpression declaration(
-        QStringLiteral("^(?:\\x{FEFF})?<\\?xml[^>]*?\\bencoding\\s*=\\s*[\"']([^\"']*)[\"']"));
+    static const QRegularExpression declaration(QStringLiteral(
+        "^(?:\\x{EF}\\x{BB}\\x{BF})?<\\?xml[^>]*?\\bencoding\\s*=\\s*[\"']([^\"']*)[\"']"));
     const QRegularExpressionMatch match = declaration.match(
         QString::fromLatin1(bytes.left(256).constData(), std::min(256, bytes.size())));
     return !match.hasMatch() ||
@@ -330,8 +331,9 @@ pyx::result_t LoadXmlDocument(const QString& fileName, QDomDocument& document)
                 ", error=", Utf8(message), ", line=", line, ", column=", column);
         return pyx::eNotFound;
     }
-    // The parser takes character references to what XML 1.0 does not allow
-    // ("&#xD800;", "&#1;"); such a document is as malformed as any other.
+    // The parser takes characters that XML 1.0 does not allow, raw or as
+    // references ("&#1;", "&#xFFFE;"); such a document is as malformed as
+    // any other.
     int64_t code = -1;
     const QDomNode faulty = FindNonXmlChar(parsed, code);
     if (!faulty.isNull()) {
