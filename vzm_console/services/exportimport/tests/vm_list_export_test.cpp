@@ -359,7 +359,7 @@ std::string Utf8(const std::u16string& text)
     return q.toStdString();
 }
 
-// The texts the issue named (a leading U+FEFF or U+FFFE, carriage returns
+// Texts that once came out changed (a leading U+FEFF or U+FFFE, carriage returns
 // next to the characters that make CDATA) reach another reader unchanged.
 TEST_F(VmListExportTest, PythonReadsBackEveryTextOfBothFiles)
 {
