@@ -40,8 +40,8 @@ bool Same(const ei::ExclusionList& a, const ei::ExclusionList& b)
     return true;
 }
 
-// A private folder for the two files, in memory where the system offers it:
-// every export syncs its file.
+// A private folder for the two files, in memory where the system offers it
+// (every export syncs its file), removed when the run ends.
 const std::string& Folder()
 {
     static const std::string folder = [] {
@@ -54,10 +54,21 @@ const std::string& Folder()
     return folder;
 }
 
+void RemoveFolder()
+{
+    std::remove((Folder() + "/in.xml").c_str());
+    std::remove((Folder() + "/out.xml").c_str());
+    ::rmdir(Folder().c_str());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Registered once the folder exists, so that it runs before the
+    // folder's name is destroyed.
+    static const bool cleanup = (Folder(), std::atexit(&RemoveFolder) == 0);
+    (void)cleanup;
     const std::string input = Folder() + "/in.xml";
     const std::string output = Folder() + "/out.xml";
     FILE* file = std::fopen(input.c_str(), "wb");
