@@ -7,6 +7,7 @@
 #include <pyx/istorage.h>
 #include <pyx/results.h>
 
+#include <testsupport/python_reader.h>
 #include <testsupport/temp_env.h>
 
 #include <gtest/gtest.h>
@@ -318,6 +319,39 @@ TEST_F(XmlOtherReaderTest, DocumentsWrittenByPythonAreReadOrRefused)
         EXPECT_EQ(ParseCode(testsupport::ReadFile(m_folder / "theirs.xml")), pyx::eInvalidArgument)
             << Hex(value);
     }
+}
+
+// Where the declaration may stand, the storage and Python's xml.etree agree:
+// only at the very start, after a byte order mark at most.
+TEST(XmlDeclarationTest, PythonTakesTheSameDeclarations)
+{
+    constexpr char kScript[] = R"(import sys
+import xml.etree.ElementTree as ET
+for text in sys.argv[1:]:
+    try:
+        ET.fromstring(bytes.fromhex(text))
+        print('taken')
+    except ET.ParseError:
+        print('refused')
+)";
+    const std::string texts[] = {
+        "<?xml version=\"1.0\"?><r/>",
+        "\xEF\xBB\xBF<?xml version=\"1.0\"?><r/>",
+        "\n<?xml version=\"1.0\"?><r/>",
+        " <?xml version=\"1.0\"?><r/>",
+        "<!--c--><?xml version=\"1.0\"?><r/>",
+        "<?xml version=\"1.0\"?>\n<r/>",
+        "\n <r/>",
+    };
+    std::vector<std::string> arguments;
+    std::string expected;
+    for (const std::string& text : texts) {
+        arguments.push_back(testsupport::Hex(text));
+        expected += ParseCode(text) == pyx::sOK ? "taken\n" : "refused\n";
+    }
+    testsupport::TempFolder folder;
+    EXPECT_EQ(expected, testsupport::RunPython(folder, kScript, arguments));
+    EXPECT_EQ("taken\ntaken\nrefused\nrefused\nrefused\ntaken\ntaken\n", expected);
 }
 
 } // namespace
