@@ -24,23 +24,18 @@ public:
         return IsDigit(c);
     }
 
-    // An optional sign and at least one digit, as a signed 32-bit value.
-    int32_t Number(const char* what)
+    // A field of exactly `width` digits: no sign, no fewer and no more
+    // digits. The value is at most 9999, so it fits every calendar field.
+    uint16_t Field(std::size_t width, const char* what)
     {
-        bool negative = false;
-        if (Peek() == '+' || Peek() == '-') {
-            negative = Peek() == '-';
-            ++m_pos;
-        }
-        if (!IsDigit(Peek()))
+        if (Peek() == '+' || Peek() == '-')
             Fail(what);
-        int64_t value = 0;
-        while (IsDigit(Peek())) {
-            value = value * 10 + (m_text[m_pos++] - '0');
-            if (value > int64_t{INT32_MAX} + (negative ? 1 : 0))
-                Fail(what);
-        }
-        return static_cast<int32_t>(negative ? -value : value);
+        std::size_t digits = 0;
+        while (m_pos + digits < m_text.size() && IsDigit(m_text[m_pos + digits]))
+            ++digits;
+        if (digits != width)
+            Fail(what);
+        return static_cast<uint16_t>(Digits(width, what));
     }
 
     // Exactly `count` digits, unsigned.
@@ -104,6 +99,9 @@ pyx::types::string8_t Format(pyx::datetime_t time, bool withFraction)
 {
     pyx::datetime::SystemTime st{};
     pyx::datetime::FileTimeToSystemTimeChecked(time, st);
+    // The reader takes four digits of year, so no later year is written.
+    if (st.year > 9999)
+        throw pyx::datetime::TimeSystemError();
     char buffer[64];
     const unsigned milliseconds = static_cast<unsigned>(time.GetValue() / 10000u % 1000u);
     if (withFraction)
@@ -126,20 +124,21 @@ pyx::datetime_t ParseIsoTimestamp(std::string_view text)
         return pyx::datetime_t();
 
     pyx::datetime::SystemTime st{};
-    // Each field keeps the low 16 bits of its number; the calendar
-    // conversion refuses what is out of range, negative values included.
-    st.year = static_cast<uint16_t>(in.Number("year"));
+    // Fields of a fixed width, so that no digit is dropped on the way to
+    // the calendar's 16-bit fields; the calendar conversion then refuses
+    // what is out of range (month 13, hour 24).
+    st.year = in.Field(4, "the year as four digits");
     in.Expect('-', "\"-\"");
-    st.month = static_cast<uint16_t>(in.Number("month"));
+    st.month = in.Field(2, "the month as two digits");
     in.Expect('-', "\"-\"");
-    st.day = static_cast<uint16_t>(in.Number("day"));
+    st.day = in.Field(2, "the day as two digits");
     if (!in.Accept('T') && !in.Accept(' '))
         in.Fail("\"T\" or a blank");
-    st.hour = static_cast<uint16_t>(in.Number("hour"));
+    st.hour = in.Field(2, "the hour as two digits");
     in.Expect(':', "\":\"");
-    st.minute = static_cast<uint16_t>(in.Number("minute"));
+    st.minute = in.Field(2, "the minute as two digits");
     in.Expect(':', "\":\"");
-    st.second = static_cast<uint16_t>(in.Number("second"));
+    st.second = in.Field(2, "the second as two digits");
 
     if (in.Accept('.')) {
         if (!Cursor::IsDigit(in.Peek()))

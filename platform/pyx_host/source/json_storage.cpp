@@ -2,7 +2,10 @@
 // SAX parser (which bounds the nesting and refuses repeated names before
 // anything deep is built) and written back whole by Flush. Values take the
 // text forms of the XML storage, so the two stores give a structure the
-// same texts. Used by one thread at a time.
+// same texts. Reading and writing take one set of characters, so that
+// whatever a Flush writes opens again: names are strict UTF-8 without
+// U+0000, values strict UTF-8 of XML characters. Used by one thread at a
+// time.
 #include <pyx_host/json_services.h>
 
 #include "xml_files.h"
@@ -15,6 +18,7 @@
 #include <pyx/refcount.h>
 #include <pyx/results.h>
 #include <pyx/storage_names.h>
+#include <pyx/textconv.h>
 #include <pyx/trace.h>
 
 #include <nlohmann/json.hpp>
@@ -46,6 +50,31 @@ struct Node
 };
 
 constexpr size_t kIndexFrom = 16;
+
+// A node or value name the text can carry and the reader gives back: strict
+// UTF-8 without U+0000 (a C string holds none; the parser reads "\u0000").
+bool IsStorageName(const char* name) noexcept
+{
+    const char* end = name + std::strlen(name);
+    for (const char* p = name; p != end;) {
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            ++p;
+            continue;
+        }
+        uint32_t codePoint = 0;
+        const uint32_t used = pyx::text::Utf8Decode(p, end, codePoint);
+        if (used == 0)
+            return false;
+        p += used;
+    }
+    return true;
+}
+
+// A value text as FormatValue makes them: strict UTF-8 of XML characters.
+bool IsStorableValue(const std::string& text) noexcept
+{
+    return xml::ValidXmlTextLength(text.data(), text.size()) == text.size();
+}
 
 bool Valid(const pyx::JsonSettings& settings) noexcept
 {
@@ -212,6 +241,8 @@ public:
             return true;
         }
         if (top.kind == Kind::Values && top.expectValue) {
+            if (!IsStorableValue(text))
+                return Fail("a value holds a character the storage does not carry");
             top.node->values.emplace_back(std::move(top.key), std::move(text));
             top.expectValue = false;
             return true;
@@ -365,21 +396,6 @@ private:
     std::string m_fault;
 };
 
-result_t ReadBounded(pyx::IIO* io, std::string& bytes)
-{
-    uint64_t size = 0;
-    result_t code = io->GetSize(&size);
-    if (PYX_FAILED(code))
-        return code;
-    if (size > pyx::kMaxJsonDocumentSize)
-        return pyx::eInvalidSize;
-    code = xml::ReadStream(io, bytes);
-    if (PYX_FAILED(code))
-        return code;
-    // The stream may have grown since its size was asked.
-    return bytes.size() > pyx::kMaxJsonDocumentSize ? pyx::eInvalidSize : pyx::sOK;
-}
-
 // --- nodes ---------------------------------------------------------------------------
 
 void MarkDeleted(Node& node)
@@ -430,7 +446,10 @@ public:
         return OnNode(name && node, [&]() -> result_t {
             if (m_document->IsReadOnly())
                 return pyx::eAccessDenied;
-            // What is written must be read back: no deeper than a parse takes.
+            // What is written must be read back: no name the reader refuses,
+            // no deeper than a parse takes.
+            if (!IsStorageName(name))
+                return pyx::eInvalidArgument;
             if (m_node->depth >= pyx::kMaxJsonNodeDepth)
                 return pyx::eInvalidArgument;
             auto child = std::make_shared<Node>();
@@ -511,6 +530,8 @@ public:
         return OnNode(name && value, [&]() -> result_t {
             if (m_document->IsReadOnly())
                 return pyx::eAccessDenied;
+            if (!IsStorageName(name))
+                return pyx::eInvalidArgument;
             std::string text;
             const result_t code = xml::FormatValue(*value, text);
             if (PYX_FAILED(code))
@@ -621,7 +642,7 @@ public:
             if (!io || !storage || !Valid(settings))
                 return pyx::eInvalidArgument;
             std::string bytes;
-            const result_t read = ReadBounded(io, bytes);
+            const result_t read = xml::ReadStream(io, bytes, pyx::kMaxJsonDocumentSize);
             if (PYX_FAILED(read)) {
                 if (read == pyx::eInvalidSize)
                     pyx::detail::TraceLine(
@@ -633,6 +654,16 @@ public:
             auto document = std::make_shared<Document>(readOnly ? pyx::objptr_t<pyx::IIO>()
                                                                 : pyx::objptr_t<pyx::IIO>(io),
                                                        readOnly, settings.indent);
+            // The parser takes a NUL byte for the end of the text: whatever
+            // follows one would be ignored rather than refused.
+            const size_t nul = bytes.find('\0');
+            if (nul != std::string::npos) {
+                pyx::detail::TraceLine(m_tracer.get(), pyx::trace_level::Error,
+                                       "JSON storage: the document cannot be read: text after "
+                                       "the document (a NUL byte at byte ",
+                                       static_cast<unsigned long long>(nul), ")");
+                return pyx::eInvalidArgument;
+            }
             TreeBuilder builder(document->root);
             const bool parsed = nlohmann::json::sax_parse(bytes, &builder);
             if (!parsed || !builder.Fault().empty()) {

@@ -85,6 +85,13 @@ void WriteText(pugi::xml_node& element, const std::string& text)
     node.set_value(text.c_str());
 }
 
+// The text begins with "<?xml", after a byte order mark at most.
+bool StartsWithDeclaration(const std::string& text) noexcept
+{
+    const size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    return text.compare(start, 5, "<?xml") == 0;
+}
+
 bool IsUtf8Encoding(const char* name) noexcept
 {
     static const char* const kNames[] = {"utf-8", "utf8", "us-ascii", "ascii"};
@@ -427,7 +434,9 @@ result_t Document::Parse(std::string text, bool readOnly, Backing backing, pyx::
             return pyx::eProhibited;
         }
         if (node.type() == pugi::node_declaration) {
-            if (node != first) {
+            // pugixml drops white space before the first node, so only the
+            // text tells whether the declaration really starts it.
+            if (node != first || !StartsWithDeclaration(parsed->m_source)) {
                 pyx::detail::TraceLine(tracer, pyx::trace_level::Error,
                                        "XML storage: the document is refused: the XML "
                                        "declaration does not start the document");

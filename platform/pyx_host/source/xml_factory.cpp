@@ -10,6 +10,7 @@
 #include <pyx/object.h>
 #include <pyx/results.h>
 #include <pyx/textconv.h>
+#include <pyx/trace.h>
 #include <pyx/xml_storage.h>
 
 #include <cstring>
@@ -39,12 +40,23 @@ result_t HandOut(std::shared_ptr<Document> document, pyx::IStorage** storage)
     return pyx::sOK;
 }
 
+// A read's failure as it is answered; a document over the limit is also
+// traced, since nothing else says why a file that exists was refused.
+result_t ReadFailure(result_t code, pyx::ITracer* tracer)
+{
+    if (code == pyx::eInvalidSize)
+        pyx::detail::TraceLine(tracer, pyx::trace_level::Error,
+                               "XML storage: the document is larger than ",
+                               static_cast<unsigned long long>(pyx::kMaxXmlDocumentSize), " bytes");
+    return code;
+}
+
 result_t OpenFromStream(pyx::IIO* io, bool readOnly, pyx::ITracer* tracer, pyx::IStorage** storage)
 {
     std::string bytes;
     const result_t read = ReadStream(io, bytes);
     if (PYX_FAILED(read))
-        return read;
+        return ReadFailure(read, tracer);
     Backing backing;
     if (!readOnly)
         backing.io = io;
@@ -127,7 +139,7 @@ public:
             std::string bytes;
             const result_t read = ReadWholeFile(path, bytes);
             if (PYX_FAILED(read))
-                return read;
+                return ReadFailure(read, m_tracer.get());
             Backing backing;
             if (!readOnly)
                 backing.file = path;

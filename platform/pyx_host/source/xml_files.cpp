@@ -46,12 +46,19 @@ private:
 
 } // namespace
 
-pyx::result_t ReadStream(pyx::IIO* io, std::string& bytes)
+pyx::result_t ReadStream(pyx::IIO* io, std::string& bytes, uint64_t limit)
 {
     bytes.clear();
-    pyx::result_t code = io->Seek(pyx::io_origin::Begin, 0, nullptr);
+    uint64_t size = 0;
+    pyx::result_t code = io->GetSize(&size);
     if (PYX_FAILED(code))
         return code;
+    if (size > limit)
+        return pyx::eInvalidSize;
+    code = io->Seek(pyx::io_origin::Begin, 0, nullptr);
+    if (PYX_FAILED(code))
+        return code;
+    bytes.reserve(static_cast<size_t>(size));
     char buffer[65536];
     for (;;) {
         uint32_t read = 0;
@@ -60,6 +67,9 @@ pyx::result_t ReadStream(pyx::IIO* io, std::string& bytes)
             return code;
         if (read == 0)
             return pyx::sOK;
+        // A stream may hold more than its size said.
+        if (read > limit - bytes.size())
+            return pyx::eInvalidSize;
         bytes.append(buffer, read);
     }
 }
@@ -87,7 +97,7 @@ pyx::result_t WriteStream(pyx::IIO* io, const std::string& text)
     return io->Flush();
 }
 
-pyx::result_t ReadWholeFile(const std::string& path, std::string& bytes)
+pyx::result_t ReadWholeFile(const std::string& path, std::string& bytes, uint64_t limit)
 {
     bytes.clear();
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -98,6 +108,11 @@ pyx::result_t ReadWholeFile(const std::string& path, std::string& bytes)
         return FromErrno(errno);
     if (S_ISDIR(info.st_mode))
         return pyx::eAccessDenied;
+    // Devices and pipes report no size, and a file may grow while it is
+    // read: the limit holds for what is read, too.
+    if (static_cast<uint64_t>(info.st_size) > limit)
+        return pyx::eInvalidSize;
+    bytes.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t read = ::read(file.get(), buffer, sizeof(buffer));
@@ -108,6 +123,8 @@ pyx::result_t ReadWholeFile(const std::string& path, std::string& bytes)
         }
         if (read == 0)
             return pyx::sOK;
+        if (static_cast<uint64_t>(read) > limit - bytes.size())
+            return pyx::eInvalidSize;
         bytes.append(buffer, static_cast<size_t>(read));
     }
 }

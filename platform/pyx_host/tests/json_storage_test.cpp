@@ -8,13 +8,17 @@
 #include <pyx/results.h>
 #include <testsupport/fake_locator.h>
 #include <testsupport/meta_info.h>
+#include <testsupport/python_reader.h>
 #include <testsupport/recording_tracer.h>
 #include <testsupport/roundtrip_cases.h>
+#include <testsupport/temp_env.h>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -32,7 +36,8 @@ pyx::objptr_t<pyx::IJsonStorageFactory> Factory(pyx::IServiceLocator* locator = 
 // A storage over a stream of `text`, which its Flush rewrites.
 struct StreamStorage
 {
-    explicit StreamStorage(const std::string& initial = std::string()) : text(initial.c_str())
+    explicit StreamStorage(const std::string& initial = std::string())
+        : text(initial.data(), static_cast<uint32_t>(initial.size()))
     {
         EXPECT_EQ(pyx::sOK, pyx::memory_io::CreateMemoryIO(&text, io.Ref()));
     }
@@ -233,6 +238,23 @@ TEST(JsonStorage, RefusedDocuments)
         {"text after the document", R"({"name": ""} {"name": ""})", "not JSON"},
         {"nested too deep", deep + deepEnd, "nodes nested deeper than 512 levels"},
         {"not UTF-8", "{\"name\": \"\xC3\"}", "not JSON"},
+        {"text after a NUL byte", std::string(R"({"name": ""})") + '\0' + "garbage",
+         "text after the document"},
+        {"a NUL byte in a string", std::string(R"({"name": "a)") + '\0' + R"("})",
+         "text after the document"},
+        {"a name holding U+0000", R"({"name": "a\u0000"})", "a name holds U+0000"},
+        // Values take the characters SetValue takes, however they are written.
+        {"a value holding U+0001", R"({"name": "", "values": {"a": "\u0001"}})",
+         "a value holds a character"},
+        {"a value holding a backspace", R"({"name": "", "values": {"a": "x\b"}})",
+         "a value holds a character"},
+        {"a value holding a form feed", R"({"name": "", "values": {"a": "\f"}})",
+         "a value holds a character"},
+        {"a value holding U+FFFE", R"({"name": "", "values": {"a": "\uFFFE"}})",
+         "a value holds a character"},
+        {"a value holding U+FFFF", "{\"name\": \"\", \"values\": {\"a\": \"\xEF\xBF\xBF\"}}",
+         "a value holds a character"},
+        {"a lone surrogate", R"({"name": "", "values": {"a": "\ud800"}})", "not JSON"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,6 +284,126 @@ TEST(JsonStorage, RefusedDocuments)
     EXPECT_EQ(pyx::eInvalidSize,
               Factory()->OpenJsonStorage(&huge, true, pyx::kDefaultJsonSettings, storage.Ref()));
     EXPECT_EQ(0, huge.reads);
+}
+
+// What the reader refuses is refused when it is written, before any Flush
+// could answer success for a document that no longer opens.
+TEST(JsonStorage, WritesRefuseWhatTheReaderRefuses)
+{
+    const std::string names[] = {
+        "a\xFF", "\xC3", "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80", "ok\xE2\x82"};
+    StreamStorage out;
+    ASSERT_EQ(pyx::sOK, out.Create());
+    const variant_t one(int32_t{1});
+    for (const std::string& name : names) {
+        SCOPED_TRACE(testsupport::Hex(name));
+        pyx::objptr_t<pyx::IStorage> node;
+        EXPECT_EQ(pyx::eInvalidArgument, out.storage->CreateNode(name.c_str(), node.Ref()));
+        EXPECT_FALSE(node);
+        EXPECT_EQ(pyx::eInvalidArgument, out.storage->SetValue(name.c_str(), &one, 0));
+    }
+    const variant_t values[] = {variant_t(string8_t("\x01")),
+                                variant_t(string8_t("x\b")),
+                                variant_t(string8_t("\x0C")),
+                                variant_t(string8_t("\xEF\xBF\xBE")),
+                                variant_t(string8_t("a\xFF")),
+                                variant_t(pyx::string16_t(u"\xD800")),
+                                variant_t(pyx::string16_t(u"a\xDC00"
+                                                          u"b"))};
+    for (const variant_t& value : values)
+        EXPECT_EQ(pyx::eInvalidArgument, out.storage->SetValue("v", &value, 0))
+            << (&value - values);
+    // Nothing refused was kept: the document is empty and opens again.
+    ASSERT_EQ(pyx::sOK, out.storage->Flush());
+    StreamStorage in(out.Text());
+    ASSERT_EQ(pyx::sOK, in.Open(true)) << out.Text();
+    uint32_t count = 1;
+    ASSERT_EQ(pyx::sOK, in.storage->GetNodesCount(&count));
+    EXPECT_EQ(0u, count);
+    ASSERT_EQ(pyx::sOK, in.storage->GetValuesCount(&count));
+    EXPECT_EQ(0u, count);
+}
+
+// Python's json module lists a document as "N <name>" per node (depth
+// first, in order) and "V <name> <value>" per value, all in hexadecimal
+// UTF-8; given a file and a list of hexadecimal names and values, it writes
+// a document of its own (\u escapes, surrogate pairs above U+FFFF).
+constexpr char kJsonScript[] = R"(import json, sys
+
+def h(text):
+    return text.encode('utf-8').hex()
+
+def walk(node, lines):
+    lines.append('N ' + h(node['name']))
+    for k, v in node.get('values', {}).items():
+        lines.append('V ' + h(k) + ' ' + h(v))
+    for child in node.get('nodes', []):
+        walk(child, lines)
+
+if sys.argv[1] == 'list':
+    lines = []
+    with open(sys.argv[2], 'rb') as f:
+        walk(json.loads(f.read().decode('utf-8')), lines)
+    sys.stdout.write('\n'.join(lines) + '\n')
+else:
+    texts = [bytes.fromhex(t).decode('utf-8') for t in sys.argv[3:]]
+    values = {texts[i]: texts[i + 1] for i in range(0, len(texts), 2)}
+    with open(sys.argv[2], 'w', encoding='ascii') as f:
+        json.dump({'name': 'r', 'values': values, 'nodes': [{'name': texts[0]}]}, f)
+)";
+
+TEST(JsonStorage, PythonReadsWhatWasStoredAndWeReadWhatPythonWrote)
+{
+    // Names take any character but U+0000, values the XML characters.
+    const std::pair<std::string, std::string> entries[] = {
+        {"\x01 \x1F", "tab\tline\ncr\r crlf\r\n"},
+        {"q\"b\\", "q\"b\\ \x7F"},
+        {"\xEF\xBB\xBF"
+         "bom",
+         "\xEF\xBB\xBF"
+         "a"}, // U+FEFF at the start
+        {"\xEF\xBF\xBE"
+         "nc",
+         "\xEF\xBF\xBD"}, // U+FFFE in a name, U+FFFD
+        {"gr\xC3\xB6\xC3\x9F"
+         "e",
+         "\xF0\x9F\x98\x80 \xE2\x82\xAC"},
+        {"", ""},
+    };
+    testsupport::TempFolder folder;
+    StreamStorage out;
+    ASSERT_EQ(pyx::sOK, out.Create());
+    std::string expected = "N " + testsupport::Hex("") + "\n";
+    for (const auto& entry : entries) {
+        const variant_t value(string8_t(entry.second.data(), uint32_t(entry.second.size())));
+        ASSERT_EQ(pyx::sOK, out.storage->SetValue(entry.first.c_str(), &value, 0));
+        expected +=
+            "V " + testsupport::Hex(entry.first) + " " + testsupport::Hex(entry.second) + "\n";
+    }
+    for (const auto& entry : entries) {
+        pyx::objptr_t<pyx::IStorage> node;
+        ASSERT_EQ(pyx::sOK, out.storage->CreateNode(entry.first.c_str(), node.Ref()));
+        expected += "N " + testsupport::Hex(entry.first) + "\n";
+    }
+    ASSERT_EQ(pyx::sOK, out.storage->Flush());
+    testsupport::WriteFile(folder / "ours.json", out.Text());
+    EXPECT_EQ(expected,
+              testsupport::RunPython(folder, kJsonScript, {"list", folder / "ours.json"}));
+
+    std::vector<std::string> arguments{"write", folder / "theirs.json"};
+    for (const auto& entry : entries) {
+        arguments.push_back(testsupport::Hex(entry.first));
+        arguments.push_back(testsupport::Hex(entry.second));
+    }
+    testsupport::RunPython(folder, kJsonScript, arguments);
+    StreamStorage in(testsupport::ReadFile(folder / "theirs.json"));
+    ASSERT_EQ(pyx::sOK, in.Open(true)) << in.Text();
+    for (const auto& entry : entries)
+        EXPECT_EQ(entry.second, ValueOf(in.storage.get(), entry.first.c_str()))
+            << testsupport::Hex(entry.first);
+    pyx::objptr_t<pyx::IStorage> child;
+    ASSERT_EQ(pyx::sOK, in.storage->GetNodeByIndex(0, child.Ref()));
+    EXPECT_EQ(entries[0].first, NameOf(child.get()));
 }
 
 // The shared table, stored, flushed to text, read again and restored.

@@ -1,5 +1,6 @@
 #include <pyx_host/xml_services.h>
 
+#include "xml_files.h"
 #include "xml_text.h"
 
 #include <pyx/istorage.h>
@@ -13,9 +14,11 @@
 #include <testsupport/meta_info.h>
 #include <testsupport/recording_tracer.h>
 #include <testsupport/roundtrip_cases.h>
+#include <testsupport/temp_env.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -750,6 +753,95 @@ TEST_F(XmlFactoryTest, ModulesReadAnswersThroughTheHelper)
     pyx::storage::Node fresh(pyx::MakeXmlStorage(&m_locator, io.get(), string8_t("root")));
     EXPECT_STREQ(fresh.GetName().c_str(), "root");
     EXPECT_EQ(fresh.GetChildCount(), 0u);
+}
+
+// A stream that claims `size` bytes and yields `yields` bytes of '<' in all.
+class ClaimingStream final : public pyx::IIO
+{
+public:
+    ClaimingStream(uint64_t size, uint64_t yields) : m_size(size), m_left(yields) {}
+    uint32_t AddRef() override { return 2; }
+    uint32_t Release() override { return 1; }
+    result_t QueryInterface(pyx::iid_t, void** out) override
+    {
+        *out = nullptr;
+        return pyx::eInterfaceNotSupported;
+    }
+    result_t Read(void* buffer, uint32_t size, uint32_t* read) override
+    {
+        ++reads;
+        const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(size, m_left));
+        std::memset(buffer, '<', count);
+        m_left -= count;
+        *read = count;
+        return pyx::sOK;
+    }
+    result_t Write(const void*, uint32_t, uint32_t*) override { return pyx::eNotImplemented; }
+    result_t Seek(uint32_t, int64_t, uint64_t*) override { return pyx::sOK; }
+    result_t GetPosition(uint64_t* position) override
+    {
+        *position = 0;
+        return pyx::sOK;
+    }
+    result_t GetSize(uint64_t* size) override
+    {
+        *size = m_size;
+        return pyx::sOK;
+    }
+    result_t SetSize(uint64_t) override { return pyx::eNotImplemented; }
+    result_t Flush() override { return pyx::sOK; }
+    int reads = 0;
+
+private:
+    uint64_t m_size;
+    uint64_t m_left;
+};
+
+TEST_F(XmlFactoryTest, DocumentsAboveTheSizeLimitAreRefused)
+{
+    constexpr uint64_t kLimit = pyx::kMaxXmlDocumentSize;
+    testsupport::RecordingTracer tracer;
+    testsupport::FakeLocator locator;
+    locator.Serve(pyx::ITracer::IID, &tracer);
+    pyx::objptr_t<pyx::IObject> object;
+    ASSERT_EQ(pyx_host::CreateXmlStorageFactory(&locator, object.Ref()), pyx::sOK);
+    auto streams = pyx::QueryInterface<pyx::IXmlStreamStorageFactory>(object.get());
+    auto files = pyx::QueryInterface<pyx::IXmlStorageFactory>(object.get());
+
+    // A stream that says it is too large is not read at all.
+    ClaimingStream claimed(kLimit + 1, 0);
+    pyx::objptr_t<pyx::IStorage> storage;
+    EXPECT_EQ(streams->OpenStorage(&claimed, 1, storage.Ref()), pyx::eInvalidSize);
+    EXPECT_EQ(files->CreateXmlStorageFromIO(&claimed, true, storage.Ref()), pyx::eInvalidSize);
+    EXPECT_EQ(claimed.reads, 0);
+    EXPECT_TRUE(tracer.Contains("XML storage: the document is larger than 1073741824 bytes"));
+
+    // So is a file, here a sparse one that takes no disk.
+    const std::string path = m_folder + "/huge.xml";
+    {
+        std::ofstream out(path);
+    }
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kLimit + 1)), 0);
+    EXPECT_EQ(files->CreateXmlStorageFromFile(Wide(path).c_str(), true, storage.Ref()),
+              pyx::eInvalidSize);
+    EXPECT_FALSE(storage);
+
+    // A source that yields more than its size, or has no size at all (a
+    // device), is read up to the limit only; the readers take the limit.
+    constexpr uint64_t kSmall = 1u << 20;
+    std::string bytes;
+    ClaimingStream growing(10, 10 * kSmall);
+    EXPECT_EQ(pyx_host::xml::ReadStream(&growing, bytes, kSmall), pyx::eInvalidSize);
+    EXPECT_LE(bytes.size(), kSmall);
+    ClaimingStream exact(kSmall, kSmall);
+    EXPECT_EQ(pyx_host::xml::ReadStream(&exact, bytes, kSmall), pyx::sOK);
+    EXPECT_EQ(bytes.size(), kSmall);
+    EXPECT_EQ(pyx_host::xml::ReadWholeFile("/dev/zero", bytes, kSmall), pyx::eInvalidSize);
+    EXPECT_LE(bytes.size(), kSmall);
+    testsupport::WriteFile(m_folder + "/limit.xml", std::string(kSmall, ' '));
+    EXPECT_EQ(pyx_host::xml::ReadWholeFile(m_folder + "/limit.xml", bytes, kSmall), pyx::sOK);
+    EXPECT_EQ(pyx_host::xml::ReadWholeFile(m_folder + "/limit.xml", bytes, kSmall - 1),
+              pyx::eInvalidSize);
 }
 
 // --- the shared round-trip table ---------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <pyx/istorage.h>
 #include <pyx/results.h>
 
+#include <testsupport/python_reader.h>
 #include <testsupport/temp_env.h>
 
 #include <gtest/gtest.h>
@@ -109,10 +110,18 @@ TEST(XmlWellFormedTest, RefusesDocumentsItCannotReadExactly)
         {"CDATA beside the root", "<r/><![CDATA[x]]>"},
         {"second root", "<r/><s/>"},
         {"declaration after the root", "<r/><?xml version=\"1.0\"?>"},
+        {"declaration after a line feed", "\n<?xml version=\"1.0\"?><r/>"},
+        {"declaration after a blank", " <?xml version=\"1.0\"?><r/>"},
+        {"declaration after a byte order mark and a blank",
+         "\xEF\xBB\xBF <?xml version=\"1.0\"?><r/>"},
         {"too deep", Nested(513)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseCode(c.text), pyx::eInvalidArgument) << c.label;
+
+    // A declaration may follow a byte order mark, and white space may follow it.
+    EXPECT_EQ(ParseCode("\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<r/>"), pyx::sOK);
+    EXPECT_EQ(ParseCode("\n <r/>"), pyx::sOK);
 
     // "&#0;" inside markup that holds text as it is is no reference.
     auto storage = Parse("<r><!--&#0;--><![CDATA[&#0;]]><?pi &#0;?></r>");
@@ -310,6 +319,39 @@ TEST_F(XmlOtherReaderTest, DocumentsWrittenByPythonAreReadOrRefused)
         EXPECT_EQ(ParseCode(testsupport::ReadFile(m_folder / "theirs.xml")), pyx::eInvalidArgument)
             << Hex(value);
     }
+}
+
+// Where the declaration may stand, the storage and Python's xml.etree agree:
+// only at the very start, after a byte order mark at most.
+TEST(XmlDeclarationTest, PythonTakesTheSameDeclarations)
+{
+    constexpr char kScript[] = R"(import sys
+import xml.etree.ElementTree as ET
+for text in sys.argv[1:]:
+    try:
+        ET.fromstring(bytes.fromhex(text))
+        print('taken')
+    except ET.ParseError:
+        print('refused')
+)";
+    const std::string texts[] = {
+        "<?xml version=\"1.0\"?><r/>",
+        "\xEF\xBB\xBF<?xml version=\"1.0\"?><r/>",
+        "\n<?xml version=\"1.0\"?><r/>",
+        " <?xml version=\"1.0\"?><r/>",
+        "<!--c--><?xml version=\"1.0\"?><r/>",
+        "<?xml version=\"1.0\"?>\n<r/>",
+        "\n <r/>",
+    };
+    std::vector<std::string> arguments;
+    std::string expected;
+    for (const std::string& text : texts) {
+        arguments.push_back(testsupport::Hex(text));
+        expected += ParseCode(text) == pyx::sOK ? "taken\n" : "refused\n";
+    }
+    testsupport::TempFolder folder;
+    EXPECT_EQ(expected, testsupport::RunPython(folder, kScript, arguments));
+    EXPECT_EQ("taken\ntaken\nrefused\nrefused\nrefused\ntaken\ntaken\n", expected);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "resourceprovider/resource_provider.h"
 
 #include <base_services.h>
+#include <qt/common/text/utf16_text.h>
 
 #include <pyx/contracts.h>
 #include <pyx/trace.h>
@@ -54,7 +55,8 @@ QString QtLocalizer::Localize(const QString& key, const QVariantMap& params)
         QtParamsResolver resolver(params);
         if (key.isEmpty())
             return QString();
-        return QString::fromStdU16String(m_localizer->GetString(key.toStdU16String(), resolver));
+        return framework::utils::Utf16ToQString(
+            m_localizer->GetString(key.toStdU16String(), resolver));
     } catch (const std::exception& error) {
         TraceFailure(error.what());
     } catch (...) {
@@ -72,7 +74,7 @@ QString QtLocalizer::LocalizeOptional(const QString& key, const QString& default
         const std::u16string text =
             m_localizer->GetString(key.toStdU16String(), defaultKey.toStdU16String(), resolver);
         // Both keys missing is the empty text, never null.
-        return text.empty() ? QString(QLatin1String("")) : QString::fromStdU16String(text);
+        return text.empty() ? QString(QLatin1String("")) : framework::utils::Utf16ToQString(text);
     } catch (const std::exception& error) {
         TraceFailure(error.what());
     } catch (...) {
@@ -111,7 +113,7 @@ QString QtLocalizer::LocalizeDateTimeCustom(const QDateTime& dateTime, const QSt
 
 std::u16string QtParamsResolver::Resolve(const std::u16string& name)
 {
-    const QString key = QString::fromStdU16String(name);
+    const QString key = framework::utils::Utf16ToQString(name);
     const auto direct = m_params.constFind(key);
     if (direct != m_params.constEnd() && direct.value().isValid())
         return direct.value().toString().toStdU16String();

@@ -25,6 +25,7 @@
 #include <od/accessor.h>
 #include <od/detail/product_services.h>
 #include <od/live_objects.h>
+#include <qt/common/text/utf16_text.h>
 #include <qt/scriptableenums/register_scriptable_enums.h>
 #include <qt/viewmodels/view_model_rows.h>
 #include <scriptengineservice/script_engine_service.h>
@@ -63,7 +64,7 @@ pyx::string16_t P16(const std::u16string& text)
 
 QString Q(const std::u16string& text)
 {
-    return QString::fromUtf16(text.data(), static_cast<int>(text.size()));
+    return framework::utils::Utf16ToQString(text);
 }
 
 boost::shared_ptr<framework::services::IEnvironmentService> Environment()

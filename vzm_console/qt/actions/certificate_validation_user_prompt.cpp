@@ -7,6 +7,7 @@
 #include <framework/ui/base/iview_manager.h>
 #include <framework/ui/base/qt_trace.h>
 #include <qt/common/mappers/mapper_tables.h>
+#include <qt/common/text/utf16_text.h>
 
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/make_shared.hpp>
@@ -50,7 +51,7 @@ struct Question
 
 QString ToQString(const pyx::types::string16_t& text)
 {
-    return QString::fromUtf16(text.data(), static_cast<int>(text.size()));
+    return framework::utils::Utf16ToQString(text);
 }
 
 QString Hex(const pyx::types::vector_t<uint8_t>& bytes)

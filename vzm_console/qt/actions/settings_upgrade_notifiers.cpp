@@ -4,6 +4,7 @@
 #include <framework/ui/base/qt_trace.h>
 #include <od/detail/nmr_trace_text.h>
 #include <od/detail/product_services.h>
+#include <qt/common/text/utf16_text.h>
 #include <vzmmain/product_names.h>
 
 #include <vzm_policy_schema/vzm_policy.h>
@@ -29,7 +30,7 @@ constexpr pyx::result_t kNotFound = static_cast<pyx::result_t>(0x8000004Cu);
 
 QString ToQString(const pyx::types::string16_t& text)
 {
-    return QString::fromUtf16(text.data(), static_cast<int>(text.size()));
+    return framework::utils::Utf16ToQString(text);
 }
 
 std::string CurrentLanguage()

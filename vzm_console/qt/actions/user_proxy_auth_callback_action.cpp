@@ -7,6 +7,7 @@
 #include <framework/ui/base/iview.h>
 #include <framework/ui/base/iview_manager.h>
 #include <framework/ui/base/qt_trace.h>
+#include <qt/common/text/utf16_text.h>
 #include <storage/istorage.h>
 
 #include <pyx/contracts.h>
@@ -46,12 +47,12 @@ std::u16string ToU16(const pyx::string16_t& text)
 
 std::string ToUtf8(const pyx::string16_t& text)
 {
-    return QString::fromUtf16(text.data(), static_cast<int>(text.size())).toStdString();
+    return framework::utils::Utf16ToQString(text).toStdString();
 }
 
 QString ToQString(const pyx::string16_t& text)
 {
-    return QString::fromUtf16(text.data(), static_cast<int>(text.size()));
+    return framework::utils::Utf16ToQString(text);
 }
 
 pyx::string16_t FromQString(const QString& text)
@@ -201,14 +202,14 @@ private:
         if (!storage || storage->GetBool(flag, u"StorePassword", KeyPath(proxy).c_str()) < 0)
             flag = false;
         TraceUi(kDetail, kPrefix, "GetSavePassword flag for proxy: \"",
-                QString::fromStdU16String(ProxyUrl(proxy)), "\" is ", flag ? "yes" : "no");
+                framework::utils::Utf16ToQString(ProxyUrl(proxy)), "\" is ", flag ? "yes" : "no");
         return flag;
     }
 
     void WriteFlag(const ProxySettings& proxy, bool flag)
     {
         TraceUi(kDetail, kPrefix, "SetSavePassword flag for proxy: \"",
-                QString::fromStdU16String(ProxyUrl(proxy)), "\" is ", flag ? "yes" : "no");
+                framework::utils::Utf16ToQString(ProxyUrl(proxy)), "\" is ", flag ? "yes" : "no");
         if (const auto storage = PlainStorage())
             storage->SetBool(flag, u"StorePassword", KeyPath(proxy).c_str());
     }
@@ -273,7 +274,7 @@ private:
             return kCancelled;
         }
         auto parameters = boost::make_shared<framework::ui::CreationParameters>();
-        parameters->SetProperty("ProxyUrl", QString::fromStdU16String(ProxyUrl(proxy)));
+        parameters->SetProperty("ProxyUrl", framework::utils::Utf16ToQString(ProxyUrl(proxy)));
         parameters->SetProperty("Login", ToQString(proxy.userName));
         parameters->SetProperty("Password", ToQString(proxy.password));
         parameters->SetProperty("SavePassword", HasKey(proxy) && ReadFlag(proxy));

@@ -2,6 +2,7 @@
 
 #include "services/exportimport/qt_serializer.h"
 
+#include <qt/common/text/utf16_text.h>
 #include <storage/ui_trace.h>
 
 #include <brixel/brenn_serializable.h>
@@ -19,7 +20,7 @@ using framework::services::detail::TraceUi;
 
 QString ToQString(const pyx::string16_t& text)
 {
-    return QString::fromUtf16(text.data(), static_cast<int>(text.size()));
+    return framework::utils::Utf16ToQString(text);
 }
 
 pyx::types::string16_t FromQString(const QString& text)

@@ -28,15 +28,20 @@ struct ExclusionList
 };
 
 // 0, or 0x80000059 when the file cannot be written (a previous file stays
-// as it was).
+// as it was); 0x80000046, with no file written, when a path or mask holds a
+// character XML cannot carry (qt_serializer::SaveXmlDocument): it is
+// refused rather than replaced, since a "?" or any other stand-in would
+// make the exclusion match other files. A carriage return is kept.
 pyx::result_t SaveExclusionsToXml(pyx::IServiceLocator* locator, const pyx::string16_t& fileName,
                                   const ExclusionList& list);
 // Replaces both vectors of `list` with the "Folder" and "FileMask" entries
 // (trimmed) found below "Folders" and "FileMasks" of the "Exclusions"
 // elements, each element read once in document order; "IsRecursive" is
 // false when absent, empty, "0" or "false" in any letter case. Failures
-// leave `list` as it was: those of qt_serializer::LoadXmlDocument, and
-// 0x8000004A when the root element is not "Exclusions".
+// leave `list` as it was: those of qt_serializer::LoadXmlDocument (a file
+// holding an unpaired surrogate or another character XML 1.0 does not allow,
+// even as a reference, is not well-formed: 0x8000004C), and 0x8000004A
+// when the root element is not "Exclusions".
 pyx::result_t LoadExclusionsFromXml(pyx::IServiceLocator* locator, const pyx::string16_t& fileName,
                                     ExclusionList& list);
 // Replaces the paths and masks of `profile` with those of a legacy ".dat"

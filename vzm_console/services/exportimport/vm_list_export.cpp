@@ -5,6 +5,7 @@
 #include <framework/ui/base/qt_trace.h>
 #include <framework/ui/base/to_qdatetime.h>
 #include <qt/common/mappers/value_mapper.h>
+#include <qt/common/text/utf16_text.h>
 
 #include <pyx/trace.h>
 
@@ -118,7 +119,7 @@ const TextMapper<ProtectionState::Type>& ProtectionTexts()
 
 QString FromPyx(const pyx::string16_t& text)
 {
-    return QString::fromUtf16(text.data(), static_cast<int>(text.size()));
+    return framework::utils::Utf16ToQString(text);
 }
 
 QString ProfileNameText(const VmListExportItem& item)

@@ -21,12 +21,20 @@ namespace export_import {
 // file only when every write succeeded; 0, or 0x80000059 (traced at level
 // 300) with any previous file left as it was. The locator is not used.
 //
+// Texts are taken unit for unit, a leading U+FEFF or U+FFFE included.
+//
 // CSV: UTF-8 without byte-order mark, CR LF line ends, a header line of the
 // 17 column names and one line per row; an empty list writes an empty file.
+// Every character is written as it is, but an unpaired surrogate, which
+// UTF-8 cannot carry: it is written as "?".
 pyx::result_t ExportVmListToCsv(pyx::IServiceLocator* locator, const pyx::string16_t& fileName,
                                 const std::vector<VmListExportItem>& items);
 // XML: a root "VirtualMachines" with one "VirtualMachine" per row, its
-// values as attributes and the VM's path as its content.
+// values as attributes and the VM's path as its content. A value holding a
+// character that XML cannot carry (a control character but tab, line feed
+// and carriage return; U+FFFE, U+FFFF; an unpaired surrogate) refuses the
+// export with 0x80000046 and no file is written
+// (qt_serializer::SaveXmlDocument).
 pyx::result_t ExportVmListToXml(pyx::IServiceLocator* locator, const pyx::string16_t& fileName,
                                 const std::vector<VmListExportItem>& items);
 

@@ -52,6 +52,21 @@ bool AllDigits(std::string_view text)
     return true;
 }
 
+// Whether "scheme:" followed by `rest` reads as that scheme with `rest` as
+// its path part: the text after the colon does not start an authority, a
+// port (digits up to a "/" or the end) or user information (up to an "@").
+// The parser and the writer both decide by it, so that they agree.
+bool ReadsAsSchemeAndPath(std::string_view scheme, std::string_view rest)
+{
+    if (!IsValidScheme(scheme) || rest.substr(0, 2) == "//")
+        return false;
+    const size_t end = rest.find_first_of(":?/@#");
+    const std::string_view piece = rest.substr(0, end);
+    const bool portLike = (end == std::string_view::npos || rest[end] == '/') && AllDigits(piece);
+    const bool userInformation = end != std::string_view::npos && rest[end] == '@';
+    return !portLike && !userInformation;
+}
+
 [[noreturn]] void Fail(const char* message)
 {
     throw UrlSyntaxError(message);
@@ -116,12 +131,16 @@ void ParseHostAndPort(std::string_view piece, bool hasScheme, Url& url)
 
 void ParseUrl(std::string_view text, Url& url)
 {
-    if (text.size() >= 4 && StartsWithNoCase(text, "url:")) {
+    // What the parser takes, ComposeUrl writes back so that it reads as the
+    // same record; forms that no text could give back are refused here: the
+    // prefix or "mailto:" with nothing after it, an empty scheme before
+    // "//", a second user information, which would replace the first, and
+    // neither a host nor a path at the end.
+    if (text.size() >= 4 && StartsWithNoCase(text, "url:"))
         text.remove_prefix(4);
-        if (text.empty())
-            return;
-    }
     if (text.size() >= 7 && StartsWithNoCase(text, "mailto:")) {
+        if (text.size() == 7)
+            Fail("No authority information or path present after URL scheme");
         url.scheme = text.substr(0, 6);
         ParsePathPart(text.substr(7), url);
         return;
@@ -131,17 +150,14 @@ void ParseUrl(std::string_view text, Url& url)
     const size_t first = text.find_first_of(":?/@#");
     if (first != std::string_view::npos && text[first] == ':') {
         if (text.substr(first + 1, 2) == "//") {
+            if (first == 0)
+                Fail("URL string can not contain an empty scheme");
             url.scheme = text.substr(0, first);
             authority = first + 3;
         } else {
             const std::string_view rest = text.substr(first + 1);
-            const size_t end = rest.find_first_of(":?/@#");
-            const std::string_view piece = rest.substr(0, end);
-            const bool portLike =
-                (end == std::string_view::npos || rest[end] == '/') && AllDigits(piece);
-            const bool userInformation = end != std::string_view::npos && rest[end] == '@';
             const std::string_view candidate = text.substr(0, first);
-            if (!portLike && !userInformation && IsValidScheme(candidate)) {
+            if (ReadsAsSchemeAndPath(candidate, rest)) {
                 url.scheme = candidate;
                 ParsePathPart(rest, url);
                 return;
@@ -156,6 +172,8 @@ void ParseUrl(std::string_view text, Url& url)
     size_t hostStart = 0;
     bool userInformation = false;
     for (size_t at = part.find('@'); at < stop; at = part.find('@', at + 1)) {
+        if (userInformation)
+            Fail("URL string can not contain more than one user information");
         ParseUserInformation(part.substr(hostStart, at - hostStart), url);
         hostStart = at + 1;
         userInformation = true;
@@ -167,6 +185,11 @@ void ParseUrl(std::string_view text, Url& url)
     if (pathStart < part.size() && part[pathStart] == '/')
         ++pathStart;
     ParsePathPart(part.substr(std::min(pathStart, part.size())), url);
+    // "p:///" or "/" leave nothing that a text could say again.
+    const bool pathPart = !url.path.empty() || !url.query.empty() || url.emptyQuery ||
+                          !url.fragment.empty() || url.emptyFragment;
+    if (url.host.empty() && !pathPart)
+        Fail("No authority information or path present after URL scheme");
 }
 
 std::string ComposeUrl(const Url& url)
@@ -200,8 +223,9 @@ std::string ComposeUrl(const Url& url)
         if (!url.login.empty() && url.emptyLogin)
             Fail("URL login information is not consistent, empty login flag is set with non-empty "
                  "login");
-        if (!url.login.empty()) {
+        if (!url.login.empty() || url.emptyLogin) {
             out.append(url.login);
+            // An empty login keeps its empty password (":@host").
             if (!url.password.empty() || url.emptyPassword) {
                 if (!url.password.empty() && url.emptyPassword)
                     Fail("URL password information is not consistent, empty password flag is set "
@@ -210,9 +234,8 @@ std::string ComposeUrl(const Url& url)
                 out.push_back(':');
                 out.append(url.password);
             }
-        }
-        if (!url.login.empty() || url.emptyLogin)
             out.push_back('@');
+        }
         if (url.host.find(':') != std::string_view::npos && url.host[0] != '[') {
             out.push_back('[');
             out.append(url.host);
@@ -224,26 +247,36 @@ std::string ComposeUrl(const Url& url)
             out.push_back(':');
             out.append(url.port);
         }
-    } else {
-        if (!pathPart)
-            Fail("URL scheme must be followed by authority or path, witch are both absent");
-        if (EqualsNoCase(url.scheme, "file"))
-            out.append("//");
+    } else if (!pathPart) {
+        Fail("URL scheme must be followed by authority or path, witch are both absent");
     }
 
     if (pathPart) {
-        if (!EqualsNoCase(url.scheme, "mailto"))
-            out.push_back('/');
-        out.append(url.path);
+        std::string rest(url.path);
         if (!url.query.empty() || url.emptyQuery) {
-            out.push_back('?');
-            out.append(url.query);
+            rest.push_back('?');
+            rest.append(url.query);
         }
         if (!url.fragment.empty() || url.emptyFragment) {
-            out.push_back('#');
-            out.append(url.fragment);
+            rest.push_back('#');
+            rest.append(url.fragment);
         }
+        // A path after a scheme without authority: "mailto:" takes it as it
+        // is; other schemes take it directly when it reads back so
+        // ("srv:abc"), else after an empty authority ("file:///etc/x").
+        if (url.host.empty() && !url.scheme.empty()) {
+            if (!EqualsNoCase(url.scheme, "mailto") &&
+                (EqualsNoCase(url.scheme, "file") || !ReadsAsSchemeAndPath(url.scheme, rest)))
+                out.append("///");
+        } else {
+            out.push_back('/');
+        }
+        out.append(rest);
     }
+    // The parser drops one leading "URL:": a text that begins so keeps its
+    // own beginning behind one more.
+    if (StartsWithNoCase(out, "url:"))
+        out.insert(0, "URL:");
     return out;
 }
 

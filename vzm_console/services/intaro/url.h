@@ -38,11 +38,17 @@ public:
 };
 
 // Fills `url` (expected fresh) from `text`; throws UrlSyntaxError, leaving
-// `url` partly filled.
+// `url` partly filled. Texts that no composition could give back are
+// refused: "URL:" or "mailto:" alone, an empty scheme ("://host"), more
+// than one user information ("a@b@host"), and a text that leaves neither a
+// host nor a path ("p:///", "/").
 void ParseUrl(std::string_view text, Url& url);
 
 // Writes `url` back as text; throws UrlSyntaxError for an inconsistent
-// record.
+// record. Whatever ParseUrl filled is written so that ParseUrl reads the
+// same record from it: a scheme with a path and no authority as
+// "scheme:path" where that reads back, otherwise (and always for "file") as
+// "scheme:///path"; a text that would begin with "URL:" behind one more.
 std::string ComposeUrl(const Url& url);
 
 } // namespace network

@@ -1,6 +1,7 @@
 #include "resourceprovider/resource_provider.h"
 
 #include <base_services.h>
+#include <qt/common/text/utf16_text.h>
 
 #include <pyx/contracts.h>
 #include <pyx/trace.h>
@@ -52,7 +53,7 @@ ResourceProvider::ResourceProvider(const std::u16string& skinPath,
                                    const boost::shared_ptr<ILocalizer>& localizer)
     : m_localizer(CONTRACT_REQUIRE_NOT_NULL(localizer))
 {
-    m_skin = QString::fromUtf16(skinPath.data(), int(skinPath.size()));
+    m_skin = framework::utils::Utf16ToQString(skinPath);
     m_skin.replace(QLatin1Char('\\'), QLatin1Char('/'));
     while (m_skin.size() > 1 && m_skin.endsWith(QLatin1Char('/')))
         m_skin.chop(1);

@@ -25,6 +25,13 @@ namespace pyx {
 
 class IServiceLocator;
 
+// Documents larger than this are refused with 0x8000005C before they are
+// parsed, whether they come from a stream or a file: it holds the largest
+// stored inventory and the largest server answer the transport accepts,
+// with room to spare, and keeps an endless source (a device, a growing
+// file) from taking all memory.
+constexpr uint64_t kMaxXmlDocumentSize = uint64_t{1} << 30;
+
 // Answered through QueryInterface by storage nodes that come from a source
 // text; nodes created afterwards do not answer it.
 class IStorageNodePosition : public IObject
@@ -51,7 +58,7 @@ public:
                                    IStorage** storage) = 0;
     // The document read from `io`. `readOnly` non-zero: the storage refuses
     // every change with 0x80000045; zero: Flush writes the document back
-    // to `io`.
+    // to `io`. A stream above kMaxXmlDocumentSize answers 0x8000005C.
     virtual result_t OpenStorage(IIO* io, uint32_t readOnly, IStorage** storage) = 0;
 
 protected:
@@ -69,7 +76,8 @@ public:
     // reference to the stream.
     virtual result_t CreateXmlStorageFromIO(IIO* io, bool readOnly, IStorage** storage) = 0;
     // The document in the file `fileName` (zero-terminated UTF-16). Flush
-    // replaces the file's content with the document.
+    // replaces the file's content with the document. A file above
+    // kMaxXmlDocumentSize answers 0x8000005C.
     virtual result_t CreateXmlStorageFromFile(const char16_t* fileName, bool readOnly,
                                               IStorage** storage) = 0;
 

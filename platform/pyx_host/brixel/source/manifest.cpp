@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <sys/stat.h>
+#include <unordered_map>
 
 namespace brixel_host {
 
@@ -129,10 +130,11 @@ public:
     }
 
 private:
-    pyx::result_t Fail(int line, const std::string& reason)
+    pyx::result_t Fail(int line, const std::string& reason,
+                       pyx::result_t code = pyx::eInvalidArgument)
     {
         m_error = m_manifest.path + ":" + std::to_string(line) + ": " + reason;
-        return pyx::eInvalidArgument;
+        return code;
     }
 
     pyx::result_t Line(const std::string& line, int number)
@@ -148,6 +150,12 @@ private:
                 return ended;
             if (const char* problem = PathProblem(rest))
                 return Fail(number, std::string(problem) + (rest.empty() ? "" : ": " + rest));
+            for (const ModuleEntry& earlier : m_manifest.modules)
+                if (earlier.path == rest)
+                    return Fail(number,
+                                "module '" + rest + "' is named twice (first at line " +
+                                    std::to_string(earlier.line) + ")",
+                                pyx::eAlreadyDone);
             ModuleEntry entry;
             entry.path = rest;
             entry.line = number;
@@ -181,6 +189,15 @@ private:
             for (pyx::clsid_t known : module.classes)
                 if (known == numbers[0])
                     return Fail(number, "class " + Hex(numbers[0]) + " is listed twice");
+            // A class belongs to one module: the service manager could not
+            // tell which one a creation means.
+            const auto offered = m_offeredBy.emplace(numbers[0], m_manifest.modules.size() - 1);
+            if (!offered.second)
+                return Fail(number,
+                            "class " + Hex(numbers[0]) + " of module '" + module.path +
+                                "' is offered by module '" +
+                                m_manifest.modules[offered.first->second].path + "' too",
+                            pyx::eAlreadyDone);
             module.classes.push_back(numbers[0]);
             return pyx::sOK;
         }
@@ -227,6 +244,8 @@ private:
     Manifest& m_manifest;
     std::string& m_error;
     bool m_inModule = false;
+    // Every class of the manifest: the index of the module that offers it.
+    std::unordered_map<pyx::clsid_t, size_t> m_offeredBy;
 };
 
 pyx::result_t ResultFromErrno(int err) noexcept
@@ -279,6 +298,42 @@ pyx::result_t ResolveModules(Manifest& manifest, std::string& error)
             return pyx::eModuleNotFound;
         }
         module.resolved = resolved;
+    }
+    return pyx::sOK;
+}
+
+pyx::result_t CheckManifests(const std::vector<Manifest>& manifests, std::string& error)
+{
+    struct Origin
+    {
+        const Manifest* manifest;
+        const ModuleEntry* module;
+    };
+    std::unordered_map<pyx::clsid_t, Origin> classes;
+    std::unordered_map<std::string, Origin> files;
+    const auto where = [](const Origin& origin) {
+        return origin.manifest->path + ":" + std::to_string(origin.module->line);
+    };
+    for (const Manifest& manifest : manifests) {
+        for (const ModuleEntry& module : manifest.modules) {
+            const Origin origin{&manifest, &module};
+            const std::string& file = module.resolved.empty() ? module.path : module.resolved;
+            const auto named = files.emplace(file, origin);
+            if (!named.second) {
+                error = where(origin) + ": module " + file + " is named twice (first at " +
+                        where(named.first->second) + ")";
+                return pyx::eAlreadyDone;
+            }
+            for (pyx::clsid_t clsid : module.classes) {
+                const auto offered = classes.emplace(clsid, origin);
+                if (!offered.second) {
+                    error = where(origin) + ": class " + Hex(clsid) + " of module '" + module.path +
+                            "' is offered by module '" + offered.first->second.module->path +
+                            "' too (" + where(offered.first->second) + ")";
+                    return pyx::eAlreadyDone;
+                }
+            }
+        }
     }
     return pyx::sOK;
 }

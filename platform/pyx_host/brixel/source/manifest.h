@@ -43,9 +43,16 @@ struct Manifest
     std::vector<ModuleEntry> modules;
 };
 
-// Reads the grammar of `text`. On failure returns 0x80000046 and sets
-// `error` to "<manifest path>:<line>: <reason>". Touches no file.
+// Reads the grammar of `text`. On failure returns 0x80000046 (0x80000067
+// for a class that two of its modules offer or a module path written
+// twice) and sets `error` to
+// "<manifest path>:<line>: <reason>". Touches no file.
 pyx::result_t ParseManifest(const std::string& text, Manifest& manifest, std::string& error);
+
+// What no single manifest can tell: across all of `manifests`, a class
+// offered by two modules or a module file named twice (by its resolved path
+// when it has one) answers 0x80000067 with `error` naming both places.
+pyx::result_t CheckManifests(const std::vector<Manifest>& manifests, std::string& error);
 
 // Resolves every module path against the manifest's folder: the file must
 // exist (0x80010112 otherwise) and, after symbolic links are followed, lie

@@ -176,6 +176,12 @@ pyx::result_t ServiceManager::StartSteps(const framework::services::BaseServices
             return Fail(result, error);
         manifests.push_back(std::move(manifest));
     }
+    {
+        std::string error;
+        result = CheckManifests(manifests, error);
+        if (PYX_FAILED(result))
+            return Fail(result, error);
+    }
 
     for (const Manifest& manifest : manifests) {
         for (const ModuleEntry& module : manifest.modules) {

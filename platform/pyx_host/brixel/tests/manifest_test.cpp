@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -106,6 +107,49 @@ TEST(ManifestTest, RefusesWhatItCannotReadWithFileLineAndReason)
     EXPECT_EQ(Parse(std::string("module a.so\nclass 1\0\n", 21), manifest, error),
               pyx::eInvalidArgument);
     EXPECT_EQ(error, "main.pyxsm:0: the manifest is not text");
+}
+
+// A class belongs to one module and a module file is named once, across all
+// manifests; both are known before anything is loaded.
+TEST(ManifestTest, AClassOfTwoModulesOrAModuleNamedTwiceIsRefusedBeforeLoading)
+{
+    Manifest one;
+    std::string error;
+    EXPECT_EQ(Parse("module a.so\nclass 7\nmodule b.so\nclass 8\nclass 7\n", one, error),
+              pyx::eAlreadyDone);
+    EXPECT_EQ(error, "main.pyxsm:5: class 0x00000007 of module 'b.so' is offered by module "
+                     "'a.so' too");
+    EXPECT_EQ(Parse("module a.so\nclass 7\n\nmodule a.so\nclass 8\n", one, error),
+              pyx::eAlreadyDone);
+    EXPECT_EQ(error, "main.pyxsm:4: module 'a.so' is named twice (first at line 1)");
+
+    const auto manifest = [](const char* path, const std::string& text) {
+        Manifest parsed;
+        parsed.path = path;
+        std::string parseError;
+        EXPECT_EQ(brixel_host::ParseManifest(text, parsed, parseError), pyx::sOK) << parseError;
+        return parsed;
+    };
+    const struct
+    {
+        const char* second;
+        pyx::result_t expected;
+        const char* error;
+    } cases[] = {
+        {"module b.so\nclass 8\n", pyx::sOK, ""},
+        {"# b\nmodule b.so\n  class 8\n  class 7\n", pyx::eAlreadyDone,
+         "probe.pyxsm:2: class 0x00000007 of module 'b.so' is offered by module 'a.so' too "
+         "(main.pyxsm:1)"},
+        {"module a.so\nclass 9\n", pyx::eAlreadyDone,
+         "probe.pyxsm:1: module a.so is named twice (first at main.pyxsm:1)"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<Manifest> manifests{manifest("main.pyxsm", "module a.so\nclass 7\n"),
+                                              manifest("probe.pyxsm", c.second)};
+        error.clear();
+        EXPECT_EQ(brixel_host::CheckManifests(manifests, error), c.expected) << c.second;
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 TEST(ManifestTest, ModulePathsResolveInsideTheManifestFolderOnly)

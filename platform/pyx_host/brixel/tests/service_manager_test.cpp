@@ -420,6 +420,16 @@ TEST_F(ServiceManagerTest, RefusesBadStartUpsWithClearErrorsAndUndoesEverything)
         {"class offered by two modules",
          manifests("module brixel_fixture_service.so\nclass 0xF1A00001\n", kSchemaAManifest, ""),
          pyx::eAlreadyDone, "class 0xF1A00001 of module"},
+        // Refused before the first module is loaded: the file that cannot be
+        // loaded is never tried.
+        {"class offered by two modules, one of them no module",
+         manifests(kServiceManifest, "module not_a_module.so\nclass 0xF1C00001\n", ""),
+         pyx::eAlreadyDone,
+         "probe.pyxsm:1: class 0xF1C00001 of module 'not_a_module.so' is offered by module "
+         "'brixel_fixture_service.so' too"},
+        {"module named twice in a later manifest",
+         manifests(kServiceManifest, "", "module brixel_fixture_service.so\nclass 9\n"),
+         pyx::eAlreadyDone, "is named twice (first at"},
         {"service key used twice",
          manifests(kServiceManifest, kSchemaAManifest,
                    "module brixel_fixture_schema_b.so\nclass 0xF1B00001\n"
@@ -462,6 +472,9 @@ TEST_F(ServiceManagerTest, RefusesBadStartUpsWithClearErrorsAndUndoesEverything)
         EXPECT_EQ(Start(&settings, manager), c.expected) << c.name;
         EXPECT_EQ(manager, nullptr);
         EXPECT_TRUE(m_root.tracer.Contains(c.trace)) << c.name << ": " << m_root.tracer.LastText();
+        // Duplicates in the manifests are found before anything is loaded.
+        if (c.expected == pyx::eAlreadyDone && c.trace.find("service key") == std::string::npos)
+            EXPECT_FALSE(m_root.tracer.Contains("loaded module")) << c.name;
         EXPECT_EQ(m_root.registry.Entries(), 0u) << c.name;
         EXPECT_TRUE(m_root.locators.Locators().empty()) << c.name;
         for (const char* module : kFixtureModules)

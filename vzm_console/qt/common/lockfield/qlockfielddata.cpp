@@ -1,5 +1,6 @@
 #include <qt/common/lockfield/qlockfielddata.h>
 
+#include <qt/common/text/utf16_text.h>
 #include <qt/common/viewmodel/meta_object_support.h>
 
 #include <framework/profile/profile.h>
@@ -31,7 +32,7 @@ QLockFieldData::TypeOfLock ToTypeOfLock(int32_t kind)
 
 QString FromUtf16(const pyx::string16_t& text)
 {
-    return QString::fromUtf16(text.data(), static_cast<int>(text.size()));
+    return framework::utils::Utf16ToQString(text);
 }
 
 } // namespace

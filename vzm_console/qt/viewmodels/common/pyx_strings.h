@@ -4,6 +4,8 @@
 
 #include <pyx/string.h>
 
+#include <qt/common/text/utf16_text.h>
+
 #include <QtCore/QString>
 
 namespace framework {
@@ -18,7 +20,7 @@ inline pyx::types::string16_t QStringToPyxString(const QString& text)
 
 inline QString PyxStringToQString(const pyx::types::string16_t& text)
 {
-    return QString::fromUtf16(text.data(), static_cast<int>(text.size()));
+    return Utf16ToQString(text);
 }
 
 } // namespace utils

@@ -30,7 +30,19 @@ const QRegularExpression& ControlCharacters()
     return pattern;
 }
 
+// The controls that the splitting does not take for white space.
+const QRegularExpression& ControlCharactersButWhiteSpace()
+{
+    static const QRegularExpression pattern(QStringLiteral("[\\x00-\\x08\\x0E-\\x1F]"));
+    return pattern;
+}
+
 } // namespace
+
+ExtentionsParser::ExtentionsParser(const QString& source) : m_SourceString(source)
+{
+    m_SourceString.remove(ControlCharactersButWhiteSpace());
+}
 
 QString ExtentionsParser::Next()
 {

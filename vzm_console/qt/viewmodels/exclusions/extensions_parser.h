@@ -10,14 +10,18 @@
 namespace ui {
 namespace detail {
 
-// Splits the text one token at a time.
+// Splits the text one token at a time. Control characters that are no white
+// space are removed from the text before it is split, so that none of them
+// can hide a quote or join two tokens; those that are white space (tab,
+// line feed, vertical tab, form feed, carriage return) separate tokens.
 class ExtentionsParser
 {
 public:
-    explicit ExtentionsParser(const QString& source) : m_SourceString(source) {}
+    explicit ExtentionsParser(const QString& source);
 
-    // The next token with its control characters removed; a null string at
-    // the end of the text. A quote without its closing quote breaks the
+    // The next token with its control characters removed (inside quotes
+    // the white-space ones remain until here); a null string at the end of
+    // the text. A quote without its closing quote breaks the
     // invariant "endPos != -1" (code_contracts exception); the position is
     // then left at the opening quote.
     QString Next();
@@ -30,7 +34,9 @@ private:
 };
 
 // The non-empty tokens of `text` in order. An unmatched double quote ends
-// the parse: the tokens before it are kept and the failure is traced.
+// the parse: the tokens before it are kept and the failure is traced. The
+// tokens hold no control character, and JoinExtensions shows every list
+// made here as a text that parses to the same list.
 QStringList ParseExtensions(const QString& text);
 
 // `extensions` as the page shows them: empty entries left out, an entry with

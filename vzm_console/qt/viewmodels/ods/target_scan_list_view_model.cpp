@@ -4,6 +4,7 @@
 #include <framework/ui/base/itree_model.h>
 #include <framework/ui/base/qt_trace.h>
 #include <qt/common/mappers/mapper_tables.h>
+#include <qt/common/text/utf16_text.h>
 #include <qt/common/viewmodel/meta_object_support.h>
 
 #include <pyx/contracts.h>
@@ -135,8 +136,7 @@ void TargetScanListViewModel::Load()
     for (const vzm::profile_store::ScanTargetItem& item : m_profile->Get()->items) {
         const ScanTargetType::Type type = framework::mappers::ToUiScanTargetType(
             framework::mappers::ScanTargetTypeValue::FromValue(item.targetType));
-        const QString path =
-            QString::fromUtf16(item.targetName.c_str(), static_cast<int>(item.targetName.size()));
+        const QString path = framework::utils::Utf16ToQString(item.targetName);
         children.append(QVariant::fromValue<QObject*>(MakeTargetData(path, type)));
     }
     root->setProperty("children", children);

@@ -1,5 +1,6 @@
 #include <qt/viewmodels/profiles/new_profile_name_view_model.h>
 
+#include <qt/common/text/utf16_text.h>
 #include <qt/viewmodels/common/result_texts.h>
 #include <qt/viewmodels/profiles/profile_dialog_parameters.h>
 #include <services/exportimport/profile_settings_json.h>
@@ -92,7 +93,7 @@ void NewProfileNameViewModel::LoadUsedProfileNames()
 {
     m_usedNames.clear();
     m_usedNames.insert(
-        QString::fromStdU16String(detail::RequireDefaultSettings()->GetMainProfileName()));
+        framework::utils::Utf16ToQString(detail::RequireDefaultSettings()->GetMainProfileName()));
     for (const ps::Profile& profile : m_profile->Get()->protectionPolicy.profiles.profiles)
         m_usedNames.insert(detail::ProfileNameToQString(profile.name));
 }

@@ -2,6 +2,7 @@
 
 #include <framework/ui/base/creation_parameters.h>
 #include <od/detail/product_services.h>
+#include <qt/common/text/utf16_text.h>
 
 #include <pyx/exceptions.h>
 
@@ -26,10 +27,11 @@ void SetProfileDialogParameters(
     const std::u16string& mainName = defaults->GetMainProfileName();
     const std::u16string& unassignedName = defaults->GetUnassignedProfileName();
     parameters->SetProperty("MainProfileId", ProfileIdToQString(defaults->GetMainProfileId()));
-    parameters->SetProperty("MainProfileName", QString::fromStdU16String(mainName));
+    parameters->SetProperty("MainProfileName", framework::utils::Utf16ToQString(mainName));
     parameters->SetProperty("UnassignedProfileId",
                             ProfileIdToQString(defaults->GetUnassignedProfileId()));
-    parameters->SetProperty("UnassignedProfileName", QString::fromStdU16String(unassignedName));
+    parameters->SetProperty("UnassignedProfileName",
+                            framework::utils::Utf16ToQString(unassignedName));
     parameters->SetProperty("ProfileId", ProfileIdToQString(profileId));
     parameters->SetProperty("ProfileName", profileName);
 }
@@ -47,7 +49,7 @@ pyx::types::string8_t ToUtf8String(const QString& id)
 
 QString ProfileNameToQString(const pyx::types::string16_t& name)
 {
-    return QString::fromUtf16(name.data(), static_cast<int>(name.size()));
+    return framework::utils::Utf16ToQString(name);
 }
 
 pyx::types::string16_t ToPyxString(const QString& name)

@@ -2,6 +2,7 @@
 #include "services/exportimport/qt_serializer.h"
 
 #include <pyx/contracts.h>
+#include <testsupport/python_reader.h>
 #include <testsupport/temp_env.h>
 
 #include <QFile>
@@ -97,6 +98,125 @@ TEST_F(ExclusionListTest, RoundTripOfSpecialTexts)
     // Every line ends in CR LF.
     for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
         ASSERT_TRUE(at > 0 && text[at - 1] == '\r') << at;
+}
+
+// Python's xml.etree lists "F <IsRecursive> <path>" and "M <mask>", the
+// texts as hexadecimal UTF-8.
+constexpr char kEtreeScript[] = R"(import sys
+import xml.etree.ElementTree as ET
+
+def h(text):
+    return (text or '').encode('utf-8').hex()
+
+root = ET.parse(sys.argv[1]).getroot()
+for folder in root.iter('Folder'):
+    print('F ' + folder.get('IsRecursive') + ' ' + h(folder.text))
+for mask in root.iter('FileMask'):
+    print('M ' + h(mask.text))
+)";
+
+std::string Utf8(const pyx::string16_t& text)
+{
+    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<int>(text.size()))
+        .toStdString();
+}
+
+// What the export writes, another reader reads with every character, carriage
+// returns beside CDATA and a leading U+FEFF included; our own import gives the
+// same list back.
+TEST_F(ExclusionListTest, PythonReadsTheExportAndTheImportGivesTheListBack)
+{
+    const std::u16string texts[] = {
+        u"\uFEFF/srv/a", u"C:\\A&B\r\nx", u"a>\r\n\r\rb", u"<\r>",
+        u"x\ry",         u"tab\tbed",     u"]]>\rz",      u"\U0001F600\u0434"};
+    ei::ExclusionList list;
+    std::string expected;
+    for (const std::u16string& text : texts) {
+        list.paths.push_back(Folder(text, text.size() % 2 == 0));
+        expected += std::string("F ") + (text.size() % 2 == 0 ? "true " : "false ") +
+                    testsupport::Hex(Utf8(U16(text))) + "\n";
+    }
+    for (const std::u16string& text : texts) {
+        list.excludeMasks.push_back(U16(text));
+        expected += "M " + testsupport::Hex(Utf8(U16(text))) + "\n";
+    }
+    const std::string file = Path("python.xml");
+    ASSERT_EQ(pyx::sOK, ei::SaveExclusionsToXml(nullptr, U16(file), list));
+    EXPECT_EQ(expected, testsupport::RunPython(folder, kEtreeScript, {file}));
+
+    ei::ExclusionList read;
+    ASSERT_EQ(pyx::sOK, ei::LoadExclusionsFromXml(nullptr, U16(file), read));
+    ASSERT_EQ(list.paths.size(), read.paths.size());
+    ASSERT_EQ(list.excludeMasks.size(), read.excludeMasks.size());
+    for (size_t i = 0; i < list.paths.size(); ++i) {
+        EXPECT_EQ(list.paths[i].path, read.paths[i].path) << i;
+        EXPECT_EQ(list.excludeMasks[i], read.excludeMasks[i]) << i;
+    }
+}
+
+// An unpaired surrogate (which "?" once stood for, a wildcard in a mask)
+// or any other character XML cannot carry is refused: on export the file
+// stays as it was, on import the file is not well-formed.
+TEST_F(ExclusionListTest, CharactersXmlCannotCarryAreRefusedBothWays)
+{
+    const std::string file = Path("kept.xml");
+    ASSERT_EQ(pyx::sOK, ei::SaveExclusionsToXml(nullptr, U16(file), Sample()));
+    const std::string before = ReadAll(file);
+    const std::u16string refused[] = {std::u16string(u"*.d") + char16_t(0xD800),
+                                      std::u16string(1, char16_t(0xDFFF)) + u"x", u"a\x01",
+                                      u"\uFFFE", u"\uFFFF"};
+    for (const std::u16string& text : refused) {
+        ei::ExclusionList mask = Sample();
+        mask.excludeMasks.push_back(U16(text));
+        EXPECT_EQ(pyx::eInvalidArgument, ei::SaveExclusionsToXml(nullptr, U16(file), mask));
+        ei::ExclusionList path = Sample();
+        path.paths.push_back(Folder(text, true));
+        EXPECT_EQ(pyx::eInvalidArgument, ei::SaveExclusionsToXml(nullptr, U16(file), path));
+    }
+    EXPECT_EQ(before, ReadAll(file));
+
+    const struct
+    {
+        const char* name;
+        std::string content;
+    } files[] = {
+        {"lone surrogate reference", "<FileMask>*.d&#xD800;</FileMask>"},
+        {"low surrogate reference", "<FileMask>&#xDC00;</FileMask>"},
+        {"pair as two references", "<FileMask>&#xD83D;&#xDE00;</FileMask>"},
+        {"control reference", "<FileMask>&#1;</FileMask>"},
+        {"U+0000 reference", "<FileMask>a&#0;</FileMask>"},
+        {"U+FFFE reference", "<FileMask>&#xFFFE;</FileMask>"},
+        // Read as U+F600 by the parser: refused rather than changed.
+        {"reference above U+FFFF", "<FileMask>&#x1F600;</FileMask>"},
+        {"reference above U+10FFFF", "<FileMask>&#1114112;</FileMask>"},
+        {"raw control", "<FileMask>a\x01</FileMask>"},
+        {"raw U+FFFF", "<FileMask>\xEF\xBF\xBF</FileMask>"},
+        {"encoded surrogate", "<FileMask>\xED\xA0\x80</FileMask>"},
+        {"byte that is not UTF-8", "<FileMask>a\xFF</FileMask>"},
+        {"cut sequence", "<FileMask>\xE2\x82</FileMask>"},
+        {"reference in an attribute",
+         "</FileMasks><Folders><Folder IsRecursive=\"&#xD800;\">/a</Folder>"
+         "</Folders><FileMasks>"},
+    };
+    for (const auto& c : files) {
+        SCOPED_TRACE(c.name);
+        testsupport::WriteFile(Path("in.xml"),
+                               "<Exclusions><FileMasks>" + c.content + "</FileMasks></Exclusions>");
+        ei::ExclusionList list = Sample();
+        EXPECT_EQ(pyx::eNotFound, ei::LoadExclusionsFromXml(nullptr, U16(Path("in.xml")), list));
+        EXPECT_EQ(2u, list.paths.size());
+        EXPECT_EQ(1u, list.excludeMasks.size());
+    }
+    // A file that names another encoding is read in it; references in
+    // CDATA and comments are text.
+    testsupport::WriteFile(Path("in.xml"), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+                                           "<Exclusions><FileMasks><FileMask>\xE9&#xE9;<!--&#1;-->"
+                                           "<![CDATA[&#xD800;]]></FileMask></FileMasks>"
+                                           "</Exclusions>");
+    ei::ExclusionList list;
+    ASSERT_EQ(pyx::sOK, ei::LoadExclusionsFromXml(nullptr, U16(Path("in.xml")), list));
+    ASSERT_EQ(1u, list.excludeMasks.size());
+    EXPECT_EQ(U16(std::u16string(u"\u00E9\u00E9&#xD800;")), list.excludeMasks[0]);
 }
 
 TEST_F(ExclusionListTest, EmptyListsAndTrimming)

@@ -3,6 +3,7 @@
 #include "services/tests/services_fixture.h"
 
 #include <framework/ui/base/to_qdatetime.h>
+#include <testsupport/python_reader.h>
 #include <testsupport/temp_env.h>
 
 #include <QLocale>
@@ -315,6 +316,139 @@ TEST_F(VmListExportTest, EnumerationTexts)
 qint64 FailingWrite(QIODevice&, const QByteArray&)
 {
     return -1;
+}
+
+// Python's csv and xml.etree list each row as the hexadecimal UTF-8 of its
+// fields (CSV) or of the named attributes and the text (XML), one line a
+// row; lone surrogates come out as their three bytes.
+constexpr char kReaderScript[] = R"(import csv, sys
+import xml.etree.ElementTree as ET
+
+def h(text):
+    return text.encode('utf-8', 'surrogatepass').hex()
+
+if sys.argv[1] == 'csv':
+    with open(sys.argv[2], newline='', encoding='utf-8') as f:
+        for row in csv.reader(f):
+            print(' '.join(h(v) for v in row))
+else:
+    for vm in ET.parse(sys.argv[2]).getroot().iter('VirtualMachine'):
+        print(' '.join(h(vm.get(k)) for k in sys.argv[3:]) + ' ' + h(vm.text or ''))
+)";
+
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields(1);
+    for (char c : line) {
+        if (c == ' ')
+            fields.emplace_back();
+        else
+            fields.back().push_back(c);
+    }
+    return fields;
+}
+
+pyx::string16_t Units(const std::u16string& text)
+{
+    return pyx::string16_t(text.data(), text.size());
+}
+
+std::string Utf8(const std::u16string& text)
+{
+    const QString q(reinterpret_cast<const QChar*>(text.data()), static_cast<int>(text.size()));
+    return q.toStdString();
+}
+
+// Texts that once came out changed (a leading U+FEFF or U+FFFE, carriage returns
+// next to the characters that make CDATA) reach another reader unchanged.
+TEST_F(VmListExportTest, PythonReadsBackEveryTextOfBothFiles)
+{
+    struct Texts
+    {
+        std::u16string vmId, path, profile, tenantId, tenantName;
+    };
+    const Texts carried[] = {
+        {u"\uFEFFa", u"\uFEFFdc/<a>\r\nb", u"x,y\r\nz", u"a\r\nb\rc\n", u"a>\r\n"},
+        {u"a\tb", u"dc/a]]>b\r", u"\U0001F600 \u20AC", u"\"q\"", u"&<\r>"},
+    };
+    const std::u16string csvOnly = u"\uFFFEa,b"; // no XML character
+    std::vector<VmListExportItem> items;
+    for (const Texts& t : carried) {
+        VmListExportItem item = Item();
+        item.vmId = Units(t.vmId);
+        item.vmPath = Units(t.path);
+        item.protectionProfileName = Units(t.profile);
+        item.tenantId = Units(t.tenantId);
+        item.tenantName = Units(t.tenantName);
+        items.push_back(item);
+    }
+
+    // XML: the attributes and the path's text.
+    const std::string xml = Path("list.xml");
+    ASSERT_EQ(pyx::sOK, ei::ExportVmListToXml(nullptr, U16(xml), items));
+    std::string expected;
+    for (const Texts& t : carried)
+        expected += testsupport::Hex(Utf8(t.vmId)) + " " + testsupport::Hex(Utf8(t.profile)) + " " +
+                    testsupport::Hex(Utf8(t.tenantId)) + " " +
+                    testsupport::Hex(Utf8(t.tenantName)) + " " + testsupport::Hex(Utf8(t.path)) +
+                    "\n";
+    EXPECT_EQ(expected, testsupport::RunPython(folder, kReaderScript,
+                                               {"xml", xml, "VmId", "ProtectionProfileName",
+                                                "TenantId", "TenantName"}));
+    // A value with a carriage return is character data, never CDATA (where
+    // a reader turns it into a line feed).
+    EXPECT_NE(std::string::npos, testsupport::ReadFile(xml).find("dc/&lt;a>&#xd;"))
+        << testsupport::ReadFile(xml);
+
+    // CSV: the same and a text that begins with U+FFFE.
+    items[1].vmId = Units(csvOnly);
+    const std::string csv = Path("list.csv");
+    ASSERT_EQ(pyx::sOK, ei::ExportVmListToCsv(nullptr, U16(csv), items));
+    const std::string rows = testsupport::RunPython(folder, kReaderScript, {"csv", csv});
+    std::vector<std::string> lines;
+    for (size_t from = 0, at; (at = rows.find('\n', from)) != std::string::npos; from = at + 1)
+        lines.push_back(rows.substr(from, at - from));
+    ASSERT_EQ(3u, lines.size()) << rows;
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<std::string> fields = Fields(lines[i + 1]);
+        ASSERT_EQ(17u, fields.size());
+        EXPECT_EQ(testsupport::Hex(Utf8(i ? csvOnly : carried[0].vmId)), fields[0]);
+        EXPECT_EQ(testsupport::Hex(Utf8(carried[i].path)), fields[4]);
+        EXPECT_EQ(testsupport::Hex(Utf8(carried[i].profile)), fields[5]);
+        EXPECT_EQ(testsupport::Hex(Utf8(carried[i].tenantId)), fields[15]);
+        EXPECT_EQ(testsupport::Hex(Utf8(carried[i].tenantName)), fields[16]);
+    }
+}
+
+// XML cannot carry every character: such a list is refused whole, and the
+// file is left as it was; the CSV file writes a lone surrogate as "?".
+TEST_F(VmListExportTest, XmlRefusesWhatItCannotCarry)
+{
+    const std::string path = Path("list.xml");
+    ASSERT_EQ(pyx::sOK, ei::ExportVmListToXml(nullptr, U16(path), {Item()}));
+    const std::string before = testsupport::ReadFile(path);
+    const std::u16string refused[] = {u"\uFFFEa,b",
+                                      u"a\uFFFF",
+                                      std::u16string(u"a") + char16_t(0xD800),
+                                      std::u16string(1, char16_t(0xDC00)),
+                                      u"\x01",
+                                      u"x\x1B"};
+    for (const std::u16string& text : refused) {
+        for (int field = 0; field < 2; ++field) {
+            VmListExportItem item = Item();
+            (field ? item.vmPath : item.tenantName) = Units(text);
+            EXPECT_EQ(pyx::eInvalidArgument, ei::ExportVmListToXml(nullptr, U16(path), {item}))
+                << Utf8(text);
+        }
+    }
+    EXPECT_EQ(before, testsupport::ReadFile(path));
+    EXPECT_EQ(12u, Traced(300, "a value holds a character XML cannot carry"));
+
+    VmListExportItem item = Item();
+    item.vmId = Units(std::u16string(u"a") + char16_t(0xD800));
+    ASSERT_EQ(pyx::sOK, ei::ExportVmListToCsv(nullptr, U16(Path("list.csv")), {item}));
+    EXPECT_NE(std::string::npos, testsupport::ReadFile(Path("list.csv")).find("\r\na?,"));
 }
 
 TEST_F(VmListExportTest, FailuresKeepThePreviousFile)

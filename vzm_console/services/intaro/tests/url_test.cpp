@@ -38,7 +38,7 @@ TEST(UrlTest, ParsesAndWritesBack)
         {"srv", "s= u= p= h=srv o= a= q= f= ----", "srv"},
         {"srv:7271", "s= u= p= h=srv o=7271 a= q= f= ----", "srv:7271"},
         // Letters after the colon make a scheme with a path.
-        {"srv:abc", "s=srv u= p= h= o= a=abc q= f= ----", "srv:/abc"},
+        {"srv:abc", "s=srv u= p= h= o= a=abc q= f= ----", "srv:abc"},
         {"https://srv", "s=https u= p= h=srv o= a= q= f= ----", "https://srv"},
         {"https://u:pw@srv:8443/a/b?x=1#top",
          "s=https u=u p=pw h=srv o=8443 a=a/b q=x=1 f=top ----",
@@ -67,11 +67,42 @@ TEST(UrlTest, ParsesAndWritesBack)
     }
 }
 
-TEST(UrlTest, UrlPrefixAloneGivesAnEmptyRecord)
+// Whatever the parser takes, the writer gives back as a text that the parser
+// reads as the same record; the forms the writer once broke, each shown by
+// the text it gave.
+TEST(UrlTest, WhatIsParsedIsWrittenSoThatItReadsBackEqual)
 {
-    Url url;
-    ParseUrl("URL:", url);
-    EXPECT_EQ(Describe(url), Describe(Url{}));
+    const ParseCase cases[] = {
+        // A scheme with a path and no authority ("r:/u" was refused).
+        {"r:u", "s=r u= p= h= o= a=u q= f= ----", "r:u"},
+        {"r:?q", "s=r u= p= h= o= a= q=q f= ----", "r:?q"},
+        // ... or with an authority that is empty: the path may start like
+        // a port, user information or another path ("p://" was refused).
+        {"p://://", "s=p u= p= h= o= a=/ q= f= ----", "p:////"},
+        {"p:///1@x", "s=p u= p= h= o= a=1@x q= f= ----", "p:///1@x"},
+        {"p:///12", "s=p u= p= h= o= a=12 q= f= ----", "p:///12"},
+        {"file:etc", "s=file u= p= h= o= a=etc q= f= ----", "file:///etc"},
+        // An empty login keeps its empty password ("@ur" lost it).
+        {":@ur", "s= u= p= h=ur o= a= q= f= LP--", ":@ur"},
+        {"@ur", "s= u= p= h=ur o= a= q= f= L---", "@ur"},
+        // A text that begins with "URL:" once the prefix is gone.
+        {"URL:url:x", "s=url u= p= h= o= a=x q= f= ----", "URL:url:x"},
+        {"URL:url:80", "s= u= p= h=url o=80 a= q= f= ----", "URL:url:80"},
+        {"URL:url:pw@h", "s= u=url p=pw h=h o= a= q= f= ----", "URL:url:pw@h"},
+        {"URL:url://h", "s=url u= p= h=h o= a= q= f= ----", "URL:url://h"},
+        {"mailto:?q", "s=mailto u= p= h= o= a= q=q f= ----", "mailto:?q"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Url url;
+        ParseUrl(c.text, url);
+        EXPECT_EQ(Describe(url), c.parts);
+        const std::string composed = ComposeUrl(url);
+        EXPECT_EQ(composed, c.composed);
+        Url again;
+        ParseUrl(composed, again);
+        EXPECT_EQ(Describe(again), Describe(url));
+    }
 }
 
 TEST(UrlTest, ParseRefusals)
@@ -84,6 +115,20 @@ TEST(UrlTest, ParseRefusals)
         {":7271", "URL string can not contain port without a host name or address"},
         {"u@", "URL string con not contain user information without a host name or address"},
         {":pw@srv", "URL string can not contain password without a user name"},
+        // Forms no text can give back: the prefix or "mailto:" alone, an
+        // empty scheme ("://x+:x*" came back as scheme "x+" with a path),
+        // and a second user information, which replaced the first.
+        {"URL:", "No authority information or path present after URL scheme"},
+        {"url:", "No authority information or path present after URL scheme"},
+        {"mailto:", "No authority information or path present after URL scheme"},
+        {"URL:mailto:", "No authority information or path present after URL scheme"},
+        {"://x+:x*", "URL string can not contain an empty scheme"},
+        {"URL:://srv", "URL string can not contain an empty scheme"},
+        {"a:x@b@srv", "URL string can not contain more than one user information"},
+        {"https://a@@srv", "URL string can not contain more than one user information"},
+        {"p:///", "No authority information or path present after URL scheme"},
+        {"p://:", "No authority information or path present after URL scheme"},
+        {"/", "No authority information or path present after URL scheme"},
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
@@ -154,6 +199,10 @@ TEST(UrlTest, ComposeBracketsABareIpv6HostAndWritesFileAuthority)
     file.scheme = "FILE";
     file.path = "etc/x";
     EXPECT_EQ(ComposeUrl(file), "FILE:///etc/x");
+    Url mail;
+    mail.scheme = "MailTo";
+    mail.path = "a@b";
+    EXPECT_EQ(ComposeUrl(mail), "MailTo:a@b");
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <win32/module.h>
 
+#include <qt/common/text/utf16_text.h>
+
 #include <QDir>
 
 #include <boost/make_shared.hpp>
@@ -53,8 +55,7 @@ QWidget* QtUiLoader::LoadUIForm(const QString& path, QWidget* parent)
 boost::shared_ptr<IQtUiLoader> InitQtUiLoader(const std::u16string& folder)
 {
     if (!g_qtUiLoader)
-        g_qtUiLoader =
-            boost::make_shared<QtUiLoader>(QString::fromUtf16(folder.data(), int(folder.size())));
+        g_qtUiLoader = boost::make_shared<QtUiLoader>(framework::utils::Utf16ToQString(folder));
     return g_qtUiLoader;
 }
 

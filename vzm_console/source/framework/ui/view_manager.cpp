@@ -9,6 +9,8 @@
 
 #include <utils/simple_ini_parser.h>
 
+#include <qt/common/text/utf16_text.h>
+
 #include <pyx/contracts.h>
 #include <pyx/exceptions.h>
 #include <pyx/textconv.h>
@@ -253,7 +255,7 @@ void LoadWindowDescriptions(const std::u16string& path)
         const std::string windowId = ToWindowId(name);
         const auto section = parser->GetSection(name);
         for (const std::u16string& key : section.GetKeyNames()) {
-            const QString value = QString::fromStdU16String(section.GetValue(key));
+            const QString value = framework::utils::Utf16ToQString(section.GetValue(key));
             if (key != u"@")
                 continue;
             ui::detail::TraceUi(800, "Add window: ", windowId, ", with params: ", value);

@@ -43,11 +43,22 @@ TEST_F(FileExclusionListTest, ExtensionTextParses)
         {"\"\" doc", {"doc"}},
         {"exe exe", {"exe", "exe"}}, // duplicates go when the page stores
         {QString("do") + QChar(0x01) + "c", {"doc"}},
+        // Controls go before the text is split: none hides a quote.
+        {QString("exe ") + QChar(0x01) + "\"tmp", {"exe"}}, // the quote stays unmatched
+        {QString("exe ") + QChar(0x01) + "\"my tmp\"", {"exe", "my tmp"}},
+        {QString(QChar(0x1B)) + "\"a b\"" + QChar(0x7) + "c", {"a b", "c"}},
+        {QString("exe") + QChar(0x0B) + "dll" + QChar(0x0C) + "tmp", {"exe", "dll", "tmp"}},
+        {QString("\"a") + QChar(0x0B) + "b\"", {"ab"}},
         {"", {}},
         {QString(), {}},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(c.tokens, Tokens(c.text)) << c.text.toStdString();
+        // The text the page then shows reads back to the same list.
+        EXPECT_EQ(Tokens(c.text),
+                  Tokens(ui::detail::JoinExtensions(ui::detail::ParseExtensions(c.text))))
+            << c.text.toStdString();
+    }
 }
 
 TEST_F(FileExclusionListTest, UnmatchedQuoteKeepsTheTokensBeforeItAndTraces)

@@ -7,6 +7,7 @@
 #include "framework/ui/base/qt_trace.h"
 
 #include <environment/ienvironmentservice.h>
+#include <qt/common/text/utf16_text.h>
 #include <storage/istorage.h>
 
 #include <pyx/contracts.h>
@@ -491,7 +492,7 @@ QString BaseViewModel::GetInitialDirectory(const QString& currentPath,
     if (const auto storage = OpenSaveStorage()) {
         std::u16string stored;
         if (storage->GetWString(stored, Utf16(storeKey), u"OpenSave") >= 0)
-            candidate = QString::fromStdU16String(stored);
+            candidate = framework::utils::Utf16ToQString(stored);
     }
     const QFileInfo info(candidate);
     if (!candidate.isEmpty() && info.isFile())

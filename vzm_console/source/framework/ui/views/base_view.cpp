@@ -7,6 +7,7 @@
 #include <framework/sync_context.h>
 #include <help/ihelpservice.h>
 #include <pyx/contracts.h>
+#include <qt/common/text/utf16_text.h>
 #include <scriptengineservice/script_engine_service.h>
 
 #include <QApplication>
@@ -26,7 +27,7 @@ QString SettingsName(const std::u16string& text)
 {
     // Registry key names keep "\" as their separator; the settings file of
     // this platform takes "/" for it, without a trailing one.
-    QString name = QString::fromStdU16String(text);
+    QString name = framework::utils::Utf16ToQString(text);
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     while (name.endsWith(QLatin1Char('/')))
         name.chop(1);
