@@ -48,33 +48,51 @@ bool IsCluster(const Params& record, const std::u16string& clusterId)
     return clusterId == value->GetString();
 }
 
-// Orders two values of one sort field: a missing value first, then by type
+// One value of a sort field, read once: a missing value first, then by type
 // code, then by content (texts by UTF-16 units, numbers by value); values of
 // the other types are equal to each other.
-int CompareValues(const Value* a, const Value* b)
+struct SortKey
 {
-    if (!a || !b)
-        return (a ? 1 : 0) - (b ? 1 : 0);
-    if (a->GetType() != b->GetType())
-        return a->GetType() < b->GetType() ? -1 : 1;
-    auto three = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
-    switch (a->GetType()) {
-    case Value::STRING_T: {
-        const std::u16string x = a->GetString() ? a->GetString() : u"";
-        const std::u16string y = b->GetString() ? b->GetString() : u"";
-        return three(x, y);
-    }
+    int type = -1; // -1: no value
+    std::u16string text;
+    int64_t number = 0;
+};
+
+SortKey KeyOf(const Value* value)
+{
+    SortKey key;
+    if (!value)
+        return key;
+    key.type = value->GetType();
+    switch (key.type) {
+    case Value::STRING_T:
+        key.text = value->GetString() ? value->GetString() : u"";
+        break;
     case Value::BOOL_T:
-        return three(a->GetBool(), b->GetBool());
+        key.number = value->GetBool() ? 1 : 0;
+        break;
     case Value::INT_T:
-        return three(a->GetInt(), b->GetInt());
+        key.number = value->GetInt();
+        break;
     case Value::LONG_T:
-        return three(a->GetLong(), b->GetLong());
+        key.number = value->GetLong();
+        break;
     case Value::DATE_TIME_T:
-        return three(a->GetDateTime(), b->GetDateTime());
+        key.number = value->GetDateTime();
+        break;
     default:
-        return 0;
+        break;
     }
+    return key;
+}
+
+int Compare(const SortKey& a, const SortKey& b)
+{
+    if (a.type != b.type)
+        return a.type < b.type ? -1 : 1;
+    if (a.type == Value::STRING_T)
+        return a.text.compare(b.text);
+    return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
 }
 
 // The (field, ascending) pairs of a sort array; false when it is not an
@@ -111,8 +129,10 @@ class ServerViewsImpl;
 class ChunkAccessorImpl final : public VDSTD::VDBaseImpl<VDSRV::ChunkAccessor, 1>
 {
 public:
-    ChunkAccessorImpl(ServerViewsImpl& views, std::vector<CAutoPtr<Params>> records,
-                      std::vector<std::u16string> fields, uint64_t stopGeneration);
+    // `records` hold only the requested fields, in the requested order.
+    ChunkAccessorImpl(ServerViewsImpl& views,
+                      std::shared_ptr<const std::vector<CAutoPtr<Params>>> records,
+                      uint64_t stopGeneration);
     ~ChunkAccessorImpl() override;
 
     int32_t GetRecordCount() override;
@@ -121,8 +141,7 @@ public:
 private:
     ServerViewsImpl& m_views; // referenced through m_viewsHold
     CAutoPtr<VDSTD::VDBaseQI> m_viewsHold;
-    const std::vector<CAutoPtr<Params>> m_records;
-    const std::vector<std::u16string> m_fields;
+    const std::shared_ptr<const std::vector<CAutoPtr<Params>>> m_records;
     const uint64_t m_stopGeneration;
     uint32_t m_chunkCalls = 0;
 };
@@ -153,36 +172,28 @@ public:
             RaiseError(VDERR::kInvalidArgument);
         if (m_noAccessor || request.viewName != VDSRV::kVirtualMachinesView)
             return;
-        std::vector<CAutoPtr<Params>> matching;
-        for (const CAutoPtr<Params>& record : m_records)
-            if (IsCluster(*record, clusterId))
-                matching.push_back(record);
         const uint64_t generation = m_stopGeneration;
+        // The same records asked for the same way are served from the
+        // reading made the first time.
+        std::shared_ptr<const std::vector<CAutoPtr<Params>>> reading;
+        if (m_reading && m_readingOf.clusterId == clusterId &&
+            m_readingOf.fields == request.fields && m_readingOf.sort == request.sort)
+            reading = m_reading;
+        const std::vector<CAutoPtr<Params>> records =
+            reading ? std::vector<CAutoPtr<Params>>() : m_records;
+        const uint64_t recordsVersion = m_recordsVersion;
         lock.unlock();
 
-        // Each record's sort values are looked up once.
-        struct Keyed
-        {
-            std::vector<CAutoPtr<Value>> keys;
-            CAutoPtr<Params> record;
-        };
-        std::vector<Keyed> keyed(matching.size());
-        for (size_t i = 0; i < matching.size(); ++i) {
-            for (const auto& field : request.sort)
-                keyed[i].keys.push_back(Find(*matching[i], field.first));
-            keyed[i].record = std::move(matching[i]);
-        }
-        std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-            for (size_t k = 0; k < request.sort.size(); ++k) {
-                const int order = CompareValues(a.keys[k].get(), b.keys[k].get());
-                if (order != 0)
-                    return request.sort[k].second ? order < 0 : order > 0;
+        if (!reading) {
+            reading = MakeReading(records, clusterId, request);
+            lock.lock();
+            if (m_recordsVersion == recordsVersion) {
+                m_reading = reading;
+                m_readingOf = ReadingKey{clusterId, request.fields, request.sort};
             }
-            return false;
-        });
-        for (size_t i = 0; i < keyed.size(); ++i)
-            matching[i] = std::move(keyed[i].record);
-        *out = new ChunkAccessorImpl(*this, std::move(matching), request.fields, generation);
+            lock.unlock();
+        }
+        *out = new ChunkAccessorImpl(*this, reading, generation);
     }
 
     void SetRecords(const std::vector<Params*>& records) override
@@ -196,6 +207,8 @@ public:
         }
         std::lock_guard<std::mutex> lock(m_mutex);
         m_records.swap(held);
+        ++m_recordsVersion;
+        m_reading.reset();
     }
     void SetNoAccessor(bool noAccessor) override
     {
@@ -302,6 +315,56 @@ public:
     }
 
 private:
+    struct ReadingKey
+    {
+        std::u16string clusterId;
+        std::vector<std::u16string> fields;
+        std::vector<std::pair<std::u16string, bool>> sort;
+    };
+
+    // The cluster's records, sorted, each with only the requested fields
+    // (sharing the records' values).
+    static std::shared_ptr<const std::vector<CAutoPtr<Params>>>
+    MakeReading(const std::vector<CAutoPtr<Params>>& records, const std::u16string& clusterId,
+                const VDSRV::ViewRequest& request)
+    {
+        // Each record's sort values are looked up once.
+        struct Keyed
+        {
+            std::vector<SortKey> keys;
+            const Params* record;
+        };
+        std::vector<Keyed> keyed;
+        for (const CAutoPtr<Params>& record : records) {
+            if (!IsCluster(*record, clusterId))
+                continue;
+            Keyed entry{{}, record.get()};
+            for (const auto& field : request.sort)
+                entry.keys.push_back(KeyOf(Find(*record, field.first).get()));
+            keyed.push_back(std::move(entry));
+        }
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+            for (size_t k = 0; k < request.sort.size(); ++k) {
+                const int order = Compare(a.keys[k], b.keys[k]);
+                if (order != 0)
+                    return request.sort[k].second ? order < 0 : order > 0;
+            }
+            return false;
+        });
+        auto reading = std::make_shared<std::vector<CAutoPtr<Params>>>();
+        reading->reserve(keyed.size());
+        for (const Keyed& entry : keyed) {
+            CAutoPtr<Params> projected(VDPAR_CreateParams());
+            for (const std::u16string& field : request.fields) {
+                CAutoPtr<Value> value = Find(*entry.record, field);
+                if (value)
+                    projected->SetValue(field.c_str(), value.get());
+            }
+            reading->push_back(std::move(projected));
+        }
+        return reading;
+    }
+
     // With m_mutex held.
     void CheckRaise(VDSRV::ViewOperation operation)
     {
@@ -317,6 +380,9 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<CAutoPtr<Params>> m_records;
+    uint64_t m_recordsVersion = 0;
+    std::shared_ptr<const std::vector<CAutoPtr<Params>>> m_reading;
+    ReadingKey m_readingOf;
     bool m_noAccessor = false;
     bool m_hasReportedCount = false;
     int32_t m_reportedCount = 0;
@@ -330,10 +396,11 @@ private:
     uint32_t m_countCalls = 0;
 };
 
-ChunkAccessorImpl::ChunkAccessorImpl(ServerViewsImpl& views, std::vector<CAutoPtr<Params>> records,
-                                     std::vector<std::u16string> fields, uint64_t stopGeneration)
+ChunkAccessorImpl::ChunkAccessorImpl(ServerViewsImpl& views,
+                                     std::shared_ptr<const std::vector<CAutoPtr<Params>>> records,
+                                     uint64_t stopGeneration)
     : m_views(views), m_viewsHold(CAutoPtr<VDSTD::VDBaseQI>::Share(&views)),
-      m_records(std::move(records)), m_fields(std::move(fields)), m_stopGeneration(stopGeneration)
+      m_records(std::move(records)), m_stopGeneration(stopGeneration)
 {
 }
 
@@ -341,7 +408,7 @@ ChunkAccessorImpl::~ChunkAccessorImpl() = default;
 
 int32_t ChunkAccessorImpl::GetRecordCount()
 {
-    return m_views.Count(static_cast<int32_t>(m_records.size()));
+    return m_views.Count(static_cast<int32_t>(m_records->size()));
 }
 
 int32_t ChunkAccessorImpl::GetChunk(int32_t first, int32_t count, Params** out)
@@ -370,21 +437,15 @@ int32_t ChunkAccessorImpl::GetChunk(int32_t first, int32_t count, Params** out)
             break;
         }
     }
-    const size_t begin = std::min<size_t>(static_cast<size_t>(first), m_records.size());
-    const size_t end = std::min<size_t>(begin + static_cast<size_t>(wanted), m_records.size());
+    const std::vector<CAutoPtr<Params>>& records = *m_records;
+    const size_t begin = std::min<size_t>(static_cast<size_t>(first), records.size());
+    const size_t end = std::min<size_t>(begin + static_cast<size_t>(wanted), records.size());
 
     CAutoPtr<VDPAR::ValuesFactory> factory(VDPAR_CreateValuesFactory());
     CAutoPtr<Value> array(factory->CreateArray(0));
     array->SetSize(static_cast<uint32_t>(end - begin));
     for (size_t i = begin; i < end; ++i) {
-        // Only the requested fields, sharing the record's values.
-        CAutoPtr<Params> record(VDPAR_CreateParams());
-        for (const std::u16string& field : m_fields) {
-            CAutoPtr<Value> value = Find(*m_records[i], field);
-            if (value)
-                record->SetValue(field.c_str(), value.get());
-        }
-        CAutoPtr<Value> element(VDPAR::CreateValue(record.get()));
+        CAutoPtr<Value> element(VDPAR::CreateValue(records[i].get()));
         array->SetAt(static_cast<uint32_t>(i - begin), element.get());
     }
     CAutoPtr<Params> chunk(VDPAR_CreateParams());

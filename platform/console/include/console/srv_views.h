@@ -208,6 +208,8 @@ public:
     // The records of the virtual-machine view (each a container with a
     // string "cluster_id" and whatever else; the object keeps a reference to
     // each). Readings opened later see them; open readings keep theirs.
+    // Readings of the same request share the records they hand out (made
+    // once per set of records): a reader must not change them.
     virtual void SetRecords(const std::vector<VDPAR::Params*>& records) = 0;
     // Readings are not opened: OpenChunkAccessor leaves *out null.
     virtual void SetNoAccessor(bool noAccessor) = 0;
