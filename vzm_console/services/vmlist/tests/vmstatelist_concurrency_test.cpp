@@ -114,7 +114,9 @@ TEST_F(VmStateListTest, AListenerThatLetsGoOfTheLastShareEndsTheServiceOnItsWork
     const long before = References(*views);
     views->ScriptChunk(0, VDSRV::ChunkOutcome::Hold);
     auto service = MakeService();
-    EXPECT_EQ(References(*views), before + 1);
+    ASSERT_TRUE(views->WaitHeld(5000));
+    // The service's own reference, and its open reading's.
+    EXPECT_EQ(References(*views), before + 2);
 
     // The listener holds the only share once the test has let go of its own.
     auto share = std::make_shared<boost::shared_ptr<IVmStateListService>>(service);
