@@ -346,6 +346,33 @@ TEST_F(VmStateListTest, AStopAfterARecordEndsThePassAsStopped)
     EXPECT_TRUE(Traced(300, "GetVmStateList: exception: " + VDSTD::W2A(cancelled)));
 }
 
+TEST_F(VmStateListTest, RecordsThatCannotBeShownAreSkippedAndThePassGoesOn)
+{
+    std::vector<CAutoPtr<Params>> records = PlainRecords(3);
+    records.push_back(RecordBuilder(u"vm-4").Int(u"vm_powerstate", 7));
+    records.push_back(RecordBuilder(u"vm-5").Extra().Int(u"NetworkProtectionMode", -1));
+    records.push_back(RecordBuilder(nullptr).String(u"vm_name", u"no id"));
+    SetRecords(records);
+    Started started = StartService();
+    EXPECT_EQ(started.states->States()[0], kCompleted);
+    const services::VmStateList list = ListOf(*started.service);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[2].vmId, u"vm-3");
+    EXPECT_TRUE(Traced(300, "ExtractSrvViewVmStateItem: unknown code 7 of \"vm_powerstate\": "
+                            "Mapping for value 7 is not defined in "))
+        << Traces();
+    EXPECT_TRUE(Traced(300, "unknown code -1 of \"NetworkProtectionMode\""));
+    EXPECT_TRUE(Traced(300, "ExtractSrvViewVmStateItem: exception: "));
+    EXPECT_EQ(CountTraced("GetNetworkVmListAsynk: failed to extract info from: "), 3u);
+    // The record itself is traced with it.
+    bool recordTraced = false;
+    for (const testsupport::TracedLine& line : tracer.Lines())
+        recordTraced |= line.text.find("failed to extract info from: ") != std::string::npos &&
+                        line.text.find("vm-4") != std::string::npos &&
+                        line.text.find("vm_powerstate") != std::string::npos;
+    EXPECT_TRUE(recordTraced) << Traces();
+}
+
 TEST_F(VmStateListTest, AWorkerThatCannotStartEndsTheRequestAsFailed)
 {
     SetRecords(PlainRecords(2));
