@@ -7,9 +7,13 @@
 #include <od/configurator.h>
 #include <services/vmlist/vmstatelistservice.h>
 
+#include <base_services.h>
 #include <console/srv_views.h>
 #include <console/vm_records.h>
+#include <pyx/itracer_config.h>
+#include <pyx/objptr.h>
 
+#include <atomic>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -111,14 +115,26 @@ protected:
 
 TEST_F(ClusterVmStateList, TheGeneratorsMachinesThroughTheClusterPage)
 {
+    // The console traces at the life-cycle level, as it does by default.
+    pyx::objptr_t<pyx::ITracerConfigurator> configurator;
+    ASSERT_EQ(::GetTracer()->QueryInterface(pyx::ITracerConfigurator::IID, configurator.Ref()), 0);
+    ASSERT_EQ(configurator->SetTraceLevel(pyx::trace_level::Info), 0);
+
+    // Records without "vm_id" are reported to the console's error log.
+    std::atomic<uint32_t> withoutId{0};
+    VDERR::SetFailureSink([&withoutId](const VDERR::FailureRecord& record) {
+        if (record.level == 5 && record.code == VDERR::kValueNotFound && record.param == u"vm_id")
+            ++withoutId;
+    });
+
     console_vm_records::RecordShape shape;
     const console_vm_records::GeneratedRecords generated = console_vm_records::Generate(shape);
     serverViews->SetRecords(generated.Pointers());
     const long idle = References(*serverViews);
 
-    CAutoPtr<VDPlugin::IVDConfigurator> configurator = Cluster();
-    configurator->SetInterfaces(table.get());
-    CAutoPtr<VDPlugin::IVDConfiguratorPage> page = configurator->CreatePage(nullptr, 0);
+    CAutoPtr<VDPlugin::IVDConfigurator> cluster = Cluster();
+    cluster->SetInterfaces(table.get());
+    CAutoPtr<VDPlugin::IVDConfiguratorPage> page = cluster->CreatePage(nullptr, 0);
     ASSERT_TRUE(page);
     ASSERT_EQ(views->windowIds, std::vector<std::string>{"VmStateList"});
     boost::shared_ptr<IVmStateListService> service =
@@ -145,17 +161,21 @@ TEST_F(ClusterVmStateList, TheGeneratorsMachinesThroughTheClusterPage)
     EXPECT_EQ(serverViews->Requests().size(), 1u);
     EXPECT_EQ(serverViews->ChunkRequests().size(),
               (generated.records.size() - generated.otherCluster + 499) / 500);
-    EXPECT_TRUE(host.Traced("VmStateListService: Add SVM to SVM list: SVM-2500"));
+    EXPECT_TRUE(host.Traced("ExtractClusterId: clusterId: domain-c1"));
+    EXPECT_TRUE(host.Traced("GetVmStateList vm network list size: " +
+                            std::to_string(generated.records.size() - generated.otherCluster)));
 
     // Closing the page stops the worker; the service goes with its last share.
     page.Reset();
-    configurator.Reset();
+    cluster.Reset();
     views->parameters.clear();
     views->views.clear();
     service->Stop();
     EXPECT_EQ(service->GetState(), IVmStateListService::RequestIsCompleted);
     service.reset();
     EXPECT_EQ(References(*serverViews), idle);
+    VDERR::SetFailureSink(nullptr);
+    EXPECT_GT(withoutId.load(), 0u);
 }
 
 } // namespace
