@@ -1,5 +1,6 @@
 #include "vmstatelist_fixture.h"
 
+#include <framework/tests/queue_sync_context.h>
 #include <pyx/contracts.h>
 #include <pyx/exceptions.h>
 #include <pyx/results.h>
@@ -291,8 +292,15 @@ TEST_F(VmStateListTest, ARequestDuringAPassEndsItAsFailed)
     auto service = MakeService();
     StateRecorder states(service->GetStateChangedSignal());
     ASSERT_TRUE(views->WaitHeld(5000));
+    // The new request's pass waits in the console too.
+    views->ScriptChunk(0, ChunkOutcome::Hold);
     EXPECT_EQ(service->RequestVmStateListAsynk(), 0);
     EXPECT_GE(factory->StopCalls(), 1u);
+    ASSERT_TRUE(states.Wait(1));
+    EXPECT_EQ(states.States()[0], kFailed);
+    EXPECT_EQ(service->GetState(), kRequesting);
+    ASSERT_TRUE(views->WaitHeld(5000));
+    views->ReleaseHeld();
     ASSERT_TRUE(states.Wait(2));
     EXPECT_EQ(states.States(), (std::vector<IVmStateListService::StateType>{kFailed, kCompleted}));
     // The stopped pass ended with the console's stop.
@@ -316,6 +324,40 @@ TEST_F(VmStateListTest, StopReleasesAPassHeldInTheConsole)
     EXPECT_EQ(views->Requests().size(), 1u);
     service->Stop(); // again: nothing left to end
     EXPECT_EQ(states.States().size(), 1u);
+}
+
+// A page slot queued on the GUI thread while the page stops its service
+// runs after Stop, not inside it (where it could start a second worker).
+TEST_F(VmStateListTest, StopRunsNoGuiWorkWhileItWaits)
+{
+    vzm_test::ScopedGuiContext gui;
+    SetRecords(PlainRecords(2));
+    views->ScriptChunk(0, ChunkOutcome::Hold);
+    auto service = MakeService();
+    ASSERT_TRUE(views->WaitHeld(5000));
+    bool slotRan = false;
+    gui->Post([&] {
+        slotRan = true;
+        service->RequestVmStateListAsynk();
+    });
+    // The console lets the held call go only a while after the stop.
+    factory->SetStopReleases(false);
+    std::thread console([&] {
+        factory->WaitStopCalls(1, 5000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        views->ReleaseHeld();
+    });
+    service->Stop();
+    console.join();
+    EXPECT_FALSE(slotRan);
+    EXPECT_EQ(gui->Pending(), 1u);
+    EXPECT_EQ(service->GetState(), kFailed);
+
+    StateRecorder states(service->GetStateChangedSignal());
+    EXPECT_EQ(gui->RunAll(), 1u);
+    EXPECT_TRUE(slotRan);
+    ASSERT_TRUE(states.Wait(1));
+    EXPECT_EQ(states.States()[0], kCompleted);
 }
 
 TEST_F(VmStateListTest, AStopAfterARecordEndsThePassAsStopped)
