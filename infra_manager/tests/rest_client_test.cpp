@@ -308,12 +308,15 @@ TEST_F(RestClientTest, AGzipBombStopsAtTheCapWithinItsMemory)
               network_services::kHttpErrorBodyTooLarge);
 
     // The resident peak of one request above the size before it, in KiB.
+    // The base is the mark right after the reset: memory freed before the
+    // reset (the previous request's) must not make the difference negative.
     auto peakOf = [&](const char* path, pyx::result_t expected) -> uint64_t {
-        const uint64_t before = StatusKb("VmRSS");
         if (!ResetResidentPeak())
             return 0;
+        const uint64_t before = StatusKb("VmHWM");
         EXPECT_EQ(CodeOf([&] { transport->SendRequest(U(path), response); }), expected) << path;
-        return StatusKb("VmHWM") - before;
+        const uint64_t after = StatusKb("VmHWM");
+        return after > before ? after - before : 1;
     };
     const uint64_t refusedAtOnce = peakOf("corrupt", pyx::eMediaError);
     const uint64_t refusedAtTheCap = peakOf("bomb", pyx::eInvalidSize);
