@@ -25,6 +25,7 @@
 #include <od/accessor.h>
 #include <od/detail/product_services.h>
 #include <od/live_objects.h>
+#include <qt/actions/connection_prompts.h>
 #include <qt/common/text/utf16_text.h>
 #include <qt/scriptableenums/register_scriptable_enums.h>
 #include <qt/viewmodels/view_model_rows.h>
@@ -316,6 +317,8 @@ void ProductInitializationHelper::CreateGuiServices(std::vector<Release>& starte
             // The pages' list models, which their QtCore-only view models
             // make through the UI core's factory slot.
             framework::ui::SetTreeModelFactory(&framework::ui::MakeTreeModel);
+            // The certificate and proxy questions of the connection pages.
+            ui::SetConnectionPrompts(ui::actions::MakeConnectionPrompts());
             fs::InitViewManager(m_viewModelRegistry,
                                 Environment()->GetSkinPath() + u"/resources/neutral/decl/main.ini");
         },
@@ -325,6 +328,7 @@ void ProductInitializationHelper::CreateGuiServices(std::vector<Release>& starte
             framework::ui::SetViewCreation({});
             framework::ui::SetDesktopServices({});
             framework::ui::SetTreeModelFactory(nullptr);
+            ui::SetConnectionPrompts(nullptr);
         });
     start(
         "InitHelpService",
@@ -459,6 +463,7 @@ void ProductInitializationHelper::FreeServices()
         framework::ui::SetViewCreation({});
         framework::ui::SetDesktopServices({});
         framework::ui::SetTreeModelFactory(nullptr);
+        ui::SetConnectionPrompts(nullptr);
     });
     release("ReleaseViewModelRegistry", [this] {
         m_viewModelRegistry.reset();
