@@ -6,12 +6,29 @@
 
 namespace vzm::skin {
 
-// File name below the skin's "decl/common/images/".
+// File names below the skin's "decl/common/images/".
 inline const char* const kWarningIcon = "ico_warning_16.png";
+// The connection state of an infrastructure in the integration server's
+// lists: connected, failed (server, network, certificate or credentials),
+// and not known.
+inline const char* const kStateConnectedIcon = "intaro_state_connected.png";
+inline const char* const kStateErrorIcon = "intaro_state_error.png";
+inline const char* const kStateUnknownIcon = "intaro_state_unknown.png";
+
+enum class StateIcon
+{
+    Connected,
+    Error,
+    Unknown
+};
 
 // 16 x 16: an amber triangle with a dark rim and a dark exclamation mark,
 // on a transparent ground.
 QImage DrawWarningIcon();
+
+// 16 x 16 discs with a white mark: green with a tick (connected), red with
+// a cross (failed), grey with a bar (not known).
+QImage DrawStateIcon(StateIcon state);
 
 // Writes the images into `folder`, which must exist. False, with the reason
 // in `error`, when one cannot be written.
