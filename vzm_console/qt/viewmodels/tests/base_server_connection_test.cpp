@@ -4,7 +4,9 @@
 // the answers and stops of two pages that share the one service.
 #include <qt/viewmodels/tests/connection_test_support.h>
 
+#include <qt/common/conformance/meta_object_conformance.h>
 #include <qt/common/viewmodel/view_model_registrations.h>
+#include <testsupport/page_interfaces.h>
 
 #include <pyx/results.h>
 
@@ -73,6 +75,20 @@ protected:
 private:
     std::vector<boost::shared_ptr<QObject>> m_pages;
 };
+
+// The base has no row of its own: its interface is checked here, as the
+// page conformance test checks its derived classes.
+TEST(BaseServerConnectionInterface, KeepsItsInterface)
+{
+    using namespace framework::ui::conformance;
+    const ClassSpec* spec = FindPageInterface("ui::BaseServerConnectionViewModel");
+    ASSERT_NE(nullptr, spec);
+    std::string differences;
+    for (const std::string& line :
+         CheckConformance(ui::BaseServerConnectionViewModel::staticMetaObject, *spec))
+        differences += line + "\n";
+    EXPECT_EQ("", differences);
+}
 
 TEST_F(BaseServerConnectionTest, TheConnectionErrorKeepsOnlyTheCodesAPageExplains)
 {
