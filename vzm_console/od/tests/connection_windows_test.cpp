@@ -32,10 +32,10 @@
 #include <qt/scriptableenums/register_scriptable_enums.h>
 #include <qt/viewmodels/connectionsettings/connection_settings_view_model.h>
 #include <qt/viewmodels/intaro/intaro_view_model.h>
-#include <qt/viewmodels/tests/fake_intaro_service.h>
 #include <qt/viewmodels/view_model_rows.h>
 #include <scriptengineservice/script_engine_service.h>
 #include <services/intaro/intaroservice.h>
+#include <testsupport/fake_intaro_service.h>
 #include <testsupport/test_certificates.h>
 
 #include <QApplication>
@@ -64,8 +64,8 @@
 namespace {
 
 namespace fs = framework::services;
-using connectiontest::FakeIntaroService;
-using connectiontest::InfrastructureData;
+using services::intaro::InfrastructureData;
+using testsupport::FakeIntaroService;
 using State = services::intaro::InfrastructureConnectionState;
 using namespace std::chrono_literals;
 

@@ -8,7 +8,6 @@
 
 #include <qt/viewmodels/baseserverconnectionviewmodel.h>
 #include <qt/viewmodels/connectionsettings/connection_settings_view_model.h>
-#include <qt/viewmodels/tests/fake_intaro_service.h>
 
 #include <certificatevaliditylogic.h>
 #include <framework/tests/service_host_fixture.h>
@@ -19,6 +18,7 @@
 #include <qt/common/viewmodel/connection_prompts.h>
 #include <qt/common/viewmodel/meta_object_support.h>
 #include <services/intaro/intaroservice.h>
+#include <testsupport/fake_intaro_service.h>
 #include <testsupport/host_fakes.h>
 #include <testsupport/tree_models.h>
 
@@ -37,6 +37,11 @@
 #include <vector>
 
 namespace connectiontest {
+
+using services::ConnectionSettings;
+using services::intaro::InfrastructureData;
+using services::intaro::InfrastructureDataList;
+using testsupport::FakeIntaroService;
 
 // A certificate prompt that only remembers whether it was cancelled.
 class FakeCertificatePrompt : public services::ICertificateValidityLogic

@@ -14,11 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace connectiontest {
-
-using services::ConnectionSettings;
-using services::intaro::InfrastructureData;
-using services::intaro::InfrastructureDataList;
+namespace testsupport {
 
 // The Intaro service as the connection view models use it. Every accepted
 // load takes the next request number; answers come from Answer.
@@ -28,15 +24,15 @@ public:
     // What the service answers.
     pyx::result_t lastResult = pyx::eNotInitialized;
     boost::posix_time::ptime lastTime; // not-a-date-time: never connected
-    ConnectionSettings settings;
-    InfrastructureDataList list;
+    services::ConnectionSettings settings;
+    services::intaro::InfrastructureDataList list;
     bool tenant = false;
     // The answer of every load: 0 accepts it.
     pyx::result_t loadAnswer = 0;
 
     // What it was asked.
     std::vector<std::string> loads; // "list", "info", "tenant", "inventory <id>"
-    std::vector<ConnectionSettings> loadSettings;
+    std::vector<services::ConnectionSettings> loadSettings;
     int stops = 0;
     std::vector<boost::shared_ptr<services::ICertificateValidityLogic>> logics;
 
@@ -47,31 +43,35 @@ public:
         return 0;
     }
     boost::posix_time::ptime GetLastConnectionTime() override { return lastTime; }
-    ConnectionSettings GetConnectionSettings() override { return settings; }
+    services::ConnectionSettings GetConnectionSettings() override { return settings; }
     void SetCertificateValidityLogic(
         const boost::shared_ptr<services::ICertificateValidityLogic>& logic) override
     {
         logics.push_back(logic);
     }
-    pyx::result_t LoadInfrastructureListAsynk(const ConnectionSettings& s) override
+    pyx::result_t LoadInfrastructureListAsynk(const services::ConnectionSettings& s) override
     {
         return Load("list", s);
     }
-    pyx::result_t LoadInfrastructureInfoListAsynk(const ConnectionSettings& s) override
+    pyx::result_t LoadInfrastructureInfoListAsynk(const services::ConnectionSettings& s) override
     {
         return Load("info", s);
     }
-    pyx::result_t LoadInventoryAsynk(const ConnectionSettings& s, const std::string& id) override
+    pyx::result_t LoadInventoryAsynk(const services::ConnectionSettings& s,
+                                     const std::string& id) override
     {
         return Load("inventory " + id, s);
     }
-    pyx::result_t LoadTenantInventoryAsync(const ConnectionSettings& s) override
+    pyx::result_t LoadTenantInventoryAsync(const services::ConnectionSettings& s) override
     {
         return Load("tenant", s);
     }
-    InfrastructureDataList GetInfrastructureDataList() override { return list; }
-    ConnectionSettings LoadConnectionSettings(const std::string&) override { return settings; }
-    ConnectionSettings LoadConnectionSettings() override { return settings; }
+    services::intaro::InfrastructureDataList GetInfrastructureDataList() override { return list; }
+    services::ConnectionSettings LoadConnectionSettings(const std::string&) override
+    {
+        return settings;
+    }
+    services::ConnectionSettings LoadConnectionSettings() override { return settings; }
     pyx::result_t GetLastResult() override { return lastResult; }
     InfrastructureListLoadedSignal& GetInfrastructureListLoadedSignal() override
     {
@@ -87,7 +87,8 @@ public:
 
     // Both signals with the answer to `request`, fired on a worker thread
     // and waited for, as the service's load thread does.
-    void Answer(uint64_t request, int result, const InfrastructureDataList& answer = {})
+    void Answer(uint64_t request, int result,
+                const services::intaro::InfrastructureDataList& answer = {})
     {
         std::thread([&] {
             m_loaded(result, answer);
@@ -96,7 +97,7 @@ public:
     }
 
 private:
-    pyx::result_t Load(const std::string& what, const ConnectionSettings& s)
+    pyx::result_t Load(const std::string& what, const services::ConnectionSettings& s)
     {
         loads.push_back(what);
         loadSettings.push_back(s);
@@ -110,4 +111,4 @@ private:
     InfrastructureRequestAnsweredSignal m_answered;
 };
 
-} // namespace connectiontest
+} // namespace testsupport
