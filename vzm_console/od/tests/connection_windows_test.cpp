@@ -42,12 +42,17 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaEnum>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QTreeView>
 
@@ -559,5 +564,108 @@ TEST_P(ConnectionWindowsByLanguage, TheMessageBoxShowsItsParameters)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ConnectionWindowsByLanguage, ::testing::Values("en", "ru"));
+
+QJsonObject Texts(const std::string& language, const char* scope)
+{
+    QFile file(QString::fromStdString(localizertest::PluginFolder() + "/skin/resources/" +
+                                      language + "/lexicon/" + scope + ".json"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// prefix + each key (byName) or each value of a scriptable enum.
+void AddEnumTexts(QStringList& needed, const QMetaObject& meta, const QString& prefix, bool byName,
+                  const std::function<bool(int)>& shown = {})
+{
+    const QMetaEnum keys = meta.enumerator(meta.indexOfEnumerator("Type"));
+    for (int i = 0; i < keys.keyCount(); ++i) {
+        if (shown && !shown(keys.value(i)))
+            continue;
+        needed << prefix +
+                      (byName ? QString::fromLatin1(keys.key(i)) : QString::number(keys.value(i)));
+    }
+}
+
+// The errors a connection page keeps; every other code reads InternalError.
+bool IsShownConnectionError(int value)
+{
+    switch (value) {
+    case ResultCode::Ok:
+    case ResultCode::False:
+    case ResultCode::AccessDenied:
+    case ResultCode::InvalidArgument:
+    case ResultCode::NotFound:
+    case ResultCode::OperationCanceled:
+    case ResultCode::MediaError:
+    case ResultCode::Prohibited:
+    case ResultCode::InternalError:
+        return true;
+    default:
+        return value >= ResultCode::InvalidSslCertificatesPath &&
+               value <= ResultCode::NotUnderTenant;
+    }
+}
+
+// Both languages have every text of the connection's windows, of each
+// connection state, request reason, certificate finding, infrastructure state
+// and error a connection page shows, and the "common" texts of the message
+// box and its confirmations.
+TEST(ConnectionTexts, EveryTextIsThereInEnglishAndRussian)
+{
+    const QJsonObject en = Texts("en", "connection");
+    const QJsonObject ru = Texts("ru", "connection");
+    EXPECT_EQ(en.keys(), ru.keys());
+    QStringList needed;
+    AddEnumTexts(needed, ConnectionStatusType::staticMetaObject,
+                 QStringLiteral("connection.state."), true);
+    AddEnumTexts(needed, ResultCode::staticMetaObject, QStringLiteral("connection.error."), true,
+                 IsShownConnectionError);
+    AddEnumTexts(needed, IntaroConnectionRequestReason::staticMetaObject,
+                 QStringLiteral("connection.login.reason."), true);
+    AddEnumTexts(needed, CertificateValidationResult::staticMetaObject,
+                 QStringLiteral("connection.cert.result."), false);
+    AddEnumTexts(needed, IntaroConnectionStateType::staticMetaObject,
+                 QStringLiteral("connection.list.state."), false);
+    // The keys the forms and the script name.
+    const QRegularExpression key(QStringLiteral("(connection\\.[A-Za-z0-9_.]+)"));
+    const QString decl = QString::fromStdString(localizertest::PluginFolder()) +
+                         QStringLiteral("/skin/resources/neutral/decl/");
+    for (const char* file :
+         {"forms/intaro_login.ui", "forms/intaro_login_tenant.ui",
+          "forms/intaro_infrastructure_list.ui", "forms/intaro_mode_infrastructure_list.ui",
+          "forms/ssl_certificate_warning.ui", "forms/ssl_no_certificate_warning.ui",
+          "forms/certificate_details.ui", "forms/proxy_auth.ui", "scripts/connection.js"}) {
+        QFile source(decl + QLatin1String(file));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << file;
+        auto found = key.globalMatch(QString::fromUtf8(source.readAll()));
+        while (found.hasNext()) {
+            QString name = found.next().captured(1);
+            if (name.endsWith(QLatin1Char('.'))) // a prefix the script completes
+                continue;
+            needed << name;
+        }
+    }
+    needed.removeDuplicates();
+    for (const QString& name : needed) {
+        EXPECT_TRUE(en.contains(name)) << "en: " << name.toStdString();
+        EXPECT_TRUE(ru.contains(name)) << "ru: " << name.toStdString();
+        EXPECT_NE(en.value(name), ru.value(name)) << name.toStdString();
+    }
+    const QJsonObject commonEn = Texts("en", "common");
+    const QJsonObject commonRu = Texts("ru", "common");
+    for (const char* name :
+         {"MessageBoxOk", "MessageBoxCancel", "MessageBoxYes", "MessageBoxNo",
+          "VcenterChangedToIntaro_SettingsWillBeLost_PolicyWarningMessage",
+          "VcenterChangedToIntaro_SettingsWillBeLost_PolicyWarningMessage_Header",
+          "VcenterChangedFromIntaro_SettingsWillBeLost_PolicyWarningMessage",
+          "VcenterChangedFromIntaro_SettingsWillBeLost_PolicyWarningMessage_Header",
+          "VcenterChanged_SettingsWillBeLost_PolicyWarningMessage",
+          "VcenterChanged_SettingsWillBeLost_PolicyWarningMessage_Header",
+          "VcenterChanged_SettingsWillBeLost_OdsWarningMessage",
+          "VcenterChanged_SettingsWillBeLost_OdsWarningMessage_Header"}) {
+        EXPECT_TRUE(commonEn.contains(QLatin1String(name))) << name;
+        EXPECT_TRUE(commonRu.contains(QLatin1String(name))) << name;
+    }
+}
 
 } // namespace
