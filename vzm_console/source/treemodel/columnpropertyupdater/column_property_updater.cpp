@@ -12,7 +12,8 @@ namespace treemodel {
 ColumnPropertyUpdater::ColumnPropertyUpdater(QTreeView* treeObject, int column, QObject* parent)
     : QObject(parent), m_treeObject(CONTRACT_REQUIRE_NOT_NULL(treeObject)), m_column(column)
 {
-    m_stretchLastSection = CONTRACT_REQUIRE_NOT_NULL(m_treeObject->header())->stretchLastSection();
+    m_header = CONTRACT_REQUIRE_NOT_NULL(m_treeObject->header());
+    m_stretchLastSection = m_header->stretchLastSection();
     CONTRACT_INVARIANT(connect(this, &ColumnPropertyUpdater::ShowColumnSignal, treeObject,
                                &QTreeView::showColumn));
     CONTRACT_INVARIANT(connect(this, &ColumnPropertyUpdater::HideColumnSignal, treeObject,
@@ -42,8 +43,8 @@ void ColumnPropertyUpdater::SetStretchLastSection(bool value)
         return;
     m_stretchLastSection = value;
     emit StretchLastSectionChanged(value);
-    if (m_treeObject && m_treeObject->header())
-        m_treeObject->header()->setStretchLastSection(value);
+    if (m_header)
+        m_header->setStretchLastSection(value);
 }
 
 bool ColumnPropertyUpdater::GetStretchLastSection()
