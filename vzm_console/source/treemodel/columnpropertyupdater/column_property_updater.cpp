@@ -26,6 +26,10 @@ void ColumnPropertyUpdater::SetIsVisible(bool value)
         return;
     m_visible = value;
     emit IsVisibleChanged();
+    // The tree's column slots work on its header: once the header is gone
+    // the tree is being destroyed and has no columns to show or hide.
+    if (!m_header)
+        return;
     if (m_visible)
         emit ShowColumnSignal(m_column);
     else

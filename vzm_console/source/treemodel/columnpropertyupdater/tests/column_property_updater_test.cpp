@@ -83,9 +83,9 @@ TEST_F(ColumnsTest, VisibilityAndStretchAreBindableProperties)
     EXPECT_EQ(first->GetStretchLastSection(), initial); // its own stored value
 }
 
-// A binding that goes with the tree writes the property while the tree's
+// A binding that goes with the tree writes the properties while the tree's
 // children are deleted: the header, its first child, is already gone.
-TEST(ColumnUpdater, AWriteWhileTheTreeIsDestroyedLeavesTheFreedHeaderAlone)
+TEST(ColumnUpdater, WritesWhileTheTreeIsDestroyedLeaveTheFreedHeaderAlone)
 {
     uitest::ApplicationGuard application;
     auto* tree = new QTreeView;
@@ -94,6 +94,7 @@ TEST(ColumnUpdater, AWriteWhileTheTreeIsDestroyedLeavesTheFreedHeaderAlone)
     bool written = false;
     QObject::connect(sibling, &QObject::destroyed, updater, [updater, &written] {
         updater->SetStretchLastSection(!updater->GetStretchLastSection());
+        updater->SetIsVisible(false);
         written = true;
     });
     delete tree;
