@@ -45,6 +45,20 @@ if(VZM_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer over everything built here; Qt, Boost's compiled parts and
+# the other system libraries stay uninstrumented, which the suppression file
+# accounts for.
+if(VZM_TSAN)
+  if(VZM_SANITIZE)
+    message(FATAL_ERROR "VZM_TSAN and VZM_SANITIZE exclude each other")
+  endif()
+  # -Wtsan says that the sanitizer does not model atomic_thread_fence, which
+  # Boost.Asio's executors use; nothing of ours relies on fences.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
+  add_link_options(-fsanitize=thread)
+endif()
+set(VZM_TSAN_OPTIONS "suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan.supp:second_deadlock_stack=1")
+
 # The plug-in folder as the console finds it beside vzm_console.so.
 set(VZM_PLUGIN_DIR "${CMAKE_BINARY_DIR}/plugin")
 file(MAKE_DIRECTORY "${VZM_PLUGIN_DIR}")
@@ -168,7 +182,7 @@ function(vzm_add_test name)
   vzm_test_precompile_headers(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VZM_PLUGIN_DIR=${VZM_PLUGIN_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VZM_PLUGIN_DIR=${VZM_PLUGIN_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp;TSAN_OPTIONS=${VZM_TSAN_OPTIONS}"
     TIMEOUT 600)
 endfunction()
 
