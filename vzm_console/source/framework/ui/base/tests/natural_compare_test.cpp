@@ -106,9 +106,10 @@ TEST(NaturalCompareTest, IsAConsistentOrder)
         const QString& a = names[random() % names.size()];
         const QString& b = names[random() % names.size()];
         const QString& c = names[random() % names.size()];
-        if (less(a, b) && less(b, c))
+        if (less(a, b) && less(b, c)) {
             ASSERT_TRUE(less(a, c))
                 << a.toStdString() << " " << b.toStdString() << " " << c.toStdString();
+        }
     }
 }
 
