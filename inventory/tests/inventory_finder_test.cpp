@@ -137,8 +137,9 @@ TEST_F(Finder, UuidTextTable)
     for (const Case& c : cases) {
         services.tracer.Clear();
         Find(c.text, u"", c.expected);
-        if (c.trace)
+        if (c.trace) {
             EXPECT_TRUE(services.Traced(c.trace)) << c.trace;
+        }
     }
 }
 

@@ -19,11 +19,6 @@ ExpectationFailure FailureIn(const Text& text, size_t position)
     return ExpectationFailure(text, std::string(), line, column);
 }
 
-bool OnlyBlanks(const Text& text)
-{
-    return std::all_of(text.begin(), text.end(), [](char16_t c) { return IsBlank(c); });
-}
-
 // Plural expansion: the cases of the plural rule take the place of the
 // plural indexes that name their form.
 void ExpandPlurals(const NamedParam& rule, NamedParam& param)

@@ -5,6 +5,9 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QObject>
+#include <QThread>
+#include <QtCore/private/qobject_p.h>
+#include <QtCore/private/qthread_p.h>
 
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/make_shared.hpp>
@@ -32,18 +35,67 @@ namespace {
 
 class SyncContext;
 
+// True while Qt delivers an event or runs an event loop on the calling
+// thread.
+bool InQtEventProcessing()
+{
+    // Through the thread object's QObject part: QThreadPrivate's type
+    // information is not exported.
+    const QThreadData* data =
+        QObjectPrivate::get(QThread::currentThread())->threadData.loadRelaxed();
+    return data->scopeLevel > 0 || data->loopLevel > 0;
+}
+
+// The calling thread's processing through ProcessEventsOnce: its depth,
+// whether the outermost one began outside Qt's event processing, and the
+// work that waits for the outermost one to return. Plain values, so that
+// no thread-local destructor ties the module to the host's threads.
+thread_local int t_pumpDepth = 0;
+thread_local bool t_pumpOutermostOutside = false;
+thread_local std::vector<std::function<void()>>* t_afterPump = nullptr;
+
+void RunAfterPump() noexcept
+{
+    while (std::vector<std::function<void()>>* tasks = t_afterPump) {
+        t_afterPump = nullptr;
+        for (const auto& task : *tasks)
+            task();
+        delete tasks;
+    }
+}
+
 // Processes the calling thread's pending Qt events once; true when
 // something was processed.
 bool ProcessEventsOnce()
 {
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     if (dispatcher == nullptr) {
+        // Once the application object is gone no event reaches a receiver.
+        if (QCoreApplication::instance() == nullptr)
+            return false;
         // A thread that never ran an event loop gets its dispatcher here.
         QEventLoop ensureDispatcher;
         dispatcher = QAbstractEventDispatcher::instance();
         if (dispatcher == nullptr)
             return false;
     }
+    struct Depth
+    {
+        const bool outermost = t_pumpDepth == 0;
+        Depth()
+        {
+            if (outermost)
+                t_pumpOutermostOutside = !InQtEventProcessing();
+            ++t_pumpDepth;
+        }
+        ~Depth()
+        {
+            if (--t_pumpDepth == 0) {
+                t_pumpOutermostOutside = false;
+                RunAfterPump();
+            }
+        }
+    } depth;
     return dispatcher->processEvents(QEventLoop::AllEvents);
 }
 
@@ -418,6 +470,20 @@ ThreadWatchKey& WatchKey()
 }
 
 } // namespace
+
+bool RunOutsideEventProcessing(std::function<void()> task)
+{
+    if (!InQtEventProcessing()) {
+        task();
+        return true;
+    }
+    if (t_pumpDepth == 0 || !t_pumpOutermostOutside)
+        return false;
+    if (t_afterPump == nullptr)
+        t_afterPump = new std::vector<std::function<void()>>();
+    t_afterPump->push_back(std::move(task));
+    return true;
+}
 
 SyncContextHelper& SyncContextHelper::Instance()
 {

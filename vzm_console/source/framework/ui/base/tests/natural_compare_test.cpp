@@ -42,7 +42,11 @@ TEST(NaturalCompareTest, Order)
         {"a", "", Qt::CaseSensitive, 1},
         {"a1", "1a", Qt::CaseSensitive, 1},
         {"host-3", "host-12", Qt::CaseInsensitive, -1},
-        {"x\xC3\x84b", "x\xC3\xA4a", Qt::CaseInsensitive, 1},
+        {"x\xC3\x84"
+         "b",
+         "x\xC3\xA4"
+         "a",
+         Qt::CaseInsensitive, 1},
         {"\xC3\xA9"
          "1",
          "\xC3\x89"
@@ -102,9 +106,10 @@ TEST(NaturalCompareTest, IsAConsistentOrder)
         const QString& a = names[random() % names.size()];
         const QString& b = names[random() % names.size()];
         const QString& c = names[random() % names.size()];
-        if (less(a, b) && less(b, c))
+        if (less(a, b) && less(b, c)) {
             ASSERT_TRUE(less(a, c))
                 << a.toStdString() << " " << b.toStdString() << " " << c.toStdString();
+        }
     }
 }
 
