@@ -21,28 +21,12 @@ add_compile_options(-Wall -Wextra)
 # The release and debug builds of g++ keep free of warnings: each one is an
 # error. Not in the sanitizer builds, which compile at other optimisation
 # levels and so meet other warnings, nor with another compiler (the fuzz
-# build's clang). cmake/warning-baseline.txt names the files that may still
-# give a warning, and which; that list only shrinks.
+# build's clang).
 option(VZM_WERROR "Treat g++'s warnings as errors (not in sanitizer or fuzz builds)" ON)
 if(VZM_WERROR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT VZM_SANITIZE AND NOT VZM_TSAN
    AND NOT VZM_FUZZ)
   add_compile_options(-Werror)
-  cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL vzm_apply_warning_baseline)
 endif()
-
-# Run once every target exists: each baseline line "<target> <file> <warning>"
-# keeps that warning of that file a warning in the target that compiles it.
-function(vzm_apply_warning_baseline)
-  file(STRINGS "${PROJECT_SOURCE_DIR}/cmake/warning-baseline.txt" lines REGEX "^[^#]")
-  foreach(line IN LISTS lines)
-    string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
-    list(GET fields 0 target)
-    list(GET fields 1 file)
-    list(GET fields 2 warning)
-    set_property(SOURCE "${PROJECT_SOURCE_DIR}/${file}" TARGET_DIRECTORY ${target} APPEND
-                 PROPERTY COMPILE_OPTIONS "-Wno-error=${warning}")
-  endforeach()
-endfunction()
 # Modules must really unload when the service manager frees them: unique
 # symbols (emitted for some inline statics) would pin a module in memory.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
