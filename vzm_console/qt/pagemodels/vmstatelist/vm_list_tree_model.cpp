@@ -146,6 +146,7 @@ void VmListTreeModel::BuildItems(const services::VmStateList& list)
         throw std::length_error("VM list: more machines than a list model can show");
     const int count = static_cast<int>(list.size());
     const uint32_t now = QDateTime::currentDateTimeUtc().toTime_t();
+    vmlist_detail::RenewLocalTimeZone();
     QVector<VmListItem> rows(count);
     for (int i = 0; i < count; ++i) {
         VmListItem& row = rows[i];

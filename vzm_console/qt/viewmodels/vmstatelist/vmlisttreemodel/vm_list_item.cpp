@@ -11,6 +11,8 @@
 
 #include <boost/make_shared.hpp>
 
+#include <ctime>
+
 namespace ui {
 namespace vmlist_detail {
 
@@ -31,7 +33,32 @@ NetworkConnectionStatus::Type FromNetworkAvailability(::NetworkAvailabilityStatu
     return static_cast<NetworkConnectionStatus::Type>(static_cast<int32_t>(status));
 }
 
+// `utcSeconds` in local time as the system locale's short date and time
+// (what Qt::SystemLocaleShortDate gives); empty outside the calendar's range.
+// The local time comes from the C library's conversion, which reads the time
+// zone once (the list's builder renews it once per list), where
+// QDateTime::toLocalTime reads it again for every value.
+QString LocalShortDateTime(int64_t utcSeconds)
+{
+    const QDateTime utc = framework::utils::ToQDateTime(utcSeconds);
+    if (!utc.isValid())
+        return QString();
+    const std::time_t seconds = static_cast<std::time_t>(utc.toSecsSinceEpoch());
+    std::tm local{};
+    if (localtime_r(&seconds, &local) == nullptr)
+        return QString();
+    const QDateTime wallClock(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
+                              QTime(local.tm_hour, local.tm_min, local.tm_sec), Qt::OffsetFromUTC,
+                              static_cast<int>(local.tm_gmtoff));
+    return QLocale::system().toString(wallClock, QLocale::ShortFormat);
+}
+
 } // namespace
+
+void RenewLocalTimeZone()
+{
+    tzset();
+}
 
 void ToVmListItem(uint32_t now, const services::VmStateListItem& record, VmListItem& row)
 {
@@ -73,12 +100,9 @@ void ToVmListItem(uint32_t now, const services::VmStateListItem& record, VmListI
     row.networkConnectionStatus = FromNetworkAvailability(
         ToNetworkConnectionStatus(row.networkProtectionMode, row.networkProtectionStatus));
 
-    // The system locale's short date and time, as Qt::SystemLocaleShortDate
-    // formats them.
     row.lastOdsScanText.clear();
     if (row.lastOdsScanTime != 0)
-        row.lastOdsScanText = QLocale::system().toString(
-            framework::utils::ToQDateTime(row.lastOdsScanTime).toLocalTime(), QLocale::ShortFormat);
+        row.lastOdsScanText = LocalShortDateTime(row.lastOdsScanTime);
 }
 
 void VmListItemContainer::SetLocalizer(const QSharedPointer<framework::QtLocalizer>& localizer)

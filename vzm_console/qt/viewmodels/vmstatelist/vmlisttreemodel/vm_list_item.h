@@ -101,6 +101,10 @@ struct VmListItem
 // default. A bases date later than `now` counts as an age of 0: it is the
 // clock of another machine, and only a missing date is -1.
 void ToVmListItem(uint32_t now, const services::VmStateListItem& record, VmListItem& row);
+// Reads the local time zone again; the rows' local times use the zone of the
+// last call (or of the first conversion). The builder of a list calls it
+// once, with the clock.
+void RenewLocalTimeZone();
 
 // The rows of one list and the helper that localizes their texts. Created
 // with the list model, which holds it for its whole life, so that the rows
