@@ -30,6 +30,19 @@ constexpr int kSortRole = 39;
 // The pause after the last keystroke before the filter text applies.
 constexpr int kFilterStringDelayMs = 500;
 
+// True when `pattern` holds none of the expressions' special characters: it
+// then matches exactly where the search for its text without case finds it
+// (the expression engine searches such a pattern that way), so one search
+// is enough.
+bool IsPlainText(const QString& pattern)
+{
+    static const QString special = QStringLiteral("\\^$.|?*+()[]{}");
+    for (const QChar c : pattern)
+        if (special.contains(c))
+            return false;
+    return true;
+}
+
 } // namespace
 
 VmListTreeModel::VmListTreeModel(VmProtectionStateFilter* filter, QObject* parent)
@@ -204,15 +217,18 @@ void VmListTreeModel::ApplyFilter()
     if (m_container->GetLocHelper() && m_filter) {
         const bool everyText = m_filterRegExp.pattern().isEmpty();
         QRegExp pattern(m_filterRegExp);
+        const bool plainOnly = IsPlainText(m_filterRegExp.pattern());
         visible.reserve(m_sortedItems.size());
         for (const VmListItem* row : qAsConst(m_sortedItems))
-            if (m_filter->IsAccepted(*row) && (everyText || MatchesFilterString(*row, pattern)))
+            if (m_filter->IsAccepted(*row) &&
+                (everyText || MatchesFilterString(*row, pattern, plainOnly)))
                 visible.append(row);
     }
     m_visibleItems.swap(visible);
 }
 
-bool VmListTreeModel::MatchesFilterString(const VmListItem& row, QRegExp& pattern) const
+bool VmListTreeModel::MatchesFilterString(const VmListItem& row, QRegExp& pattern,
+                                          bool plainOnly) const
 {
     const QString& text = pattern.pattern();
     bool searched = false;
@@ -222,7 +238,7 @@ bool VmListTreeModel::MatchesFilterString(const VmListItem& row, QRegExp& patter
         searched = true;
         const QString cell = column.text(row);
         // An invalid expression matches as plain text only.
-        if (cell.contains(text, Qt::CaseInsensitive) || pattern.indexIn(cell) != -1)
+        if (cell.contains(text, Qt::CaseInsensitive) || (!plainOnly && pattern.indexIn(cell) != -1))
             return true;
     }
     return !searched;

@@ -120,7 +120,8 @@ private:
     void Relayout();
     void ApplySort();
     void ApplyFilter();
-    bool MatchesFilterString(const vmlist_detail::VmListItem& row, QRegExp& pattern) const;
+    bool MatchesFilterString(const vmlist_detail::VmListItem& row, QRegExp& pattern,
+                             bool plainOnly) const;
     // The row of a valid index of this model; null otherwise.
     const vmlist_detail::VmListItem* Row(const QModelIndex& index) const;
 

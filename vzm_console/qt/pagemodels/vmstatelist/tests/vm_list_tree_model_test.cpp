@@ -13,6 +13,7 @@
 
 #include <QtCore/QItemSelectionModel>
 #include <QtCore/QPointer>
+#include <QtCore/QSortFilterProxyModel>
 #include <QtCore/QTimer>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QSignalSpy>
@@ -266,10 +267,17 @@ TEST_F(VmListTreeModelTest, ANewLocalizerRewritesTheTexts)
 
 TEST_F(VmListTreeModelTest, TheSelectionAndTheCurrentRowFollowTheirMachines)
 {
-    // A view shares the model's selection, as the page's form does.
+    // A view shares the model's selection, as the page's form does, and a
+    // sorting proxy holds indexes of its own.
     QTreeView view;
     view.setModel(&m_model);
     view.setSelectionModel(m_model.GetSelectionModel());
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(&m_model);
+    proxy.setDynamicSortFilter(true);
+    proxy.sort(ui::vmlist_detail::kColumnPath, Qt::DescendingOrder);
+    QAbstractItemModelTester proxyTester(&proxy,
+                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
     Show(List({Record(u"a"), Record(u"b"), Record(u"c"), Record(u"d"), Record(u"e")}));
     QItemSelectionModel* selection = m_model.GetSelectionModel();
     const auto selected = [&] {
@@ -312,6 +320,11 @@ TEST_F(VmListTreeModelTest, TheSelectionAndTheCurrentRowFollowTheirMachines)
     EXPECT_EQ("(none)", current());
     EXPECT_EQ(QString("/moved"),
               m_model.index(1, ui::vmlist_detail::kColumnPath).data().toString());
+
+    // The proxy follows every change ("/moved", "/dc/f", "/dc/b").
+    ASSERT_EQ(3, proxy.rowCount());
+    EXPECT_EQ(QString("e"), proxy.index(0, kColumnName).data().toString());
+    EXPECT_EQ(QString("b"), proxy.index(2, kColumnName).data().toString());
 
     // Another machine under the same name is not the same machine.
     m_model.UpdateTree(List({Record(u"b").Id(u"vm-other"), Record(u"e")}));

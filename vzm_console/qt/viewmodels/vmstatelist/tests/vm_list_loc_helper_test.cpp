@@ -265,12 +265,14 @@ TEST_F(VmListLocHelperTest, TheContainerKeepsTheStoredTextsInItsLanguage)
               container.GetLocHelper()->GetSvmConnectionStatusText(container.items[0]));
     EXPECT_EQ(QString("en:days 2"), copy[0].baseDateText);
 
-    // New items are computed with the helper they find.
+    // New items are computed with the helper they find, which stays.
+    const boost::shared_ptr<VmListLocHelper> helper = container.GetLocHelper();
     QVector<VmListItem> next(1);
     next[0].baseDateAge = 400 * kDay;
     container.SetItems(next);
     EXPECT_EQ(2, next.size());
     EXPECT_EQ(QString("ru:years 1"), container.items[0].baseDateText);
+    EXPECT_EQ(helper, container.GetLocHelper());
 }
 
 TEST_F(VmListLocHelperTest, ALocalizerOnAnEmptyContainerOnlyInstallsTheHelper)
