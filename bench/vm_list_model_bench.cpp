@@ -23,10 +23,9 @@
 //                           orders in turn, against QSortFilterProxyModel::
 //                           sort on that column; key_build_ms is the time of
 //                           the natural sort keys of the 45,000 names alone.
-//   peak_ratio              the peak memory of filling the model against
-//                           that of filling the anchor (QStandardItemModel
-//                           with every column's text, and the sorting
-//                           proxy), each in a process of its own.
+//   peak_ratio              the peak heap of filling the model against that
+//                           of filling the anchor (QStandardItemModel with
+//                           every column's text, and the sorting proxy).
 #include <qt/pagemodels/vmstatelist/vm_list_columns.h>
 #include <qt/pagemodels/vmstatelist/vm_list_tree_model.h>
 #include <qt/viewmodels/vmstatelist/vmlisttreemodel/vm_protection_state_filter.h>
@@ -47,9 +46,10 @@
 #include <boost/make_shared.hpp>
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -191,11 +191,13 @@ std::unique_ptr<QTreeView> Attach(QAbstractItemModel* model)
     return view;
 }
 
-// The view's delayed layout and painting, when there is a view.
-void Settle(const std::unique_ptr<QTreeView>& view)
+// The view's delayed layout and painting, when there is a view; then the
+// rows counted, which makes a proxy map what it left for later.
+void Settle(const std::unique_ptr<QTreeView>& view, const QAbstractItemModel& model)
 {
     if (view)
         QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(model.rowCount());
 }
 
 struct Ours
@@ -217,7 +219,7 @@ struct Ours
         model.SetFilterString(text);
         const auto start = Clock::now();
         model.OnDoFilterStringApplyed();
-        Settle(view);
+        Settle(view, model);
         return Seconds(start);
     }
 
@@ -266,7 +268,7 @@ struct Anchor
     {
         const auto start = Clock::now();
         proxy.setFilterRegExp(QRegExp(text, Qt::CaseInsensitive, QRegExp::RegExp));
-        Settle(view);
+        Settle(view, proxy);
         return Seconds(start);
     }
 
@@ -317,13 +319,13 @@ void BM_FilterBox(benchmark::State& state)
     const auto toggle = [&](const std::function<void()>& change) {
         auto start = Clock::now();
         change();
-        Settle(ours.view);
+        Settle(ours.view, ours.model);
         const double mine = Seconds(start);
         oursTotal += mine;
         slowest = std::max(slowest, mine);
         start = Clock::now();
         anchor.proxy.invalidate();
-        Settle(anchor.view);
+        Settle(anchor.view, anchor.proxy);
         anchorTotal += Seconds(start);
     };
     for (auto _ : state) {
@@ -417,7 +419,7 @@ void BM_FirstFill(benchmark::State& state)
             std::unique_ptr<QTreeView> view = withView ? Attach(&model) : nullptr;
             const auto start = Clock::now();
             model.UpdateTree(TheData().list);
-            Settle(view);
+            Settle(view, model);
             oursTotal += Seconds(start);
         }
         {
@@ -425,7 +427,7 @@ void BM_FirstFill(benchmark::State& state)
             std::unique_ptr<QTreeView> view = withView ? Attach(&items) : nullptr;
             const auto start = Clock::now();
             FillAnchor(items);
-            Settle(view);
+            Settle(view, items);
             anchorTotal += Seconds(start);
         }
     }
@@ -450,11 +452,11 @@ void BM_SortName(benchmark::State& state)
         for (Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
             auto start = Clock::now();
             ours.model.sort(kColumnName, order);
-            Settle(ours.view);
+            Settle(ours.view, ours.model);
             oursTotal += Seconds(start);
             start = Clock::now();
             anchor.proxy.sort(kColumnName, order);
-            Settle(anchor.view);
+            Settle(anchor.view, anchor.proxy);
             anchorTotal += Seconds(start);
             ++sorts;
         }
@@ -479,84 +481,63 @@ BENCHMARK(BM_SortName)
 
 // --- peak memory ------------------------------------------------------------------------
 //
-// Each side fills in a process of its own (this program again, with
-// "--peak-case ours|anchor"), so that the resident high-water mark is its
-// own; the list is made first, and what the case reports is above the
-// resident size at that point. The child prints "peak=<bytes>".
+// The heap bytes in use, counted by this program's own malloc family (which
+// forwards to the C library's) while a measurement runs: the peak of each
+// side above what was in use when it began. Counting is off otherwise, so
+// that the timings above are the plain allocator's.
 
-size_t StatusBytes(const char* field)
-{
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    char line[256];
-    size_t kilobytes = 0;
-    const size_t length = std::strlen(field);
-    while (status && std::fgets(line, sizeof line, status))
-        if (std::strncmp(line, field, length) == 0)
-            kilobytes = std::strtoull(line + length, nullptr, 10);
-    if (status)
-        std::fclose(status);
-    return kilobytes * 1024;
-}
+std::atomic<bool> g_counting{false};
+std::atomic<int64_t> g_inUse{0};
+std::atomic<int64_t> g_peak{0};
 
-void ResetPeak()
+void Counted(void* block)
 {
-    std::FILE* clear = std::fopen("/proc/self/clear_refs", "w");
-    if (clear) {
-        std::fputs("5", clear);
-        std::fclose(clear);
+    if (!block || !g_counting.load(std::memory_order_relaxed))
+        return;
+    const int64_t now = g_inUse += static_cast<int64_t>(malloc_usable_size(block));
+    int64_t peak = g_peak.load();
+    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
     }
 }
 
-int RunPeakCase(const std::string& name)
+void Uncounted(void* block)
 {
-    TheData();
-    malloc_trim(0);
-    const size_t base = StatusBytes("VmRSS:");
-    ResetPeak();
-    if (name == "ours") {
-        StateFilter* filter = new StateFilter;
-        VmListTreeModel model(filter);
-        model.SetLocalizer(TheData().localizer);
-        model.UpdateTree(TheData().list);
-        model.sort(kColumnName, Qt::AscendingOrder);
-        std::printf("peak=%zu\n", StatusBytes("VmHWM:") - base);
-    } else if (name == "anchor") {
-        QStandardItemModel items;
-        FillAnchor(items);
-        QSortFilterProxyModel proxy;
-        proxy.setSourceModel(&items);
-        proxy.setDynamicSortFilter(true);
-        proxy.sort(kColumnName, Qt::AscendingOrder);
-        std::printf("peak=%zu\n", StatusBytes("VmHWM:") - base);
-    } else {
-        std::fprintf(stderr, "unknown peak case %s\n", name.c_str());
-        return 2;
-    }
-    return 0;
+    if (block && g_counting.load(std::memory_order_relaxed))
+        g_inUse -= static_cast<int64_t>(malloc_usable_size(block));
 }
 
-double MeasurePeak(const char* name)
+// The peak heap of `work` above the heap in use when it began.
+template <class Work> double PeakBytes(Work work)
 {
-    const std::string command = "/proc/" + std::to_string(getpid()) + "/exe --peak-case " + name;
-    std::FILE* child = popen(command.c_str(), "r");
-    if (!child)
-        return 0;
-    unsigned long long peak = 0;
-    if (std::fscanf(child, "peak=%llu", &peak) != 1)
-        peak = 0;
-    pclose(child);
-    return static_cast<double>(peak);
+    g_inUse = 0;
+    g_peak = 0;
+    g_counting = true;
+    work();
+    g_counting = false;
+    return static_cast<double>(g_peak.load());
 }
 
 void BM_PeakMemory(benchmark::State& state)
 {
+    TheData();
     double ours = 0, anchor = 0;
     for (auto _ : state) {
-        ours = MeasurePeak("ours");
-        anchor = MeasurePeak("anchor");
+        ours = PeakBytes([] {
+            StateFilter* filter = new StateFilter;
+            VmListTreeModel model(filter);
+            model.SetLocalizer(TheData().localizer);
+            model.UpdateTree(TheData().list);
+            model.sort(kColumnName, Qt::AscendingOrder);
+        });
+        anchor = PeakBytes([] {
+            QStandardItemModel items;
+            FillAnchor(items);
+            QSortFilterProxyModel proxy;
+            proxy.setSourceModel(&items);
+            proxy.setDynamicSortFilter(true);
+            proxy.sort(kColumnName, Qt::AscendingOrder);
+        });
     }
-    if (ours <= 0 || anchor <= 0)
-        state.SkipWithError("a peak case failed");
     state.counters["peak_ratio"] = anchor > 0 ? ours / anchor : 0;
     state.counters["ours_mb"] = ours / 1048576;
     state.counters["anchor_mb"] = anchor / 1048576;
@@ -565,11 +546,69 @@ BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* block);
+
+void* malloc(size_t size)
+{
+    void* block = __libc_malloc(size);
+    Counted(block);
+    return block;
+}
+
+void* calloc(size_t count, size_t size)
+{
+    void* block = __libc_calloc(count, size);
+    Counted(block);
+    return block;
+}
+
+void* realloc(void* block, size_t size)
+{
+    const int64_t before = block && g_counting ? int64_t(malloc_usable_size(block)) : 0;
+    void* moved = __libc_realloc(block, size);
+    if (moved || size == 0) {
+        g_inUse -= before;
+        Counted(moved);
+    }
+    return moved;
+}
+
+void* memalign(size_t alignment, size_t size)
+{
+    void* block = __libc_memalign(alignment, size);
+    Counted(block);
+    return block;
+}
+
+void* aligned_alloc(size_t alignment, size_t size)
+{
+    return memalign(alignment, size);
+}
+
+int posix_memalign(void** out, size_t alignment, size_t size)
+{
+    void* block = memalign(alignment, size);
+    if (!block)
+        return ENOMEM;
+    *out = block;
+    return 0;
+}
+
+void free(void* block)
+{
+    Uncounted(block);
+    __libc_free(block);
+}
+}
+
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    if (argc == 3 && std::strcmp(argv[1], "--peak-case") == 0)
-        return RunPeakCase(argv[2]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
