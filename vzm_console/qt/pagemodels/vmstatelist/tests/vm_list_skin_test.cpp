@@ -2,6 +2,7 @@
 // real localization manager and resource provider: every text of the list
 // in "en" and "ru", the ages in words, and the status icons.
 #include <qt/pagemodels/vmstatelist/vm_list_columns.h>
+#include <qt/pagemodels/vmstatelist/vm_list_tree_model.h>
 
 #include "framework/localizer/tests/localization_fixture.h"
 #include "framework/tests/service_host_fixture.h"
@@ -15,8 +16,11 @@
 
 #include <base_services.h>
 
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
+#include <QtWidgets/QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +33,7 @@ namespace {
 using namespace ui::vmlist_detail;
 using localizertest::PluginFolder;
 using localizertest::W;
+using StateFilterForShot = ui::vmlist_detail::VmProtectionStateFilter;
 
 class VmListSkinTest : public ::testing::Test
 {
@@ -137,11 +142,77 @@ bool IconsAreTheSkinsImages()
     return same;
 }
 
+// A list of machines in every state, shown in a view, kept as
+// <build>/screenshots/vm_list/rows_<language>.png for a look at the texts
+// and icons.
+bool ShowRows(const QSharedPointer<framework::QtLocalizer>& localizer, const char* language)
+{
+    using vmlisttest::Record;
+    using Net = services::NetworkProtectionStatus;
+    using Mode = services::NetworkProtectionMode;
+    const int64_t now = QDateTime::currentSecsSinceEpoch();
+    const services::VmStateList list = vmlisttest::List(
+        {Record(u"web 01")
+             .Protected()
+             .Tenant(u"Contoso")
+             .Network(Net::Protected, Mode::Normal)
+             .Profile(services::ProtectionProfileType::Root)
+             .Platform(services::PlatformType::Server)
+             .Availability(services::AvailabilityStatus::Online,
+                           services::NetworkAvailabilityStatus::Available)
+             .Nsx(services::NsxProtectableStatus::Applied, services::NsxProtectableStatus::Applied)
+             .BasesDate(now - 5 * 3600)
+             .LastScan(now - 2 * 86400),
+         Record(u"web 02")
+             .Network(Net::Protected, Mode::Mirrored)
+             .Profile(services::ProtectionProfileType::Custom, u"Web servers")
+             .Platform(services::PlatformType::Desktop)
+             .Availability(services::AvailabilityStatus::Unavailable,
+                           services::NetworkAvailabilityStatus::Online)
+             .Nsx(services::NsxProtectableStatus::NotApplied,
+                  services::NsxProtectableStatus::NotApplicable)
+             .BasesDate(now - 40 * 86400),
+         Record(u"db 10")
+             .Power(services::PowerState::PowerOff)
+             .Network(Net::NotProtected, Mode::Normal)
+             .Profile(services::ProtectionProfileType::ProtectionDisabled)
+             .BasesDate(now - 800 * 86400)
+             .LastScan(now - 400 * 86400),
+         Record(u"db 9").Profile(services::ProtectionProfileType::Unprotected)});
+    StateFilterForShot* filter = new StateFilterForShot;
+    ui::VmListTreeModel model(filter);
+    model.SetLocalizer(localizer);
+    model.UpdateTree(list);
+    model.sort(kColumnName, Qt::AscendingOrder);
+    QTreeView view;
+    view.setRootIsDecorated(false);
+    view.setModel(&model);
+    for (int column = 0; column < kVmListColumnCount; ++column)
+        view.resizeColumnToContents(column);
+    view.resize(1500, 180);
+    view.show();
+    QCoreApplication::processEvents();
+    const QString folder =
+        QString::fromStdString(PluginFolder()) + QStringLiteral("/../screenshots/vm_list");
+    QDir().mkpath(folder);
+    return model.rowCount() == 4 &&
+           view.grab().save(QStringLiteral("%1/rows_%2.png").arg(folder, language));
+}
+
 TEST_F(VmListSkinTest, TheStatusIconsAreTheSkinsImages)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    Localizer("ru");
-    EXPECT_EXIT(std::exit(IconsAreTheSkinsImages() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            bool ok = true;
+            for (const char* language : {"ru", "en"}) {
+                const QSharedPointer<framework::QtLocalizer> localizer = Localizer(language);
+                ok = IconsAreTheSkinsImages() && ShowRows(localizer, language) && ok;
+                framework::services::FreeQtLocaliserWrapper();
+            }
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
