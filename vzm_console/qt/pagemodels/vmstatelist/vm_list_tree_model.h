@@ -49,6 +49,8 @@ public:
     ~VmListTreeModel() override;
 
     framework::ui::ITreeModel& Tree() override { return *this; }
+    VmListTreeModel* Model() override { return this; }
+    const VmListTreeModel* Model() const override { return this; }
     void UpdateTree(const services::VmStateList& list) override;
     QVector<int> GetVisibleRowIndexes() const override;
     vmlist_detail::VmProtectionStateFilter* GetProtectionStateFilter() const override;

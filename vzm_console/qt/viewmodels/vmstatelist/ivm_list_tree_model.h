@@ -15,6 +15,8 @@ class QObject;
 
 namespace ui {
 
+class VmListTreeModel;
+
 namespace vmlist_detail {
 class VmProtectionStateFilter;
 } // namespace vmlist_detail
@@ -27,6 +29,10 @@ public:
     // OnVmProtectionStateFilterChanged(), InvalidateData() are reached
     // through Tree().GetItemModel()).
     virtual framework::ui::ITreeModel& Tree() = 0;
+    // The model's own class, for the page's getters that hand it out by its
+    // name (a pointer that QtCore-only code passes on and never follows).
+    virtual VmListTreeModel* Model() = 0;
+    virtual const VmListTreeModel* Model() const = 0;
     // Replaces every row by the rows of `list`, in the list's order.
     virtual void UpdateTree(const services::VmStateList& list) = 0;
     // The positions in the last list of the shown rows, in display order.

@@ -410,6 +410,8 @@ TEST(VmListTreeModelFactoryTest, TheFaceMakesTheModelThroughTheInstalledFactory)
     QPointer<StateFilter> parentless = new StateFilter;
     ui::IVmListTreeModel* model = ui::CreateVmListTreeModel(parentless, &page);
     ASSERT_NE(nullptr, dynamic_cast<VmListTreeModel*>(model));
+    EXPECT_EQ(dynamic_cast<VmListTreeModel*>(model), model->Model());
+    EXPECT_EQ(model->Tree().GetItemModel(), model->Model());
     EXPECT_EQ(&page, model->Tree().GetItemModel()->parent());
     EXPECT_EQ(parentless.data(), model->GetProtectionStateFilter());
     EXPECT_EQ(model->Tree().GetItemModel(), parentless->parent());
