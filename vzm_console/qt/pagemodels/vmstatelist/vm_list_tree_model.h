@@ -114,6 +114,13 @@ private:
     // again, the persistent indexes moved to their rows (or made invalid),
     // the end of the change.
     void ChangeLayout(Identity identity, const std::function<void()>& change);
+    // Where the rows (`itemOf`: their places in the items, -1 for none) or
+    // the machines of `persistent` are shown now; invalid where they are
+    // not.
+    QModelIndexList IndexesOfRows(const QModelIndexList& persistent,
+                                  const QVector<int>& itemOf) const;
+    QModelIndexList IndexesOfMachines(const QModelIndexList& persistent, const QVector<int>& itemOf,
+                                      const QVector<QString>& machineOf) const;
     void UpdateLocalizer();
     void BuildItems(const services::VmStateList& list);
     // The shown rows again: the column set, then the sorted order (made

@@ -345,6 +345,27 @@ TEST_F(VmListTreeModelTest, AColumnThatThrowsIsTracedAndGivesNoValue)
     EXPECT_EQ(QString("/dc/a"), m_model.index(0, ui::vmlist_detail::kColumnPath).data().toString());
 }
 
+TEST_F(VmListTreeModelTest, ASortThatThrowsIsTracedAndTheLayoutChangeStillEnds)
+{
+    Show(List({Record(u"b"), Record(u"a")}));
+    m_model.Columns()[kColumnName].sortAscending = [](ui::vmlist_detail::VmListRows&) {
+        throw std::runtime_error("broken sort");
+    };
+    QSignalSpy about(&m_model, SIGNAL(layoutAboutToBeChanged()));
+    QSignalSpy changed(&m_model, SIGNAL(layoutChanged()));
+    m_base.Clear();
+    m_model.sort(kColumnName, Qt::AscendingOrder);
+    EXPECT_TRUE(m_base.Traced("UI\tUpdateLayout: broken sort"));
+    EXPECT_EQ(1, about.count());
+    EXPECT_EQ(1, changed.count());
+    EXPECT_EQ((std::vector<std::string>{"b", "a"}), Names());
+    // A new list is not shown in a sort that cannot be made.
+    m_model.UpdateTree(List({Record(u"c")}));
+    EXPECT_EQ(0, m_model.rowCount());
+    m_model.sort(-1, Qt::AscendingOrder);
+    EXPECT_EQ((std::vector<std::string>{"c"}), Names());
+}
+
 TEST_F(VmListTreeModelTest, RolesAndIndexesOutsideTheRowsAndColumnsGiveNothing)
 {
     Show(List({Record(u"a").Protected()}));
