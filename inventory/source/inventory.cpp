@@ -772,15 +772,20 @@ const pyx::SerObjDescriptorEntry* HolderDescriptor(pyx::IServiceLocator* locator
 
 // What the storage's save and load both begin with: the holder's
 // descriptor, the storage service, its node "vzm_inventory_tree" (appended
-// when missing) and the serializable data storage over the node.
+// when missing) and the serializable data storage over the node. A load
+// reads a snapshot of the node where the storage offers one, so that it sees
+// one save whole however long it reads; `durable` is false when the node
+// has not been made durable yet (then nothing is stored).
 struct StorageNode
 {
     const pyx::SerObjDescriptorEntry* descr = nullptr;
     pyx::objptr_t<pyx::IPersistentStorageService> storage;
     pyx::objptr_t<pyx::IStorage> node;
     pyx::objptr_t<pyx::ISerializableDataStorage> serializableDataStorage;
+    bool durable = true;
 };
-result_t BeginStorage(pyx::IServiceLocator* locator, pyx::ITracer* tracer, StorageNode& opened)
+result_t BeginStorage(pyx::IServiceLocator* locator, pyx::ITracer* tracer, bool reading,
+                      StorageNode& opened)
 {
     result_t result = pyx::sOK;
     opened.descr = HolderDescriptor(locator, tracer, result);
@@ -801,6 +806,20 @@ result_t BeginStorage(pyx::IServiceLocator* locator, pyx::ITracer* tracer, Stora
                    pyx::storage::GetOrAppendNode(storage.get(), kInventoryNodeName, node.Ref()));
     if (PYX_FAILED(result))
         return result;
+    pyx::objptr_t<pyx::IStorageSnapshotSource> source;
+    if (reading && PYX_SUCCEEDED(pyx::QueryInterface(node, source.Ref()))) {
+        pyx::objptr_t<pyx::IStorage> snapshot;
+        result = source->TakeSnapshot(snapshot.Ref());
+        if (result == pyx::ePathNotFound) {
+            opened.durable = false;
+            return pyx::sOK;
+        }
+        result = TraceCheck(tracer, kSourceFile, __LINE__, "source->TakeSnapshot(snapshot.Ref())",
+                            result);
+        if (PYX_FAILED(result))
+            return result;
+        node = snapshot;
+    }
     return TraceCheck(
         tracer, kSourceFile, __LINE__,
         "helpers::CreateSerializableDataStorage(GetServiceLocator(), node, "
@@ -874,7 +893,7 @@ result_t Inventory::SaveToStorage(detail::InventoryHolder& holder)
     }
 
     StorageNode opened;
-    result_t result = BeginStorage(GetServiceLocator(), GetTracer(), opened);
+    result_t result = BeginStorage(GetServiceLocator(), GetTracer(), false, opened);
     if (PYX_FAILED(result))
         return result;
     pyx::IStorage* const node = opened.node.get();
@@ -963,9 +982,13 @@ result_t Inventory::LoadFromStorage(detail::InventoryHolder& holder, bool& nothi
 {
     nothingStored = false;
     StorageNode opened;
-    result_t result = BeginStorage(GetServiceLocator(), GetTracer(), opened);
+    result_t result = BeginStorage(GetServiceLocator(), GetTracer(), true, opened);
     if (PYX_FAILED(result))
         return result;
+    if (!opened.durable) {
+        nothingStored = true;
+        return pyx::sOK;
+    }
 
     // The part count of the last save; an older save has none.
     uint32_t partCount = 0;
