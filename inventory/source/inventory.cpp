@@ -14,6 +14,7 @@
 #include <pyx/xml_storage.h>
 #include <vzmmain/helpers/serializable_storage.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -593,14 +594,35 @@ result_t Inventory::GetMobIdsByType(mob_type_t type, vector_t<MobId>& mobIds)
 
 // --- finder --------------------------------------------------------------------------------
 
-result_t Inventory::Search(uint32_t criteria, const pyx::guid_t& uuid,
-                           const pyx::string16_t& configFile, const pyx::guid_t& instanceUuid,
-                           const pyx::guid_t& locationId, MobId& mobId)
+void Inventory::Seal() noexcept
 {
-    const MobId* candidate = nullptr;
-    bool ambiguous = false;
-    // Nodes and properties are both in id order: one pass over each, with
-    // no lookup per node, reading every record in place.
+    if (IsSealed())
+        return;
+    try {
+        m_finderIndex = BuildFinderIndex();
+    } catch (...) {
+        // Without an index the searches walk the node set, as on an
+        // inventory being built.
+        m_finderIndex.reset();
+    }
+    m_sealed.store(true, std::memory_order_release);
+}
+
+namespace {
+
+bool GuidLess(const std::pair<pyx::guid_t, uint32_t>& a,
+              const std::pair<pyx::guid_t, uint32_t>& b) noexcept
+{
+    const int order = std::memcmp(&a.first, &b.first, sizeof(pyx::guid_t));
+    return order != 0 ? order < 0 : a.second < b.second;
+}
+
+} // namespace
+
+std::unique_ptr<const Inventory::FinderIndex> Inventory::BuildFinderIndex() const
+{
+    auto index = std::make_unique<FinderIndex>();
+    // Nodes and properties are both in id order: one pass over each.
     MobIdLess less;
     auto property = m_tree.properties.begin();
     const auto propertiesEnd = m_tree.properties.end();
@@ -609,39 +631,137 @@ result_t Inventory::Search(uint32_t criteria, const pyx::guid_t& uuid,
                (less(property->first.first, id) ||
                 (!less(id, property->first.first) && property->first.second < kMobInfoPropId)))
             ++property;
-        auto found = propertiesEnd;
-        if (property != propertiesEnd && property->first.second == kMobInfoPropId &&
-            property->first.first == id)
-            found = property;
-        if (found == propertiesEnd) {
-            pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error, "Can't return data",
-                                   QuotedNumber{kMobInfoPropId}, " of node", Quoted{id},
-                                   ErrorName{pyx::eNotFound});
+        if (property == propertiesEnd || property->first.second != kMobInfoPropId ||
+            !(property->first.first == id)) {
+            index->withoutRecord.push_back(&id);
             continue;
         }
-        const MobInfoBase* record = MobInfoOf(*found->second);
+        const MobInfoBase* record = MobInfoOf(*property->second);
         if (!record || record->mobType != mob_type::VirtualMachine)
             continue;
+        const auto ordinal = static_cast<uint32_t>(index->machines.size());
         const auto* vm = static_cast<const mob_info::VirtualMachine*>(record);
-        if ((criteria & kByUuid) && vm->uuid != uuid)
-            continue;
-        // Only a configuration path that is given decides.
-        if ((criteria & kByConfigPath) && !configFile.empty() &&
-            IsVcenterVm(found->second->Get<pyx::anydescrptr_holder_t<void>>().descriptor()) &&
-            static_cast<const vcenter::mob_info::VirtualMachine*>(vm)->configPath == configFile) {
-            candidate = &id;
-            ambiguous = false;
-            break;
+        index->machines.push_back(
+            {&id, vm,
+             IsVcenterVm(property->second->Get<pyx::anydescrptr_holder_t<void>>().descriptor())});
+        index->byUuid.emplace_back(vm->uuid, ordinal);
+        index->byInstanceUuid.emplace_back(vm->instanceUuid, ordinal);
+        index->byLocationId.emplace_back(vm->locationId, ordinal);
+    }
+    for (FinderIndex::Keys* keys : {&index->byUuid, &index->byInstanceUuid, &index->byLocationId})
+        std::sort(keys->begin(), keys->end(), GuidLess);
+    return index;
+}
+
+bool Inventory::SearchIndex(uint32_t criteria, const pyx::guid_t& uuid,
+                            const pyx::string16_t& configFile, const pyx::guid_t& instanceUuid,
+                            const pyx::guid_t& locationId, const MobId*& found) const
+{
+    const FinderIndex* index = IsSealed() ? m_finderIndex.get() : nullptr;
+    if (!index)
+        return false;
+    const FinderIndex::Keys* keys = nullptr;
+    const pyx::guid_t* key = nullptr;
+    switch (criteria) {
+    case kByUuid | kByConfigPath:
+    case kByUuid:
+        keys = &index->byUuid;
+        key = &uuid;
+        break;
+    case kByInstanceUuid:
+        keys = &index->byInstanceUuid;
+        key = &instanceUuid;
+        break;
+    case kByLocationId:
+        keys = &index->byLocationId;
+        key = &locationId;
+        break;
+    default:
+        return false;
+    }
+    const auto from =
+        std::lower_bound(keys->begin(), keys->end(), std::make_pair(*key, uint32_t(0)), GuidLess);
+    auto to = from;
+    while (to != keys->end() && to->first == *key)
+        ++to;
+    found = nullptr;
+    // Only a configuration path that is given decides: the first machine of
+    // the uuid, in id order, whose path it is.
+    if ((criteria & kByConfigPath) && !configFile.empty())
+        for (auto at = from; at != to; ++at) {
+            const FinderIndex::Machine& machine = index->machines[at->second];
+            if (machine.vcenterSide &&
+                static_cast<const vcenter::mob_info::VirtualMachine*>(machine.record)->configPath ==
+                    configFile) {
+                found = machine.id;
+                return true;
+            }
         }
-        if ((criteria & kByInstanceUuid) && vm->instanceUuid != instanceUuid)
-            continue;
-        if ((criteria & kByLocationId) && vm->locationId != locationId)
-            continue;
-        if (candidate) {
-            candidate = nullptr;
-            ambiguous = true;
-        } else if (!ambiguous) {
-            candidate = &id;
+    if (to - from == 1)
+        found = index->machines[from->second].id;
+    return true;
+}
+
+void Inventory::TraceNoRecord(const MobId& id)
+{
+    pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error, "Can't return data",
+                           QuotedNumber{kMobInfoPropId}, " of node", Quoted{id},
+                           ErrorName{pyx::eNotFound});
+}
+
+result_t Inventory::Search(uint32_t criteria, const pyx::guid_t& uuid,
+                           const pyx::string16_t& configFile, const pyx::guid_t& instanceUuid,
+                           const pyx::guid_t& locationId, MobId& mobId)
+{
+    const MobId* candidate = nullptr;
+    if (SearchIndex(criteria, uuid, configFile, instanceUuid, locationId, candidate)) {
+        for (const MobId* id : m_finderIndex->withoutRecord)
+            TraceNoRecord(*id);
+    } else {
+        bool ambiguous = false;
+        // Nodes and properties are both in id order: one pass over each,
+        // with no lookup per node, reading every record in place.
+        MobIdLess less;
+        auto property = m_tree.properties.begin();
+        const auto propertiesEnd = m_tree.properties.end();
+        for (const MobId& id : m_tree.nodes) {
+            while (property != propertiesEnd &&
+                   (less(property->first.first, id) ||
+                    (!less(id, property->first.first) && property->first.second < kMobInfoPropId)))
+                ++property;
+            auto found = propertiesEnd;
+            if (property != propertiesEnd && property->first.second == kMobInfoPropId &&
+                property->first.first == id)
+                found = property;
+            if (found == propertiesEnd) {
+                TraceNoRecord(id);
+                continue;
+            }
+            const MobInfoBase* record = MobInfoOf(*found->second);
+            if (!record || record->mobType != mob_type::VirtualMachine)
+                continue;
+            const auto* vm = static_cast<const mob_info::VirtualMachine*>(record);
+            if ((criteria & kByUuid) && vm->uuid != uuid)
+                continue;
+            // Only a configuration path that is given decides.
+            if ((criteria & kByConfigPath) && !configFile.empty() &&
+                IsVcenterVm(found->second->Get<pyx::anydescrptr_holder_t<void>>().descriptor()) &&
+                static_cast<const vcenter::mob_info::VirtualMachine*>(vm)->configPath ==
+                    configFile) {
+                candidate = &id;
+                ambiguous = false;
+                break;
+            }
+            if ((criteria & kByInstanceUuid) && vm->instanceUuid != instanceUuid)
+                continue;
+            if ((criteria & kByLocationId) && vm->locationId != locationId)
+                continue;
+            if (candidate) {
+                candidate = nullptr;
+                ambiguous = true;
+            } else if (!ambiguous) {
+                candidate = &id;
+            }
         }
     }
     const std::string uuidText = GuidText(uuid);

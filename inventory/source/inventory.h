@@ -25,6 +25,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace vzm {
 namespace inventory {
@@ -67,8 +69,10 @@ public:
     // Creates an empty inventory for `locator`.
     static pyx::result_t Create(pyx::IServiceLocator* locator, IInventory** out) noexcept;
 
-    // After this every write answers 0x8000006A. Never undone.
-    void Seal() noexcept { m_sealed.store(true, std::memory_order_release); }
+    // After this every write answers 0x8000006A. Never undone. Builds the
+    // finder's index of the machines first, so that the searches of readers
+    // look up what the unsealed inventory walks.
+    void Seal() noexcept;
     bool IsSealed() const noexcept { return m_sealed.load(std::memory_order_acquire); }
 
     // The record of a node, read in place (no copy, no trace); null without
@@ -156,6 +160,25 @@ private:
         kByLocationId = 8,
     };
 
+    // The machines of a sealed inventory by their identifiers. Each key
+    // list is sorted by the guid's bytes, then by the machine's place in id
+    // order, so that the machines of one guid come in the order a walk of
+    // the node set meets them.
+    struct FinderIndex
+    {
+        struct Machine
+        {
+            const MobId* id;
+            const mob_info::VirtualMachine* record;
+            bool vcenterSide;
+        };
+        using Keys = std::vector<std::pair<pyx::guid_t, uint32_t>>;
+        std::vector<Machine> machines; // in id order
+        Keys byUuid, byInstanceUuid, byLocationId;
+        // Nodes without a record, in id order: a search traces each.
+        std::vector<const MobId*> withoutRecord;
+    };
+
     pyx::result_t AddNode(const MobId& mobId);
     pyx::result_t SetNodeParent(const MobId& child, const MobId& parent);
     pyx::result_t SetTreeRoot(const MobId& mobId);
@@ -169,6 +192,14 @@ private:
     pyx::result_t Search(uint32_t criteria, const pyx::guid_t& uuid,
                          const pyx::string16_t& configFile, const pyx::guid_t& instanceUuid,
                          const pyx::guid_t& locationId, MobId& mobId);
+    // The search's answer from the index: the machine, or null (none, or
+    // several without a deciding configuration path). False when the
+    // criteria are not ones the index serves.
+    bool SearchIndex(uint32_t criteria, const pyx::guid_t& uuid, const pyx::string16_t& configFile,
+                     const pyx::guid_t& instanceUuid, const pyx::guid_t& locationId,
+                     const MobId*& found) const;
+    void TraceNoRecord(const MobId& id);
+    std::unique_ptr<const FinderIndex> BuildFinderIndex() const;
 
     // Moves the entries of `holder` into the parts it writes.
     pyx::result_t SaveToStorage(detail::InventoryHolder& holder);
@@ -183,6 +214,9 @@ private:
     validity_t m_validity;
     Tree m_tree;
     std::atomic<bool> m_sealed{false};
+    // Set before the inventory is sealed, read only after: readers see it
+    // through the acquire of m_sealed.
+    std::unique_ptr<const FinderIndex> m_finderIndex;
     pyx::types::vector_t<MobId> m_moved;
 };
 

@@ -331,8 +331,9 @@ result_t InventoryManager::Commit(IInventory* inventory, CommitEvent* event)
             pending.inventory = inventory;
             pending.event = std::move(*event);
         }
-        std::unique_lock<std::mutex> queue(m_eventMutex);
+        // Sealing builds the finder's index: outside the queue's lock.
         tree->Seal();
+        std::unique_lock<std::mutex> queue(m_eventMutex);
         {
             pyx::RWLock::ExclusiveLock lock(m_stateLock);
             m_current = inventory;
