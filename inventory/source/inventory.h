@@ -10,6 +10,7 @@
 
 #include "detail_interfaces.h"
 #include "mob_id.h"
+#include "node_table.h"
 
 #include <inventory/iinventory.h>
 #include <inventory/iinventory_loader.h>
@@ -22,9 +23,7 @@
 #include <pyx/variant.h>
 
 #include <atomic>
-#include <map>
 #include <memory>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -47,6 +46,30 @@ constexpr uint32_t kPartEntries = 100;
 // structure whose type is, or derives from, one of the mob_info records.
 // Null for every other value.
 const MobInfoBase* MobInfoOf(const pyx::types::variant_t& value) noexcept;
+
+// The machines of a sealed inventory by their identifiers: for each
+// guid, a chain of the machines that carry it in the order a walk of the
+// node set meets them.
+struct FinderIndex
+{
+    struct Machine
+    {
+        const MobId* id;
+        const mob_info::VirtualMachine* record;
+        bool vcenterSide;
+    };
+    // Open addressing by the guid's bytes: each entry is the first
+    // machine of one guid, `next` links the others.
+    struct Chains
+    {
+        std::vector<uint32_t> heads;
+        std::vector<uint32_t> next;
+    };
+    std::vector<Machine> machines; // in id order
+    Chains byUuid, byInstanceUuid, byLocationId;
+    // Nodes without a record, in id order: a search traces each.
+    std::vector<const MobId*> withoutRecord;
+};
 
 class Inventory : public pyx::ObjectRootEx<pyx::StandardServiceStrategy>,
                   public IInventory,
@@ -134,22 +157,13 @@ public:
     const pyx::types::vector_t<MobId>& LastMovedChildren() const noexcept { return m_moved; }
 
 private:
-    using NodeSet = std::set<MobId, MobIdLess>;
-    using ParentTable = std::map<MobId, MobId, MobIdLess>;
-    using ChildIndex = std::map<MobId, NodeSet, MobIdLess>;
-    // Values are immutable once stored, so that copies of an inventory share
-    // them: a copy costs the tables, not the records, and a change replaces
-    // the one value it touches.
-    using Value = std::shared_ptr<const pyx::types::variant_t>;
-    using PropertyTable = std::map<PropKey, Value, PropKeyLess>;
+    using Slot = NodeTable::Slot;
+    using Value = NodeTable::Value;
 
     struct Tree
     {
         MobId root;
-        NodeSet nodes;
-        ParentTable parents;
-        ChildIndex children;
-        PropertyTable properties;
+        NodeTable nodes;
     };
 
     enum Criteria : uint32_t
@@ -160,25 +174,6 @@ private:
         kByLocationId = 8,
     };
 
-    // The machines of a sealed inventory by their identifiers. Each key
-    // list is sorted by the guid's bytes, then by the machine's place in id
-    // order, so that the machines of one guid come in the order a walk of
-    // the node set meets them.
-    struct FinderIndex
-    {
-        struct Machine
-        {
-            const MobId* id;
-            const mob_info::VirtualMachine* record;
-            bool vcenterSide;
-        };
-        using Keys = std::vector<std::pair<pyx::guid_t, uint32_t>>;
-        std::vector<Machine> machines; // in id order
-        Keys byUuid, byInstanceUuid, byLocationId;
-        // Nodes without a record, in id order: a search traces each.
-        std::vector<const MobId*> withoutRecord;
-    };
-
     pyx::result_t AddNode(const MobId& mobId);
     pyx::result_t SetNodeParent(const MobId& child, const MobId& parent);
     pyx::result_t SetTreeRoot(const MobId& mobId);
@@ -187,7 +182,7 @@ private:
     pyx::result_t DeleteNode(const MobId& mobId);
     pyx::result_t ReturnThis(IInventory** inventory);
     // True when `node` is `ancestor` or lies below it.
-    bool IsAtOrBelow(const MobId& node, const MobId& ancestor) const;
+    bool IsAtOrBelow(Slot node, Slot ancestor) const;
 
     pyx::result_t Search(uint32_t criteria, const pyx::guid_t& uuid,
                          const pyx::string16_t& configFile, const pyx::guid_t& instanceUuid,
