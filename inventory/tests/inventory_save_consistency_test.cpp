@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -216,8 +217,8 @@ TEST(SaveConsistency, TheManagersLoadDuringCommitsSeesOneSaveWhole)
 }
 
 // The writer of the kill test, run as a process of its own by it: saves the
-// two versions in turn into the file until it is killed, and says "saved"
-// on its standard output after the first save.
+// two versions in turn into the file until it is killed, and says "saved" on
+// its standard output after each save.
 TEST(SaveConsistency, DISABLED_Writer)
 {
     const char* path = std::getenv(kFileVariable);
@@ -230,15 +231,14 @@ TEST(SaveConsistency, DISABLED_Writer)
                                              Build(services, kVersions[1])};
     for (int round = 0;; ++round) {
         ASSERT_EQ(Save(versions[round % 2].get()), pyx::sOK);
-        if (round == 0) {
-            std::printf("saved\n");
-            std::fflush(stdout);
-        }
+        std::printf("saved\n");
+        std::fflush(stdout);
     }
 }
 
 TEST(SaveConsistency, AWriterKilledDuringASaveLeavesOneSaveWhole)
 {
+    using Clock = std::chrono::steady_clock;
     testsupport::TempFolder folder;
     const std::string path = folder / "inventory.kvdb";
     testsupport::ScopedEnv file(kFileVariable, path.c_str());
@@ -258,21 +258,33 @@ TEST(SaveConsistency, AWriterKilledDuringASaveLeavesOneSaveWhole)
             ::_exit(127);
         }
         ::close(output[1]);
+        // Two or three saves are let through, the time of the last one taken
+        // as the length of a save; then the writer is killed at a random
+        // point of the next save, whichever version that writes, however
+        // fast this build saves.
+        const int saves = 2 + static_cast<int>(random() % 2);
         std::string said;
+        std::vector<Clock::time_point> ends;
         char buffer[64];
         ssize_t got;
-        while (said.find("saved") == std::string::npos &&
-               (got = ::read(output[0], buffer, sizeof buffer)) > 0)
+        while (static_cast<int>(ends.size()) < saves &&
+               (got = ::read(output[0], buffer, sizeof buffer)) > 0) {
             said.append(buffer, static_cast<size_t>(got));
-        ::close(output[0]);
-        // The writer saves without pause: any moment is inside a save, or at
-        // the very end of one.
-        if (said.find("saved") != std::string::npos)
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % 150000));
+            for (size_t at; (at = said.find("saved\n")) != std::string::npos;) {
+                said.erase(0, at + 6);
+                ends.push_back(Clock::now());
+            }
+        }
+        if (static_cast<int>(ends.size()) == saves) {
+            const auto save = ends.back() - ends[ends.size() - 2];
+            std::this_thread::sleep_for(std::chrono::duration_cast<Clock::duration>(
+                save * (static_cast<double>(random() % 1000) / 1000.0)));
+        }
         ::kill(child, SIGKILL);
+        ::close(output[0]);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_NE(said.find("saved"), std::string::npos) << "trial " << trial << ": " << said;
+        ASSERT_EQ(static_cast<int>(ends.size()), saves) << "trial " << trial << ": " << said;
         ASSERT_TRUE(WIFSIGNALED(status)) << "trial " << trial << ": the writer ended by itself";
         std::string reason;
         const int version = LoadVersion(path, reason);
