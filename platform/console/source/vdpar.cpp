@@ -304,6 +304,16 @@ public:
         if (source == this)
             return;
         std::vector<std::pair<std::u16string, CAutoPtr<Value>>> entries;
+        // A tree of this library is copied entry by entry: a deep copy (a
+        // section handed out by a storage) would otherwise list the names
+        // and look each one up again, at every level.
+        if (const auto* own = dynamic_cast<const ParamsImpl*>(source)) {
+            entries.reserve(own->m_entries.size());
+            for (const auto& entry : own->m_entries)
+                entries.emplace_back(entry.first, CAutoPtr<Value>(entry.second->Clone()));
+            m_entries.swap(entries);
+            return;
+        }
         VDSTD::AKWSTRARR names;
         source->GetNames(&names);
         try {
