@@ -7,6 +7,8 @@
 #include <win32/last_error.h>
 #include <win32/thread.h>
 
+#include "spin_wait.h"
+
 #include <cassert>
 
 namespace pyx {
@@ -16,6 +18,14 @@ namespace detail {
 namespace {
 
 constexpr int32_t kSemaphoreMaximum = 0x7FFFFFFF;
+
+// The polls before a thread queues: the spin count of the module's spin
+// locks, none on a single processor.
+int32_t PollCount() noexcept
+{
+    static const int32_t count = win32::GetNumberOfProcessors() > 1 ? kSpinCount : 0;
+    return count;
+}
 
 // The code of a failed platform call. A failure that left no last error
 // still must not read as success.
@@ -127,12 +137,22 @@ result_t RWLock::Init() noexcept
 
 result_t RWLock::LockShared() noexcept
 {
-    // Enters at once while no writer holds the lock or waits for it.
+    // Enters at once while no writer holds the lock or waits for it, and
+    // polls a while before it queues: holds are short, and a thread put to
+    // sleep on a semaphore and woken again costs far more than the wait.
+    // A reader that polls is not counted as waiting; it cannot pass a
+    // writer, who is counted at once.
     uint64_t word = m_word.load(std::memory_order_relaxed);
-    while (StateOf(word) >= 0 && WritersOf(word) == 0) {
-        if (m_word.compare_exchange_weak(word, word + 1, std::memory_order_acquire,
-                                         std::memory_order_relaxed))
-            return sOK;
+    for (int32_t spins = detail::PollCount();; --spins) {
+        while (StateOf(word) >= 0 && WritersOf(word) == 0) {
+            if (m_word.compare_exchange_weak(word, word + 1, std::memory_order_acquire,
+                                             std::memory_order_relaxed))
+                return sOK;
+        }
+        if (spins <= 0)
+            break;
+        detail::PauseHint();
+        word = m_word.load(std::memory_order_relaxed);
     }
     {
         std::lock_guard<std::mutex> guard(m_guard);
@@ -170,13 +190,23 @@ result_t RWLock::LockShared() noexcept
 result_t RWLock::LockExclusive() noexcept
 {
     const int32_t self = static_cast<int32_t>(win32::GetCurrentThreadId());
+    // Takes a free lock at once and polls a while, as a reader does, before
+    // it queues. The lock never stays free while others are queued (the one
+    // who frees it hands it on), so polling passes no one.
     uint64_t word = m_word.load(std::memory_order_relaxed);
-    while (StateOf(word) == 0) {
-        if (m_word.compare_exchange_weak(word, Word(-1, WritersOf(word)), std::memory_order_acquire,
-                                         std::memory_order_relaxed)) {
-            m_owner.store(self, std::memory_order_relaxed);
-            return sOK;
+    for (int32_t spins = detail::PollCount();; --spins) {
+        while (StateOf(word) == 0) {
+            if (m_word.compare_exchange_weak(word, Word(-1, WritersOf(word)),
+                                             std::memory_order_acquire,
+                                             std::memory_order_relaxed)) {
+                m_owner.store(self, std::memory_order_relaxed);
+                return sOK;
+            }
         }
+        if (spins <= 0)
+            break;
+        detail::PauseHint();
+        word = m_word.load(std::memory_order_relaxed);
     }
     {
         std::lock_guard<std::mutex> guard(m_guard);

@@ -19,7 +19,9 @@
 // the lock, and a writer takes a free lock with one. Every step that makes
 // a thread wait or wakes one takes the mutex, and every change that could
 // end a wait (the state falling to 0, a writer leaving, the writers' count
-// falling) is made under it, so a waiter is never missed.
+// falling) is made under it, so a waiter is never missed. Before it queues,
+// a thread polls the word for the module's spin count (none on a single
+// processor): holds are short, and sleeping on a semaphore costs more.
 #pragma once
 
 #include <pyx/base.h>
