@@ -10,15 +10,16 @@ function networkStatusColor(row) {
     return row.status == 0 ? "" : "#b00020";
 }
 
+// The check of a row stands beside what it checks.
 function networkScanRulesColumns() {
     return {
         columns: {
             ruleId: { header: "network.rules.column.ruleId", text: "$(ruleId)", editable: true,
-                      width: 130 },
-            description: { header: "network.rules.column.description", text: "$(description)",
-                           editable: true, width: 200 },
+                      text_color: networkStatusColor, width: 100 },
             status: { header: "network.rules.column.status", text: "network.rules.status.$(status)",
-                      localizable: true, text_color: networkStatusColor, width: 260 }
+                      localizable: true, text_color: networkStatusColor, width: 200 },
+            description: { header: "network.rules.column.description", text: "$(description)",
+                           editable: true, width: 220 }
         }
     };
 }
@@ -29,16 +30,16 @@ function networkExcludeListColumns() {
     return {
         columns: {
             address: { header: "network.exclusions.column.address", text: "$(address)",
-                       editable: true, width: 190 },
+                       editable: true, text_color: networkStatusColor, width: 160 },
+            status: { header: "network.exclusions.column.status",
+                      text: "network.exclusions.status.$(status)", localizable: true,
+                      text_color: networkStatusColor, width: 200 },
             action: { header: "network.exclusions.column.action", text: "$(excludeAction)",
                       text_mapper: { excludeAction: actions }, localizable: true, editable: true,
                       edit_delegate: { name: "combo_enum", params: { mapper: actions } },
-                      width: 190 },
+                      width: 180 },
             comment: { header: "network.exclusions.column.comment", text: "$(comment)",
-                       editable: true, width: 150 },
-            status: { header: "network.exclusions.column.status",
-                      text: "network.exclusions.status.$(status)", localizable: true,
-                      text_color: networkStatusColor, width: 260 }
+                       editable: true, width: 160 }
         }
     };
 }
