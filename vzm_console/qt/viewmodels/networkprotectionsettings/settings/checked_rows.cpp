@@ -16,11 +16,26 @@ namespace detail {
 
 const char kRowStatus[] = "status";
 
+void SetRowStatus(QObject& row, ::ResultCode::Type status)
+{
+    const QVariant shown = row.property(kRowStatus);
+    if (!shown.isValid() || shown.toInt() != status)
+        row.setProperty(kRowStatus, static_cast<int>(status));
+}
+
 CheckedRows::CheckedRows(QObject* owner)
     : m_owner(CONTRACT_REQUIRE_NOT_NULL(owner)),
       m_tree(CONTRACT_INVARIANT_NOT_NULL(framework::ui::CreateTreeModel(owner))),
       m_guard(m_tree->GetItemModel())
 {
+    const QAbstractItemModel* model = m_guard.data();
+    const auto count = [this] { ++m_changes; };
+    QObject::connect(model, &QAbstractItemModel::dataChanged, owner, count);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, owner, count);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, owner, count);
+    QObject::connect(model, &QAbstractItemModel::rowsMoved, owner, count);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, owner, count);
+    QObject::connect(model, &QAbstractItemModel::modelReset, owner, count);
 }
 
 framework::ui::ITreeModel& CheckedRows::Tree() const

@@ -33,6 +33,9 @@ namespace detail {
 
 // The row property that holds the outcome of the row's last check.
 extern const char kRowStatus[];
+// Sets it; an equal outcome is not written again, so that checking an
+// unchanged row announces nothing to the row's watchers.
+void SetRowStatus(QObject& row, ::ResultCode::Type status);
 
 class CheckedRows
 {
@@ -53,6 +56,12 @@ public:
     // Replaces every row by `rows` (Qt children of the owner), in order,
     // under a new root object; the rows replaced are freed by the model.
     void Fill(const QList<QObject*>& rows);
+
+    // The count of the changes the list model announced (data, rows,
+    // moves, layout, resets): the rows hold what they held at an earlier
+    // count while it stays the same. Rows change through the model; a
+    // row's data set behind its back is seen at the next announcement.
+    quint64 Changes() const { return m_changes; }
 
     int RowCount() const;
     // The data object of top-level row `row`; null when there is none.
@@ -105,6 +114,7 @@ private:
     QObject* m_owner;
     framework::ui::ITreeModel* m_tree;
     QPointer<QAbstractItemModel> m_guard;
+    quint64 m_changes = 0;
 };
 
 } // namespace detail

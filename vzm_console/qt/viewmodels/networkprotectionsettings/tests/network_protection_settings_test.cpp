@@ -96,8 +96,9 @@ TEST_F(NetworkProtectionSettingsTest, EachPolicyLoadsAsStoredAndIsSavedBackUncha
         EXPECT_EQ(c.exclusions, exclusions.GetItemModel()->rowCount());
         EXPECT_EQ(c.exclusions, ExcludeList(page)->property("Count").toInt());
         EXPECT_EQ(c.rules, TreeOf(Rules(page), "NetworkScanRulesList").GetItemModel()->rowCount());
-        if (c.exclusions > 0)
+        if (c.exclusions > 0) {
             EXPECT_EQ(c.firstAddress, RowOf(exclusions, 0)->property("address").toString());
+        }
 
         QSignalSpy changed(&page, SIGNAL(DataIsChanged()));
         page.OnSyncData();

@@ -99,6 +99,11 @@ void NetworkExcludeListViewModel::OnInitConnectionsImpl()
 
 void NetworkExcludeListViewModel::OnSyncDataImpl()
 {
+    if (m_collectedAt == m_rows.Changes()) {
+        PolicyExclusions() = std::move(m_collected);
+        m_collectedAt.reset();
+        return;
+    }
     Exclusions items;
     const QModelIndexList invalid = Collect(items);
     m_rows.ShowOutcome(*this, invalid);
@@ -161,7 +166,7 @@ ResultCode::Type NetworkExcludeListViewModel::CheckRow(QObject* data,
     const ResultCode::Type status =
         framework::mappers::ToUiResultCode(services::StrToNetworkAddressInfo(
             QStringToPyxString(data->property(kAddress).toString()), mask));
-    data->setProperty(detail::kRowStatus, static_cast<int>(status));
+    detail::SetRowStatus(*data, status);
     if (status != ResultCode::Ok || item == nullptr)
         return status;
     const auto action =
@@ -198,7 +203,13 @@ QModelIndexList NetworkExcludeListViewModel::Collect(Exclusions& items) const
 void NetworkExcludeListViewModel::UpdateDataValidity()
 {
     Exclusions items;
-    m_rows.ShowOutcome(*this, Collect(items));
+    const QModelIndexList invalid = Collect(items);
+    m_rows.ShowOutcome(*this, invalid);
+    m_collectedAt.reset();
+    if (!invalid.isEmpty())
+        return;
+    m_collected = std::move(items);
+    m_collectedAt = m_rows.Changes();
 }
 
 void NetworkExcludeListViewModel::UpdateModelState()

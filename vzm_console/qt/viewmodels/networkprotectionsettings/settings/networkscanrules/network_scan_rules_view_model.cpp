@@ -88,6 +88,11 @@ void NetworkScanRulesViewModel::OnInitConnectionsImpl()
 
 void NetworkScanRulesViewModel::OnSyncDataImpl()
 {
+    if (m_collectedAt == m_rows.Changes()) {
+        PolicyRules() = std::move(m_collected);
+        m_collectedAt.reset();
+        return;
+    }
     Rules rules;
     const QModelIndexList invalid = Collect(rules);
     m_rows.ShowOutcome(*this, invalid);
@@ -144,7 +149,7 @@ ResultCode::Type NetworkScanRulesViewModel::CheckRow(QObject* data, RuleExcludeI
     const ResultCode::Type status =
         framework::mappers::ToUiResultCode(services::ParseSuricataRuleId(
             QStringToPyxString(data->property(kRuleId).toString()), parsed));
-    data->setProperty(detail::kRowStatus, static_cast<int>(status));
+    detail::SetRowStatus(*data, status);
     if (status == ResultCode::Ok && rule != nullptr) {
         parsed.description = QStringToPyxString(data->property(kDescription).toString());
         *rule = std::move(parsed);
@@ -173,7 +178,13 @@ QModelIndexList NetworkScanRulesViewModel::Collect(Rules& rules) const
 void NetworkScanRulesViewModel::UpdateDataValidity()
 {
     Rules rules;
-    m_rows.ShowOutcome(*this, Collect(rules));
+    const QModelIndexList invalid = Collect(rules);
+    m_rows.ShowOutcome(*this, invalid);
+    m_collectedAt.reset();
+    if (!invalid.isEmpty())
+        return;
+    m_collected = std::move(rules);
+    m_collectedAt = m_rows.Changes();
 }
 
 void NetworkScanRulesViewModel::UpdateModelState()

@@ -20,6 +20,8 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <optional>
+
 namespace ui {
 
 class NetworkScanRulesViewModel : public framework::ui::BaseViewModel
@@ -82,6 +84,11 @@ private:
     // The list model; its commands trace it as m_NetworkScanRulesList.
     detail::CheckedRows m_rows;
     ResultCode::Type m_modelState = ResultCode::Ok;
+    // What the last successful validation collected, and the list's change
+    // count then: the write back takes it while the list is unchanged
+    // since, and collects the rows shown otherwise.
+    Rules m_collected;
+    std::optional<quint64> m_collectedAt;
 };
 
 } // namespace ui
