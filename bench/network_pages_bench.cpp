@@ -28,7 +28,6 @@
 #include <qt/viewmodels/common/pyx_strings.h>
 #include <qt/viewmodels/networkprotectionsettings/network_protection_settings_view_model.h>
 #include <scriptengineservice/script_engine_service.h>
-#include <tests/host_test_support.h>
 #include <testsupport/host_fakes.h>
 #include <testsupport/meta_info.h>
 #include <testsupport/null_view.h>
@@ -97,7 +96,11 @@ public:
     {
         // The fake service manager serves no descriptors of its own: the
         // root locator answers with the registry below.
-        fs::InitBaseServices(hosttest::FakeModuleSettings());
+        fs::BaseServicesSettings settings;
+        settings.tracerModulePath = Text(VZM_FAKE_PROBE_MODULE);
+        settings.serviceManagerModulePath = Text(VZM_FAKE_SERVICE_MANAGER_MODULE);
+        settings.keyValueModulePath = Text("/nonexistent/pair_vault.so");
+        fs::InitBaseServices(settings);
         if (!testsupport::RegisterPolicySchemas(VZM_PLUGIN_DIR, m_registry).empty())
             Fail("a schema module cannot be loaded");
         const pyx::iid_t iid = pyx::IMetaInfoProvider::IID;
