@@ -184,14 +184,16 @@ void ActivityScannerSettingsViewModel::ShowNetworkProtectionScanActivitiesSettin
         }
         const boost::shared_ptr<PolicyProfile> clone =
             CONTRACT_INVARIANT_NOT_NULL(framework::CloneProfile<vzm::VzmPolicy>(m_profile));
-        Settings& copy = CONTRACT_INVARIANT_NOT_NULL(clone->Get())->netActivityScannerSettings;
-        copy.categories = Scanner().categories;
+        CONTRACT_INVARIANT_NOT_NULL(clone->Get())->netActivityScannerSettings.categories =
+            Scanner().categories;
         const auto parameters = framework::MakeCreationParameters<vzm::VzmPolicy>(clone);
         parameters->SetProperty(QStringLiteral("IsReadOnly"), GetIsReadOnly() || !isEnableForEdit);
         if (DoModalDialog(QStringLiteral("NetworkProtectionScanActivitiesSettings"), parameters) !=
             DialogResult::Accepted)
             return;
 
+        const Settings& copy =
+            CONTRACT_INVARIANT_NOT_NULL(clone->Get())->netActivityScannerSettings;
         Settings& own = Scanner();
         if (copy.categories != own.categories) {
             own.categories = copy.categories;
