@@ -136,25 +136,27 @@ TEST_F(ServerFacadeTest, InfrastructureNotFoundRetriesEveryMinuteAndReportsOnce)
     EXPECT_TRUE(services.tracer.Contains(": Find vc-missing not found"));
 }
 
+// A console handler that refuses every server certificate.
+class RefusingHandler : public pyx::ObjectRootEx<pyx::NoServiceStrategy>,
+                        public network_services::IHttpsCertificateHandler
+{
+public:
+    using Interfaces = pyx::InterfaceList<network_services::IHttpsCertificateHandler>;
+    pyx::result_t
+    CheckServerCertificate(pyx::IObject*, const pyx::string16_t&,
+                           const pyx::types::vector_t<network_services::HttpCertificateInfo>&,
+                           bool& accept) override
+    {
+        accept = false;
+        return 0;
+    }
+};
+
 // The console's handler refuses the server's certificate: the host's code
 // for it reaches the events as a certificate error, and the run's trace
 // says what is wrong with the certificate.
 TEST_F(ServerFacadeTest, ARefusedCertificateIsACertificateErrorThatSaysWhy)
 {
-    class RefusingHandler : public pyx::ObjectRootEx<pyx::NoServiceStrategy>,
-                            public network_services::IHttpsCertificateHandler
-    {
-    public:
-        using Interfaces = pyx::InterfaceList<network_services::IHttpsCertificateHandler>;
-        pyx::result_t
-        CheckServerCertificate(pyx::IObject*, const pyx::string16_t&,
-                               const pyx::types::vector_t<network_services::HttpCertificateInfo>&,
-                               bool& accept) override
-        {
-            accept = false;
-            return 0;
-        }
-    };
     using Handler = pyx::Object<RefusingHandler, pyx::SimpleObjectFactory>;
     Handler* created = nullptr;
     ASSERT_EQ(Handler::CreateObject(&created), 0);

@@ -4,8 +4,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <utility>
-
 namespace vzm::skin {
 
 QImage DrawWarningIcon()
@@ -28,6 +26,63 @@ QImage DrawWarningIcon()
     painter.setBrush(QColor(0x20, 0x20, 0x20));
     painter.drawRect(7, 5, 2, 5);
     painter.drawRect(7, 11, 2, 2);
+    painter.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+namespace {
+
+// A shield filling the 16 x 16 square: a flat top with rounded corners,
+// straight sides down to the middle, curving to a point at the bottom.
+QPainterPath Shield()
+{
+    QPainterPath shield;
+    shield.moveTo(8, 1.5);
+    shield.cubicTo(10, 2.5, 12, 3, 14, 3);
+    shield.lineTo(14, 8);
+    shield.cubicTo(14, 11, 11.5, 13.5, 8, 15);
+    shield.cubicTo(4.5, 13.5, 2, 11, 2, 8);
+    shield.lineTo(2, 3);
+    shield.cubicTo(4, 3, 6, 2.5, 8, 1.5);
+    shield.closeSubpath();
+    return shield;
+}
+
+} // namespace
+
+QImage DrawVmStatusIcon(VmStatus status)
+{
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    switch (status) {
+    case VmStatus::Off:
+        painter.setPen(QPen(QColor(0x5f, 0x5f, 0x5f), 1.0));
+        painter.setBrush(QColor(0xa0, 0xa0, 0xa0));
+        painter.drawPath(Shield());
+        break;
+    case VmStatus::On:
+        painter.setPen(
+            QPen(QColor(0xe0, 0x6a, 0x00), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(QColor(0xff, 0xff, 0xff));
+        painter.drawPath(Shield());
+        break;
+    case VmStatus::Protected: {
+        painter.setPen(QPen(QColor(0x1b, 0x6e, 0x20), 1.0));
+        painter.setBrush(QColor(0x2e, 0xa0, 0x3a));
+        painter.drawPath(Shield());
+        QPainterPath check;
+        check.moveTo(4.8, 8.2);
+        check.lineTo(7.2, 10.6);
+        check.lineTo(11.4, 5.6);
+        painter.setPen(
+            QPen(QColor(0xff, 0xff, 0xff), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(check);
+        break;
+    }
+    }
     painter.end();
     return image.convertToFormat(QImage::Format_ARGB32);
 }
@@ -69,15 +124,22 @@ QImage DrawStateIcon(StateIcon state)
 
 bool WriteSkinImages(const QString& folder, QString* error)
 {
-    const std::pair<const char*, QImage> images[] = {
+    const struct
+    {
+        const char* name;
+        QImage image;
+    } images[] = {
         {kWarningIcon, DrawWarningIcon()},
+        {kVmStatusOffIcon, DrawVmStatusIcon(VmStatus::Off)},
+        {kVmStatusOnIcon, DrawVmStatusIcon(VmStatus::On)},
+        {kVmStatusProtectedIcon, DrawVmStatusIcon(VmStatus::Protected)},
         {kStateConnectedIcon, DrawStateIcon(StateIcon::Connected)},
         {kStateErrorIcon, DrawStateIcon(StateIcon::Error)},
         {kStateUnknownIcon, DrawStateIcon(StateIcon::Unknown)},
     };
-    for (const auto& [name, image] : images) {
-        const QString path = QDir(folder).filePath(QLatin1String(name));
-        if (!image.save(path, "PNG")) {
+    for (const auto& image : images) {
+        const QString path = QDir(folder).filePath(QLatin1String(image.name));
+        if (!image.image.save(path, "PNG")) {
             if (error)
                 *error = QStringLiteral("cannot write ") + path;
             return false;

@@ -8,6 +8,18 @@ namespace vzm::skin {
 
 // File names below the skin's "decl/common/images/".
 inline const char* const kWarningIcon = "ico_warning_16.png";
+inline const char* const kVmStatusOffIcon = "vm_status_off.png";
+inline const char* const kVmStatusOnIcon = "vm_status_on.png";
+inline const char* const kVmStatusProtectedIcon = "vm_status_protected.png";
+
+// The protection states of a machine in the VM state list.
+enum class VmStatus
+{
+    Off,       // powered off, or its state unknown
+    On,        // running without protection
+    Protected, // protected
+};
+
 // The connection state of an infrastructure in the integration server's
 // lists: connected, failed (server, network, certificate or credentials),
 // and not known.
@@ -25,6 +37,12 @@ enum class StateIcon
 // 16 x 16: an amber triangle with a dark rim and a dark exclamation mark,
 // on a transparent ground.
 QImage DrawWarningIcon();
+
+// 16 x 16 shields on a transparent ground, told apart by shape as well as
+// colour: Off a grey shield, On a white shield with an orange rim (nothing
+// inside it: not protected), Protected a green shield with a white check
+// mark.
+QImage DrawVmStatusIcon(VmStatus status);
 
 // 16 x 16 discs with a white mark: green with a tick (connected), red with
 // a cross (failed), grey with a bar (not known).

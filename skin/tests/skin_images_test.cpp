@@ -5,8 +5,6 @@
 #include <QDir>
 #include <QImage>
 
-#include <utility>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,6 +23,36 @@ TEST(SkinImages, TheWarningIconIsAnAmberTriangleWithADarkMark)
     EXPECT_LT(icon.pixelColor(7, 7).lightness(), 60);
     EXPECT_LT(icon.pixelColor(8, 12).lightness(), 60);
     EXPECT_GT(icon.pixelColor(8, 10).lightness(), 100); // the gap between bar and dot
+}
+
+TEST(SkinImages, TheVmStatusIconsAreShieldsToldApartByShapeAndColour)
+{
+    using vzm::skin::VmStatus;
+    const QImage off = vzm::skin::DrawVmStatusIcon(VmStatus::Off);
+    const QImage on = vzm::skin::DrawVmStatusIcon(VmStatus::On);
+    const QImage protectedIcon = vzm::skin::DrawVmStatusIcon(VmStatus::Protected);
+    for (const QImage* icon : {&off, &on, &protectedIcon}) {
+        ASSERT_EQ(icon->size(), QSize(16, 16));
+        // Transparent beside the point of the shield, opaque in its middle.
+        EXPECT_EQ(qAlpha(icon->pixel(0, 15)), 0);
+        EXPECT_EQ(qAlpha(icon->pixel(15, 15)), 0);
+        EXPECT_EQ(qAlpha(icon->pixel(8, 8)), 255);
+    }
+    // Off: grey throughout.
+    const QColor offBody = off.pixelColor(8, 6);
+    EXPECT_LT(qAbs(offBody.red() - offBody.blue()), 8);
+    EXPECT_GT(offBody.lightness(), 120);
+    EXPECT_LT(offBody.lightness(), 200);
+    // On: white inside an orange rim.
+    EXPECT_GT(on.pixelColor(8, 7).lightness(), 240);
+    const QColor onRim = on.pixelColor(2, 6);
+    EXPECT_GT(onRim.red(), 180);
+    EXPECT_LT(onRim.blue(), 80);
+    // Protected: green with a white check mark.
+    const QColor body = protectedIcon.pixelColor(4, 4);
+    EXPECT_GT(body.green(), body.red() + 50);
+    EXPECT_GT(body.green(), body.blue() + 50);
+    EXPECT_GT(protectedIcon.pixelColor(7, 10).lightness(), 200);
 }
 
 // The state icons: a disc of the state's colour, its mark white, the
@@ -59,18 +87,27 @@ TEST(SkinImages, TheStateIconsAreDiscsOfTheirColours)
 TEST(SkinImages, TheBuildLaysTheIconsIntoTheSkin)
 {
     using vzm::skin::StateIcon;
-    const std::pair<const char*, QImage> images[] = {
+    using vzm::skin::VmStatus;
+    const struct
+    {
+        const char* name;
+        QImage drawn;
+    } icons[] = {
         {"ico_warning_16.png", vzm::skin::DrawWarningIcon()},
+        {"vm_status_off.png", vzm::skin::DrawVmStatusIcon(VmStatus::Off)},
+        {"vm_status_on.png", vzm::skin::DrawVmStatusIcon(VmStatus::On)},
+        {"vm_status_protected.png", vzm::skin::DrawVmStatusIcon(VmStatus::Protected)},
         {"intaro_state_connected.png", vzm::skin::DrawStateIcon(StateIcon::Connected)},
         {"intaro_state_error.png", vzm::skin::DrawStateIcon(StateIcon::Error)},
         {"intaro_state_unknown.png", vzm::skin::DrawStateIcon(StateIcon::Unknown)},
     };
-    for (const auto& [name, drawn] : images) {
-        const QImage written(QDir(VZM_SKIN_DECL_DIR).filePath(QString("common/images/") + name));
-        ASSERT_FALSE(written.isNull()) << name;
+    for (const auto& icon : icons) {
+        const QImage written(
+            QDir(VZM_SKIN_DECL_DIR).filePath(QStringLiteral("common/images/") + icon.name));
+        ASSERT_FALSE(written.isNull()) << icon.name;
         EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32),
-                  drawn.convertToFormat(QImage::Format_ARGB32))
-            << name;
+                  icon.drawn.convertToFormat(QImage::Format_ARGB32))
+            << icon.name;
     }
 }
 

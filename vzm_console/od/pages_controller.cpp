@@ -75,11 +75,6 @@ constexpr ResultMapping kConsoleErrors[] = {
     }
 }
 
-std::u16string Utf16(const char16_t* text)
-{
-    return text ? std::u16string(text) : u"";
-}
-
 } // namespace
 
 bool IsVirtualServer(const boost::shared_ptr<services::intaro::IIntaroService>& service)

@@ -188,10 +188,19 @@ bool PolicyController::IsModified()
 {
     if (m_profile->IsChanged())
         return true;
-    for (Section* section : {&m_networkListParams, &m_eventParams}) {
-        CAutoPtr<Params> rebuilt;
-        if (!section->unknown && Rebuild(*section, rebuilt) && !SameSection(rebuilt, section->held))
-            return true;
+    try {
+        for (Section* section : {&m_networkListParams, &m_eventParams}) {
+            CAutoPtr<Params> rebuilt;
+            if (!section->unknown && Rebuild(*section, rebuilt) &&
+                !SameSection(rebuilt, section->held))
+                return true;
+        }
+    } catch (...) {
+        // A section that cannot be rebuilt (its helper is missing) cannot be
+        // compared. The policy counts as changed, so that the apply goes on
+        // to the save, which answers the same failure as its result code.
+        pyx::detail::TraceError(GetTracer(), "PolicyController::IsModified: ");
+        return true;
     }
     return false;
 }

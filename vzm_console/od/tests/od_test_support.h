@@ -213,7 +213,8 @@ public:
     void OnApply() override
     {
         calls.push_back("OnApply");
-        dirty = false;
+        if (commits)
+            dirty = false;
     }
     bool IsDataDirty() override { return dirty; }
     void ValidateInput() override
@@ -246,6 +247,8 @@ public:
     bool valid = true;
     bool complete = true;
     bool dirty = false;
+    // False: the apply keeps the changes (the view could not commit them).
+    bool commits = true;
     std::function<void()> onValidate;
     std::vector<std::string> calls;
     win32::HWND embeddedInto = nullptr;

@@ -8,6 +8,7 @@
 #include <qt/viewmodels/exclusions/exclusion_path_view_model.h>
 #include <qt/viewmodels/exclusions/file_exclusion_list_view_model.h>
 #include <qt/viewmodels/intaro/intaro_view_model.h>
+#include <qt/viewmodels/networkprotectionsettings/network_protection_settings_view_model.h>
 #include <qt/viewmodels/ods/ods_factories.h>
 #include <qt/viewmodels/ods/ods_view_model.h>
 #include <qt/viewmodels/ods/target_scan_item_view_model.h>
@@ -60,7 +61,9 @@ const ViewModelRow* ViewModelRows()
          &TargetScanItemViewModel::staticMetaObject, &MakeTargetScanItemViewModelFactory},
         {"NMRSettings", "ui::NMRViewModel", nullptr, nullptr},
         {"SnmpSettings", "ui::SnmpViewModel", nullptr, nullptr},
-        {"NetworkProtectionSettings", "ui::NetworkProtectionSettingsViewModel", nullptr, nullptr},
+        {"NetworkProtectionSettings", "ui::NetworkProtectionSettingsViewModel",
+         &NetworkProtectionSettingsViewModel::staticMetaObject,
+         &NetworkProtectionSettingsViewModelFactory::Make},
         {"UrlFiltering", "ui::UrlFilteringViewModel", nullptr, nullptr},
         {"VmStateList", "ui::VmStateListViewModel", nullptr, nullptr},
         {"CertificateValidator", "ui::CertificateValidatorViewModel",

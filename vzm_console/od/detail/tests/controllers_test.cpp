@@ -287,6 +287,33 @@ TEST_F(Controllers, WithoutTheInformationProviderReadAndSaveFail)
     EXPECT_EQ(Writes(), writes);
 }
 
+// The console asks IsModified outside any try of its own: a missing helper
+// of a console section is traced and counted as a change, and the save that
+// follows answers its code.
+TEST_F(Controllers, AMissingSectionHelperCountsAsAChangeThatTheSaveRefuses)
+{
+    StorePolicy(8);
+    StoreCompleteSections();
+    for (const bool events : {true, false}) {
+        SCOPED_TRACE(events ? "events helper" : "network list helper");
+        SettingsWrapperPtr wrapper = PolicyWrapper();
+        ASSERT_EQ(wrapper->ReadProfileFromStorage(), pyx::sOK);
+        ASSERT_FALSE(wrapper->IsModified());
+        if (events)
+            services::SetEventsHelper(nullptr);
+        else
+            services::SetNetworkListHelper(nullptr);
+        services.host.Clear();
+        bool modified = false;
+        EXPECT_NO_THROW(modified = wrapper->IsModified());
+        EXPECT_TRUE(modified);
+        EXPECT_TRUE(services.host.Traced("PolicyController::IsModified: "));
+        EXPECT_EQ(wrapper->SaveProfile(), pyx::eUnknownException);
+        services::SetEventsHelper(product.builder);
+        services::SetNetworkListHelper(product.builder);
+    }
+}
+
 TEST(NmrTraceText, Forms)
 {
     vzm::NmrPolicySettings settings;

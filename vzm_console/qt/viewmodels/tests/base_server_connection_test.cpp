@@ -289,8 +289,9 @@ TEST_F(BaseServerConnectionTest, StartingByEditionModeReadOnlyAndReason)
         EXPECT_EQ(service->loads, c.loads);
         EXPECT_EQ(opened, c.windows);
         EXPECT_EQ(model.GetIsSilentRequestAttempt(), !c.withDialog && !c.loads.empty());
-        if (!c.loads.empty())
+        if (!c.loads.empty()) {
             EXPECT_EQ(model.GetConnectionState(), ConnectionStatusType::Connecting);
+        }
     }
 }
 

@@ -4,8 +4,11 @@
 // the inventory store.
 #include "services/intaro/tests/intaro_fixture.h"
 
-#include <qt/common/mappers/mapper_tables.h>
 #include <testsupport/intaro_road.h>
+
+// After the road's inventory headers, whose names Qt's keyword macros (which
+// the mappers bring in) would take.
+#include <qt/common/mappers/mapper_tables.h>
 
 #include <chrono>
 #include <thread>
