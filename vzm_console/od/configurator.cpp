@@ -8,6 +8,7 @@
 #include <environment/ienvironmentservice.h>
 #include <help/ihelpservice.h>
 #include <services/svm_prop/svmpropservice.h>
+#include <services/vmlist/vmstatelistservice.h>
 #include <utils/params_utils.h>
 
 #include <base_services.h>
@@ -158,10 +159,8 @@ PagesEnvironmentPtr ProcessPagesEnvironment()
             services::CreateSvmPropServiceCreationParameters(pIfaces, converter.get(),
                                                              product.productCode, product.version));
     };
-    environment->createVmStateListParameters = [](VDPlugin::IEnumInterfaces*) {
-        // The VM state list reads the cluster from the console itself; its
-        // own parameters come with its page.
-        return boost::make_shared<framework::ui::CreationParameters>();
+    environment->createVmStateListParameters = [](VDPlugin::IEnumInterfaces* pIfaces) {
+        return services::CreateVmStateListCreationParameters(pIfaces);
     };
     environment->createPolicySettingsWrapper = []() {
         return wd::settings::CreatePolicySettingsWrapper();

@@ -67,6 +67,13 @@ result_t Thread::Start(ThreadRunnableBase* runnable)
     return sOK;
 }
 
+void Thread::Close() noexcept
+{
+    CloseQuietly(m_handle);
+    m_handle = nullptr;
+    m_threadId = 0;
+}
+
 result_t Thread::Join(win32::Handle handle)
 {
     const uint32_t state = win32::WaitForSingleObject(handle, win32::kInfinite);

@@ -169,6 +169,25 @@ TEST(Thread, SecondStartWhileRunningIsRefused)
     EXPECT_EQ(first.destroys.load(), 1);
 }
 
+TEST(Thread, CloseForgetsARunningThreadWithoutWaiting)
+{
+    Gate gate;
+    Counters counters;
+    pyx::Thread thread;
+    ASSERT_EQ(thread.Start(new GatedRunnable(counters, gate.handle(), 0)), pyx::sOK);
+    thread.Close(); // would block for good if it waited for the gated thread
+    EXPECT_EQ(thread.GetHandle(), nullptr);
+    EXPECT_EQ(thread.GetThreadId(), 0u);
+    // The thread runs on and ends by itself; a new one can start at once.
+    Counters next;
+    ASSERT_EQ(thread.Start(new GatedRunnable(next, nullptr, 0)), pyx::sOK);
+    EXPECT_EQ(pyx::Thread::Join(thread.GetHandle()), pyx::sOK);
+    gate.Open();
+    while (counters.destroys.load() == 0)
+        win32::Sleep(1);
+    EXPECT_EQ(counters.runs.load(), 1);
+}
+
 // Makes every thread created with default attributes ask for a stack that no
 // address space can hold, so that the system refuses to create it.
 class UnstartableThreads

@@ -12,7 +12,7 @@
 #include <pyx/base.h>
 #include <pyx/variant.h>
 #include <pyx/vector.h>
-#include <services/svm_prop/vmlist_helpers.h>
+#include <vmstate/vm_state_types.h>
 
 #include <boost/signals2/signal.hpp>
 

@@ -4,7 +4,7 @@
 #include <pyx/anydescrptr.h>
 #include <pyx/exceptions.h>
 #include <pyx/trace.h>
-#include <services/svm_prop/vmlist_helpers.h>
+#include <services/vmlist/vm_record_conversion.h>
 #include <utils/params_utils.h>
 
 namespace services {
@@ -75,7 +75,7 @@ template <> struct Payload<pyx::types::vector_t<vzm::ip_processor::FilterEntry>>
 
 CAutoPtr<IGuiCallsProxy> SvmGuiCalls::GetCallProxy() const
 {
-    const std::u16string hostId = vmlist::GetParamsString(hostContext, u"HOSTID", u"");
+    const std::u16string hostId = vmlist::GetStringValueOr(hostContext, u"HOSTID", u"");
     pyx::detail::TraceLine(tracer, kInfo, "UI\t", "SvmPropService: Current hostId: ", hostId);
     pyx::detail::TraceLine(tracer, kInfo, "UI\t", "SvmPropService: Getting info for: ", hostId);
     CAutoPtr<IGuiCallsProxy> proxy;

@@ -11,6 +11,7 @@
 #include <pyx/threadpool.h>
 #include <pyx/trace.h>
 #include <services/svm_prop/svmprop_gui_calls.h>
+#include <services/vmlist/vm_record_conversion.h>
 #include <utils/params_utils.h>
 
 #include <boost/make_shared.hpp>
@@ -414,7 +415,7 @@ private:
             row.osName = Widen(vm.osName);
             row.tenantId = Wide(vm.tenantId);
             row.tenantName = Wide(vm.tenantName);
-            row.platformType = vmlist::PlatformTypeMapper::Instance().Map(vm.platformType);
+            row.platformType = vmlist::ToPlatformType(static_cast<int32_t>(vm.platformType));
             row.ipAddress = Widen(vm.ipAddress);
         } catch (const std::logic_error& error) {
             pyx::detail::TraceLine(m_host.tracer, kWarning, "UI\t",

@@ -2,7 +2,6 @@
 // (vmstate/vm_state_types.h: the service's numbers, not the page's).
 #pragma once
 
-#include "services/svm_prop/vmlist_helpers.h"
 #include "services/vmlist/vm_availability.h"
 
 #include <vmstate/vm_state_types.h>

@@ -116,4 +116,18 @@ struct NetworkProtectionMode
     };
 };
 
+// What the security VM that reported a record is trusted for; it sets the
+// two trust flags of a VM state list item and is not kept itself.
+struct TrustStatus
+{
+    enum Type : int32_t
+    {
+        Undefined = 0,
+        NotTrusted = 1,
+        FileProtectionTrusted = 2,
+        NetworkProtectionTrusted = 3,
+        AllTrusted = 4,
+    };
+};
+
 } // namespace services

@@ -105,6 +105,12 @@ public:
     // when the wait is abandoned, else the mapped platform error.
     static result_t Join(win32::Handle handle);
 
+    // Closes the handle without waiting and forgets the thread, which goes on
+    // running if it has not ended. For a thread that ends the object holding
+    // it (it must not wait for itself), and for a holder whose thread is
+    // known to have ended. Does nothing without a handle.
+    void Close() noexcept;
+
     // Null until a thread was started.
     win32::Handle GetHandle() const noexcept { return m_handle; }
     uint32_t GetThreadId() const noexcept { return m_threadId; }

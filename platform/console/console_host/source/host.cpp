@@ -4,6 +4,7 @@
 #include "run_files.h"
 
 #include <console/params_file.h>
+#include <console/srv_views.h>
 #include <win32/last_error.h>
 #include <win32/module.h>
 #include <win32/qt_window.h>
@@ -674,6 +675,44 @@ int Host::LoadObjects(const ObjectFiles& files)
                 VDSTD::CAutoPtr<VDPAR::Value>(VDPAR::CreateValue(Wide(files.virtualServer).c_str()))
                     .get());
         objects->table->Set(u"NH_CONTEXT", context.get());
+    }
+    if (files.cluster) {
+        VDSTD::CAutoPtr<VDSRV::TestableServerViews> views(VDSRV_CreateServerViews());
+        if (!files.vmRecords.empty()) {
+            VDSTD::CAutoPtr<VDPAR::Params> records;
+            if (!tree(files.vmRecords, records))
+                return kExitUnreadableFile;
+            // The records file: an array "VDCSP_ITERATOR_ARRAY" of records.
+            if (!Guard(
+                    [&] {
+                        std::vector<VDSTD::CAutoPtr<VDPAR::Params>> held;
+                        std::vector<VDPAR::Params*> pointers;
+                        VDPAR::Value* found = nullptr;
+                        if (records->TryGetValue(VDSRV::kIteratorArray, &found)) {
+                            VDSTD::CAutoPtr<VDPAR::Value> array(found);
+                            for (uint32_t i = 0; i < array->GetSize(); ++i) {
+                                VDSTD::CAutoPtr<VDPAR::Value> element(array->GetAt(i));
+                                held.emplace_back(element->GetParams());
+                                pointers.push_back(held.back().get());
+                            }
+                        }
+                        views->SetRecords(pointers);
+                    },
+                    error)) {
+                m_report.Error(error.code, "cannot read " + files.vmRecords + ": " + error.text);
+                return kExitUnreadableFile;
+            }
+        }
+        VDSTD::CAutoPtr<VDSRV::TestableGuiCallFactory> calls(
+            VDSRV_CreateGuiCallFactory(views.get()));
+        objects->table->Set(VDSRV::ServerViewProxy::kConsoleName, views.get());
+        objects->table->Set(VDSRV::GuiCallFactory::kConsoleName, calls.get());
+        if (!files.clusterNodes.empty()) {
+            VDSTD::CAutoPtr<VDPAR::Params> nodes;
+            if (!tree(files.clusterNodes, nodes))
+                return kExitUnreadableFile;
+            objects->table->Set(u"CLUSTER_NODES", nodes.get());
+        }
     }
     if (!files.privateNetwork.empty()) {
         // The proxy reads its file on every query; a file that does not

@@ -67,6 +67,8 @@ void Usage()
            "  --rbac FILE             --context FILE   --virtual-server UID\n"
            "  --private-network FILE  the private reputation network (default "
            "<host>/private_network.params)\n"
+           "  --vm-records FILE       --cluster-nodes FILE   the cluster's VM view and security "
+           "VMs\n"
            "  --read-only             send the read-only message to every page\n"
            "  --timing                print the start and first-paint times\n"
            "  --screenshots DIR       one PNG per page, then close\n"
@@ -146,6 +148,12 @@ bool Parse(int argc, char** argv, CommandLine& line)
         } else if (arg == "--context") {
             if (!value(line.files.context))
                 return false;
+        } else if (arg == "--vm-records") {
+            if (!value(line.files.vmRecords))
+                return false;
+        } else if (arg == "--cluster-nodes") {
+            if (!value(line.files.clusterNodes))
+                return false;
         } else if (arg == "--private-network") {
             if (!value(line.files.privateNetwork))
                 return false;
@@ -204,6 +212,16 @@ bool Parse(int argc, char** argv, CommandLine& line)
     // file no private network is configured.
     if (line.files.privateNetwork.empty())
         line.files.privateNetwork = folder + "/private_network.params";
+    // The cluster configurator gets the console's VM view and GUI calls,
+    // and the cluster's security VMs when there is a file of them.
+    line.files.cluster = line.type == IVDConfigurator::CLUSTER_CONFIGURATOR;
+    auto existing = [&](std::string& file, const char* name) {
+        struct stat info;
+        if (line.files.cluster && file.empty() && stat((folder + name).c_str(), &info) == 0)
+            file = folder + name;
+    };
+    existing(line.files.vmRecords, "/vm_records.params");
+    existing(line.files.clusterNodes, "/cluster_nodes.params");
     if (line.files.context.empty()) {
         struct stat info;
         if (stat((folder + "/context.params").c_str(), &info) == 0)

@@ -209,9 +209,11 @@ TEST_F(ServiceTest, VmRowsAndABadRecordSkipped)
     EXPECT_EQ(rows[1].tenantName, u"Tenant");
     EXPECT_EQ(rows[1].platformType, services::PlatformType::Server);
     EXPECT_EQ(rows[1].ipAddress, u"10.1.0.1");
-    EXPECT_TRUE(Traced(500, "vm-bad: 3 is not defined in services::PlatformType::Type"))
+    EXPECT_TRUE(Traced(500, "vm-bad: Mapping for value 3 is not defined in "
+                            "framework::ValueMapper<VDVM_NLST::PlatformType, "
+                            "services::PlatformType::Type>"))
         << Traces();
-    EXPECT_TRUE(Traced(500, "vm-worse: 7 is not defined in "));
+    EXPECT_TRUE(Traced(500, "vm-worse: Mapping for value 7 is not defined in "));
 }
 
 TEST_F(ServiceTest, TheVmListRepeatsOnTheTimer)

@@ -71,6 +71,12 @@ struct ObjectFiles
     std::string context;        // "NH_CONTEXT"
     std::string privateNetwork; // "NNMR_PROXY", read afresh on every query
     std::string virtualServer;  // overrides the context's VSERVER_UID when set
+    // The cluster configurator's objects: "SRV_VIEWS" (serving the records
+    // of `vmRecords`, none without it), "GUICALLS_FAC" and, from
+    // `clusterNodes`, "CLUSTER_NODES".
+    bool cluster = false;
+    std::string vmRecords;
+    std::string clusterNodes;
 };
 
 // Everything the host did, one line per entry: "call …", "message …",
