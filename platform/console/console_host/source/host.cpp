@@ -680,7 +680,7 @@ int Host::LoadObjects(const ObjectFiles& files)
         VDSTD::CAutoPtr<VDSRV::TestableServerViews> views(VDSRV_CreateServerViews());
         if (!files.vmRecords.empty()) {
             VDSTD::CAutoPtr<VDPAR::Params> records;
-            if (!tree(files.vmRecords, records))
+            if (!tree(files.vmRecords, records, true))
                 return kExitUnreadableFile;
             // The records file: an array "VDCSP_ITERATOR_ARRAY" of records.
             if (!Guard(
@@ -709,7 +709,7 @@ int Host::LoadObjects(const ObjectFiles& files)
         objects->table->Set(VDSRV::GuiCallFactory::kConsoleName, calls.get());
         if (!files.clusterNodes.empty()) {
             VDSTD::CAutoPtr<VDPAR::Params> nodes;
-            if (!tree(files.clusterNodes, nodes))
+            if (!tree(files.clusterNodes, nodes, true))
                 return kExitUnreadableFile;
             objects->table->Set(u"CLUSTER_NODES", nodes.get());
         }
