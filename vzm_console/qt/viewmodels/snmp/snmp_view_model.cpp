@@ -26,10 +26,6 @@ using framework::ui::detail::TraceUi;
 constexpr int kSnmpSettingsField = 10;
 constexpr uint32_t kIpV6 = 1;
 
-const char kAddress[] = "address";
-const char kAddressType[] = "addressType";
-const char kStatus[] = "aclItemErrorStatus";
-
 // A check that the list model took a request; the failure names the call.
 void Require(bool done, const char* call, const char* function)
 {
@@ -38,6 +34,41 @@ void Require(bool done, const char* call, const char* function)
 }
 
 } // namespace
+
+SnmpAclRow::SnmpAclRow(const vzm::snmp::AccessControlListItem& item, QObject* parent)
+    : QObject(parent), m_address(framework::utils::PyxStringToQString(item.address)),
+      m_addressType(static_cast<int>(item.addressType))
+{
+}
+
+SnmpAclItemStatus::Type SnmpAclRow::Check(pyx::string16_t& scratch, pyx::string16_t* address)
+{
+    const bool fresh =
+        m_checked && m_checkedText == m_address &&
+        (address == nullptr || m_checkedStatus != SnmpAclItemStatus::Ok || m_hasCheckedAddress);
+    if (!fresh) {
+        vzm::snmp::AccessControlListItem parsed;
+        const QString text = m_address.trimmed();
+        scratch.assign(reinterpret_cast<const char16_t*>(text.utf16()),
+                       static_cast<pyx::string16_t::size_type>(text.size()));
+        m_checkedText = m_address;
+        m_checkedStatus = SnmpAclItemStatus::Ok;
+        if (PYX_FAILED(services::ParseNetworkAddressInfo(scratch, parsed)))
+            m_checkedStatus = SnmpAclItemStatus::NotMatched;
+        else if (parsed.addressType == kIpV6)
+            m_checkedStatus = SnmpAclItemStatus::IpV6NotSupported;
+        else
+            m_checkedAddress = std::move(parsed.address);
+        m_hasCheckedAddress = m_checkedStatus == SnmpAclItemStatus::Ok;
+        m_checked = true;
+    }
+    m_status = m_checkedStatus;
+    if (address != nullptr && m_checkedStatus == SnmpAclItemStatus::Ok) {
+        *address = std::move(m_checkedAddress);
+        m_hasCheckedAddress = false;
+    }
+    return m_checkedStatus;
+}
 
 SnmpViewModel::SnmpViewModel(
     const boost::shared_ptr<framework::ui::CreationParameters>& creationParameters,
@@ -49,7 +80,14 @@ SnmpViewModel::SnmpViewModel(
     m_aclTreeObject = m_aclTree->GetItemModel();
 }
 
-SnmpViewModel::~SnmpViewModel() = default;
+SnmpViewModel::~SnmpViewModel()
+{
+    // The list model hands the rows it still holds to deleteLater as it
+    // goes, and each row deleted with a deferred delete pending searches the
+    // queue of posted events, a time that grows with the square of the rows.
+    // Rows deleted first leave the model nothing to post.
+    qDeleteAll(findChildren<SnmpAclRow*>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 framework::ui::ITreeModel& SnmpViewModel::Tree() const
 {
@@ -59,11 +97,7 @@ framework::ui::ITreeModel& SnmpViewModel::Tree() const
 
 QObject* SnmpViewModel::CreateNewData(const vzm::snmp::AccessControlListItem& item)
 {
-    auto* data = new QObject(this);
-    data->setProperty(kAddress, framework::utils::PyxStringToQString(item.address));
-    data->setProperty(kAddressType, static_cast<int>(item.addressType));
-    data->setProperty(kStatus, static_cast<int>(SnmpAclItemStatus::Ok));
-    return data;
+    return new SnmpAclRow(item, this);
 }
 
 bool SnmpViewModel::GetIsSnmpEnabled()
@@ -130,7 +164,7 @@ void SnmpViewModel::OnSyncDataImpl()
 {
     Entries entries;
     QModelIndexList invalid;
-    const SnmpModelStatus::Type outcome = ReadList(entries, invalid);
+    const SnmpModelStatus::Type outcome = ReadList(&entries, invalid);
     if (IsRestricted() && outcome != SnmpModelStatus::Ok) {
         ShowInvalid(outcome, invalid);
         static const char kRefused[] =
@@ -169,35 +203,28 @@ SnmpAclItemStatus::Type SnmpViewModel::CheckRow(const QModelIndex& index,
     QObject* data = index.isValid() ? Tree().GetData(index) : nullptr;
     if (data == nullptr)
         return SnmpAclItemStatus::Empty;
-    const QString text = data->property(kAddress).toString().trimmed();
-    vzm::snmp::AccessControlListItem parsed;
-    SnmpAclItemStatus::Type status = SnmpAclItemStatus::Ok;
-    if (PYX_FAILED(
-            services::ParseNetworkAddressInfo(framework::utils::QStringToPyxString(text), parsed)))
-        status = SnmpAclItemStatus::NotMatched;
-    else if (parsed.addressType == kIpV6)
-        status = SnmpAclItemStatus::IpV6NotSupported;
-    data->setProperty(kStatus, static_cast<int>(status));
-    if (status == SnmpAclItemStatus::Ok && entry != nullptr) {
+    // Every row of the list is made by CreateNewData.
+    SnmpAclRow* row = CONTRACT_INVARIANT_NOT_NULL(qobject_cast<SnmpAclRow*>(data));
+    if (entry != nullptr)
         entry->addressType = 0;
-        entry->address = parsed.address;
-    }
-    return status;
+    return row->Check(m_scratch, entry != nullptr ? &entry->address : nullptr);
 }
 
-SnmpModelStatus::Type SnmpViewModel::ReadList(Entries& entries, QModelIndexList& invalid)
+SnmpModelStatus::Type SnmpViewModel::ReadList(Entries* entries, QModelIndexList& invalid)
 {
     const QAbstractItemModel* rows = Tree().GetItemModel();
     const int count = rows->rowCount();
     if (count == 0)
         return SnmpModelStatus::Empty;
     SnmpModelStatus::Type outcome = SnmpModelStatus::Ok;
-    entries.reserve(static_cast<uint32_t>(count));
+    if (entries != nullptr)
+        entries->reserve(static_cast<uint32_t>(count));
     for (int row = 0; row < count; ++row) {
         const QModelIndex index = rows->index(row, 0);
         vzm::snmp::AccessControlListItem entry;
-        if (CheckRow(index, &entry) == SnmpAclItemStatus::Ok) {
-            entries.push_back(std::move(entry));
+        if (CheckRow(index, entries != nullptr ? &entry : nullptr) == SnmpAclItemStatus::Ok) {
+            if (entries != nullptr)
+                entries->push_back(std::move(entry));
         } else {
             outcome = SnmpModelStatus::ErrorInAcl;
             invalid.append(index);
@@ -220,9 +247,8 @@ void SnmpViewModel::ShowInvalid(SnmpModelStatus::Type outcome, const QModelIndex
 
 void SnmpViewModel::UpdateDataValidity()
 {
-    Entries entries;
     QModelIndexList invalid;
-    const SnmpModelStatus::Type outcome = ReadList(entries, invalid);
+    const SnmpModelStatus::Type outcome = ReadList(nullptr, invalid);
     if (!IsRestricted()) {
         SetIsDataValid(true);
         return;

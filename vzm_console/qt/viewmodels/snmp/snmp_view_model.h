@@ -1,8 +1,8 @@
 // The SNMP page of a group policy: whether the protected machines answer
 // SNMP requests, and whether only the addresses of an access list may ask.
-// The list is a tree model with one row object per entry ("address",
-// "addressType", "aclItemErrorStatus"); every row is checked as an IPv4
-// address or network, and IPv6 is recognised and refused. GUI thread only.
+// The list is a tree model with one row object per entry (SnmpAclRow);
+// every row is checked as an IPv4 address or network, and IPv6 is
+// recognised and refused. GUI thread only.
 #pragma once
 
 #include <framework/profile/profile.h>
@@ -16,6 +16,7 @@
 #include <QtCore/QModelIndex>
 #include <QtCore/QModelIndexList>
 #include <QtCore/QPointer>
+#include <QtCore/QString>
 
 #include <boost/shared_ptr.hpp>
 
@@ -27,6 +28,48 @@ class TreeModelBase;
 } // namespace framework
 
 namespace ui {
+
+// A row of the access list as the list's columns and scripts see it:
+// "address" as typed, "addressType" as loaded, "aclItemErrorStatus" the
+// last check (SnmpAclItemStatus). It keeps that check's outcome with the
+// text checked, so that a save right after a validation does not parse a
+// row again; any other text is checked anew.
+class SnmpAclRow : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString address READ GetAddress WRITE SetAddress)
+    Q_PROPERTY(int addressType READ GetAddressType WRITE SetAddressType)
+    Q_PROPERTY(int aclItemErrorStatus READ GetStatus WRITE SetStatus)
+
+public:
+    SnmpAclRow(const vzm::snmp::AccessControlListItem& item, QObject* parent);
+
+    QString GetAddress() const { return m_address; }
+    void SetAddress(const QString& value) { m_address = value; }
+    int GetAddressType() const { return m_addressType; }
+    void SetAddressType(int value) { m_addressType = value; }
+    int GetStatus() const { return m_status; }
+    void SetStatus(int value) { m_status = value; }
+
+    // The check of the address shown, made now or kept from the last one
+    // of the same text; the status shown follows it. For an Ok row
+    // `address` (may be null) receives the entry's address as written,
+    // moved out of the check kept (the next call asking for it parses
+    // again). `scratch` is a buffer the caller keeps across rows, so that
+    // checking a list does not allocate a text for each.
+    SnmpAclItemStatus::Type Check(pyx::string16_t& scratch, pyx::string16_t* address);
+
+private:
+    QString m_address;
+    int m_addressType = 0;
+    int m_status = SnmpAclItemStatus::Ok;
+    // The last check: its text, outcome and, until taken, address.
+    bool m_checked = false;
+    QString m_checkedText;
+    SnmpAclItemStatus::Type m_checkedStatus = SnmpAclItemStatus::Ok;
+    pyx::string16_t m_checkedAddress;
+    bool m_hasCheckedAddress = false;
+};
 
 class SnmpViewModel : public framework::ui::BaseViewModel
 {
@@ -49,7 +92,8 @@ public:
                   const boost::shared_ptr<Profile>& profile, QObject* parent);
     ~SnmpViewModel() override;
 
-    // A new row object for `item`, status Ok, a Qt child of the page.
+    // A new row object (SnmpAclRow) for `item`, status Ok, a Qt child of
+    // the page.
     QObject* CreateNewData(const vzm::snmp::AccessControlListItem& item);
 
 signals:
@@ -93,9 +137,9 @@ private:
     // (may be null) receives it.
     SnmpAclItemStatus::Type CheckRow(const QModelIndex& index,
                                      vzm::snmp::AccessControlListItem* entry);
-    // Every row in order: the entries of the good rows into `entries`, the
-    // indexes of the others into `invalid`.
-    SnmpModelStatus::Type ReadList(Entries& entries, QModelIndexList& invalid);
+    // Every row in order: the entries of the good rows into `entries` (may
+    // be null), the indexes of the others into `invalid`.
+    SnmpModelStatus::Type ReadList(Entries* entries, QModelIndexList& invalid);
     // What a failed validation shows: the outcome, the page invalid, the
     // first bad row current and in edit.
     void ShowInvalid(SnmpModelStatus::Type outcome, const QModelIndexList& invalid);
@@ -109,6 +153,7 @@ private:
     framework::ui::ITreeModel* m_aclTree = nullptr;
     // Cleared when the list model dies (a Qt child of the page).
     QPointer<QObject> m_aclTreeObject;
+    pyx::string16_t m_scratch;
 };
 
 // Registered under "SnmpSettings".

@@ -166,6 +166,11 @@ TEST_F(SnmpPageTest, TheSaveWritesTheRowsShown)
     Edited(*page, 1, "10.9.0.0/16");
     page->OnSyncData();
     EXPECT_EQ((Strings{"192.168.0.1", "10.9.0.0/16"}), Saved(*profile));
+
+    // A later save writes every row again, not only those checked since.
+    emit page->DataIsChanged();
+    page->OnSyncData();
+    EXPECT_EQ((Strings{"192.168.0.1", "10.9.0.0/16"}), Saved(*profile));
 }
 
 // SNMP or the restriction off: bad rows are left out of the save.
