@@ -452,12 +452,20 @@ TEST_F(PolicyPagesTest, APolicyOfReleaseZeroShowsItsUpgradeWarningOnce)
         ASSERT_EQ(console_host::kExitOk, host.Start());
         console_host::ObjectFiles files = Files(host, "version0-" + lang);
         {
-            // Release 0 kept an attack blocker action that this one corrects.
+            // The group policy as release 0 saved it, with an attack blocker
+            // action that this release corrects.
             CAutoPtr<VDPAR::Params> root(VDPAR::ReadParamsFile(files.policy));
-            CAutoPtr<VDPAR::Params> section = Section(root.get(), u"VZM");
-            Stored(section.get(), u"version")->SetInt(0);
-            Field(section.get(), {u"netAttackBlockerSettings", u"action"})->SetInt(0);
+            CAutoPtr<VDPAR::Params> release = Enter(root.get(), {u"VZM", u"5.0.0.0"});
+            CAutoPtr<VDPAR::Params> saved(
+                VDPAR::ReadParamsFile(VZM_POLICY_PAGE_FIXTURES "/version0_policy.params"));
+            ASSERT_TRUE(saved.get());
+            release->SetValue(u"VZM_POLICY",
+                              CAutoPtr<VDPAR::Value>(VDPAR::CreateValue(saved.get())).get());
             VDPAR::WriteParamsFile(files.policy, root.get());
+            CAutoPtr<VDPAR::Params> written(VDPAR::ReadParamsFile(files.policy));
+            CAutoPtr<VDPAR::Params> section = Section(written.get(), u"VZM");
+            ASSERT_EQ(0, Stored(section.get(), u"version")->GetInt());
+            ASSERT_EQ(0, Field(section.get(), {u"netAttackBlockerSettings", u"action"})->GetInt());
         }
         ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
         ModalScript modals;

@@ -9,8 +9,10 @@
 // with a language and a URL action the pages cannot show, a backup lifetime
 // of 25 hours, a switched-on reputation network without the agreements of
 // this release, and access and exclusion lists with blanks, an IPv6 address,
-// a host name and a blank row; "version0_policy.params", the default saved
-// by release 0, for the upgrade warnings.
+// a host name and a blank row; "version0_policy.params", the default as
+// release 0 saved it (version 0, an attack blocker action this release
+// corrects), which the console host's run of the pages opens for the
+// upgrade warning.
 //
 // Also: the real reputation-network information provider over the policy
 // module's converter (vzm_policy.so) and a private-network file, and a view
