@@ -182,6 +182,8 @@ private:
     InfrastructureRequestAnsweredSignal m_answered;
 };
 
+// Reads every policy's agreements as those of this release unless a test
+// sets another verdict (nmr_settings_compatibility).
 class FakeNmrProvider : public settingstest::StubNmrInfoProvider
 {
 public:
@@ -190,11 +192,27 @@ public:
     {
         return 0;
     }
+    pyx::result_t ExtractNmrSwitchSettings(const vzm::NmrPolicySettings&,
+                                           vzm::NmrSwitchSettings_5_0&,
+                                           vzm::nmr_settings_compatibility::Enum& verdict) override
+    {
+        verdict = compatibility;
+        return 0;
+    }
     pyx::result_t BuildNmrPolicySettings(const vzm::NmrSwitchSettings_5_0&,
                                          vzm::NmrPolicySettings&) override
     {
         return 0;
     }
+    using StubNmrInfoProvider::BuildNmrPolicySettings;
+    pyx::result_t GetSupportedAgreements(vzm::AcceptedNmrAgreementsInfo&) override { return 0; }
+    pyx::result_t GetProductName(const vzm::AcceptedNmrAgreementsInfo&, const std::string&,
+                                 std::u16string&) override
+    {
+        return 0;
+    }
+
+    vzm::nmr_settings_compatibility::Enum compatibility = vzm::nmr_settings_compatibility::Exact;
 };
 
 // A page's view whose state the test sets; `onValidate` runs inside
@@ -346,6 +364,9 @@ struct Conditions
     bool gui = true;
     bool intaro = true;
     bool nmr = true;
+    // The verdict of the reputation-network provider on a policy's
+    // agreements.
+    vzm::nmr_settings_compatibility::Enum nmrCompatibility = vzm::nmr_settings_compatibility::Exact;
     // Given to every new wrapper.
     bool rbacReadOnly = false;
     framework::FieldPathList rbacPaths;
@@ -381,9 +402,19 @@ inline od::PagesEnvironmentPtr MakeEnvironment(const std::shared_ptr<Conditions>
         return c->intaro ? boost::make_shared<FakeIntaro>(c->virtualServer)
                          : boost::shared_ptr<FakeIntaro>();
     };
-    environment->createNmrInfoProviderService = [get](VDPlugin::IEnumInterfaces*) {
-        return get()->nmr ? boost::make_shared<FakeNmrProvider>()
-                          : boost::shared_ptr<FakeNmrProvider>();
+    // Installed process-wide, as the product's own is, for the code that
+    // takes it from there (the settings upgrade notifier).
+    environment->createNmrInfoProviderService =
+        [get](VDPlugin::IEnumInterfaces*) -> boost::shared_ptr<services::INmrInfoProviderService> {
+        const auto c = get();
+        if (!c->nmr)
+            return {};
+        if (!services::GetNmrInfoProviderService()) {
+            auto made = boost::make_shared<FakeNmrProvider>();
+            made->compatibility = c->nmrCompatibility;
+            services::SetNmrInfoProviderService(made);
+        }
+        return services::GetNmrInfoProviderService();
     };
     auto plain = [](VDPlugin::IEnumInterfaces*) {
         return boost::make_shared<framework::ui::CreationParameters>();
@@ -442,6 +473,7 @@ protected:
     {
         framework::services::FreeViewManager();
         services::FreeSettingsMetaService();
+        services::SetNmrInfoProviderService(nullptr);
     }
 
     // The base services, and the descriptors the profiles are made of.
