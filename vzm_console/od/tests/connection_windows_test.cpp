@@ -335,6 +335,20 @@ TEST_P(ConnectionWindowsByLanguage, CertificateWarningsAnswerThePrompt)
             << button;
     }
 
+    // Findings without a certificate to show: its details cannot be opened.
+    ModalAnswers empty;
+    empty.Expect("SSLCertificateWarning", [&](QWidget* warning) {
+        EXPECT_FALSE(Find<QPushButton>(warning, "viewButton")->isEnabled());
+        Click(warning, "refuseButton");
+    });
+    empty.Arm();
+    EXPECT_EQ(AskFromWorker([&] {
+                  return prompt->CheckValidity(findings, u"intaro.lab:7271", u"expired",
+                                               services::CertificateHolder(), {});
+              }),
+              services::CertificateValidityLogicResult::Cancel);
+    EXPECT_TRUE(empty.Done());
+
     // No certificate at all: connect once or not at all.
     ModalAnswers none;
     none.Expect("SSLNoCertificateWarning", [&](QWidget* warning) {
