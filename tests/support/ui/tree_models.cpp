@@ -1,9 +1,46 @@
 #include <testsupport/tree_models.h>
 
+#include <framework/ui/treemodel/icolumn_info.h>
 #include <framework/ui/treemodel/tree_model_base.h>
 #include <qt/pagemodels/vmstatelist/vm_list_tree_model.h>
 
 namespace testsupport {
+
+namespace {
+
+class PropertyColumn final : public framework::ui::IColumnInfo
+{
+public:
+    explicit PropertyColumn(const char* property) : m_property(property) {}
+    bool GetHeaderData(int, Qt::Orientation, int role, QVariant& value) override
+    {
+        if (role != Qt::DisplayRole)
+            return false;
+        value = QString::fromUtf8(m_property.constData());
+        return true;
+    }
+    bool GetData(const QModelIndex& index, int role, QVariant& value) override
+    {
+        const auto* model = static_cast<const framework::ui::TreeModelBase*>(index.model());
+        QObject* row = model ? model->GetData(index) : nullptr;
+        if (role != Qt::DisplayRole || !row)
+            return false;
+        value = row->property(m_property.constData());
+        return true;
+    }
+    bool SetData(const QModelIndex&, const QVariant&, int) override { return false; }
+    QAbstractItemDelegate* GetItemDelegate() override { return nullptr; }
+
+private:
+    QByteArray m_property;
+};
+
+} // namespace
+
+void AddPropertyColumn(framework::ui::TreeModelBase* model, const char* property)
+{
+    model->AddColumnInfo(QSharedPointer<framework::ui::IColumnInfo>(new PropertyColumn(property)));
+}
 
 ScopedTreeModels::ScopedTreeModels()
     : m_previous(framework::ui::SetTreeModelFactory(&framework::ui::MakeTreeModel))

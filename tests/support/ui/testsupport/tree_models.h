@@ -22,6 +22,11 @@ private:
     framework::ui::TreeModelFactory m_previous;
 };
 
+// Adds a column to `model` that shows the rows' property `property` (the
+// pages' scripts set their columns up so; the tests of view models, whose
+// sources cannot reach the widgets layer, do it here).
+void AddPropertyColumn(framework::ui::TreeModelBase* model, const char* property);
+
 class ScopedVmListTreeModels
 {
 public:
