@@ -4,6 +4,7 @@
 #include <framework/ui/base/qt_trace.h>
 #include <od/detail/product_services.h>
 #include <qt/common/viewmodel/meta_object_support.h>
+#include <qt/common/viewmodel/view_model_registrations.h>
 #include <qt/viewmodels/common/pyx_strings.h>
 
 #include <inventory_schema/mob_info.h>
@@ -75,14 +76,21 @@ void BaseNodesViewModel::ForwardOwnAnswers(services::intaro::IIntaroService& ser
                                            const boost::shared_ptr<QObject>& held,
                                            BaseNodesViewModel* nodes)
 {
-    ServerConnectionViewModel* connection = CONTRACT_REQUIRE_NOT_NULL(nodes)->GetConnectionModel();
-    // Delivered on the connection model's thread, which is the page's; the
-    // guard drops an answer whose tree is gone by then.
-    QPointer<BaseNodesViewModel> guard(nodes);
-    BaseServerConnectionViewModel::ForwardOwnAnswers(
-        service, held, connection, [guard](int result, const InfrastructureDataList& list) {
-            if (guard)
-                emit guard->OnIntaroInfoListLoadedSignal(result, list);
+    CONTRACT_REQUIRE_NOT_NULL(nodes);
+    factory_kit::ForwardTracked(
+        service.GetInfrastructureRequestAnsweredSignal(), held,
+        [nodes](uint64_t request, int result, const InfrastructureDataList& list) {
+            // Runs on the service's thread while `held` keeps the tree; the
+            // call is posted to the tree (dropped with it) and asks its
+            // connection model there, which may be gone by then.
+            QMetaObject::invokeMethod(
+                nodes,
+                [nodes, request, result, list] {
+                    ServerConnectionViewModel* connection = nodes->m_ConnectionModel.data();
+                    if (connection && connection->TakeOwnAnswer(request))
+                        emit nodes->OnIntaroInfoListLoadedSignal(result, list);
+                },
+                Qt::QueuedConnection);
         });
 }
 

@@ -62,9 +62,10 @@ public:
     ~BaseNodesViewModel() override;
 
     // For the pages' factories: every answer of `service` to a request of
-    // the connection model of `nodes` is emitted as the OnIntaroInfoListLoadedSignal
-    // of `nodes` on its thread, while `held` keeps it; answers to other
-    // requests are dropped.
+    // the connection model of `nodes` is emitted as the
+    // OnIntaroInfoListLoadedSignal of `nodes` on its thread while `held`
+    // keeps `nodes`; answers to other requests, and answers that arrive
+    // after the tree or its connection model is gone, are dropped.
     static void ForwardOwnAnswers(services::intaro::IIntaroService& service,
                                   const boost::shared_ptr<QObject>& held,
                                   BaseNodesViewModel* nodes);
