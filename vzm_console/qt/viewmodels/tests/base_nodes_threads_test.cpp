@@ -8,6 +8,7 @@
 #include <qt/common/viewmodel/view_model_registrations.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
 
 #include <atomic>
@@ -76,13 +77,13 @@ TEST_F(BaseNodesThreadsTest, AnswersFromAWorkerWhilePagesComeAndGo)
         emit nodes->InitialConnect();
         wanted.store(service->GetLastRequestNumber());
         // Some pages take their answer, others go before it comes.
-        if (round % 2 == 0)
-            for (int i = 0;
-                 i < 20 && connection->GetConnectionState() == ConnectionStatusType::Connecting;
-                 ++i) {
+        if (round % 2 == 0) {
+            QElapsedTimer waited;
+            waited.start();
+            while (connection->GetConnectionState() == ConnectionStatusType::Connecting &&
+                   waited.elapsed() < 2000)
                 QCoreApplication::processEvents();
-                std::this_thread::yield();
-            }
+        }
         heldNodes.reset();
         heldConnection.reset();
         QCoreApplication::processEvents();
