@@ -1,9 +1,9 @@
 // The scan scope's node tree, checked by Qt's model tester throughout and
 // read through the column accessors that the form's script builds: stored
 // and shown check states over small trees built by hand, the signals of a
-// change, the model against a plain reading of the check-state rules over
-// large random trees changed in every way the tree can change, and its
-// answers to bad input.
+// change, clicks on the boxes of a view, the model against a plain reading
+// of the check-state rules over large random trees changed in every way
+// the tree can change, and its answers to bad input.
 #include <qt/pagemodels/ods/ods_nodes_tree_model.h>
 
 #include "framework/tests/service_host_fixture.h"
@@ -14,9 +14,14 @@
 
 #include <pyx/exceptions.h>
 
+#include <QtCore/QDir>
 #include <QtCore/QMap>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionViewItem>
+#include <QtWidgets/QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -41,10 +46,12 @@ constexpr int P = Qt::PartiallyChecked;
 constexpr int C = Qt::Checked;
 
 // The tree column as the VM tree's script describes it: the name, and the
-// node's "selection" read and written for the check-state role.
+// node's "selection" read and written for the check-state role, checkable.
 QSharedPointer<framework::ui::IColumnInfo> SelectionColumn(bool writable = true)
 {
     auto builder = framework::ui::ColumnInfoConstruct::Create();
+    builder->SetDataAccessor(
+        Accessor(new framework::scriptengine::treemodel::ValueReadAccessor(true)), 38);
     builder->SetDataAccessor(Accessor(new framework::ui::FormatPropertyReadAccessor("$(name)")),
                              Qt::DisplayRole);
     builder->SetDataAccessor(
@@ -294,6 +301,60 @@ TEST_F(OdsNodesTreeModelTest, AChangeAnnouncesTheNodeEachParentsChildrenAndEvery
         ASSERT_TRUE(m_model.SetCheckState(Find(c.node), Qt::CheckState(c.value)));
         EXPECT_EQ(c.announced, Announced(spy));
     }
+}
+
+// Clicks on the check boxes of a tree view over the model, as the
+// administrator picks; the view is kept as
+// <build>/screenshots/ods_nodes_tree/picks.png for a look at the boxes.
+TEST_F(OdsNodesTreeModelTest, ClicksOnTheBoxesOfAView)
+{
+    Show(SmallTree({}));
+    QTreeView view;
+    view.setModel(&m_model);
+    view.expandAll();
+    view.resize(320, 240);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const auto click = [&](const char* name) {
+        const QModelIndex index = Find(name);
+        QStyleOptionViewItem option;
+        option.initFrom(view.viewport());
+        option.rect = view.visualRect(index);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box =
+            view.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &view);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, box.center());
+    };
+    click("h1");
+    click("v2");
+    click("dc");
+    click("v3");
+    EXPECT_EQ((std::map<std::string, int>{{"top", 1},
+                                          {"dc", 2},
+                                          {"h1", 1},
+                                          {"v1", 1},
+                                          {"v2", 1},
+                                          {"h2", 1},
+                                          {"v3", 0},
+                                          {"other", 1}}),
+              Stored());
+    EXPECT_EQ((std::map<std::string, int>{{"top", U},
+                                          {"dc", P},
+                                          {"h1", C},
+                                          {"v1", C},
+                                          {"v2", C},
+                                          {"h2", P},
+                                          {"v3", U},
+                                          {"other", U}}),
+              Shown());
+    // A click on a partly checked node checks its whole subtree again.
+    click("h2");
+    EXPECT_EQ(C, m_model.data(Find("dc"), kRole).toInt());
+    click("v1");
+    QCoreApplication::processEvents();
+    const QString folder = QStringLiteral(VZM_PLUGIN_DIR "/../screenshots/ods_nodes_tree");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(view.grab().save(folder + QStringLiteral("/picks.png")));
 }
 
 TEST_F(OdsNodesTreeModelTest, BadInputChangesNothing)
