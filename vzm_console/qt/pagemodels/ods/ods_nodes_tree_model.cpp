@@ -270,10 +270,17 @@ bool OdsNodesTreeModel::setData(const QModelIndex& index, const QVariant& value,
             throw;
         }
 
-        emit dataChanged(index, index);
+        // The parents are kept across the signals, whose receivers may
+        // change the tree.
+        QList<QPersistentModelIndex> announced;
         for (const QModelIndex& parent : parents)
-            emit dataChanged(this->index(0, index.column(), parent),
-                             this->index(rowCount(parent) - 1, index.column(), parent));
+            announced.append(parent);
+        const int column = index.column();
+        emit dataChanged(index, index);
+        for (const QPersistentModelIndex& parent : announced)
+            if (parent.isValid() && rowCount(parent) > 0)
+                emit dataChanged(this->index(0, column, parent),
+                                 this->index(rowCount(parent) - 1, column, parent));
         for (QModelIndex ancestor = index.parent(); ancestor.isValid();
              ancestor = ancestor.parent())
             emit dataChanged(ancestor, ancestor);
