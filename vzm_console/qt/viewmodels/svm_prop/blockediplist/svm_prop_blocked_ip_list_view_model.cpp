@@ -25,8 +25,7 @@ constexpr uint32_t kStep = 800;
 
 } // namespace
 
-const char SvmPropBlockedIpListViewModel::kUnblockBusyText[] = "SvmPropUnblockIsBusyWarning";
-const char SvmPropBlockedIpListViewModel::kUnblockBusyTitle[] = "SvmPropUnblockIsBusyWarningTitle";
+const char SvmPropBlockedIpListViewModel::kUnblockBusyWindow[] = "SvmPropUnblockIsBusyWarning";
 
 SvmPropBlockedIpListViewModel::SvmPropBlockedIpListViewModel(
     const boost::shared_ptr<framework::ui::CreationParameters>& creationParameters,
@@ -200,8 +199,7 @@ void SvmPropBlockedIpListViewModel::RequestUnblockSelectedItems()
         // administrator has to know. The selection stays for another try.
         TraceUi(kWarning, "BlockedIpList: Unblock ip list not started: another request of the "
                           "blocked ip list is in progress");
-        DoWarningMessageBox(QString::fromLatin1(kUnblockBusyText),
-                            QString::fromLatin1(kUnblockBusyTitle), QStringLiteral("Ok"));
+        DoModalDialog(QString::fromLatin1(kUnblockBusyWindow));
         return;
     }
     if (PYX_FAILED(result))

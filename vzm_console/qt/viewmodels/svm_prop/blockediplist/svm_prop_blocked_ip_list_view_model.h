@@ -37,10 +37,9 @@ class SvmPropBlockedIpListViewModel : public framework::ui::BaseViewModel
                    NOTIFY IsUnblockIpListSelectedItemsEnabledChanged)
 
 public:
-    // The texts of the warning shown when an unblock cannot start because
+    // The window of the warning shown when an unblock cannot start because
     // another request of the SVM's blocked list still runs.
-    static const char kUnblockBusyText[];
-    static const char kUnblockBusyTitle[];
+    static const char kUnblockBusyWindow[];
 
     // `service` must not be empty (precondition "service").
     SvmPropBlockedIpListViewModel(

@@ -205,15 +205,7 @@ TEST_F(SvmBlockedIpTest, UnblockSendsTheSelectedEntriesOrTellsWhyNot)
         ASSERT_EQ(c.warned ? 1u : 0u, views.manager->calls.size());
         if (c.warned) {
             const auto& box = views.manager->calls[0];
-            EXPECT_EQ("MessageBox", box.windowId);
-            const QVariantMap& properties = box.parameters->m_properties;
-            EXPECT_EQ(QLatin1String(SvmPropBlockedIpListViewModel::kUnblockBusyText),
-                      properties.value(QStringLiteral("Text")).toString());
-            EXPECT_EQ(QLatin1String(SvmPropBlockedIpListViewModel::kUnblockBusyTitle),
-                      properties.value(QStringLiteral("Title")).toString());
-            EXPECT_EQ(QStringLiteral("Warning"),
-                      properties.value(QStringLiteral("Icon")).toString());
-            EXPECT_TRUE(properties.value(QStringLiteral("Ok")).toBool());
+            EXPECT_EQ(SvmPropBlockedIpListViewModel::kUnblockBusyWindow, box.windowId);
             EXPECT_EQ(int(c.cells.size()), selection->selectedIndexes().size())
                 << "the selection stays for another try";
         }
