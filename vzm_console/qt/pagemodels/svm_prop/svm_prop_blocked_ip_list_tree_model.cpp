@@ -32,12 +32,12 @@ void TraceFailure(const char* prefix) noexcept
 
 // The moment in the system locale's short date-and-time form, local time;
 // empty for no time (0 or all bits set).
-QString TimeText(uint64_t value)
+QString TimeText(uint64_t value, const QLocale& locale)
 {
     const QDateTime time = framework::utils::ToQDateTime(pyx::datetime_t(value));
     if (!time.isValid())
         return QString();
-    return QLocale::system().toString(time.toLocalTime(), QLocale::ShortFormat);
+    return locale.toString(time.toLocalTime(), QLocale::ShortFormat);
 }
 
 // An entry matches a mask when its address has the mask's length and its
@@ -132,6 +132,7 @@ void SvmPropBlockedIpListTreeModel::UpdateTree(const BlockedIpRows& items)
 {
     beginResetModel();
     try {
+        m_timeTexts.clear();
         m_items = items;
         SetSort(m_sortColumn, m_sortOrder);
         FilterDataByIp();
@@ -294,6 +295,7 @@ void SvmPropBlockedIpListTreeModel::FilterDataByIp()
     QVector<BlockedIpItem> rows;
     rows.reserve(m_maxVisibleCount);
     qint32 matched = 0;
+    const QLocale locale = QLocale::system();
     try {
         vzm::network_protection::NetworkAddressInfo info;
         const bool ipmask =
@@ -313,7 +315,7 @@ void SvmPropBlockedIpListTreeModel::FilterDataByIp()
                 continue;
             ++matched;
             if (rows.size() < m_maxVisibleCount)
-                rows.append(MakeRow(entry, static_cast<int32_t>(position)));
+                rows.append(MakeRow(entry, static_cast<int32_t>(position), locale));
         }
     } catch (...) {
         TraceFailure("UI\tSvmPropBlockedIpListTreeModel::FilterDataByIp: ");
@@ -322,14 +324,25 @@ void SvmPropBlockedIpListTreeModel::FilterDataByIp()
     SetTotalFilteredCount(matched);
 }
 
-BlockedIpItem SvmPropBlockedIpListTreeModel::MakeRow(const Entry& entry, int32_t position) const
+QString SvmPropBlockedIpListTreeModel::CachedTimeText(uint64_t value, const QLocale& locale)
+{
+    const auto found = m_timeTexts.constFind(value);
+    if (found != m_timeTexts.constEnd())
+        return found.value();
+    const QString text = TimeText(value, locale);
+    m_timeTexts.insert(value, text);
+    return text;
+}
+
+BlockedIpItem SvmPropBlockedIpListTreeModel::MakeRow(const Entry& entry, int32_t position,
+                                                     const QLocale& locale)
 {
     BlockedIpItem row;
     row.address =
         QString::fromLatin1(entry.addrText.data(), static_cast<int>(entry.addrText.size()));
     row.vlanId = entry.vlanTag;
-    row.blockedTime = TimeText(entry.blockBeg);
-    row.unblockTime = TimeText(entry.blockEnd);
+    row.blockedTime = CachedTimeText(entry.blockBeg, locale);
+    row.unblockTime = CachedTimeText(entry.blockEnd, locale);
     row.sourceIndex = position;
     return row;
 }

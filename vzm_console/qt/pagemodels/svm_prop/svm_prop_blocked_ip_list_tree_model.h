@@ -16,6 +16,8 @@
 #include <qt/viewmodels/svm_prop/blockediplist/isvm_prop_blocked_ip_list_tree_model.h>
 #include <services/svm_prop/blocked_ip_columns.h>
 
+#include <QHash>
+#include <QLocale>
 #include <QString>
 #include <QVector>
 
@@ -101,7 +103,12 @@ private:
     // `moved`: the entries changed places (a sort), so they are found again
     // by what they hold; otherwise by their position.
     void RestorePersistentIndexes(const Tracked& tracked, bool moved);
-    BlockedIpItem MakeRow(const services::SvmPropBlockedIpListItem& entry, int32_t position) const;
+    BlockedIpItem MakeRow(const services::SvmPropBlockedIpListItem& entry, int32_t position,
+                          const QLocale& locale);
+    // The text of a block time, formatted once per list: the local-time
+    // conversion asks the system each time, and the rows of one entry are
+    // made again at every filter or sort.
+    QString CachedTimeText(uint64_t value, const QLocale& locale);
 
     BlockedIpRows m_items;
     QVector<BlockedIpItem> m_visibleItems;
@@ -111,6 +118,8 @@ private:
     std::string m_filter;
     qint32 m_totalFilteredCount = 0;
     const ColumnLookup m_columns;
+    // Time texts of the current list by value; emptied by a new list.
+    QHash<quint64, QString> m_timeTexts;
 };
 
 // The factory of CreateSvmPropBlockedIpListTreeModel: a new model owned by
