@@ -111,14 +111,18 @@ public:
         return true;
     }
 
-    // A missing time is no time (all bits set).
+    // Required: the SVM's answer carries its times in the console's trees,
+    // whose times are seconds since 1970, so no time cannot be sent.
     bool Time(const char* name, pyx::datetime_t& out)
     {
         VDSTD::CAutoPtr<VDPAR::Value> value;
         if (!Get(name, VDPAR::Value::DATE_TIME_T, value))
             return false;
-        out = value ? pyx::datetime_t::FromTimeT(value->GetDateTime())
-                    : pyx::datetime_t(std::numeric_limits<uint64_t>::max());
+        if (!value) {
+            m_wrong = "\"" + Path(name) + "\" is missing";
+            return false;
+        }
+        out = pyx::datetime_t::FromTimeT(value->GetDateTime());
         return true;
     }
 
@@ -253,8 +257,7 @@ bool SeedSvm(const VDPAR::Params& seed, console_gui_calls::FakeSvm& svm, std::st
         pyx::types::string16_t text;
         int64_t vlan = 0;
         if (!entry.OnlyKnown({"address", "vlanTag", "blockBeg", "blockEnd"}) ||
-            !entry.String("address", text) || !entry.Int("vlanTag", 0, 65535, vlan) ||
-            !entry.Time("blockBeg", made.blockBeg) || !entry.Time("blockEnd", made.blockEnd))
+            !entry.String("address", text))
             return false;
         const std::string narrow = Narrow(text.c_str());
         if (!ParseAddress(narrow, made.addr)) {
@@ -262,6 +265,9 @@ bool SeedSvm(const VDPAR::Params& seed, console_gui_calls::FakeSvm& svm, std::st
                     narrow + "\"";
             return false;
         }
+        if (!entry.Int("vlanTag", 0, 65535, vlan) || !entry.Time("blockBeg", made.blockBeg) ||
+            !entry.Time("blockEnd", made.blockEnd))
+            return false;
         made.vlanTag = uint16_t(vlan);
         blocked.push_back(made);
     }

@@ -41,7 +41,8 @@ private:
 //       "platformType": int (0 undefined, 1 desktop, 2 server) }
 //   "Blocked": array of params { "address": string (IPv4 or IPv6 text),
 //       "vlanTag": int 0-65535, "blockBeg", "blockEnd": datetime }
-// every value optional (a missing time is no time). An unknown name, a
+// every value optional but the two times, which the SVM's answer cannot
+// leave out (the console's trees hold no "no time"). An unknown name, a
 // value of another type, an address that does not parse or a number out of
 // range is refused with `wrong` naming it, and `svm` is left as it was.
 bool SeedSvm(const VDPAR::Params& seed, console_gui_calls::FakeSvm& svm, std::string& wrong);

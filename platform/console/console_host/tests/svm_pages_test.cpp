@@ -320,13 +320,17 @@ TEST_F(SvmPagesTest, ABadSeedEndsTheRunNamingTheValue)
         {"\"ProtectionType\": string \"2\"", "\"ProtectionType\" must be int, not string"},
         {"\"Blocked\": array 1 [ 0: params { \"address\": string \"10.0.0\" } ]",
          "\"Blocked[0]/address\" must be an IPv4 or IPv6 address, not \"10.0.0\""},
-        {"\"Blocked\": array 1 [ 0: params { \"vlanTag\": int 70000 } ]",
+        {"\"Blocked\": array 1 [ 0: params { \"address\": string \"10.0.0.1\" \"vlanTag\": int "
+         "70000 } ]",
          "\"Blocked[0]/vlanTag\" must be from 0 to 65535, not 70000"},
         {"\"VirtualMachines\": array 1 [ 0: int 1 ]",
          "\"VirtualMachines[0]\" must be params, not int"},
         {"\"VirtualMachines\": array 1 [ 0: params { \"name\": string \"a\" } ]",
          "unknown value \"VirtualMachines[0]/name\""},
         {"\"Protectiontype\": int 1", "unknown value \"Protectiontype\""},
+        {"\"Blocked\": array 1 [ 0: params { \"address\": string \"::1\" \"blockBeg\": datetime 0 "
+         "} ]",
+         "\"Blocked[0]/blockEnd\" is missing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
