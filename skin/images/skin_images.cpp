@@ -30,14 +30,84 @@ QImage DrawWarningIcon()
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
+namespace {
+
+// A shield filling the 16 x 16 square: a flat top with rounded corners,
+// straight sides down to the middle, curving to a point at the bottom.
+QPainterPath Shield()
+{
+    QPainterPath shield;
+    shield.moveTo(8, 1.5);
+    shield.cubicTo(10, 2.5, 12, 3, 14, 3);
+    shield.lineTo(14, 8);
+    shield.cubicTo(14, 11, 11.5, 13.5, 8, 15);
+    shield.cubicTo(4.5, 13.5, 2, 11, 2, 8);
+    shield.lineTo(2, 3);
+    shield.cubicTo(4, 3, 6, 2.5, 8, 1.5);
+    shield.closeSubpath();
+    return shield;
+}
+
+} // namespace
+
+QImage DrawVmStatusIcon(VmStatus status)
+{
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    switch (status) {
+    case VmStatus::Off:
+        painter.setPen(QPen(QColor(0x5f, 0x5f, 0x5f), 1.0));
+        painter.setBrush(QColor(0xa0, 0xa0, 0xa0));
+        painter.drawPath(Shield());
+        break;
+    case VmStatus::On:
+        painter.setPen(
+            QPen(QColor(0xe0, 0x6a, 0x00), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(QColor(0xff, 0xff, 0xff));
+        painter.drawPath(Shield());
+        break;
+    case VmStatus::Protected: {
+        painter.setPen(QPen(QColor(0x1b, 0x6e, 0x20), 1.0));
+        painter.setBrush(QColor(0x2e, 0xa0, 0x3a));
+        painter.drawPath(Shield());
+        QPainterPath check;
+        check.moveTo(4.8, 8.2);
+        check.lineTo(7.2, 10.6);
+        check.lineTo(11.4, 5.6);
+        painter.setPen(
+            QPen(QColor(0xff, 0xff, 0xff), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(check);
+        break;
+    }
+    }
+    painter.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
 bool WriteSkinImages(const QString& folder, QString* error)
 {
-    const QString path = QDir(folder).filePath(QLatin1String(kWarningIcon));
-    if (DrawWarningIcon().save(path, "PNG"))
-        return true;
-    if (error)
-        *error = QStringLiteral("cannot write ") + path;
-    return false;
+    const struct
+    {
+        const char* name;
+        QImage image;
+    } images[] = {
+        {kWarningIcon, DrawWarningIcon()},
+        {kVmStatusOffIcon, DrawVmStatusIcon(VmStatus::Off)},
+        {kVmStatusOnIcon, DrawVmStatusIcon(VmStatus::On)},
+        {kVmStatusProtectedIcon, DrawVmStatusIcon(VmStatus::Protected)},
+    };
+    for (const auto& image : images) {
+        const QString path = QDir(folder).filePath(QLatin1String(image.name));
+        if (!image.image.save(path, "PNG")) {
+            if (error)
+                *error = QStringLiteral("cannot write ") + path;
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace vzm::skin

@@ -6,12 +6,29 @@
 
 namespace vzm::skin {
 
-// File name below the skin's "decl/common/images/".
+// File names below the skin's "decl/common/images/".
 inline const char* const kWarningIcon = "ico_warning_16.png";
+inline const char* const kVmStatusOffIcon = "vm_status_off.png";
+inline const char* const kVmStatusOnIcon = "vm_status_on.png";
+inline const char* const kVmStatusProtectedIcon = "vm_status_protected.png";
+
+// The protection states of a machine in the VM state list.
+enum class VmStatus
+{
+    Off,       // powered off, or its state unknown
+    On,        // running without protection
+    Protected, // protected
+};
 
 // 16 x 16: an amber triangle with a dark rim and a dark exclamation mark,
 // on a transparent ground.
 QImage DrawWarningIcon();
+
+// 16 x 16 shields on a transparent ground, told apart by shape as well as
+// colour: Off a grey shield, On a white shield with an orange rim (nothing
+// inside it: not protected), Protected a green shield with a white check
+// mark.
+QImage DrawVmStatusIcon(VmStatus status);
 
 // Writes the images into `folder`, which must exist. False, with the reason
 // in `error`, when one cannot be written.

@@ -1,4 +1,4 @@
-// The warning icon as drawn and as laid out in the plug-in folder's skin.
+// The skin's icons as drawn and as laid out in the plug-in folder's skin.
 #include "skin_images.h"
 
 #include <QColor>
@@ -25,12 +25,57 @@ TEST(SkinImages, TheWarningIconIsAnAmberTriangleWithADarkMark)
     EXPECT_GT(icon.pixelColor(8, 10).lightness(), 100); // the gap between bar and dot
 }
 
-TEST(SkinImages, TheBuildLaysTheIconIntoTheSkin)
+TEST(SkinImages, TheVmStatusIconsAreShieldsToldApartByShapeAndColour)
 {
-    const QImage written(QDir(VZM_SKIN_DECL_DIR).filePath("common/images/ico_warning_16.png"));
-    ASSERT_FALSE(written.isNull());
-    EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32),
-              vzm::skin::DrawWarningIcon().convertToFormat(QImage::Format_ARGB32));
+    using vzm::skin::VmStatus;
+    const QImage off = vzm::skin::DrawVmStatusIcon(VmStatus::Off);
+    const QImage on = vzm::skin::DrawVmStatusIcon(VmStatus::On);
+    const QImage protectedIcon = vzm::skin::DrawVmStatusIcon(VmStatus::Protected);
+    for (const QImage* icon : {&off, &on, &protectedIcon}) {
+        ASSERT_EQ(icon->size(), QSize(16, 16));
+        // Transparent beside the point of the shield, opaque in its middle.
+        EXPECT_EQ(qAlpha(icon->pixel(0, 15)), 0);
+        EXPECT_EQ(qAlpha(icon->pixel(15, 15)), 0);
+        EXPECT_EQ(qAlpha(icon->pixel(8, 8)), 255);
+    }
+    // Off: grey throughout.
+    const QColor offBody = off.pixelColor(8, 6);
+    EXPECT_LT(qAbs(offBody.red() - offBody.blue()), 8);
+    EXPECT_GT(offBody.lightness(), 120);
+    EXPECT_LT(offBody.lightness(), 200);
+    // On: white inside an orange rim.
+    EXPECT_GT(on.pixelColor(8, 7).lightness(), 240);
+    const QColor onRim = on.pixelColor(2, 6);
+    EXPECT_GT(onRim.red(), 180);
+    EXPECT_LT(onRim.blue(), 80);
+    // Protected: green with a white check mark.
+    const QColor body = protectedIcon.pixelColor(4, 4);
+    EXPECT_GT(body.green(), body.red() + 50);
+    EXPECT_GT(body.green(), body.blue() + 50);
+    EXPECT_GT(protectedIcon.pixelColor(7, 10).lightness(), 200);
+}
+
+TEST(SkinImages, TheBuildLaysTheIconsIntoTheSkin)
+{
+    using vzm::skin::VmStatus;
+    const struct
+    {
+        const char* name;
+        QImage drawn;
+    } icons[] = {
+        {"ico_warning_16.png", vzm::skin::DrawWarningIcon()},
+        {"vm_status_off.png", vzm::skin::DrawVmStatusIcon(VmStatus::Off)},
+        {"vm_status_on.png", vzm::skin::DrawVmStatusIcon(VmStatus::On)},
+        {"vm_status_protected.png", vzm::skin::DrawVmStatusIcon(VmStatus::Protected)},
+    };
+    for (const auto& icon : icons) {
+        const QImage written(
+            QDir(VZM_SKIN_DECL_DIR).filePath(QStringLiteral("common/images/") + icon.name));
+        ASSERT_FALSE(written.isNull()) << icon.name;
+        EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32),
+                  icon.drawn.convertToFormat(QImage::Format_ARGB32))
+            << icon.name;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <testsupport/tree_models.h>
 
 #include <framework/ui/treemodel/tree_model_base.h>
+#include <qt/pagemodels/vmstatelist/vm_list_tree_model.h>
 
 namespace testsupport {
 
@@ -12,6 +13,16 @@ ScopedTreeModels::ScopedTreeModels()
 ScopedTreeModels::~ScopedTreeModels()
 {
     framework::ui::SetTreeModelFactory(m_previous);
+}
+
+ScopedVmListTreeModels::ScopedVmListTreeModels()
+    : m_previous(ui::SetVmListTreeModelFactory(&ui::MakeVmListTreeModel))
+{
+}
+
+ScopedVmListTreeModels::~ScopedVmListTreeModels()
+{
+    ui::SetVmListTreeModelFactory(m_previous);
 }
 
 } // namespace testsupport

@@ -27,6 +27,7 @@
 #include <od/live_objects.h>
 #include <qt/common/text/utf16_text.h>
 #include <qt/pagemodels/svm_prop/svm_prop_blocked_ip_list_tree_model.h>
+#include <qt/pagemodels/vmstatelist/vm_list_tree_model.h>
 #include <qt/scriptableenums/register_scriptable_enums.h>
 #include <qt/viewmodels/view_model_rows.h>
 #include <scriptengineservice/script_engine_service.h>
@@ -317,6 +318,7 @@ void ProductInitializationHelper::CreateGuiServices(std::vector<Release>& starte
             // The pages' list models, which their QtCore-only view models
             // make through the UI core's factory slot.
             framework::ui::SetTreeModelFactory(&framework::ui::MakeTreeModel);
+            ui::SetVmListTreeModelFactory(&ui::MakeVmListTreeModel);
             ui::SetSvmPropBlockedIpListTreeModelFactory(&ui::MakeSvmPropBlockedIpListTreeModel);
             fs::InitViewManager(m_viewModelRegistry,
                                 Environment()->GetSkinPath() + u"/resources/neutral/decl/main.ini");
@@ -327,6 +329,7 @@ void ProductInitializationHelper::CreateGuiServices(std::vector<Release>& starte
             framework::ui::SetViewCreation({});
             framework::ui::SetDesktopServices({});
             framework::ui::SetTreeModelFactory(nullptr);
+            ui::SetVmListTreeModelFactory(nullptr);
             ui::SetSvmPropBlockedIpListTreeModelFactory(nullptr);
         });
     start(
@@ -462,6 +465,7 @@ void ProductInitializationHelper::FreeServices()
         framework::ui::SetViewCreation({});
         framework::ui::SetDesktopServices({});
         framework::ui::SetTreeModelFactory(nullptr);
+        ui::SetVmListTreeModelFactory(nullptr);
         ui::SetSvmPropBlockedIpListTreeModelFactory(nullptr);
     });
     release("ReleaseViewModelRegistry", [this] {

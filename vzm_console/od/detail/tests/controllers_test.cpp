@@ -270,10 +270,30 @@ TEST_F(Controllers, ReputationNetworkConsent)
     EXPECT_EQ(nmr->builds, 0);
     EXPECT_EQ(services.host.Find("failed to ExtractNmrSwitchSettings: ").size(), 1u);
 
+    // Switched off, the agreements recorded stay as they are.
     nmr->extractResult = pyx::sOK;
+    settings.settings_5_0 = pyx::types::optional_t<vzm::NmrSwitchSettings_5_0>(
+        vzm::NmrSwitchSettings_5_0{false, false, false});
     wd::settings::PolicyController::NormalizeNmrAggreementVersion(settings);
     EXPECT_EQ(nmr->builds, 1);
     EXPECT_EQ(settings.agreementsInfo.acceptedAgreements.size(), 1u);
+
+    // Switched on, the record takes this release's names and keeps only the
+    // agreements it had: the one on statistics is not added.
+    settings = vzm::NmrPolicySettings();
+    settings.agreementsInfo.acceptedIn.productName.push_back({"en", u"Older release"});
+    for (const char* id : {"old", "current"})
+        settings.agreementsInfo.acceptedAgreements.push_back(pyx::types::string8_t(id));
+    settings.settings_5_0 = pyx::types::optional_t<vzm::NmrSwitchSettings_5_0>(
+        vzm::NmrSwitchSettings_5_0{true, false, true});
+    wd::settings::PolicyController::NormalizeNmrAggreementVersion(settings);
+    EXPECT_EQ(nmr->builds, 2);
+    ASSERT_EQ(settings.agreementsInfo.acceptedAgreements.size(), 1u);
+    EXPECT_EQ(settings.agreementsInfo.acceptedAgreements[0], pyx::types::string8_t("current"));
+    ASSERT_EQ(settings.agreementsInfo.acceptedIn.productName.size(), 1u);
+    EXPECT_EQ(settings.agreementsInfo.acceptedIn.productName[0].name,
+              pyx::types::string16_t(u"Current agreements"));
+    EXPECT_TRUE(settings.settings_5_0.get().isNmrEnabled);
 }
 
 TEST_F(Controllers, WithoutTheInformationProviderReadAndSaveFail)

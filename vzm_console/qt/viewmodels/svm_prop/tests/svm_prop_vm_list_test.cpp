@@ -271,6 +271,8 @@ public:
         return m_real.SetCurrentIndex(index);
     }
     void RemoveSelectedRows() override { m_real.RemoveSelectedRows(); }
+    bool EditNewItem(QObject* data) override { return m_real.EditNewItem(data); }
+    bool EditCurrentItem() override { return m_real.EditCurrentItem(); }
     bool GetIsReadOnly() override { return m_real.GetIsReadOnly(); }
     void SetIsReadOnly(bool value) override { m_real.SetIsReadOnly(value); }
     bool GetIsAddEnabled() override { return m_real.GetIsAddEnabled(); }

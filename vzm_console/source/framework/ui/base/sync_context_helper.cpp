@@ -232,6 +232,10 @@ public:
     // orphaned receiver deletes itself when its event is done.
     int busy = 0;
     bool orphaned = false;
+    // The context whose tasks reach this receiver; set on the owning thread
+    // right after both are made, read there only. A receiver outliving its
+    // context (waiting for its deferred delete) finds it expired.
+    boost::weak_ptr<SyncContext> context;
 
 private:
     const int m_eventType;
@@ -288,14 +292,23 @@ public:
     boost::shared_ptr<ITask> Post(const Function& function) override
     {
         auto task = boost::make_shared<Task>(function, m_owner);
-        std::lock_guard<std::recursive_mutex> lock(m_lock);
-        if (m_ended) {
-            // Nothing would ever run it: its waiters return at once.
-            task->Cancel();
-            return task;
+        auto event = std::make_unique<TaskEvent>(m_eventType, task.get());
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            if (m_ended) {
+                // Nothing would ever run it: its waiters return at once.
+                task->Cancel();
+                return task;
+            }
+            m_pending.push_back(task);
         }
-        m_pending.push_back(task);
-        QCoreApplication::postEvent(m_receiver, new TaskEvent(m_eventType, task.get()));
+        // Posted outside the context lock: Qt's own queue lock and the wake-up
+        // of the owning thread would otherwise keep the other posters and the
+        // running task waiting. A poster holds the context, so the receiver
+        // lives; the events of one poster keep its order. Should the owning
+        // thread end meanwhile, the task was cancelled and its event finds
+        // nothing to run.
+        QCoreApplication::postEvent(m_receiver, event.release());
         return task;
     }
 
@@ -391,10 +404,8 @@ bool Receiver::event(QEvent* e)
         return QObject::event(e);
     ++busy;
     {
-        const boost::shared_ptr<SyncContext> context =
-            Lookup(std::this_thread::get_id()).context.lock();
-        if (context)
-            context->ExecuteTask(static_cast<TaskEvent*>(e)->Identity());
+        if (const boost::shared_ptr<SyncContext> owner = context.lock())
+            owner->ExecuteTask(static_cast<TaskEvent*>(e)->Identity());
     }
     // The context went while this event ran: the receiver goes now.
     if (--busy == 0 && orphaned)
@@ -507,6 +518,7 @@ boost::shared_ptr<ISyncContext> SyncContextHelper::GetCurrentSyncContext()
         return alive;
     auto* receiver = new Receiver(m_eventType);
     auto context = boost::make_shared<SyncContext>(m_eventType, receiver);
+    receiver->context = context;
     {
         std::lock_guard<std::mutex> lock(g_tableLock);
         Table()[self] = TableEntry{receiver, context};

@@ -131,8 +131,8 @@ public:
     // Removes the selected rows, bottom up; throws the range error of a
     // selection over several parents.
     void RemoveSelectedRows() override;
-    bool EditNewItem(QObject* data);
-    bool EditCurrentItem();
+    bool EditNewItem(QObject* data) override;
+    bool EditCurrentItem() override;
     void EditItem(const QModelIndex& index);
     bool RequestEdit(const QModelIndex& index);
     void BeginEdit(const QModelIndex& index, const QModelIndex& previousCurrent);
