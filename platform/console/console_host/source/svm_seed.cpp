@@ -156,12 +156,14 @@ bool Elements(Reader& reader, const char* name, std::vector<VDSTD::CAutoPtr<VDPA
         return false;
     for (uint32_t i = 0; array && i < array->GetSize(); ++i) {
         const VDSTD::CAutoPtr<VDPAR::Value> element(array->GetAt(i));
-        if (element->GetType() != VDPAR::Value::PARAMS_T || !element->GetParams()) {
+        VDSTD::CAutoPtr<VDPAR::Params> params(
+            element->GetType() == VDPAR::Value::PARAMS_T ? element->GetParams() : nullptr);
+        if (!params) {
             reader.Wrong() = "\"" + reader.Path(name) + "[" + std::to_string(i) +
                              "]\" must be params, not " + TypeName(element->GetType());
             return false;
         }
-        out.emplace_back(element->GetParams());
+        out.push_back(std::move(params));
     }
     return true;
 }
