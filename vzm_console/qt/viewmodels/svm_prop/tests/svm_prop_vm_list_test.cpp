@@ -237,6 +237,24 @@ TEST_F(SvmVmListTest, ANewListIsMergedIntoTheRows)
     EXPECT_EQ(2, removed.at(0).at(2).toInt());
 }
 
+TEST_F(SvmVmListTest, AMachineThatStaysShowsItsNewFieldsInItsRow)
+{
+    OpenPage();
+    Complete(List({u"a", u"b"}));
+    auto& tree = dynamic_cast<framework::ui::ITreeModel&>(*model);
+    QObject* kept = tree.GetData(model->index(1, 0));
+    VmItems renamed = List({u"a", u"b"});
+    renamed[1].vmName = u"renamed";
+    renamed[1].ipAddress = u"10.9.9.9";
+    renamed[1].platformType = services::PlatformType::Type(1);
+    list->UpdateVmList();
+    Complete(renamed);
+    ASSERT_EQ(kept, tree.GetData(model->index(1, 0))) << "the row stays";
+    EXPECT_EQ(QString("renamed"), kept->property("name").toString());
+    EXPECT_EQ(QString("10.9.9.9"), kept->property("ip").toString());
+    EXPECT_EQ(QString("name of a"), tree.GetData(model->index(0, 0))->property("name").toString());
+}
+
 // A list model that fails the n-th row insertion, over the real one.
 class FailingTree final : public QObject, public framework::ui::ITreeModel
 {

@@ -17,6 +17,14 @@ namespace ui {
 
 namespace {
 
+bool SameFields(const services::SvmPropVmStateListItem& a,
+                const services::SvmPropVmStateListItem& b)
+{
+    return a.vmId == b.vmId && a.vmName == b.vmName && a.vmPath == b.vmPath &&
+           a.osName == b.osName && a.tenantId == b.tenantId && a.tenantName == b.tenantName &&
+           a.platformType == b.platformType && a.ipAddress == b.ipAddress;
+}
+
 using framework::ui::detail::TraceCurrentError;
 using framework::ui::detail::TraceUi;
 using State = services::ISvmPropService::StateType;
@@ -277,7 +285,10 @@ void SvmPropVmListViewModel::MergeRows(const Items& fresh)
             if (!index.isValid() || node == nullptr)
                 throw pyx::CheckFailedException(__FILE__, __LINE__)
                     << "VMList: No row " << row << " to refill";
-            UpdateVmData(node, static_cast<int>(next), fresh[next]);
+            // A machine whose fields are all as before keeps its row's
+            // values; the views are still told that the row was refilled.
+            if (!SameFields(fresh[next], held[kept]))
+                UpdateVmData(node, static_cast<int>(next), fresh[next]);
             tree.ReplaceData(index, node);
             ++next;
             ++kept;
