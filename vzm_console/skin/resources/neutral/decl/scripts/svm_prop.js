@@ -25,10 +25,10 @@ function svmPropVmListColumns() {
 function svmPropBlockedIpColumns(ctl) {
     return {
         columns: {
-            ip: { header: ctl.Localize("svm.blocked.header.ip"), width: 130 },
+            ip: { header: ctl.Localize("svm.blocked.header.ip"), width: 105 },
             vlanId: { header: ctl.Localize("svm.blocked.header.vlan"), width: 60 },
-            blockedTime: { header: ctl.Localize("svm.blocked.header.blocked"), width: 140 },
-            unblockTime: { header: ctl.Localize("svm.blocked.header.unblock"), width: 140 }
+            blockedTime: { header: ctl.Localize("svm.blocked.header.blocked"), width: 175 },
+            unblockTime: { header: ctl.Localize("svm.blocked.header.unblock"), width: 175 }
         }
     };
 }
