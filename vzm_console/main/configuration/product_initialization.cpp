@@ -27,6 +27,7 @@
 #include <od/live_objects.h>
 #include <qt/common/text/utf16_text.h>
 #include <qt/pagemodels/ods/ods_nodes_tree_model.h>
+#include <qt/pagemodels/svm_prop/svm_prop_blocked_ip_list_tree_model.h>
 #include <qt/pagemodels/vmstatelist/vm_list_tree_model.h>
 #include <qt/scriptableenums/register_scriptable_enums.h>
 #include <qt/viewmodels/view_model_rows.h>
@@ -320,6 +321,7 @@ void ProductInitializationHelper::CreateGuiServices(std::vector<Release>& starte
             framework::ui::SetTreeModelFactory(&framework::ui::MakeTreeModel);
             ui::SetVmListTreeModelFactory(&ui::MakeVmListTreeModel);
             ui::SetOdsNodesTreeModelFactory(&ui::MakeOdsNodesTreeModel);
+            ui::SetSvmPropBlockedIpListTreeModelFactory(&ui::MakeSvmPropBlockedIpListTreeModel);
             fs::InitViewManager(m_viewModelRegistry,
                                 Environment()->GetSkinPath() + u"/resources/neutral/decl/main.ini");
         },
@@ -331,6 +333,7 @@ void ProductInitializationHelper::CreateGuiServices(std::vector<Release>& starte
             framework::ui::SetTreeModelFactory(nullptr);
             ui::SetVmListTreeModelFactory(nullptr);
             ui::SetOdsNodesTreeModelFactory(nullptr);
+            ui::SetSvmPropBlockedIpListTreeModelFactory(nullptr);
         });
     start(
         "InitHelpService",
@@ -467,6 +470,7 @@ void ProductInitializationHelper::FreeServices()
         framework::ui::SetTreeModelFactory(nullptr);
         ui::SetVmListTreeModelFactory(nullptr);
         ui::SetOdsNodesTreeModelFactory(nullptr);
+        ui::SetSvmPropBlockedIpListTreeModelFactory(nullptr);
     });
     release("ReleaseViewModelRegistry", [this] {
         m_viewModelRegistry.reset();

@@ -395,7 +395,9 @@ void TreeModelBase::ReplaceData(const QModelIndex& index, QObject* data)
 {
     TreeItem* item = ItemFor(index);
     item->SetData(data);
-    const int row = item->Row();
+    // A valid index knows its row; asking the item searches its parent's
+    // children, which made refilling every row of a long list quadratic.
+    const int row = index.isValid() ? index.row() : item->Row();
     const QModelIndex parentIndex = index.parent();
     emit dataChanged(this->index(row, 0, parentIndex),
                      this->index(row, columnCount() - 1, parentIndex));
