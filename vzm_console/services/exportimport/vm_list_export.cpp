@@ -155,7 +155,8 @@ enum Column
 static_assert(kColumnCount == detail::kCsvColumnCount, "one name per column");
 const char* const* const kColumnNames = detail::kCsvColumnNames;
 
-void RowTexts(const VmListExportItem& item, QString (&texts)[kColumnCount])
+void RowTexts(const VmListExportItem& item, const detail::DateTimePattern& dates,
+              QString (&texts)[kColumnCount])
 {
     static const QString kUndefined = QStringLiteral("Undefined");
     static const QString kNeverStarted = QStringLiteral("Never started");
@@ -166,9 +167,9 @@ void RowTexts(const VmListExportItem& item, QString (&texts)[kColumnCount])
     texts[FullPath] = FromPyx(item.vmPath);
     texts[ProtectionProfileName] = ProfileNameText(item);
     texts[PlatformTypeColumn] = PlatformTexts().Text(item.platformType);
-    texts[LastUpdateTime] = detail::DateTimeText(item.lastUpdateTime, kUndefined);
-    texts[BaseDate] = detail::DateTimeText(item.basesDate, kUndefined);
-    texts[LastScanTime] = detail::DateTimeText(item.lastScanTime, kNeverStarted);
+    texts[LastUpdateTime] = dates.Text(item.lastUpdateTime, kUndefined);
+    texts[BaseDate] = dates.Text(item.basesDate, kUndefined);
+    texts[LastScanTime] = dates.Text(item.lastScanTime, kNeverStarted);
     texts[NetworkProtectionStatusColumn] = NetworkStatusTexts().Text(item.networkProtectionStatus);
     texts[NetworkProtectionModeColumn] = ModeTexts().Text(item.networkProtectionMode);
     texts[NetworkNsxProtectableStatus] = NsxTexts().Text(item.networkNsxProtectableStatus);
@@ -189,32 +190,35 @@ bool NeedsQuotes(ushort c)
     return c == u',' || c == u'"' || c == u'\r' || c == u'\n';
 }
 
-// Appends the field as QuoteCsvValue writes it, in UTF-8, without a text of
-// its own for the common case of a field that needs no quotes.
-void AppendCsvField(QByteArray& out, const QString& value)
+// Appends the field and the character after it as QuoteCsvValue writes
+// them, in UTF-8: one scan tells whether the field goes as it stands, and
+// then its characters are stored straight into the buffer.
+void AppendCsvField(QByteArray& out, const QString& value, char after)
 {
     const ushort* const begin = value.utf16();
-    const ushort* const end = begin + value.size();
-    bool plain = value.isEmpty() || !IsFormulaStart(*begin);
-    for (const ushort* c = begin; plain && c != end; ++c)
-        plain = *c < 0x80 && !NeedsQuotes(*c);
-    if (plain) {
-        for (const ushort* c = begin; c != end; ++c)
-            out.append(static_cast<char>(*c));
+    const int size = value.size();
+    bool plain = size == 0 || !IsFormulaStart(*begin);
+    for (int i = 0; plain && i < size; ++i)
+        plain = begin[i] < 0x80 && !NeedsQuotes(begin[i]);
+    if (!plain) {
+        out.append(detail::QuoteCsvValue(value).toUtf8());
+        out.append(after);
         return;
     }
-    out.append(detail::QuoteCsvValue(value).toUtf8());
+    const int at = out.size();
+    out.resize(at + size + 1);
+    char* const to = out.data() + at;
+    for (int i = 0; i < size; ++i)
+        to[i] = static_cast<char>(begin[i]);
+    to[size] = after;
 }
 
 void AppendCsvLine(QByteArray& out, const QString* values)
 {
-    for (int i = 0; i < kColumnCount; ++i) {
-        AppendCsvField(out, values[i]);
-        if (i + 1 < kColumnCount)
-            out.append(',');
-        else
-            out.append("\r\n", 2);
-    }
+    for (int i = 0; i + 1 < kColumnCount; ++i)
+        AppendCsvField(out, values[i], ',');
+    AppendCsvField(out, values[kColumnCount - 1], '\r');
+    out.append('\n');
 }
 
 } // namespace
@@ -264,21 +268,19 @@ QString QuoteCsvValue(const QString& value)
     return quoted;
 }
 
-QString DateTimeText(int64_t seconds, const QString& defaultText)
+QString LocaleDateTimeText(const QLocale& locale, const QString& format, int64_t seconds,
+                           const QString& defaultText)
 {
     if (seconds == 0)
         return defaultText;
     const QDateTime time = framework::utils::ToQDateTime(seconds);
     if (!time.isValid())
         return defaultText;
-    // The system locale and its format are read once, and the local time is
-    // taken from the C library's zone rules as a fixed offset: Qt's own
-    // conversion to local time costs more than the rest of a long export.
-    // A format naming the time zone keeps Qt's conversion, which writes the
-    // zone's abbreviation.
-    static const QLocale locale = QLocale::system();
-    static const QString format = locale.dateTimeFormat(QLocale::ShortFormat);
-    static const bool namesZone = format.contains(u't');
+    // The local time is taken from the C library's zone rules as a fixed
+    // offset: Qt's own conversion to local time costs more than the rest of
+    // a long export. A format naming the time zone keeps Qt's conversion,
+    // which writes the zone's abbreviation.
+    const bool namesZone = format.contains(u't');
     QString text;
     const time_t utc = static_cast<time_t>(time.toSecsSinceEpoch());
     struct tm local = {};
@@ -291,7 +293,209 @@ QString DateTimeText(int64_t seconds, const QString& defaultText)
     return text.isEmpty() ? defaultText : text;
 }
 
+DateTimePattern::DateTimePattern(const QLocale& locale, const QString& format)
+    : m_locale(locale), m_format(format)
+{
+    m_prepared = Prepare();
+    if (!m_prepared)
+        m_parts.clear();
+}
+
+// Splits the format as QLocale reads it: a run of one pattern letter is one
+// field, anything but a letter is written as it stands. Runs whose reading
+// QLocale leaves to odd rules (a lone "y", "yyy", more than four letters)
+// leave the format unprepared rather than guessed at.
+bool DateTimePattern::Prepare()
+{
+    if (m_locale.zeroDigit() != u'0')
+        return false;
+    bool twelveHours = false;
+    for (const QChar c : m_format)
+        twelveHours = twelveHours || c == u'a' || c == u'A';
+    const int size = m_format.size();
+    for (int i = 0; i < size;) {
+        const QChar c = m_format[i];
+        int repeat = 1;
+        while (i + repeat < size && m_format[i + repeat] == c)
+            ++repeat;
+        const ushort u = c.unicode();
+        const bool letter = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+        if (u == '\'' || (!letter && u >= 0x80 && c.isLetter()))
+            return false;
+        if (!letter) {
+            if (m_parts.empty() || m_parts.back().field != Field::Literal)
+                m_parts.push_back({Field::Literal, QString()});
+            m_parts.back().literal.append(QString(repeat, c));
+            i += repeat;
+            continue;
+        }
+        static const Field kDays[] = {Field::Day, Field::Day2, Field::DayShort, Field::DayLong};
+        static const Field kMonths[] = {Field::Month, Field::Month2, Field::MonthShort,
+                                        Field::MonthLong};
+        Field field = Field::Literal;
+        switch (u) {
+        case 'y':
+            if (repeat != 2 && repeat != 4)
+                return false;
+            field = repeat == 2 ? Field::Year2 : Field::Year4;
+            break;
+        case 'M':
+        case 'd':
+            if (repeat > 4)
+                return false;
+            field = (u == 'M' ? kMonths : kDays)[repeat - 1];
+            break;
+        case 'h':
+        case 'H':
+        case 'm':
+        case 's':
+            if (repeat > 2)
+                return false;
+            if (u == 'h' || u == 'H') {
+                const bool twelve = u == 'h' && twelveHours;
+                field = twelve ? (repeat == 1 ? Field::Hour12 : Field::Hour12Padded)
+                               : (repeat == 1 ? Field::Hour24 : Field::Hour24Padded);
+            } else if (u == 'm') {
+                field = repeat == 1 ? Field::Minute : Field::MinutePadded;
+            } else {
+                field = repeat == 1 ? Field::Second : Field::SecondPadded;
+            }
+            break;
+        case 'A':
+        case 'a': {
+            // "AP" and "ap" are one field; a lone "A" or "a" is too.
+            const QChar next = i + 1 < size ? m_format[i + 1] : QChar();
+            const QChar pair = u == 'A' ? u'P' : u'p';
+            if (repeat > 1 || next == (u == 'A' ? u'p' : u'P'))
+                return false;
+            field = u == 'A' ? Field::AmPmUpper : Field::AmPmLower;
+            repeat = next == pair ? 2 : 1;
+            break;
+        }
+        default:
+            return false;
+        }
+        m_parts.push_back({field, QString()});
+        i += repeat;
+    }
+    for (int month = 0; month < 12; ++month) {
+        m_monthNames[0][month] = m_locale.monthName(month + 1, QLocale::ShortFormat);
+        m_monthNames[1][month] = m_locale.monthName(month + 1, QLocale::LongFormat);
+    }
+    for (int day = 0; day < 7; ++day) {
+        m_dayNames[0][day] = m_locale.dayName(day + 1, QLocale::ShortFormat);
+        m_dayNames[1][day] = m_locale.dayName(day + 1, QLocale::LongFormat);
+    }
+    m_amPm[0][0] = m_locale.amText().toUpper();
+    m_amPm[0][1] = m_locale.pmText().toUpper();
+    m_amPm[1][0] = m_locale.amText().toLower();
+    m_amPm[1][1] = m_locale.pmText().toLower();
+    return true;
+}
+
+namespace {
+
+void AppendNumber(QString& out, int value, int width)
+{
+    char16_t digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (int pad = count; pad < width; ++pad)
+        out.append(u'0');
+    while (count > 0)
+        out.append(QChar(digits[--count]));
+}
+
+} // namespace
+
+QString DateTimePattern::Text(int64_t seconds, const QString& defaultText) const
+{
+    if (seconds == 0)
+        return defaultText;
+    if (!m_prepared)
+        return LocaleDateTimeText(m_locale, m_format, seconds, defaultText);
+    const QDateTime time = framework::utils::ToQDateTime(seconds);
+    if (!time.isValid())
+        return defaultText;
+    const time_t utc = static_cast<time_t>(time.toSecsSinceEpoch());
+    struct tm local = {};
+    const int year = localtime_r(&utc, &local) ? local.tm_year + 1900 : -1;
+    // Years before the era or past four digits are rare enough to leave to
+    // QLocale's own rules.
+    if (year < 1 || year > 9999)
+        return LocaleDateTimeText(m_locale, m_format, seconds, defaultText);
+    const int dayOfWeek = (local.tm_wday + 6) % 7;
+    const int hour12 = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
+    QString text;
+    text.reserve(m_format.size() + 16);
+    for (const Part& part : m_parts) {
+        switch (part.field) {
+        case Field::Literal:
+            text.append(part.literal);
+            break;
+        case Field::Year2:
+            AppendNumber(text, year % 100, 2);
+            break;
+        case Field::Year4:
+            AppendNumber(text, year, 4);
+            break;
+        case Field::Month:
+        case Field::Month2:
+            AppendNumber(text, local.tm_mon + 1, part.field == Field::Month2 ? 2 : 1);
+            break;
+        case Field::MonthShort:
+        case Field::MonthLong:
+            text.append(m_monthNames[part.field == Field::MonthLong][local.tm_mon]);
+            break;
+        case Field::Day:
+        case Field::Day2:
+            AppendNumber(text, local.tm_mday, part.field == Field::Day2 ? 2 : 1);
+            break;
+        case Field::DayShort:
+        case Field::DayLong:
+            text.append(m_dayNames[part.field == Field::DayLong][dayOfWeek]);
+            break;
+        case Field::Hour12:
+        case Field::Hour12Padded:
+            AppendNumber(text, hour12, part.field == Field::Hour12Padded ? 2 : 1);
+            break;
+        case Field::Hour24:
+        case Field::Hour24Padded:
+            AppendNumber(text, local.tm_hour, part.field == Field::Hour24Padded ? 2 : 1);
+            break;
+        case Field::Minute:
+        case Field::MinutePadded:
+            AppendNumber(text, local.tm_min, part.field == Field::MinutePadded ? 2 : 1);
+            break;
+        case Field::Second:
+        case Field::SecondPadded:
+            AppendNumber(text, local.tm_sec, part.field == Field::SecondPadded ? 2 : 1);
+            break;
+        case Field::AmPmUpper:
+        case Field::AmPmLower:
+            text.append(m_amPm[part.field == Field::AmPmLower][local.tm_hour >= 12]);
+            break;
+        }
+    }
+    return text.isEmpty() ? defaultText : text;
+}
+
 } // namespace detail
+
+namespace {
+
+// Read at each export, so that a change of the system's format shows in the
+// next file.
+detail::DateTimePattern SystemDates()
+{
+    const QLocale locale = QLocale::system();
+    return detail::DateTimePattern(locale, locale.dateTimeFormat(QLocale::ShortFormat));
+}
+
+} // namespace
 
 pyx::result_t ExportVmListToCsv(pyx::IServiceLocator*, const pyx::string16_t& fileName,
                                 const std::vector<VmListExportItem>& items)
@@ -300,6 +504,7 @@ pyx::result_t ExportVmListToCsv(pyx::IServiceLocator*, const pyx::string16_t& fi
     TraceUi(pyx::trace_level::Detail, "Saving virtual machine list to file: ", name);
     QByteArray text;
     if (!items.empty()) {
+        const detail::DateTimePattern dates = SystemDates();
         text.reserve(static_cast<int>(std::min<size_t>(items.size() + 1, 1u << 20) * 320));
         QString header[kColumnCount];
         for (int i = 0; i < kColumnCount; ++i)
@@ -307,7 +512,7 @@ pyx::result_t ExportVmListToCsv(pyx::IServiceLocator*, const pyx::string16_t& fi
         AppendCsvLine(text, header);
         QString row[kColumnCount];
         for (const VmListExportItem& item : items) {
-            RowTexts(item, row);
+            RowTexts(item, dates, row);
             AppendCsvLine(text, row);
         }
     }
@@ -343,9 +548,10 @@ pyx::result_t ExportVmListToXml(pyx::IServiceLocator*, const pyx::string16_t& fi
                                          LastScanTime,
                                          TenantId,
                                          TenantName};
+    const detail::DateTimePattern dates = SystemDates();
     QString row[kColumnCount];
     for (const VmListExportItem& item : items) {
-        RowTexts(item, row);
+        RowTexts(item, dates, row);
         QDomElement element = document.createElement(QStringLiteral("VirtualMachine"));
         for (Column column : kAttributes)
             qt_serializer::SetNodeValue(document, element, row[column],
