@@ -8,13 +8,17 @@
 #include <qt/common/text/utf16_text.h>
 
 #include <pyx/trace.h>
+#include <win32/time.h>
 
 #include <QDomDocument>
 #include <QLocale>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <climits>
 #include <ctime>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -122,11 +126,13 @@ QString FromPyx(const pyx::string16_t& text)
     return framework::utils::Utf16ToQString(text);
 }
 
-QString ProfileNameText(const VmListExportItem& item)
+// `text` set to `value`, in the storage it already has when that is its
+// own: a long export then allocates for its first row only.
+void Assign(QString& text, const pyx::string16_t& value)
 {
-    if (!item.protectionProfileName.empty())
-        return FromPyx(item.protectionProfileName);
-    return ProfileTypeTexts().Text(item.protectionProfileType);
+    if (value.size() > static_cast<size_t>(INT_MAX))
+        throw std::length_error("a text of more than INT_MAX UTF-16 units");
+    text.setUnicode(reinterpret_cast<const QChar*>(value.data()), static_cast<int>(value.size()));
 }
 
 // The 17 values of a row, in the order of the CSV columns.
@@ -160,24 +166,27 @@ void RowTexts(const VmListExportItem& item, const detail::DateTimePattern& dates
 {
     static const QString kUndefined = QStringLiteral("Undefined");
     static const QString kNeverStarted = QStringLiteral("Never started");
-    texts[VmId] = FromPyx(item.vmId);
+    Assign(texts[VmId], item.vmId);
     texts[NsxProtectableStatusColumn] = NsxTexts().Text(item.nsxProtectableStatus);
     texts[ProtectionStateColumn] = ProtectionTexts().Text(item.protectionState);
     texts[PowerStateColumn] = PowerTexts().Text(item.powerState);
-    texts[FullPath] = FromPyx(item.vmPath);
-    texts[ProtectionProfileName] = ProfileNameText(item);
+    Assign(texts[FullPath], item.vmPath);
+    if (!item.protectionProfileName.empty())
+        Assign(texts[ProtectionProfileName], item.protectionProfileName);
+    else
+        texts[ProtectionProfileName] = ProfileTypeTexts().Text(item.protectionProfileType);
     texts[PlatformTypeColumn] = PlatformTexts().Text(item.platformType);
-    texts[LastUpdateTime] = dates.Text(item.lastUpdateTime, kUndefined);
-    texts[BaseDate] = dates.Text(item.basesDate, kUndefined);
-    texts[LastScanTime] = dates.Text(item.lastScanTime, kNeverStarted);
+    dates.Write(item.lastUpdateTime, kUndefined, texts[LastUpdateTime]);
+    dates.Write(item.basesDate, kUndefined, texts[BaseDate]);
+    dates.Write(item.lastScanTime, kNeverStarted, texts[LastScanTime]);
     texts[NetworkProtectionStatusColumn] = NetworkStatusTexts().Text(item.networkProtectionStatus);
     texts[NetworkProtectionModeColumn] = ModeTexts().Text(item.networkProtectionMode);
     texts[NetworkNsxProtectableStatus] = NsxTexts().Text(item.networkNsxProtectableStatus);
     texts[FileProtectionAvailabilityStatus] = AvailabilityTexts().Text(item.availabilityStatus);
     texts[NetworkProtectionAvailabilityStatus] =
         NetworkAvailabilityTexts().Text(item.networkAvailabilityStatus);
-    texts[TenantId] = FromPyx(item.tenantId);
-    texts[TenantName] = FromPyx(item.tenantName);
+    Assign(texts[TenantId], item.tenantId);
+    Assign(texts[TenantName], item.tenantName);
 }
 
 bool IsFormulaStart(ushort c)
@@ -395,92 +404,119 @@ bool DateTimePattern::Prepare()
 
 namespace {
 
-void AppendNumber(QString& out, int value, int width)
+// A date's text is put together here and handed to its QString in one
+// copy; a longer text than the inline room just moves to the heap.
+using DateBuffer = QVarLengthArray<QChar, 96>;
+
+void AppendNumber(DateBuffer& out, int value, int width)
 {
-    char16_t digits[12];
+    QChar digits[12];
     int count = 0;
     do {
-        digits[count++] = static_cast<char16_t>(u'0' + value % 10);
+        digits[count++] = QChar(static_cast<ushort>(u'0' + value % 10));
         value /= 10;
     } while (value != 0);
     for (int pad = count; pad < width; ++pad)
-        out.append(u'0');
+        out.append(QChar(u'0'));
     while (count > 0)
-        out.append(QChar(digits[--count]));
+        out.append(digits[--count]);
+}
+
+void AppendText(DateBuffer& out, const QString& text)
+{
+    out.append(text.constData(), text.size());
 }
 
 } // namespace
 
 QString DateTimePattern::Text(int64_t seconds, const QString& defaultText) const
 {
-    if (seconds == 0)
-        return defaultText;
-    if (!m_prepared)
-        return LocaleDateTimeText(m_locale, m_format, seconds, defaultText);
-    const QDateTime time = framework::utils::ToQDateTime(seconds);
-    if (!time.isValid())
-        return defaultText;
-    const time_t utc = static_cast<time_t>(time.toSecsSinceEpoch());
+    QString text;
+    Write(seconds, defaultText, text);
+    return text;
+}
+
+void DateTimePattern::Write(int64_t seconds, const QString& defaultText, QString& text) const
+{
+    if (seconds == 0) {
+        text = defaultText;
+        return;
+    }
+    if (!m_prepared) {
+        text = LocaleDateTimeText(m_locale, m_format, seconds, defaultText);
+        return;
+    }
+    // Within the platform's range of times every conversion succeeds, so
+    // only a time outside it asks whether it is one.
+    if ((seconds < 0 || seconds > win32::kMaxTime64) &&
+        !framework::utils::ToQDateTime(seconds).isValid()) {
+        text = defaultText;
+        return;
+    }
+    const time_t utc = static_cast<time_t>(seconds);
     struct tm local = {};
     const int year = localtime_r(&utc, &local) ? local.tm_year + 1900 : -1;
     // Years before the era or past four digits are rare enough to leave to
     // QLocale's own rules.
-    if (year < 1 || year > 9999)
-        return LocaleDateTimeText(m_locale, m_format, seconds, defaultText);
+    if (year < 1 || year > 9999) {
+        text = LocaleDateTimeText(m_locale, m_format, seconds, defaultText);
+        return;
+    }
     const int dayOfWeek = (local.tm_wday + 6) % 7;
     const int hour12 = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
-    QString text;
-    text.reserve(m_format.size() + 16);
+    DateBuffer buffer;
     for (const Part& part : m_parts) {
         switch (part.field) {
         case Field::Literal:
-            text.append(part.literal);
+            AppendText(buffer, part.literal);
             break;
         case Field::Year2:
-            AppendNumber(text, year % 100, 2);
+            AppendNumber(buffer, year % 100, 2);
             break;
         case Field::Year4:
-            AppendNumber(text, year, 4);
+            AppendNumber(buffer, year, 4);
             break;
         case Field::Month:
         case Field::Month2:
-            AppendNumber(text, local.tm_mon + 1, part.field == Field::Month2 ? 2 : 1);
+            AppendNumber(buffer, local.tm_mon + 1, part.field == Field::Month2 ? 2 : 1);
             break;
         case Field::MonthShort:
         case Field::MonthLong:
-            text.append(m_monthNames[part.field == Field::MonthLong][local.tm_mon]);
+            AppendText(buffer, m_monthNames[part.field == Field::MonthLong][local.tm_mon]);
             break;
         case Field::Day:
         case Field::Day2:
-            AppendNumber(text, local.tm_mday, part.field == Field::Day2 ? 2 : 1);
+            AppendNumber(buffer, local.tm_mday, part.field == Field::Day2 ? 2 : 1);
             break;
         case Field::DayShort:
         case Field::DayLong:
-            text.append(m_dayNames[part.field == Field::DayLong][dayOfWeek]);
+            AppendText(buffer, m_dayNames[part.field == Field::DayLong][dayOfWeek]);
             break;
         case Field::Hour12:
         case Field::Hour12Padded:
-            AppendNumber(text, hour12, part.field == Field::Hour12Padded ? 2 : 1);
+            AppendNumber(buffer, hour12, part.field == Field::Hour12Padded ? 2 : 1);
             break;
         case Field::Hour24:
         case Field::Hour24Padded:
-            AppendNumber(text, local.tm_hour, part.field == Field::Hour24Padded ? 2 : 1);
+            AppendNumber(buffer, local.tm_hour, part.field == Field::Hour24Padded ? 2 : 1);
             break;
         case Field::Minute:
         case Field::MinutePadded:
-            AppendNumber(text, local.tm_min, part.field == Field::MinutePadded ? 2 : 1);
+            AppendNumber(buffer, local.tm_min, part.field == Field::MinutePadded ? 2 : 1);
             break;
         case Field::Second:
         case Field::SecondPadded:
-            AppendNumber(text, local.tm_sec, part.field == Field::SecondPadded ? 2 : 1);
+            AppendNumber(buffer, local.tm_sec, part.field == Field::SecondPadded ? 2 : 1);
             break;
         case Field::AmPmUpper:
         case Field::AmPmLower:
-            text.append(m_amPm[part.field == Field::AmPmLower][local.tm_hour >= 12]);
+            AppendText(buffer, m_amPm[part.field == Field::AmPmLower][local.tm_hour >= 12]);
             break;
         }
     }
-    return text.isEmpty() ? defaultText : text;
+    text.setUnicode(buffer.constData(), buffer.size());
+    if (text.isEmpty())
+        text = defaultText;
 }
 
 } // namespace detail

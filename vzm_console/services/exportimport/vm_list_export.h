@@ -68,6 +68,9 @@ public:
     DateTimePattern(const QLocale& locale, const QString& format);
     // The text LocaleDateTimeText gives for the same locale and format.
     QString Text(int64_t seconds, const QString& defaultText) const;
+    // The same text into `text`, whose storage a caller writing many dates
+    // reuses.
+    void Write(int64_t seconds, const QString& defaultText, QString& text) const;
     bool Prepared() const { return m_prepared; }
 
 private:

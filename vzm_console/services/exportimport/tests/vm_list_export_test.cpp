@@ -140,8 +140,10 @@ TEST(VmListExportDates, PatternWritesQLocaleTexts)
         1719835200,  // noon
         1719834000,  // before noon
         4102444800,  // 2100-01-01
-        -1,          // out of range: the default text
-        253402300800 // 10000-01-01: past four digits
+        -1,          // before the platform's range: the default text
+        32535215999, // the platform's last second, in the year 3000
+        32535216000, // past it
+        253402300800 // 10000-01-01
     };
     const char* const formats[] = {"d MMM yyyy h:mm:ss AP", "dddd, dd MMMM yy, hh:m:s ap",
                                    "ddd d.M.yyyy HH:mm a",  "yyyy-MM-dd H:mm A",
