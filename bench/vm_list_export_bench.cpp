@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 namespace ei = services::export_import;
@@ -102,6 +104,11 @@ void BM_ExportVmList(benchmark::State& state)
 
     double csv = 0, csvBaseline = 0, csvUnsynced = 0, xml = 0, xmlBaseline = 0;
     for (auto _ : state) {
+        // A sync waits for whatever else is dirty on the file system (on
+        // ext4 with ordered data, the unsynced files written before too):
+        // each timed write starts with nothing pending, so that neither side
+        // pays for the other's files.
+        sync();
         auto start = std::chrono::steady_clock::now();
         if (ei::ExportVmListToCsv(nullptr, U16(csvPath), rows) != 0)
             std::abort();
@@ -110,6 +117,7 @@ void BM_ExportVmList(benchmark::State& state)
         // The baseline gets the export's durability: a file beside the old
         // one, synced and renamed over it. The same lines without it show
         // what the sync and the rename cost apart.
+        sync();
         start = std::chrono::steady_clock::now();
         {
             QSaveFile file(QString::fromStdString(csvPath + ".plain"));
@@ -121,6 +129,7 @@ void BM_ExportVmList(benchmark::State& state)
         }
         csvBaseline += Seconds(start);
 
+        sync();
         start = std::chrono::steady_clock::now();
         {
             QFile file(QString::fromStdString(csvPath + ".unsynced"));
@@ -130,11 +139,13 @@ void BM_ExportVmList(benchmark::State& state)
         }
         csvUnsynced += Seconds(start);
 
+        sync();
         start = std::chrono::steady_clock::now();
         if (ei::ExportVmListToXml(nullptr, U16(xmlPath), rows) != 0)
             std::abort();
         xml += Seconds(start);
 
+        sync();
         start = std::chrono::steady_clock::now();
         {
             QFile file(QString::fromStdString(xmlPath + ".plain"));

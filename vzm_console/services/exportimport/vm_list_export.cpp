@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <initializer_list>
 #include <stdexcept>
@@ -199,35 +200,43 @@ bool NeedsQuotes(ushort c)
     return c == u',' || c == u'"' || c == u'\r' || c == u'\n';
 }
 
-// Appends the field and the character after it as QuoteCsvValue writes
-// them, in UTF-8: one scan tells whether the field goes as it stands, and
-// then its characters are stored straight into the buffer.
-void AppendCsvField(QByteArray& out, const QString& value, char after)
-{
-    const ushort* const begin = value.utf16();
-    const int size = value.size();
-    bool plain = size == 0 || !IsFormulaStart(*begin);
-    for (int i = 0; plain && i < size; ++i)
-        plain = begin[i] < 0x80 && !NeedsQuotes(begin[i]);
-    if (!plain) {
-        out.append(detail::QuoteCsvValue(value).toUtf8());
-        out.append(after);
-        return;
-    }
-    const int at = out.size();
-    out.resize(at + size + 1);
-    char* const to = out.data() + at;
-    for (int i = 0; i < size; ++i)
-        to[i] = static_cast<char>(begin[i]);
-    to[size] = after;
-}
-
+// Appends the line of `values` as QuoteCsvValue writes each field, in
+// UTF-8. A field goes as it stands when one scan finds only ASCII that
+// needs no quotes; the line's room is taken once, and fields are stored
+// straight into it.
 void AppendCsvLine(QByteArray& out, const QString* values)
 {
-    for (int i = 0; i + 1 < kColumnCount; ++i)
-        AppendCsvField(out, values[i], ',');
-    AppendCsvField(out, values[kColumnCount - 1], '\r');
-    out.append('\n');
+    int room = 0;
+    for (int i = 0; i < kColumnCount; ++i)
+        room += values[i].size() + 1;
+    int at = out.size();
+    out.resize(at + room + 1);
+    char* to = out.data() + at;
+    for (int i = 0; i < kColumnCount; ++i) {
+        const QString& value = values[i];
+        const ushort* const begin = reinterpret_cast<const ushort*>(value.constData());
+        const int size = value.size();
+        bool plain = size == 0 || !IsFormulaStart(*begin);
+        for (int c = 0; plain && c < size; ++c)
+            plain = begin[c] < 0x80 && !NeedsQuotes(begin[c]);
+        if (plain) {
+            for (int c = 0; c < size; ++c)
+                to[c] = static_cast<char>(begin[c]);
+            to += size;
+        } else {
+            // Quotes and UTF-8 make the field longer than its room.
+            const QByteArray field = detail::QuoteCsvValue(value).toUtf8();
+            const int written = static_cast<int>(to - out.data());
+            room += field.size() - size;
+            out.resize(at + room + 1);
+            to = out.data() + written;
+            std::memcpy(to, field.constData(), static_cast<size_t>(field.size()));
+            to += field.size();
+        }
+        *to++ = i + 1 < kColumnCount ? ',' : '\r';
+    }
+    *to++ = '\n';
+    out.resize(static_cast<int>(to - out.data()));
 }
 
 } // namespace
