@@ -216,12 +216,15 @@ void AppendCsvLine(QByteArray& out, const QString* values)
         const QString& value = values[i];
         const ushort* const begin = reinterpret_cast<const ushort*>(value.constData());
         const int size = value.size();
-        bool plain = size == 0 || !IsFormulaStart(*begin);
-        for (int c = 0; plain && c < size; ++c)
-            plain = begin[c] < 0x80 && !NeedsQuotes(begin[c]);
-        if (plain) {
-            for (int c = 0; c < size; ++c)
-                to[c] = static_cast<char>(begin[c]);
+        // Copied and checked in the same pass, without a branch per
+        // character; a field that needs more is written again below.
+        bool special = size != 0 && IsFormulaStart(*begin);
+        for (int c = 0; c < size; ++c) {
+            const ushort u = begin[c];
+            special |= (u >= 0x80) | (u == u',') | (u == u'"') | (u == u'\r') | (u == u'\n');
+            to[c] = static_cast<char>(u);
+        }
+        if (!special) {
             to += size;
         } else {
             // Quotes and UTF-8 make the field longer than its room.
