@@ -137,8 +137,10 @@ void ProcessWidgetProperties(QObject* object, QScriptEngine& engine)
     }
 
     ScopeScriptContext scope(engine);
+    // One wrapper serves as both "this" and "This": each costs the engine a
+    // new object.
     const QScriptValue self = Wrap(engine, object);
-    scope.setThisObject(Wrap(engine, object));
+    scope.setThisObject(self);
     scope.SetProperty(QStringLiteral("This"), self);
 
     if (stylesheetpath.isValid() && !stylesheetpath.toString().isEmpty()) {
