@@ -113,6 +113,63 @@ void Localize(QScriptEngine& engine, const QScriptValue& self, const QString& bi
         QScriptValue(self).setProperty(target, text);
 }
 
+// The two texts of "bind2(\"<first>\", \"<second>\")" when the script is
+// exactly that and neither text holds a quote, a backslash or a line end,
+// so that each reads back as itself.
+bool ReadBindBothWays(const QString& script, QString& first, QString& second)
+{
+    static const QLatin1String kStart("bind2(\"");
+    static const QLatin1String kBetween("\", \"");
+    static const QLatin1String kEnd("\")");
+    if (!script.startsWith(kStart) || !script.endsWith(kEnd))
+        return false;
+    const int from = kStart.size();
+    const int between = script.indexOf(kBetween, from);
+    if (between < 0)
+        return false;
+    const int secondFrom = between + kBetween.size();
+    if (secondFrom > script.size() - kEnd.size())
+        return false;
+    first = script.mid(from, between - from);
+    second = script.mid(secondFrom, script.size() - kEnd.size() - secondFrom);
+    for (const QString* text : {&first, &second})
+        for (const QChar c : *text)
+            if (c == u'"' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x2028 ||
+                c.unicode() == 0x2029)
+                return false;
+    return true;
+}
+
+// A widget's initial script. Nearly every edit field's is one two-way
+// binding, and compiling that line anew for every widget was most of what
+// evaluating scripts cost a form: its steps are taken here through the
+// engine instead ("bind2" looked up in the widget's scope, then called with
+// the two texts). Anything else, or a scope without a function "bind2", is
+// evaluated as the script text, with the same errors.
+void RunInitScript(QScriptEngine& engine, const QString& script)
+{
+    QString first;
+    QString second;
+    if (!ReadBindBothWays(script, first, second)) {
+        ScriptProcessing(engine, script);
+        return;
+    }
+    static const QString kName = QStringLiteral("bind2");
+    QScriptValue bind;
+    for (const QScriptValue& scope : engine.currentContext()->scopeChain()) {
+        bind = scope.property(kName);
+        if (bind.isValid())
+            break;
+    }
+    if (!bind.isFunction()) {
+        ScriptProcessing(engine, script);
+        return;
+    }
+    TraceScriptProcessing(script);
+    engine.clearExceptions();
+    bind.call(engine.globalObject(), QScriptValueList{QScriptValue(first), QScriptValue(second)});
+}
+
 } // namespace
 
 void ProcessWidgetProperties(QObject* object, QScriptEngine& engine)
@@ -159,7 +216,7 @@ void ProcessWidgetProperties(QObject* object, QScriptEngine& engine)
         ScriptProcessing(engine,
                          QStringLiteral("This.helpid = ") + helpid.toString() + QLatin1Char(';'));
     if (initscript.isValid())
-        ScriptProcessing(engine, initscript.toString());
+        RunInitScript(engine, initscript.toString());
 
     const QObjectList children = object->children();
     for (QObject* child : children)

@@ -294,6 +294,40 @@ TEST_F(ScriptEngineServiceTest, RegisteredMetaObjectsAreGlobal)
     EXPECT_EQ(label->text(), "3");
 }
 
+// A two-way binding, the one script nearly every edit field has, is taken
+// without compiling it; it binds, traces and fails as the same script
+// evaluated (here the spelling with a semicolon, which is evaluated).
+TEST_F(ScriptEngineServiceTest, BindingsWorkAsTheirScript)
+{
+    const char* const forms[] = {"bind2(\"context.%1.text\", \"text\")",
+                                 "bind2(\"context.%1.text\", \"text\");"};
+    std::vector<std::string> failures[2];
+    for (int evaluated = 0; evaluated < 2; ++evaluated) {
+        SCOPED_TRACE(forms[evaluated]);
+        QWidget viewModel;
+        auto* source = new QLineEdit(&viewModel);
+        source->setObjectName("source");
+        FakeView view;
+        auto* edit = new QLineEdit(&view);
+        edit->setProperty("initscript", QString::fromLatin1(forms[evaluated]).arg("source"));
+        auto* broken = new QLineEdit(&view);
+        broken->setProperty("initscript", QString::fromLatin1(forms[evaluated]).arg("missing"));
+        g_messages.clear();
+        service->ScriptWidgetRecursive(&view, &viewModel, &view);
+        source->setText("from the model");
+        EXPECT_EQ(edit->text(), "from the model");
+        edit->setText("from the page");
+        EXPECT_EQ(source->text(), "from the page");
+        EXPECT_EQ(Messages("ScriptEngine: ScriptProcessing:  \"bind2(\\\"context.source.text\\\""),
+                  1u);
+        for (const std::string& message : g_messages)
+            if (message.find("ScriptProcessing") == std::string::npos)
+                failures[evaluated].push_back(message);
+    }
+    EXPECT_FALSE(failures[0].empty());
+    EXPECT_EQ(failures[0], failures[1]);
+}
+
 } // namespace
 
 #include "script_engine_service_test.moc"
