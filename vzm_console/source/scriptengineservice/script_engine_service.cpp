@@ -23,6 +23,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <mutex>
 #include <new>
 
 namespace framework {
@@ -170,10 +171,40 @@ void RunInitScript(QScriptEngine& engine, const QString& script)
     bind.call(engine.globalObject(), QScriptValueList{QScriptValue(first), QScriptValue(second)});
 }
 
+// Whether `object` can carry any of the properties a form sets for its
+// processing: one set on it at run time, or one its class declares. Most
+// objects of a form (layouts, the widgets' own parts) have neither, and
+// looking up five missing names for each of them was a noticeable part of
+// a page's processing. What a class declares is looked up once per class.
+bool MayCarryFormProperties(const QObject* object)
+{
+    if (!object->dynamicPropertyNames().isEmpty())
+        return true;
+    static const char* const kNames[] = {"loc", "tt", "initscript", "stylesheetpath", "helpid"};
+    static std::mutex lock;
+    static QHash<const QMetaObject*, bool> declared;
+    const QMetaObject* const meta = object->metaObject();
+    std::lock_guard<std::mutex> guard(lock);
+    auto found = declared.constFind(meta);
+    if (found == declared.constEnd()) {
+        bool any = false;
+        for (const char* name : kNames)
+            any = any || meta->indexOfProperty(name) >= 0;
+        found = declared.insert(meta, any);
+    }
+    return *found;
+}
+
 } // namespace
 
 void ProcessWidgetProperties(QObject* object, QScriptEngine& engine)
 {
+    if (!MayCarryFormProperties(object)) {
+        const QObjectList children = object->children();
+        for (QObject* child : children)
+            ProcessWidgetProperties(child, engine);
+        return;
+    }
     const QVariant loc = object->property("loc");
     const QVariant tt = object->property("tt");
     const QVariant initscript = object->property("initscript");

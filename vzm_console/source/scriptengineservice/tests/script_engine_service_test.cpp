@@ -47,6 +47,17 @@ public:
     QStringList steps;
 };
 
+// A widget whose class declares a form property rather than carrying it
+// as a dynamic one.
+class DeclaredText : public QLabel
+{
+    Q_OBJECT
+    Q_PROPERTY(QString loc READ Loc)
+public:
+    using QLabel::QLabel;
+    QString Loc() const { return "declared"; }
+};
+
 std::vector<std::string> g_messages;
 void Record(QtMsgType, const QMessageLogContext&, const QString& text)
 {
@@ -280,6 +291,21 @@ TEST_F(ScriptEngineServiceTest, ContextObjectsAndTheViewModel)
     service->ScriptWidgetRecursive(&view, nullptr, &view);
     EXPECT_EQ(other->text(), "reached");
     EXPECT_FALSE(service->IsProcessing());
+}
+
+// Properties are found whether set on the object or declared by its class,
+// also below objects that carry none.
+TEST_F(ScriptEngineServiceTest, DeclaredAndDynamicPropertiesAreProcessed)
+{
+    FakeView view;
+    auto* plain = new QWidget(&view);
+    auto* declared = new DeclaredText(plain);
+    auto* inner = new QWidget(declared);
+    auto* dynamic = new QLabel(inner);
+    dynamic->setProperty("loc", "dynamic");
+    service->ScriptWidgetRecursive(&view, nullptr, &view);
+    EXPECT_EQ(declared->text(), "[declared]");
+    EXPECT_EQ(dynamic->text(), "[dynamic]");
 }
 
 TEST_F(ScriptEngineServiceTest, RegisteredMetaObjectsAreGlobal)
