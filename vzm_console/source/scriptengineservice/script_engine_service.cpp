@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QMap>
 #include <QMetaEnum>
+#include <QMetaProperty>
 #include <QMetaType>
 #include <QPointer>
 #include <QScriptContext>
@@ -110,8 +111,24 @@ void Localize(QScriptEngine& engine, const QScriptValue& self, const QString& bi
     TraceScriptProcessing(script);
     engine.clearExceptions();
     const QScriptValue text = localize.call(view, QScriptValueList{QScriptValue(key)});
-    if (!engine.hasUncaughtException())
-        QScriptValue(self).setProperty(target, text);
+    if (engine.hasUncaughtException())
+        return;
+    // A text into a text property the class declares to scripts is what the
+    // assignment through the wrapper writes; it is written directly, which
+    // spares the engine's lookup of the name. Anything else goes through
+    // the wrapper.
+    QObject* const object = self.toQObject();
+    const QMetaObject* const meta = object ? object->metaObject() : nullptr;
+    const int index = meta ? meta->indexOfProperty(target.toLatin1().constData()) : -1;
+    if (index >= 0 && text.isString()) {
+        const QMetaProperty property = meta->property(index);
+        if (property.isScriptable() && property.isWritable() &&
+            property.userType() == QMetaType::QString) {
+            property.write(object, text.toString());
+            return;
+        }
+    }
+    QScriptValue(self).setProperty(target, text);
 }
 
 // The two texts of "bind2(\"<first>\", \"<second>\")" when the script is

@@ -237,7 +237,12 @@ TEST_F(ScriptEngineServiceTest, TextsAreWhatTheirScriptWouldSet)
     tab->setProperty("loc", "a\tb");
     auto* path = new QLabel(&view);
     path->setProperty("loc", "k=>text.length");
+    // A property of another type takes the text as the script converts it.
+    auto* flag = new QLabel(&view);
+    flag->setEnabled(false);
+    flag->setProperty("loc", "k=>enabled");
     service->ScriptWidgetRecursive(&view, nullptr, &view);
+    EXPECT_TRUE(flag->isEnabled());
     EXPECT_EQ(order.steps, QStringList{"[k]"});
     EXPECT_EQ(caption->text(), "");
     EXPECT_EQ(tab->text(), "[a\tb]");
