@@ -558,6 +558,64 @@ TEST(XmlParseTest, TracesWhereTheTextBreaks)
     EXPECT_TRUE(tracer.Contains("at row 3, column ")) << tracer.LastText();
 }
 
+// Texts are usually parsed in place, which overwrites them; one dense with
+// characters of several bytes is copied instead. Both tell the same rows
+// and columns, also after values that parsing shortens (references, CR LF)
+// on the same line, and the same place of a fault.
+TEST(XmlParseTest, PositionsDoNotDependOnHowTheTextWasParsed)
+{
+    // Enough two-byte letters that the index would cost more than a copy.
+    const std::string dense = "<!--" + std::string(400, '\0') + "-->";
+    std::string denseText = dense;
+    for (size_t i = 4; i + 3 < denseText.size(); i += 2) {
+        denseText[i] = '\xD1';
+        denseText[i + 1] = '\x8F';
+    }
+    const std::string document = "<root><a v=\"x&amp;y\xC3\xA4\r\n z\">p&lt;q\r\n"
+                                 "r&#x44F;\xC3\xA4s</a><t/></root>";
+    for (const std::string& tail : {std::string(), denseText}) {
+        SCOPED_TRACE(tail.empty() ? "in place" : "copied");
+        auto storage = Parse(document + tail);
+        ASSERT_TRUE(storage);
+        pyx::storage::Node root(storage);
+        const struct
+        {
+            pyx::storage::Node node;
+            uint32_t row, column;
+        } cases[] = {{root.GetChild("a"), 1, 7}, {root.GetChild("t"), 3, 15}};
+        for (const auto& c : cases) {
+            auto position = pyx::QueryInterface<pyx::IStorageNodePosition>(c.node.GetStorage());
+            uint32_t row = 0, column = 0;
+            ASSERT_EQ(position->GetPosition(&row, &column), pyx::sOK);
+            EXPECT_EQ(row, c.row);
+            EXPECT_EQ(column, c.column);
+        }
+        variant_t value{string8_t()};
+        EXPECT_EQ(root.GetChild("a").GetStorage()->GetValue("v", &value, 0), pyx::sOK);
+        EXPECT_STREQ(value.Get<string8_t>().c_str(), "x&y\xC3\xA4  z");
+    }
+
+    std::string traced[2];
+    for (int copied = 0; copied < 2; ++copied) {
+        testsupport::RecordingTracer tracer;
+        testsupport::FakeLocator locator;
+        locator.Serve(pyx::ITracer::IID, &tracer);
+        pyx::objptr_t<pyx::IObject> factory;
+        ASSERT_EQ(pyx_host::CreateXmlStorageFactory(&locator, factory.Ref()), pyx::sOK);
+        auto streams = pyx::QueryInterface<pyx::IXmlStreamStorageFactory>(factory.get());
+        string8_t body(("<root>\r\n<a v=\"&amp;&lt;\">x&#x44F;\r\n\xD1\x8F&amp;</b>\n</root>" +
+                        std::string(copied ? denseText : std::string()))
+                           .c_str());
+        pyx::objptr_t<pyx::IIO> io;
+        ASSERT_EQ(pyx::memory_io::CreateMemoryIO(&body, io.Ref()), pyx::sOK);
+        pyx::objptr_t<pyx::IStorage> storage;
+        EXPECT_EQ(streams->OpenStorage(io.get(), 1, storage.Ref()), pyx::eInvalidArgument);
+        traced[copied] = tracer.LastText();
+    }
+    EXPECT_NE(traced[0].find("at row 3, column "), std::string::npos) << traced[0];
+    EXPECT_EQ(traced[0], traced[1]);
+}
+
 TEST(XmlParseTest, ParsedElementsKnowTheirRowAndColumn)
 {
     auto storage = Parse("\xEF\xBB\xBF<root>\r\n"
