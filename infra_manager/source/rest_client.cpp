@@ -112,6 +112,25 @@ void Check(pyx::result_t code, int32_t line)
         ThrowFailure(line, code);
 }
 
+// A request the host ended with `code`: the host's words on why (a refused
+// certificate's problem, a broken connection) go into the failure's text, so
+// that the trace of the failed request shows them. A host without them
+// gives the code alone.
+[[noreturn]] void ThrowRequestFailure(network_services::IAsyncHttpRequest* request,
+                                      pyx::result_t code)
+{
+    pyx::types::string8_t reason;
+    pyx::objptr_t<network_services::IAsyncHttpRequestFailure> failure;
+    if (PYX_SUCCEEDED(request->QueryInterface(network_services::IAsyncHttpRequestFailure::IID,
+                                              failure.Ref())) &&
+        failure && PYX_FAILED(failure->GetFailureReason(&reason)))
+        reason.clear();
+    pyx::CheckResultFailedException failed(kSource, 697, code);
+    if (!reason.empty())
+        failed << "[vzm] HTTPS " << reason;
+    throw failed;
+}
+
 // The callback of one execution: keeps the answer or the error until the
 // waiting request reads it after Wait.
 class AsyncHttpRequestCallback : public pyx::ObjectRootEx<pyx::NoServiceStrategy>,
@@ -630,7 +649,7 @@ void RestClientBase::Execute(Exchange& exchange, network_services::HttpResponse&
     Check(request->Wait(), 693);
     Check(request->Cancel(), 696);
     if (PYX_FAILED(callback->Error()))
-        ThrowFailure(697, callback->Error());
+        ThrowRequestFailure(request.get(), callback->Error());
     if (!callback->Answered()) {
         // Neither an answer nor an error: status 0 must not pass as success.
         bool closed;

@@ -4,6 +4,8 @@
 #include "facade_events_controller.h"
 #include "facade_test_support.h"
 
+#include <network_services/http_client.h>
+
 #include <pyx/objptr.h>
 #include <pyx/results.h>
 
@@ -71,6 +73,37 @@ TEST_F(ControllerTest, EachCodeRaisesItsNotification)
         events.Clear();
         EXPECT_EQ(controller->ReportError(c.code), pyx::sOK);
         EXPECT_EQ(events.Events(), Strings{c.expected});
+    }
+}
+
+// Every failure of the host's HTTP client, as the facades report the codes
+// their requests end with: a refused certificate, an unreadable trust file
+// and a failed handshake are certificate errors, refused credentials an
+// access denial, the rest connection errors.
+TEST_F(ControllerTest, TheHostClientsFailuresRaiseTheirNotifications)
+{
+    using namespace network_services;
+    const std::pair<pyx::result_t, const char*> cases[] = {
+        {kHttpErrorInvalidCertificatesPath, "OnCertificateError(server)"},
+        {kHttpErrorInvalidPeerCertificate, "OnCertificateError(server)"},
+        {kHttpErrorSslConnectError, "OnCertificateError(server)"},
+        {kHttpErrorAccessDenied, "OnAccessDenied(server)"},
+        {kHttpErrorWrongAddress, "OnConnectionError(server)"},
+        {kHttpErrorCouldntResolveProxy, "OnConnectionError(server)"},
+        {kHttpErrorCouldntResolveHost, "OnConnectionError(server)"},
+        {kHttpErrorCouldntConnect, "OnConnectionError(server)"},
+        {kHttpErrorProxyConnectForbidden, "OnConnectionError(server)"},
+        {kHttpErrorProxyConnectNoAuth, "OnConnectionError(server)"},
+        {kHttpErrorProxyConnectOther, "OnConnectionError(server)"},
+        {kHttpErrorTimeout, "OnConnectionError(server)"},
+        {kHttpErrorBodyTooLarge, "OnConnectionError(server)"},
+    };
+    for (const auto& [code, expected] : cases) {
+        SCOPED_TRACE(expected);
+        ASSERT_EQ(controller->ReportConnected(), pyx::sOK);
+        events.Clear();
+        EXPECT_EQ(controller->ReportError(code), pyx::sOK);
+        EXPECT_EQ(events.Events(), Strings{expected});
     }
 }
 

@@ -659,7 +659,7 @@ TEST_F(RestClientTest, TransportFailuresBecomeExceptionsWithTheHostsCode)
     auto transport = MakeTransport(Settings());
     vzm::RestResponse response;
     EXPECT_EQ(CodeOf([&] { transport->SendRequest(U("cut"), response); }),
-              network_services::kHttpErrorConnectionLost);
+              network_services::kHttpErrorCouldntConnect);
     EXPECT_NE(CodeOf([&] { transport->SendRequest(U("bad-xml"), response); }), 0);
     EXPECT_NE(CodeOf([&] { transport->SendRequest(U("doctype"), response); }), 0);
     EXPECT_THROW(transport->SendRequest(9, U("x"), "", "", response),
@@ -675,7 +675,7 @@ TEST_F(RestClientTest, TransportFailuresBecomeExceptionsWithTheHostsCode)
     server.reset();
     auto refused = MakeTransport(wrongPort);
     EXPECT_EQ(CodeOf([&] { refused->SendRequest(U("x"), response); }),
-              network_services::kHttpErrorConnectionRefused);
+              network_services::kHttpErrorCouldntConnect);
 }
 
 // The console's handler, when one is registered, decides; else the
@@ -708,15 +708,15 @@ TEST_F(RestClientTest, UsesTheRegisteredHandlerOrPinsItsOwnFile)
         // the failure says why.
         auto transport = MakeTransport(Settings());
         EXPECT_EQ(CodeOf([&] { transport->SendRequest(U("x"), response); }),
-                  network_services::kHttpErrorCertificateUntrusted);
+                  network_services::kHttpErrorInvalidPeerCertificate);
         try {
             transport->SendRequest(U("x"), response);
             ADD_FAILURE() << "a self-signed server was accepted";
         } catch (const pyx::Exception& refused) {
             const pyx::string16_t text = refused.GetDescription();
-            EXPECT_NE(std::u16string(text.data(), text.size())
-                          .find(u"0xa078000a (The server certificate's issuer is not trusted)"),
-                      std::u16string::npos);
+            EXPECT_EQ(std::u16string(text.data(), text.size()),
+                      u"[vzm] HTTPS The server certificate's issuer is not trusted: 0xa0010002 "
+                      u"(The server certificate was refused)");
         }
     }
     {
@@ -728,7 +728,7 @@ TEST_F(RestClientTest, UsesTheRegisteredHandlerOrPinsItsOwnFile)
         pinned.certificate = certificates.CertificateFile("leaf").c_str();
         auto other = MakeTransport(pinned);
         EXPECT_EQ(CodeOf([&] { other->SendRequest(U("x"), response); }),
-                  network_services::kHttpErrorCertificateUntrusted);
+                  network_services::kHttpErrorInvalidPeerCertificate);
     }
     {
         pyx::Object<DecidingHandler, pyx::SimpleObjectFactory>* object = nullptr;
@@ -744,7 +744,7 @@ TEST_F(RestClientTest, UsesTheRegisteredHandlerOrPinsItsOwnFile)
         EXPECT_EQ(response.status, 200);
         handler->decision = false;
         EXPECT_EQ(CodeOf([&] { transport->SendRequest(U("x"), response); }),
-                  network_services::kHttpErrorCertificateUntrusted);
+                  network_services::kHttpErrorInvalidPeerCertificate);
         EXPECT_EQ(handler->calls, 2);
         services.locator.Withdraw(network_services::IHttpsCertificateHandler::IID);
     }

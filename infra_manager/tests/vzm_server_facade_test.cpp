@@ -65,11 +65,12 @@ protected:
         RestEnvironment::TearDown();
     }
 
-    void StartIntaro(const std::string& state = "CONNECTED")
+    void StartIntaro(const std::string& state = "CONNECTED",
+                     const char* leaf = testsupport::TestCertificates::kLeaf)
     {
         intaro_server::ServerOptions tls;
-        tls.certificateChainFile = certificates.ChainFile(testsupport::TestCertificates::kLeaf);
-        tls.keyFile = certificates.KeyFile(testsupport::TestCertificates::kLeaf);
+        tls.certificateChainFile = certificates.ChainFile(leaf);
+        tls.keyFile = certificates.KeyFile(leaf);
         intaro_server::IntaroOptions options;
         options.user = "admin";
         options.password = kPassword;
@@ -133,6 +134,45 @@ TEST_F(ServerFacadeTest, InfrastructureNotFoundRetriesEveryMinuteAndReportsOnce)
     EXPECT_EQ(events.Events(), Strings{"OnNotFound(" + intaro->Address() + ")"});
     EXPECT_EQ(facade->GetStatus(), 0);
     EXPECT_TRUE(services.tracer.Contains(": Find vc-missing not found"));
+}
+
+// A console handler that refuses every server certificate.
+class RefusingHandler : public pyx::ObjectRootEx<pyx::NoServiceStrategy>,
+                        public network_services::IHttpsCertificateHandler
+{
+public:
+    using Interfaces = pyx::InterfaceList<network_services::IHttpsCertificateHandler>;
+    pyx::result_t
+    CheckServerCertificate(pyx::IObject*, const pyx::string16_t&,
+                           const pyx::types::vector_t<network_services::HttpCertificateInfo>&,
+                           bool& accept) override
+    {
+        accept = false;
+        return 0;
+    }
+};
+
+// The console's handler refuses the server's certificate: the host's code
+// for it reaches the events as a certificate error, and the run's trace
+// says what is wrong with the certificate.
+TEST_F(ServerFacadeTest, ARefusedCertificateIsACertificateErrorThatSaysWhy)
+{
+    using Handler = pyx::Object<RefusingHandler, pyx::SimpleObjectFactory>;
+    Handler* created = nullptr;
+    ASSERT_EQ(Handler::CreateObject(&created), 0);
+    pyx::objptr_t<RefusingHandler> handler;
+    handler.Attach(created);
+    services.locator.Serve(network_services::IHttpsCertificateHandler::IID, handler.get());
+
+    StartIntaro("CONNECTED", testsupport::TestCertificates::kExpired);
+    ASSERT_EQ(Construct(FacadeSettings(intaro->Address())), pyx::sOK);
+    ASSERT_TRUE(timer.WaitForSchedules(2));
+    EXPECT_EQ(events.Events(), Strings{"OnCertificateError(" + intaro->Address() + ")"});
+    EXPECT_TRUE(services.tracer.Contains(
+        "The server certificate has expired or is not yet valid: 0xa0010002"))
+        << services.tracer.LastText();
+    facade.reset();
+    services.locator.Withdraw(network_services::IHttpsCertificateHandler::IID);
 }
 
 TEST_F(ServerFacadeTest, ConnectingCountsAsNotConnected)

@@ -87,6 +87,41 @@ QImage DrawVmStatusIcon(VmStatus status)
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
+QImage DrawStateIcon(StateIcon state)
+{
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor fill = state == StateIcon::Connected ? QColor(0x2e, 0x9e, 0x44)
+                        : state == StateIcon::Error   ? QColor(0xd1, 0x34, 0x38)
+                                                      : QColor(0x8a, 0x8a, 0x8a);
+    painter.setPen(QPen(fill.darker(140), 1.0));
+    painter.setBrush(fill);
+    painter.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+    painter.setPen(QPen(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    switch (state) {
+    case StateIcon::Connected: {
+        QPainterPath tick;
+        tick.moveTo(4.5, 8.2);
+        tick.lineTo(7.0, 10.7);
+        tick.lineTo(11.5, 5.5);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(tick);
+        break;
+    }
+    case StateIcon::Error:
+        painter.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
+        painter.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
+        break;
+    case StateIcon::Unknown:
+        painter.drawLine(QPointF(5, 8), QPointF(11, 8));
+        break;
+    }
+    painter.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
 bool WriteSkinImages(const QString& folder, QString* error)
 {
     const struct
@@ -98,6 +133,9 @@ bool WriteSkinImages(const QString& folder, QString* error)
         {kVmStatusOffIcon, DrawVmStatusIcon(VmStatus::Off)},
         {kVmStatusOnIcon, DrawVmStatusIcon(VmStatus::On)},
         {kVmStatusProtectedIcon, DrawVmStatusIcon(VmStatus::Protected)},
+        {kStateConnectedIcon, DrawStateIcon(StateIcon::Connected)},
+        {kStateErrorIcon, DrawStateIcon(StateIcon::Error)},
+        {kStateUnknownIcon, DrawStateIcon(StateIcon::Unknown)},
     };
     for (const auto& image : images) {
         const QString path = QDir(folder).filePath(QLatin1String(image.name));

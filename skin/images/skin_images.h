@@ -20,6 +20,20 @@ enum class VmStatus
     Protected, // protected
 };
 
+// The connection state of an infrastructure in the integration server's
+// lists: connected, failed (server, network, certificate or credentials),
+// and not known.
+inline const char* const kStateConnectedIcon = "intaro_state_connected.png";
+inline const char* const kStateErrorIcon = "intaro_state_error.png";
+inline const char* const kStateUnknownIcon = "intaro_state_unknown.png";
+
+enum class StateIcon
+{
+    Connected,
+    Error,
+    Unknown
+};
+
 // 16 x 16: an amber triangle with a dark rim and a dark exclamation mark,
 // on a transparent ground.
 QImage DrawWarningIcon();
@@ -29,6 +43,10 @@ QImage DrawWarningIcon();
 // inside it: not protected), Protected a green shield with a white check
 // mark.
 QImage DrawVmStatusIcon(VmStatus status);
+
+// 16 x 16 discs with a white mark: green with a tick (connected), red with
+// a cross (failed), grey with a bar (not known).
+QImage DrawStateIcon(StateIcon state);
 
 // Writes the images into `folder`, which must exist. False, with the reason
 // in `error`, when one cannot be written.

@@ -55,8 +55,38 @@ TEST(SkinImages, TheVmStatusIconsAreShieldsToldApartByShapeAndColour)
     EXPECT_GT(protectedIcon.pixelColor(7, 10).lightness(), 200);
 }
 
+// The state icons: a disc of the state's colour, its mark white, the
+// corners transparent.
+TEST(SkinImages, TheStateIconsAreDiscsOfTheirColours)
+{
+    using vzm::skin::StateIcon;
+    const struct
+    {
+        StateIcon state;
+        bool greenest;
+        bool reddest;
+    } cases[] = {{StateIcon::Connected, true, false},
+                 {StateIcon::Error, false, true},
+                 {StateIcon::Unknown, false, false}};
+    for (const auto& c : cases) {
+        const QImage icon = vzm::skin::DrawStateIcon(c.state);
+        ASSERT_EQ(icon.size(), QSize(16, 16));
+        EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
+        EXPECT_EQ(qAlpha(icon.pixel(15, 15)), 0);
+        const QColor rim = icon.pixelColor(8, 3);
+        EXPECT_EQ(rim.green() > rim.red() + 40, c.greenest);
+        EXPECT_EQ(rim.red() > rim.green() + 40, c.reddest);
+        int white = 0; // the mark
+        for (int y = 4; y < 12; ++y)
+            for (int x = 4; x < 12; ++x)
+                white += icon.pixelColor(x, y).lightness() > 200 ? 1 : 0;
+        EXPECT_GE(white, 5);
+    }
+}
+
 TEST(SkinImages, TheBuildLaysTheIconsIntoTheSkin)
 {
+    using vzm::skin::StateIcon;
     using vzm::skin::VmStatus;
     const struct
     {
@@ -67,6 +97,9 @@ TEST(SkinImages, TheBuildLaysTheIconsIntoTheSkin)
         {"vm_status_off.png", vzm::skin::DrawVmStatusIcon(VmStatus::Off)},
         {"vm_status_on.png", vzm::skin::DrawVmStatusIcon(VmStatus::On)},
         {"vm_status_protected.png", vzm::skin::DrawVmStatusIcon(VmStatus::Protected)},
+        {"intaro_state_connected.png", vzm::skin::DrawStateIcon(StateIcon::Connected)},
+        {"intaro_state_error.png", vzm::skin::DrawStateIcon(StateIcon::Error)},
+        {"intaro_state_unknown.png", vzm::skin::DrawStateIcon(StateIcon::Unknown)},
     };
     for (const auto& icon : icons) {
         const QImage written(

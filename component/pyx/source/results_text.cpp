@@ -11,7 +11,7 @@ constexpr uint32_t Facility(result_t code) noexcept
     return (static_cast<uint32_t>(code) & 0x7FFF0000u) >> 16;
 }
 
-constexpr uint32_t kNetworkServicesFacility = 0x2078;
+constexpr uint32_t kHostHttpFacility = 0x2001;
 
 const char* GeneralText(uint32_t code) noexcept
 {
@@ -151,37 +151,35 @@ const char* PlatformText(uint32_t code) noexcept
     }
 }
 
-// The host's network services (facility 0x2078): why a request to a server
-// failed, in words an administrator can act on.
-const char* NetworkServicesText(uint32_t code) noexcept
+// The host's HTTP client (facility 0x2001): why a server was not reached,
+// in the words of the codes the console's pages show.
+const char* HostHttpText(uint32_t code) noexcept
 {
     switch (code) {
-    case 0xA0780001u:
+    case 0xA0010001u:
+        return "The file of trusted certificates cannot be read";
+    case 0xA0010002u:
         return "The server certificate was refused";
-    case 0xA0780002u:
-        return "The server refused the connection";
-    case 0xA0780003u:
+    case 0xA0010003u:
+        return "The server address cannot be used";
+    case 0xA0010004u:
+        return "The proxy's host name could not be resolved";
+    case 0xA0010005u:
         return "The server's host name could not be resolved";
-    case 0xA0780004u:
+    case 0xA0010006u:
+        return "The server could not be connected to";
+    case 0xA0010007u:
+        return "Too many redirects";
+    case 0xA0010008u:
         return "The secure connection could not be established";
-    case 0xA0780005u:
-        return "The connection broke, or the answer is not HTTP";
-    case 0xA0780006u:
-        return "The proxy refused the connection or its credentials";
-    case 0xA0780007u:
-        return "The credentials cannot be sent as given";
-    case 0xA0780008u:
-        return "The server certificate has expired or is not yet valid";
-    case 0xA0780009u:
-        return "The server certificate names another server";
-    case 0xA078000Au:
-        return "The server certificate's issuer is not trusted";
-    case 0xA078000Bu:
-        return "The server certificate is not meant for a server";
-    case 0xA078000Cu:
-        return "The server certificate's signature is invalid";
+    case 0xA0010009u:
+        return "The proxy forbids the connection";
+    case 0xA001000Au:
+        return "The proxy requires credentials";
+    case 0xA001000Bu:
+        return "The proxy could not open the connection";
     default:
-        return "Unknown network services result code";
+        return "Unknown HTTP client result code";
     }
 }
 
@@ -437,8 +435,8 @@ const char* GetResultCodeText(result_t code) noexcept
     switch (Facility(code)) {
     case 1:
         return PlatformText(value);
-    case kNetworkServicesFacility:
-        return NetworkServicesText(value);
+    case kHostHttpFacility:
+        return HostHttpText(value);
     default:
         return GeneralText(value);
     }

@@ -47,14 +47,14 @@ TEST(ResultCodeNameTest, GeneralAndPlatformCodesHaveTheirTextsOthersTheDefaults)
         {0x80010110u, "Cannot open an anonymous level security token"},
         {0x80010115u, "Memory mapping failed"},
         {0x80010116u, "Unknown platform result code"},
-        // The host's network services say why a server was not reached.
-        {0xA0780001u, "The server certificate was refused"},
-        {0xA0780008u, "The server certificate has expired or is not yet valid"},
-        {0xA0780009u, "The server certificate names another server"},
-        {0xA078000Au, "The server certificate's issuer is not trusted"},
-        {0xA078000Cu, "The server certificate's signature is invalid"},
-        {0xA0780005u, "The connection broke, or the answer is not HTTP"},
-        {0xA078000Du, "Unknown network services result code"},
+        // The host's HTTP client says why a server was not reached.
+        {0xA0010001u, "The file of trusted certificates cannot be read"},
+        {0xA0010002u, "The server certificate was refused"},
+        {0xA0010006u, "The server could not be connected to"},
+        {0xA0010008u, "The secure connection could not be established"},
+        {0xA001000Bu, "The proxy could not open the connection"},
+        {0xA001000Cu, "Unknown HTTP client result code"},
+        {0xA0780001u, "Unknown result code"}, // no facility of the host's
         {0x80020224u, "Unknown result code"}, // remoting: no texts of its own
         {0x800704D2u, "Unknown result code"}, // a Windows error
         {0xA6440001u, "Unknown result code"}, // only FormatResult knows these
@@ -75,7 +75,7 @@ TEST(FormatResultTest, WritesOutcomeTextAndLowerCaseCodeByFacility)
         {0x8000004Cu, "failed, Not found (0x8000004c)"},
         {0x8001010Au, "failed, Unknown platform result code (0x8001010a)"},
         {0x80070005u, "failed, Unknown result code (0x80070005)"},
-        {0xA078000Bu, "failed, The server certificate is not meant for a server (0xa078000b)"},
+        {0xA001000Au, "failed, The proxy requires credentials (0xa001000a)"},
         {0x26410001u, "succeeded, Request accepted (0x26410001)"},
         {0xA641000Au, "failed, Task configuration error (0xa641000a)"},
         {0xA641000Bu, "failed, Unknown TaskManager result code (0xa641000b)"},

@@ -19,6 +19,7 @@
 #include <pyx/textconv.h>
 
 #include <curl/curl.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
@@ -120,25 +121,34 @@ int VerifyRecordIndex()
 
 using DepthStatuses = std::map<int, std::vector<uint8_t>>;
 
-// Why a chain was refused, for the administrator who reads the code: the
+// The failure reasons of a refused certificate.
+constexpr const char kRefusedByHandler[] = "The server certificate was refused";
+constexpr const char kRefusedTimeInvalid[] =
+    "The server certificate has expired or is not yet valid";
+constexpr const char kRefusedHostMismatch[] = "The server certificate names another server";
+constexpr const char kRefusedUntrusted[] = "The server certificate's issuer is not trusted";
+constexpr const char kRefusedWrongUsage[] = "The server certificate is not meant for a server";
+constexpr const char kRefusedBadSignature[] = "The server certificate's signature is invalid";
+
+// Why a chain was refused, for the administrator who reads the failure: the
 // first problem of the leaf, else of the nearest issuer that has one, the
-// problems taken in the order of the refusal codes. A chain without a
-// problem was refused by the handler for reasons of its own.
-pyx::result_t RefusalOf(const pyx::types::vector_t<HttpCertificateInfo>& chain)
+// problems taken in the order below. A chain without a problem was refused
+// by the handler for reasons of its own.
+const char* RefusalOf(const pyx::types::vector_t<HttpCertificateInfo>& chain)
 {
-    static const std::pair<uint8_t, pyx::result_t> kOrder[] = {
-        {kCertificateStatusTimeInvalid, kHttpErrorCertificateTimeInvalid},
-        {kCertificateStatusHostMismatch, kHttpErrorCertificateHostMismatch},
-        {kCertificateStatusUntrusted, kHttpErrorCertificateUntrusted},
-        {kCertificateStatusWrongUsage, kHttpErrorCertificateWrongUsage},
-        {kCertificateStatusBadSignature, kHttpErrorCertificateBadSignature},
+    static const std::pair<uint8_t, const char*> kOrder[] = {
+        {kCertificateStatusTimeInvalid, kRefusedTimeInvalid},
+        {kCertificateStatusHostMismatch, kRefusedHostMismatch},
+        {kCertificateStatusUntrusted, kRefusedUntrusted},
+        {kCertificateStatusWrongUsage, kRefusedWrongUsage},
+        {kCertificateStatusBadSignature, kRefusedBadSignature},
     };
     for (const HttpCertificateInfo& certificate : chain)
-        for (const auto& [status, code] : kOrder)
+        for (const auto& [status, reason] : kOrder)
             if (std::find(certificate.statuses.begin(), certificate.statuses.end(), status) !=
                 certificate.statuses.end())
-                return code;
-    return kHttpErrorCertificateRefused;
+                return reason;
+    return kRefusedByHandler;
 }
 
 int RecordingVerify(int ok, X509_STORE_CTX* ctx)
@@ -188,10 +198,16 @@ class HttpRequest;
 
 using HttpRequestObject = pyx::Object<HttpRequest, pyx::SimpleObjectFactory>;
 
-class HttpRequest : public pyx::ObjectRootEx<pyx::NoServiceStrategy>, public IAsyncHttpRequest
+class HttpRequest : public pyx::ObjectRootEx<pyx::NoServiceStrategy>,
+                    public IAsyncHttpRequest,
+                    public IAsyncHttpRequestFailure
 {
 public:
-    using Interfaces = pyx::InterfaceList<IAsyncHttpRequest>;
+    using Interfaces = pyx::InterfaceList<IAsyncHttpRequest, IAsyncHttpRequestFailure>;
+    // One count for both faces (the object wrapper's), so that the client's
+    // own pointers to the request can name it.
+    uint32_t AddRef() override = 0;
+    uint32_t Release() override = 0;
 
     HttpRequest(std::shared_ptr<Engine> engine, std::shared_ptr<ClientSettings> settings,
                 pyx::IObject* client)
@@ -218,6 +234,14 @@ public:
         return pyx::sOK;
     }
     pyx::result_t Cancel() override;
+    pyx::result_t GetFailureReason(pyx::types::string8_t* reason) override
+    {
+        if (!reason)
+            return pyx::eInvalidArgument;
+        std::lock_guard<std::mutex> lock(m_lock);
+        *reason = m_done ? m_failureReason.c_str() : "";
+        return pyx::sOK;
+    }
 
     CURL* Easy() const noexcept { return m_easy; }
     bool IsEnded() { return Ended(); }
@@ -226,6 +250,11 @@ public:
     void Complete(CURLcode code);
     // Ends the request with `error`, unless it has ended.
     void Finish(pyx::result_t error) { FinishWith(error, nullptr); }
+    // The same, with the words IAsyncHttpRequestFailure gives.
+    void FinishWithReason(pyx::result_t error, std::string reason)
+    {
+        FinishWith(error, nullptr, std::move(reason));
+    }
 
 protected:
     ~HttpRequest()
@@ -245,7 +274,11 @@ private:
     static CURLcode SetupSsl(CURL* easy, void* sslCtx, void* self);
     static int VerifyServer(X509_STORE_CTX* ctx, void* self);
 
-    void FinishWith(pyx::result_t error, const HttpResponse* response);
+    void FinishWith(pyx::result_t error, const HttpResponse* response,
+                    std::string reason = std::string());
+    // The code and reason of a transfer that libcurl ended with `code`
+    // (worker thread).
+    std::pair<pyx::result_t, std::string> FailureOf(CURLcode code, long connectCode);
     // A proxy asked for credentials: the application's callbacks are asked
     // on a thread of their own, and the request is sent again with what
     // they give.
@@ -280,6 +313,7 @@ private:
     bool m_deferred = false;
     bool m_deferredAnswered = false;
     pyx::result_t m_deferredError = 0;
+    std::string m_deferredReason;
     pyx::objptr_t<pyx::IIO> m_body;
     pyx::objptr_t<pyx::IIO> m_answer;
     pyx::objptr_t<IAsyncHttpRequestCallback> m_callback;
@@ -300,14 +334,19 @@ private:
     bool m_tooSlow = false;
     bool m_capExceeded = false;
     bool m_streamFailed = false;
-    // The code of a refused certificate (0 while none was refused).
-    pyx::result_t m_certificateRefusal = 0;
+    // Why the certificate was refused (null while none was).
+    const char* m_certificateRefusal = nullptr;
+    // The trust file named by the environment could not be read.
+    bool m_trustFileUnreadable = false;
+    // libcurl's words on the transfer's failure.
+    char m_curlError[CURL_ERROR_SIZE] = {};
     HttpResponse m_response;
 
     std::mutex m_lock;
     std::condition_variable m_doneChanged;
-    bool m_finished = false; // the end has been claimed
-    bool m_done = false;     // and its callback has returned
+    bool m_finished = false;     // the end has been claimed
+    bool m_done = false;         // and its callback has returned
+    std::string m_failureReason; // set with the end
 };
 
 // The multi handle and the worker thread of one client.
@@ -469,13 +508,14 @@ pyx::result_t HttpRequest::Cancel()
     return pyx::sOK;
 }
 
-void HttpRequest::FinishWith(pyx::result_t error, const HttpResponse* response)
+void HttpRequest::FinishWith(pyx::result_t error, const HttpResponse* response, std::string reason)
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_finished)
             return;
         m_finished = true;
+        m_failureReason = response ? std::string() : std::move(reason);
     }
     SignalRetry(kHttpErrorCancelled);
     // The callback is called without the lock: it may ask the request
@@ -527,15 +567,18 @@ void HttpRequest::AuthenticateAtProxy()
             };
         const ProxyAuthenticationOutcome outcome = caller.Authenticate(url, proxy, verdict).get();
         if (PYX_FAILED(outcome.promptResult)) {
-            Finish(kHttpErrorProxy);
+            FinishWithReason(kHttpErrorProxyConnectNoAuth,
+                             "The proxy asks for credentials, and none were given");
             return;
         }
         if (!verdict)
             RetryWithProxyCredentials(outcome.proxy, false);
         else if (m_deferred)
-            FinishWith(m_deferredError, m_deferredAnswered ? &m_response : nullptr);
+            FinishWith(m_deferredError, m_deferredAnswered ? &m_response : nullptr,
+                       m_deferredReason);
     } catch (...) {
-        Finish(kHttpErrorProxy);
+        FinishWithReason(kHttpErrorProxyConnectNoAuth,
+                         "The proxy asks for credentials, and they could not be asked for");
     }
 }
 
@@ -581,7 +624,8 @@ void HttpRequest::Complete(CURLcode code)
     }
     // A retry with proxy credentials hands its verdict to the waiting
     // completion report, which ends the request afterwards.
-    auto end = [this, connectCode](pyx::result_t error, const HttpResponse* response) {
+    auto end = [this, connectCode](pyx::result_t error, const HttpResponse* response,
+                                   std::string reason) {
         std::promise<pyx::result_t>* waiter;
         {
             std::lock_guard<std::mutex> lock(m_lock);
@@ -589,83 +633,97 @@ void HttpRequest::Complete(CURLcode code)
             m_retryWaiter = nullptr;
         }
         if (!waiter) {
-            FinishWith(error, response);
+            FinishWith(error, response, std::move(reason));
             return;
         }
         m_deferred = true;
         m_deferredAnswered = response != nullptr;
         m_deferredError = error;
-        waiter->set_value(connectCode == 407 ? kHttpErrorProxy : pyx::sOK);
+        m_deferredReason = std::move(reason);
+        waiter->set_value(connectCode == 407 ? kHttpErrorProxyConnectNoAuth : pyx::sOK);
     };
-    if (connectCode == 407) {
-        end(kHttpErrorProxy, nullptr);
-        return;
-    }
-    if (code == CURLE_OK && !m_streamFailed) {
+    if (code == CURLE_OK && !m_streamFailed && connectCode < 300) {
         long status = 0;
         curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
         m_response.status = static_cast<uint16_t>(status);
-        end(pyx::sOK, &m_response);
+        end(pyx::sOK, &m_response, std::string());
         return;
     }
-    pyx::result_t error;
+    auto [error, reason] = FailureOf(code, connectCode);
+    end(error, nullptr, std::move(reason));
+}
+
+std::pair<pyx::result_t, std::string> HttpRequest::FailureOf(CURLcode code, long connectCode)
+{
+    using Failure = std::pair<pyx::result_t, std::string>;
+    // What the client itself found comes before libcurl's summary of it.
     if (m_capExceeded)
-        error = kHttpErrorBodyTooLarge;
-    else if (m_tooSlow)
-        error = kHttpErrorTimeout;
-    else if (m_certificateRefusal)
-        error = m_certificateRefusal;
-    else if (m_streamFailed)
-        error = pyx::eMediaError;
-    else {
-        switch (code) {
-        case CURLE_OPERATION_TIMEDOUT:
-            error = kHttpErrorTimeout;
-            break;
-        case CURLE_COULDNT_CONNECT:
-            error = kHttpErrorConnectionRefused;
-            break;
-        case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY:
-            error = kHttpErrorHostNotFound;
-            break;
-        case CURLE_PEER_FAILED_VERIFICATION:
-            error = kHttpErrorCertificateRefused;
-            break;
-        case CURLE_SSL_CONNECT_ERROR:
-        case CURLE_SSL_CERTPROBLEM:
-        case CURLE_SSL_CIPHER:
-        case CURLE_SSL_ENGINE_NOTFOUND:
-        case CURLE_SSL_ENGINE_SETFAILED:
-        case CURLE_SSL_CACERT_BADFILE:
-        case CURLE_SSL_SHUTDOWN_FAILED:
-        case CURLE_SSL_CRL_BADFILE:
-        case CURLE_SSL_ISSUER_ERROR:
-        case CURLE_USE_SSL_FAILED:
-            error = kHttpErrorTls;
-            break;
-        case CURLE_PROXY:
-            error = kHttpErrorProxy;
-            break;
-        case CURLE_ABORTED_BY_CALLBACK:
-        case CURLE_READ_ERROR:
-        case CURLE_WRITE_ERROR:
-            // The streams refused to go on: the request had ended.
-            error = kHttpErrorCancelled;
-            break;
-        case CURLE_LOGIN_DENIED:
-        case CURLE_AUTH_ERROR:
-            error = kHttpErrorCredentials;
-            break;
-        case CURLE_OUT_OF_MEMORY:
-            error = pyx::eOutOfMemory;
-            break;
-        default:
-            error = kHttpErrorConnectionLost;
-            break;
-        }
+        return Failure(kHttpErrorBodyTooLarge, "The answer's body passed the client's cap");
+    if (m_tooSlow)
+        return Failure(kHttpErrorTimeout, "Too few bytes moved within the low-speed window");
+    if (m_trustFileUnreadable)
+        return Failure(kHttpErrorInvalidCertificatesPath,
+                       std::string("The file of further trusted certificates named by ") +
+                           kExtraCaFileVariable +
+                           " cannot be read or holds none: " + m_settings->extraCaFile);
+    if (m_certificateRefusal)
+        return Failure(kHttpErrorInvalidPeerCertificate, m_certificateRefusal);
+    if (m_streamFailed)
+        return Failure(pyx::eMediaError, "The request's or the answer's stream failed");
+    if (connectCode == 407)
+        return Failure(kHttpErrorProxyConnectNoAuth,
+                       "The proxy asks for credentials, and it refused the ones given");
+    if (connectCode == 403)
+        return Failure(kHttpErrorProxyConnectForbidden, "The proxy forbids the tunnel (403)");
+    if (connectCode >= 300)
+        return Failure(kHttpErrorProxyConnectOther,
+                       "The proxy answered the tunnel request with " + std::to_string(connectCode));
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return Failure(kHttpErrorTimeout, std::string());
+    case CURLE_COULDNT_CONNECT:
+        return Failure(kHttpErrorCouldntConnect, "The server refused the connection");
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return Failure(kHttpErrorCouldntResolveHost,
+                       "The server's host name could not be resolved");
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return Failure(kHttpErrorCouldntResolveProxy,
+                       "The proxy's host name could not be resolved");
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return Failure(kHttpErrorWrongAddress, "The URL cannot be used");
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return Failure(kHttpErrorInvalidPeerCertificate, kRefusedByHandler);
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_USE_SSL_FAILED:
+        // The TLS library's words ("wrong version number" for a server that
+        // does not speak TLS) tell the administrator what to look at.
+        return Failure(kHttpErrorSslConnectError,
+                       "The secure connection could not be established" +
+                           (m_curlError[0] ? std::string(": ") + m_curlError : std::string()));
+    case CURLE_PROXY:
+        return Failure(kHttpErrorProxyConnectOther, "The proxy failed the tunnel");
+    case CURLE_ABORTED_BY_CALLBACK:
+    case CURLE_READ_ERROR:
+    case CURLE_WRITE_ERROR:
+        // The streams refused to go on: the request had ended.
+        return Failure(kHttpErrorCancelled, std::string());
+    case CURLE_LOGIN_DENIED:
+    case CURLE_AUTH_ERROR:
+        return Failure(kHttpErrorAccessDenied, "The credentials were refused");
+    case CURLE_OUT_OF_MEMORY:
+        return Failure(pyx::eOutOfMemory, std::string());
+    default:
+        return Failure(kHttpErrorCouldntConnect, "The connection broke, or the answer is not HTTP");
     }
-    end(error, nullptr);
 }
 
 size_t HttpRequest::WriteBody(char* data, size_t size, size_t count, void* self)
@@ -798,8 +856,15 @@ CURLcode HttpRequest::SetupSsl(CURL*, void* sslCtx, void* self)
 {
     auto* request = static_cast<HttpRequest*>(self);
     SSL_CTX* ctx = static_cast<SSL_CTX*>(sslCtx);
-    if (!request->m_settings->extraCaFile.empty())
-        X509_STORE_load_file(SSL_CTX_get_cert_store(ctx), request->m_settings->extraCaFile.c_str());
+    // A trust file that cannot be read fails the request rather than judge
+    // the server without the anchors the administrator named.
+    if (!request->m_settings->extraCaFile.empty() &&
+        X509_STORE_load_file(SSL_CTX_get_cert_store(ctx),
+                             request->m_settings->extraCaFile.c_str()) != 1) {
+        ERR_clear_error();
+        request->m_trustFileUnreadable = true;
+        return CURLE_SSL_CACERT_BADFILE;
+    }
     SSL_CTX_set_cert_verify_callback(ctx, &HttpRequest::VerifyServer, request);
     return CURLE_OK;
 }
@@ -919,7 +984,8 @@ void HttpRequest::Prepare(const std::string& url, const HttpRequestSettings& req
             throw std::bad_alloc();
         std::unique_ptr<CURLU, void (*)(CURLU*)> guard(parsed, curl_url_cleanup);
         if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
-            throw pyx::InvalidArgumentException(__FILE__, __LINE__, u"the URL cannot be parsed");
+            throw pyx::ResultCodeException(__FILE__, __LINE__, kHttpErrorWrongAddress,
+                                           u"the URL cannot be parsed");
         char* scheme = nullptr;
         char* host = nullptr;
         char* port = nullptr;
@@ -935,8 +1001,8 @@ void HttpRequest::Prepare(const std::string& url, const HttpRequestSettings& req
         curl_free(host);
         curl_free(port);
         if (schemeText != "https" && schemeText != "http")
-            throw pyx::InvalidArgumentException(__FILE__, __LINE__,
-                                                u"only http and https URLs are served");
+            throw pyx::ResultCodeException(__FILE__, __LINE__, kHttpErrorWrongAddress,
+                                           u"only http and https URLs are served");
         if (m_hostName.size() > 2 && m_hostName.front() == '[' && m_hostName.back() == ']')
             m_hostName = m_hostName.substr(1, m_hostName.size() - 2);
     }
@@ -956,6 +1022,7 @@ void HttpRequest::Prepare(const std::string& url, const HttpRequestSettings& req
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpRequest::ReceiveHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(e, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, m_curlError);
 
     // Every TLS connection is judged by VerifyServer: peer verification
     // stays on (off would skip the callback), sessions are not resumed

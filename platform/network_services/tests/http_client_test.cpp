@@ -17,6 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -139,9 +144,59 @@ struct Outcome
 {
     pyx::result_t sent = 0;
     pyx::result_t error = 0;
+    // What IAsyncHttpRequestFailure says about the failure.
+    std::string reason;
     int calls = 0;
     HttpResponse response;
     std::string body;
+};
+
+std::string ReasonOf(IAsyncHttpRequest* request)
+{
+    pyx::objptr_t<IAsyncHttpRequestFailure> failure;
+    EXPECT_EQ(request->QueryInterface(IAsyncHttpRequestFailure::IID, failure.Ref()), 0);
+    pyx::types::string8_t reason;
+    EXPECT_EQ(failure->GetFailureReason(&reason), 0);
+    return std::string(reason.c_str(), reason.size());
+}
+
+// Answers the first connection on 127.0.0.1 with a plain-text HTTP error
+// and closes it: a server that does not speak TLS on the port asked.
+class PlainTextPeer
+{
+public:
+    PlainTextPeer()
+    {
+        m_listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        EXPECT_EQ(bind(m_listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+        EXPECT_EQ(listen(m_listener, 1), 0);
+        EXPECT_EQ(getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            const int peer = accept(m_listener, nullptr, nullptr);
+            if (peer < 0)
+                return;
+            const char answer[] = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n";
+            EXPECT_GT(send(peer, answer, sizeof(answer) - 1, 0), 0);
+            close(peer);
+        });
+    }
+    ~PlainTextPeer()
+    {
+        shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        close(m_listener);
+    }
+    uint16_t Port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    uint16_t m_port = 0;
+    std::thread m_thread;
 };
 
 class HttpClientTest : public ::testing::Test
@@ -191,12 +246,15 @@ protected:
                      int32_t method = kHttpGet, const std::string& body = std::string())
     {
         pyx::objptr_t<IAsyncHttpRequest> request = Send(url, settings, method, body);
-        Outcome outcome;
-        outcome.sent = lastSent;
-        if (!request)
-            return outcome;
+        if (!request) {
+            Outcome refused;
+            refused.sent = lastSent;
+            return refused;
+        }
         EXPECT_EQ(request->Wait(), 0);
-        return Collect();
+        Outcome outcome = Collect();
+        outcome.reason = ReasonOf(request.get());
+        return outcome;
     }
 
     pyx::objptr_t<IAsyncHttpRequest> Send(const std::string& url,
@@ -314,10 +372,13 @@ TEST_F(HttpClientTest, RefusesWhatItCannotSend)
                                 request.Ref()),
               pyx::eInvalidArgument);
     int32_t get = kHttpGet;
-    const pyx::string16_t ftp = U16("ftp://127.0.0.1/");
-    EXPECT_EQ(
-        client->SendAsync(ftp.c_str(), settings, &get, nullptr, nullptr, cb.get(), request.Ref()),
-        pyx::eInvalidArgument);
+    for (const char* wrong : {"ftp://127.0.0.1/", "https://exa mple/"}) {
+        SCOPED_TRACE(wrong);
+        const pyx::string16_t address = U16(wrong);
+        EXPECT_EQ(client->SendAsync(address.c_str(), settings, &get, nullptr, nullptr, cb.get(),
+                                    request.Ref()),
+                  kHttpErrorWrongAddress);
+    }
 
     // NTLM texts that libcurl would widen byte by byte are refused.
     HttpProxyNtlmAuthorization ntlm;
@@ -380,23 +441,27 @@ TEST_F(HttpClientTest, ReportsEachProblemAsAStatusAndTheHandlerDecides)
         const char* leaf;
         uint8_t leafStatus;
         bool acceptedWithoutHandler;
-        // The refusal names the problem; a refusal of a sound chain is the
-        // handler's own.
-        pyx::result_t refusal;
+        // Every refusal has the one code; its reason names the problem,
+        // and a refusal of a sound chain is the handler's own.
+        const char* reason;
     } cases[] = {
-        {TestCertificates::kLeaf, kCertificateStatusOk, true, kHttpErrorCertificateRefused},
+        {TestCertificates::kLeaf, kCertificateStatusOk, true, "The server certificate was refused"},
         {TestCertificates::kSelfSigned, kCertificateStatusUntrusted, false,
-         kHttpErrorCertificateUntrusted},
+         "The server certificate's issuer is not trusted"},
         {TestCertificates::kUnknownCa, kCertificateStatusUntrusted, false,
-         kHttpErrorCertificateUntrusted},
+         "The server certificate's issuer is not trusted"},
         {TestCertificates::kExpired, kCertificateStatusTimeInvalid, false,
-         kHttpErrorCertificateTimeInvalid},
+         "The server certificate has expired or is not yet valid"},
         {TestCertificates::kNotYetValid, kCertificateStatusTimeInvalid, false,
-         kHttpErrorCertificateTimeInvalid},
+         "The server certificate has expired or is not yet valid"},
         {TestCertificates::kWrongHost, kCertificateStatusHostMismatch, false,
-         kHttpErrorCertificateHostMismatch},
+         "The server certificate names another server"},
         {TestCertificates::kClientOnly, kCertificateStatusWrongUsage, false,
-         kHttpErrorCertificateWrongUsage},
+         "The server certificate is not meant for a server"},
+    };
+    auto refused = [](const Outcome& outcome, const char* reason) {
+        EXPECT_EQ(outcome.error, kHttpErrorInvalidPeerCertificate);
+        EXPECT_EQ(outcome.reason, reason);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.leaf);
@@ -410,10 +475,12 @@ TEST_F(HttpClientTest, ReportsEachProblemAsAStatusAndTheHandlerDecides)
             certs->SetCertificateHandler(nullptr);
         }
         Outcome own = Exchange(Url());
-        if (c.acceptedWithoutHandler)
+        if (c.acceptedWithoutHandler) {
             EXPECT_EQ(own.response.status, 200);
-        else
-            EXPECT_EQ(own.error, c.refusal);
+            EXPECT_EQ(own.reason, ""); // an answer has no failure reason
+        } else {
+            refused(own, c.reason);
+        }
 
         // A handler that accepts overrules every problem, a host mismatch
         // included; one that refuses refuses.
@@ -432,10 +499,10 @@ TEST_F(HttpClientTest, ReportsEachProblemAsAStatusAndTheHandlerDecides)
         EXPECT_EQ(calls[0].der[0], certificates.Der(std::string(c.leaf) + ".pem"));
 
         handler->decision = 0;
-        EXPECT_EQ(Exchange(Url()).error, c.refusal);
+        refused(Exchange(Url()), c.reason);
         handler->decision = -1;
         handler->result = pyx::eUnexpected; // a failing handler refuses too
-        EXPECT_EQ(Exchange(Url()).error, c.refusal);
+        refused(Exchange(Url()), c.reason);
         server.reset();
     }
 }
@@ -505,8 +572,18 @@ TEST_F(HttpClientTest, FailuresHaveCodesOfTheirOwn)
         refusedUrl = Url();
         server.reset();
     }
-    EXPECT_EQ(Exchange(refusedUrl).error, kHttpErrorConnectionRefused);
-    EXPECT_EQ(Exchange("https://no-such-host.invalid/").error, kHttpErrorHostNotFound);
+    const Outcome refused = Exchange(refusedUrl);
+    EXPECT_EQ(refused.error, kHttpErrorCouldntConnect);
+    EXPECT_EQ(refused.reason, "The server refused the connection");
+    EXPECT_EQ(Exchange("https://no-such-host.invalid/").error, kHttpErrorCouldntResolveHost);
+    // A peer that does not speak TLS: the TLS library's words come along.
+    {
+        PlainTextPeer plain;
+        const Outcome notTls = Exchange("https://127.0.0.1:" + std::to_string(plain.Port()) + "/");
+        EXPECT_EQ(notTls.error, kHttpErrorSslConnectError);
+        EXPECT_EQ(notTls.reason.rfind("The secure connection could not be established: ", 0), 0u)
+            << notTls.reason;
+    }
 
     // Accepted, but the handshake never completes: connect time-out.
     {
@@ -531,8 +608,11 @@ TEST_F(HttpClientTest, FailuresHaveCodesOfTheirOwn)
         } else if (request.target == "/close")
             reply.mode = Reply::Mode::Close;
     });
-    EXPECT_EQ(Exchange(Url("/cut")).error, kHttpErrorConnectionLost);
-    EXPECT_EQ(Exchange(Url("/close")).error, kHttpErrorConnectionLost);
+    for (const char* broken : {"/cut", "/close"}) {
+        const Outcome outcome = Exchange(Url(broken));
+        EXPECT_EQ(outcome.error, kHttpErrorCouldntConnect) << broken;
+        EXPECT_EQ(outcome.reason, "The connection broke, or the answer is not HTTP") << broken;
+    }
     HttpRequestSettings slow;
     slow.lowSpeedTimeoutMs = 1000;
     EXPECT_EQ(Exchange(Url("/trickle"), slow).error, kHttpErrorTimeout);
@@ -542,6 +622,22 @@ TEST_F(HttpClientTest, FailuresHaveCodesOfTheirOwn)
     EXPECT_EQ(capped.error, kHttpErrorBodyTooLarge);
     EXPECT_EQ(client->SetBodyLimit(1000), 0);
     EXPECT_EQ(Exchange(Url("/full")).body.size(), 1000u);
+}
+
+// A trust file that cannot be read fails every TLS request, and says which
+// file it is, rather than judge servers without the anchors it names.
+TEST_F(HttpClientTest, AnUnreadableTrustFileFailsTheRequest)
+{
+    Serve(TestCertificates::kLeaf, nullptr);
+    const std::string missing = certificates.CaFile() + ".missing";
+    testsupport::ScopedEnv unreadable{kExtraCaFileVariable, missing};
+    pyx::objptr_t<IHttpClientFactory> factory;
+    ASSERT_EQ(CreateHttpClientFactory(nullptr, factory), 0);
+    ASSERT_EQ(factory->CreateClient(client.Ref()), 0);
+    const Outcome outcome = Exchange(Url());
+    EXPECT_EQ(outcome.error, kHttpErrorInvalidCertificatesPath);
+    EXPECT_NE(outcome.reason.find(missing), std::string::npos) << outcome.reason;
+    EXPECT_TRUE(server->Requests().empty());
 }
 
 // An answer trickled at one byte every 0.9 s, faster than one byte a second
@@ -780,13 +876,13 @@ TEST_F(HttpClientProxyTest, FailsWhenTheProxyRefusesOrNoCredentialsCome)
 {
     intaro_server::ConnectProxy proxy("proxyuser", "other");
     Outcome outcome = ThroughProxy(proxy, true);
-    EXPECT_EQ(outcome.error, kHttpErrorProxy);
+    EXPECT_EQ(outcome.error, kHttpErrorProxyConnectNoAuth);
     EXPECT_EQ(callbacks->errors, 1);
-    EXPECT_EQ(callbacks->lastError, kHttpErrorProxy);
+    EXPECT_EQ(callbacks->lastError, kHttpErrorProxyConnectNoAuth);
 
     callbacks->refuse = true;
     outcome = ThroughProxy(proxy, true);
-    EXPECT_EQ(outcome.error, kHttpErrorProxy);
+    EXPECT_EQ(outcome.error, kHttpErrorProxyConnectNoAuth);
     EXPECT_EQ(outcome.calls, 1);
 }
 

@@ -25,6 +25,7 @@
 #include <od/accessor.h>
 #include <od/detail/product_services.h>
 #include <od/live_objects.h>
+#include <qt/actions/connection_prompts.h>
 #include <qt/common/text/utf16_text.h>
 #include <qt/pagemodels/ods/ods_nodes_tree_model.h>
 #include <qt/pagemodels/svm_prop/svm_prop_blocked_ip_list_tree_model.h>
@@ -322,6 +323,8 @@ void ProductInitializationHelper::CreateGuiServices(std::vector<Release>& starte
             ui::SetVmListTreeModelFactory(&ui::MakeVmListTreeModel);
             ui::SetOdsNodesTreeModelFactory(&ui::MakeOdsNodesTreeModel);
             ui::SetSvmPropBlockedIpListTreeModelFactory(&ui::MakeSvmPropBlockedIpListTreeModel);
+            // The certificate and proxy questions of the connection pages.
+            ui::SetConnectionPrompts(ui::actions::MakeConnectionPrompts());
             fs::InitViewManager(m_viewModelRegistry,
                                 Environment()->GetSkinPath() + u"/resources/neutral/decl/main.ini");
         },
@@ -334,6 +337,7 @@ void ProductInitializationHelper::CreateGuiServices(std::vector<Release>& starte
             ui::SetVmListTreeModelFactory(nullptr);
             ui::SetOdsNodesTreeModelFactory(nullptr);
             ui::SetSvmPropBlockedIpListTreeModelFactory(nullptr);
+            ui::SetConnectionPrompts(nullptr);
         });
     start(
         "InitHelpService",
@@ -471,6 +475,7 @@ void ProductInitializationHelper::FreeServices()
         ui::SetVmListTreeModelFactory(nullptr);
         ui::SetOdsNodesTreeModelFactory(nullptr);
         ui::SetSvmPropBlockedIpListTreeModelFactory(nullptr);
+        ui::SetConnectionPrompts(nullptr);
     });
     release("ReleaseViewModelRegistry", [this] {
         m_viewModelRegistry.reset();

@@ -10,6 +10,7 @@
 
 #include "framework/localizer/tests/localization_fixture.h"
 #include "framework/ui/tests/widgets_test_support.h"
+#include "od/tests/modal_answers.h"
 
 #include <framework/localizer/localizer.h>
 #include <framework/localizer/qt_localizer.h>
@@ -72,42 +73,7 @@ template <class W> W* Find(QWidget* window, const char* name)
     return widget;
 }
 
-// Answers the modal windows the page opens, in order: each step waits for
-// the window of its id to be the active modal widget, then runs.
-class ModalAnswers
-{
-public:
-    using Step = std::function<void(QWidget* window)>;
-    void Expect(const std::string& windowId, Step step) { m_steps.push_back({windowId, step}); }
-    // Polls on the event loop of the modal windows until every step ran.
-    void Arm()
-    {
-        QTimer::singleShot(20, [this] { Poll(); });
-    }
-    bool Done() const { return m_steps.empty(); }
-    std::vector<std::string> seen;
-
-private:
-    void Poll()
-    {
-        if (m_steps.empty())
-            return;
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal != nullptr && modal->objectName().toStdString() == m_steps.front().first &&
-            modal != m_last) {
-            m_last = modal;
-            const auto step = m_steps.front();
-            m_steps.pop_front();
-            seen.push_back(step.first);
-            step.second(modal);
-        }
-        QTimer::singleShot(20, [this] { Poll(); });
-    }
-    std::deque<std::pair<std::string, Step>> m_steps;
-    // A window answered once; null once it is gone (a new window may take
-    // its address).
-    QPointer<QWidget> m_last;
-};
+using odtest::ModalAnswers;
 
 // The application comes first: the windows need QApplication.
 class ExclusionsWindowsTest : public uitest::ApplicationGuard, public ExclusionsPageTest

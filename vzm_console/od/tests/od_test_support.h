@@ -170,10 +170,16 @@ public:
     {
         return m_signal;
     }
+    uint64_t GetLastRequestNumber() override { return 0; }
+    InfrastructureRequestAnsweredSignal& GetInfrastructureRequestAnsweredSignal() override
+    {
+        return m_answered;
+    }
 
 private:
     bool m_virtualServer;
     InfrastructureListLoadedSignal m_signal;
+    InfrastructureRequestAnsweredSignal m_answered;
 };
 
 // Reads every policy's agreements as those of this release unless a test

@@ -4,8 +4,11 @@
 #include <qt/viewmodels/avprotection/scan_area_view_model.h>
 #include <qt/viewmodels/avprotection/threat_types_view_model.h>
 #include <qt/viewmodels/backupsettings/backup_settings_view_model.h>
+#include <qt/viewmodels/certificatevalidator/certificate_validator_view_model.h>
+#include <qt/viewmodels/connectionsettings/connection_settings_view_model.h>
 #include <qt/viewmodels/exclusions/exclusion_path_view_model.h>
 #include <qt/viewmodels/exclusions/file_exclusion_list_view_model.h>
+#include <qt/viewmodels/intaro/intaro_view_model.h>
 #include <qt/viewmodels/networkprotectionsettings/network_protection_settings_view_model.h>
 #include <qt/viewmodels/nmr/nmr_agreement_view_model.h>
 #include <qt/viewmodels/nmr/nmr_view_model.h>
@@ -29,9 +32,12 @@ const ViewModelRow* ViewModelRows()
     // A page fills its row's meta-object and factory when its view model
     // lands; the row's tests then check the class and serve the id.
     static const ViewModelRow rows[kViewModelRowCount] = {
-        {"IntaroInfrastructureList", "ui::IntaroViewModel", nullptr, nullptr},
-        {"vCenterLoginDlg", "ui::ConnectionSettingsViewModel", nullptr, nullptr},
-        {"vCenterLoginTenantDlg", "ui::ConnectionSettingsViewModel", nullptr, nullptr},
+        {"IntaroInfrastructureList", "ui::IntaroViewModel", &IntaroViewModel::staticMetaObject,
+         &IntaroViewModelFactory::Make},
+        {"vCenterLoginDlg", "ui::ConnectionSettingsViewModel",
+         &ConnectionSettingsViewModel::staticMetaObject, &ConnectionSettingsViewModelFactory::Make},
+        {"vCenterLoginTenantDlg", "ui::ConnectionSettingsViewModel",
+         &ConnectionSettingsViewModel::staticMetaObject, &ConnectionSettingsViewModelFactory::Make},
         {"vCenterLogin", "ui::VCenterViewModel", nullptr, nullptr},
         {"vCenterLoginTenant", "ui::VCenterViewModel", nullptr, nullptr},
         {"NodesInfo", "ui::NodesSettingsViewModel", nullptr, nullptr},
@@ -73,7 +79,9 @@ const ViewModelRow* ViewModelRows()
         {"UrlFiltering", "ui::UrlFilteringViewModel", &UrlFilteringViewModel::staticMetaObject,
          &UrlFilteringViewModelFactory::Make},
         {"VmStateList", "ui::VmStateListViewModel", nullptr, nullptr},
-        {"CertificateValidator", "ui::CertificateValidatorViewModel", nullptr, nullptr},
+        {"CertificateValidator", "ui::CertificateValidatorViewModel",
+         &CertificateValidatorViewModel::staticMetaObject,
+         &CertificateValidatorViewModelFactory::Make},
         {"ScanArea", "ui::ScanAreaViewModel", &ScanAreaViewModel::staticMetaObject,
          &ScanAreaViewModelFactory::Make},
         {"SvmProperties", "ui::SvmPropViewModel", &SvmPropViewModel::staticMetaObject,

@@ -14,6 +14,7 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2/signal.hpp>
 
+#include <cstdint>
 #include <string>
 
 namespace VDPlugin {
@@ -62,6 +63,10 @@ class IIntaroService : public IServerConnectionBase
 public:
     using InfrastructureListLoadedSignal =
         boost::signals2::signal<void(int result, const InfrastructureDataList& list)>;
+    // The same answer with the number of the load it answers, so that a
+    // page takes only the answer to its own request.
+    using InfrastructureRequestAnsweredSignal = boost::signals2::signal<void(
+        uint64_t request, int result, const InfrastructureDataList& list)>;
 
     // The four loads answer at once with the result of starting; the data
     // arrive through the signal. A load is refused (its code returned,
@@ -86,6 +91,14 @@ public:
     // 0x8000006B until the first request.
     virtual pyx::result_t GetLastResult() = 0;
     virtual InfrastructureListLoadedSignal& GetInfrastructureListLoadedSignal() = 0;
+    // The number of the load accepted last: each accepted load takes the
+    // next one (the first is 1), a refused one takes none, so the caller
+    // reads its own right after the load was accepted. 0 before the first.
+    virtual uint64_t GetLastRequestNumber() = 0;
+    // Emitted for every answer right after the list-loaded signal, on the
+    // same thread, with the number of the load it answers (an interrupted
+    // load's 0x80000051 included).
+    virtual InfrastructureRequestAnsweredSignal& GetInfrastructureRequestAnsweredSignal() = 0;
     // True on a tenant's console (the console context names a virtual
     // management server).
     virtual bool IsTenant() = 0;

@@ -104,6 +104,11 @@ public:
     {
         return m_infrastructureListLoaded;
     }
+    uint64_t GetLastRequestNumber() override;
+    InfrastructureRequestAnsweredSignal& GetInfrastructureRequestAnsweredSignal() override
+    {
+        return m_requestAnswered;
+    }
     bool IsTenant() override { return !m_tenantId.empty(); }
     std::string GetTenantId() override { return m_tenantId; }
 
@@ -124,7 +129,7 @@ private:
     pyx::result_t StartLoad(const LoadRequest& request, const ConnectionSettings& settings,
                             const std::function<ConnectionSettings()>& facadeSettings,
                             std::function<pyx::result_t(InfrastructureDataList&)> load);
-    void OnInfrastructureListLoaded(int result, InfrastructureDataList& list);
+    void OnInfrastructureListLoaded(uint64_t request, int result, InfrastructureDataList& list);
 
     pyx::result_t StopActivityAndSetState();
     void FinishIntaroService();
@@ -148,12 +153,15 @@ private:
     ConnectionSettings m_connectionSettings;
     InfrastructureDataList m_infrastructureDataList;
     pyx::result_t m_lastResult = pyx::eNotInitialized;
+    // The number of the load accepted last (0: none yet).
+    uint64_t m_requestNumber = 0;
     boost::posix_time::ptime m_connectionTime;
 
     GuiFacade m_facade;
     Loaders m_loaders;
     boost::shared_ptr<ICertificateValidator> m_certificateValidator;
     InfrastructureListLoadedSignal m_infrastructureListLoaded;
+    InfrastructureRequestAnsweredSignal m_requestAnswered;
     std::string m_wdxAddress;
     std::string m_tenantId;
     bool m_handlerRegistered = false;
@@ -227,6 +235,12 @@ pyx::result_t IntaroService::GetLastResult()
 {
     std::lock_guard<std::mutex> lock(m_members);
     return m_lastResult;
+}
+
+uint64_t IntaroService::GetLastRequestNumber()
+{
+    std::lock_guard<std::mutex> lock(m_members);
+    return m_requestNumber;
 }
 
 void IntaroService::SetCertificateValidityLogic(
@@ -326,20 +340,27 @@ pyx::result_t IntaroService::StartLoad(const LoadRequest& request,
         m_facade.Prepare(forFacade);
         SetCurrentConnectionSettings(settings);
         const char* const body = request.body;
-        const pyx::result_t started = m_thread.Start([this, body, load = std::move(load)] {
+        uint64_t number;
+        {
+            std::lock_guard<std::mutex> lock(m_members);
+            number = m_requestNumber + 1;
+        }
+        const pyx::result_t started = m_thread.Start([this, body, number, load = std::move(load)] {
             m_trace.Entry(body);
             InfrastructureDataList list;
             const pyx::result_t result = load(list);
-            OnInfrastructureListLoaded(result, list);
+            OnInfrastructureListLoaded(number, result, list);
             return 0;
         });
         if (PYX_FAILED(started))
             throw pyx::CheckResultFailedException(kSource, __LINE__, started)
                 << request.startFailed;
-        if (request.answersAtOnce) {
-            std::lock_guard<std::mutex> lock(m_members);
+        std::lock_guard<std::mutex> lock(m_members);
+        // Only this request runs (the state refuses others), so the number
+        // is still free.
+        m_requestNumber = number;
+        if (request.answersAtOnce)
             m_lastResult = pyx::sOK;
-        }
         return pyx::sOK;
     });
 }
@@ -398,7 +419,8 @@ pyx::result_t IntaroService::LoadTenantInventoryAsync(const ConnectionSettings& 
                      });
 }
 
-void IntaroService::OnInfrastructureListLoaded(int result, InfrastructureDataList& list)
+void IntaroService::OnInfrastructureListLoaded(uint64_t request, int result,
+                                               InfrastructureDataList& list)
 {
     m_trace.Entry("OnInfrastructureListLoaded");
     int answer = result;
@@ -438,6 +460,7 @@ void IntaroService::OnInfrastructureListLoaded(int result, InfrastructureDataLis
     }
     // Emitted without the lock: the slots may call the service's getters.
     m_infrastructureListLoaded(answer, delivered);
+    m_requestAnswered(request, answer, delivered);
 }
 
 // --- stop and finish --------------------------------------------------------------------
@@ -514,6 +537,12 @@ boost::shared_ptr<IIntaroService> CreateIntaroService(VDPlugin::IEnumInterfaces*
     auto& service = ProcessWideService();
     if (!service)
         service = boost::make_shared<IntaroService>(pIfaces, IntaroServiceHost());
+    return service;
+}
+
+boost::shared_ptr<IIntaroService> ReplaceIntaroService(boost::shared_ptr<IIntaroService> service)
+{
+    ProcessWideService().swap(service);
     return service;
 }
 

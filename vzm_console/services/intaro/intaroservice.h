@@ -36,6 +36,11 @@ struct IntaroServiceHost
 boost::shared_ptr<IIntaroService> CreateIntaroService(VDPlugin::IEnumInterfaces* pIfaces,
                                                       const IntaroServiceHost& host);
 
+// Makes `service` the process-wide one (empty: none) and answers the one
+// held before, which is neither stopped nor released here. For hosts and
+// tests whose pages use a service they made themselves.
+boost::shared_ptr<IIntaroService> ReplaceIntaroService(boost::shared_ptr<IIntaroService> service);
+
 // The facade settings of a connection: the address with the default port
 // of info provider 1 ("7271") added when it names none, "en", check mode 0,
 // info provider 1, and authentication 2 (domain) or 0. Throws

@@ -9,8 +9,8 @@
 
 namespace pyx {
 
-// The text of a general (facility 0), platform (facility 1) or host network
-// services (facility 0x2078) code; codes of any other facility read "Unknown
+// The text of a general (facility 0), platform (facility 1) or host HTTP
+// client (facility 0x2001) code; codes of any other facility read "Unknown
 // result code". Throws std::bad_alloc when the string cannot be allocated.
 string16_t GetResultCodeName(result_t code);
 

@@ -43,33 +43,50 @@ enum HttpMethod : int32_t
     kHttpHead = 4,
 };
 
-// Result codes of a failed request, as OnError reports them.
+// Result codes of a failed request, as OnError reports them. Failures to
+// reach a server carry the host client's own codes (facility 0x2001), which
+// the applications map to what they show; a request that failed can say more
+// through IAsyncHttpRequestFailure.
 constexpr pyx::result_t kHttpErrorTimeout = static_cast<pyx::result_t>(0x80000221u);
 constexpr pyx::result_t kHttpErrorCancelled = static_cast<pyx::result_t>(0x80000051u);
 // The received body passed the client's cap.
 constexpr pyx::result_t kHttpErrorBodyTooLarge = static_cast<pyx::result_t>(0x8000005Cu);
+// The file of further trust anchors (kExtraCaFileVariable) cannot be read:
+// no server is judged against a trust store that misses what the
+// administrator named.
+constexpr pyx::result_t kHttpErrorInvalidCertificatesPath = static_cast<pyx::result_t>(0xA0010001u);
 // The certificate handler, or without one the client's own verdict, refused
-// the server certificate: with one of the codes below when the chain had a
-// problem (the first the leaf has, else the first of its issuers, in the
-// order of the codes), else with this one.
-constexpr pyx::result_t kHttpErrorCertificateRefused = static_cast<pyx::result_t>(0xA0780001u);
-constexpr pyx::result_t kHttpErrorCertificateTimeInvalid = static_cast<pyx::result_t>(0xA0780008u);
-constexpr pyx::result_t kHttpErrorCertificateHostMismatch = static_cast<pyx::result_t>(0xA0780009u);
-constexpr pyx::result_t kHttpErrorCertificateUntrusted = static_cast<pyx::result_t>(0xA078000Au);
-constexpr pyx::result_t kHttpErrorCertificateWrongUsage = static_cast<pyx::result_t>(0xA078000Bu);
-constexpr pyx::result_t kHttpErrorCertificateBadSignature = static_cast<pyx::result_t>(0xA078000Cu);
-constexpr pyx::result_t kHttpErrorConnectionRefused = static_cast<pyx::result_t>(0xA0780002u);
-// The host name (or the proxy's) does not resolve.
-constexpr pyx::result_t kHttpErrorHostNotFound = static_cast<pyx::result_t>(0xA0780003u);
-// The TLS handshake failed for another reason than the certificate.
-constexpr pyx::result_t kHttpErrorTls = static_cast<pyx::result_t>(0xA0780004u);
-// The connection broke or the peer answered with something that is not
-// HTTP.
-constexpr pyx::result_t kHttpErrorConnectionLost = static_cast<pyx::result_t>(0xA0780005u);
-// The proxy refused the tunnel, or its credentials.
-constexpr pyx::result_t kHttpErrorProxy = static_cast<pyx::result_t>(0xA0780006u);
-// The credentials cannot be sent as given (see HttpRequestSettings).
-constexpr pyx::result_t kHttpErrorCredentials = static_cast<pyx::result_t>(0xA0780007u);
+// the server certificate. The failure reason names the first problem of the
+// leaf, else of the nearest issuer that has one (expired, another server's,
+// untrusted issuer, wrong usage, bad signature), or says that the handler
+// refused a chain without problems.
+constexpr pyx::result_t kHttpErrorInvalidPeerCertificate = static_cast<pyx::result_t>(0xA0010002u);
+// The URL cannot be parsed, or names a scheme other than http and https
+// (from SendAsync).
+constexpr pyx::result_t kHttpErrorWrongAddress = static_cast<pyx::result_t>(0xA0010003u);
+// The manual proxy's host name does not resolve.
+constexpr pyx::result_t kHttpErrorCouldntResolveProxy = static_cast<pyx::result_t>(0xA0010004u);
+// The server's host name does not resolve.
+constexpr pyx::result_t kHttpErrorCouldntResolveHost = static_cast<pyx::result_t>(0xA0010005u);
+// The server refused the connection, or the connection broke, or the peer
+// answered with something that is not HTTP; the failure reason says which.
+constexpr pyx::result_t kHttpErrorCouldntConnect = static_cast<pyx::result_t>(0xA0010006u);
+// The TLS handshake failed for another reason than the certificate; the
+// failure reason holds the TLS library's own words.
+constexpr pyx::result_t kHttpErrorSslConnectError = static_cast<pyx::result_t>(0xA0010008u);
+// The proxy answered the tunnel request with 403.
+constexpr pyx::result_t kHttpErrorProxyConnectForbidden = static_cast<pyx::result_t>(0xA0010009u);
+// The proxy asked for credentials (407) and none were given or they were
+// refused.
+constexpr pyx::result_t kHttpErrorProxyConnectNoAuth = static_cast<pyx::result_t>(0xA001000Au);
+// The proxy failed the tunnel otherwise (another answer, a broken
+// connection to the proxy).
+constexpr pyx::result_t kHttpErrorProxyConnectOther = static_cast<pyx::result_t>(0xA001000Bu);
+// The server or the local authentication refused the request's credentials.
+constexpr pyx::result_t kHttpErrorAccessDenied = static_cast<pyx::result_t>(0x80000045u);
+// (From SendAsync) a bad method or argument, or credentials that cannot be
+// sent as given (see HttpRequestSettings): the invalid-argument code.
+constexpr pyx::result_t kHttpErrorCredentials = static_cast<pyx::result_t>(0x80000046u);
 
 // The caps and time-outs a client starts with.
 constexpr uint64_t kDefaultBodyLimit = uint64_t{256} << 20;
@@ -187,6 +204,24 @@ protected:
     ~IAsyncHttpRequest() = default;
 };
 
+// Why a request failed, in words an administrator can act on; reached from
+// a request with QueryInterface. The words never hold a header value, a
+// cookie or a credential.
+class IAsyncHttpRequestFailure : public pyx::IObject
+{
+public:
+    static constexpr pyx::iid_t IID = 0x5D3E1A91u;
+
+    // Slot 3: 0 and the reason (UTF-8) of a request that ended with OnError;
+    // empty while the request has not ended, after an answer, and where the
+    // code says all there is to say (a cancellation, the deadline).
+    // 0x80000046 for a null `reason`.
+    virtual pyx::result_t GetFailureReason(pyx::types::string8_t* reason) = 0;
+
+protected:
+    ~IAsyncHttpRequestFailure() = default;
+};
+
 class IAsyncHttpClient : public pyx::IObject
 {
 public:
@@ -211,7 +246,9 @@ public:
     // the answer's body is written into `answer` at its position. The
     // client keeps a reference to the streams and the callback until the
     // request ends. A negative result means the request was not started and
-    // the callback will not be called.
+    // the callback will not be called: kHttpErrorWrongAddress for a URL
+    // that cannot be used, kHttpErrorCredentials for credentials that cannot
+    // be sent, 0x80000046 for other bad arguments.
     virtual pyx::result_t SendAsync(const char16_t* url, const HttpRequestSettings& settings,
                                     const int32_t* method, pyx::IIO* body, pyx::IIO* answer,
                                     IAsyncHttpRequestCallback* callback,

@@ -6,6 +6,10 @@
 
 #include <testsupport/intaro_road.h>
 
+// After the road's inventory headers, whose names Qt's keyword macros (which
+// the mappers bring in) would take.
+#include <qt/common/mappers/mapper_tables.h>
+
 #include <chrono>
 #include <thread>
 
@@ -113,7 +117,13 @@ TEST_F(IntaroEndToEnd, TheConsolesHandlerJudgesTheServersCertificate)
     service->SetCertificateValidityLogic(logic);
     ASSERT_EQ(0, service->LoadInfrastructureListAsynk(Login()));
     ASSERT_TRUE(answers.WaitFor(1));
-    EXPECT_LT(answers.received[0].first, 0);
+    // The host's code for a refused certificate, which the pages show as
+    // such, and the trace of the load says what is wrong with it.
+    EXPECT_EQ(answers.received[0].first, network_services::kHttpErrorInvalidPeerCertificate);
+    EXPECT_EQ(framework::mappers::ToUiResultCode(service->GetLastResult()),
+              ResultCode::InvalidPeerCertificate);
+    EXPECT_TRUE(tracer.Contains("The server certificate's issuer is not trusted: 0xa0010002"))
+        << tracer.LastText();
     EXPECT_GT(logic->asked.load(), 0);
 }
 

@@ -363,6 +363,8 @@ struct Answers
     std::mutex mutex;
     std::condition_variable arrived;
     std::vector<std::pair<int, size_t>> received; // result, list size
+    // The request numbers of the numbered signal, in order of arrival.
+    std::vector<uint64_t> numbers;
     InfrastructureDataList last;
 
     void Connect(IIntaroService& service)
@@ -372,6 +374,13 @@ struct Answers
                 std::lock_guard<std::mutex> lock(mutex);
                 received.emplace_back(result, list.size());
                 last = list;
+            });
+        // Emitted second: an answer counts as arrived once both came.
+        service.GetInfrastructureRequestAnsweredSignal().connect(
+            [this](uint64_t request, int result, const InfrastructureDataList&) {
+                std::lock_guard<std::mutex> lock(mutex);
+                numbers.push_back(request);
+                EXPECT_EQ(received.back().first, result);
                 arrived.notify_all();
             });
     }
@@ -379,7 +388,7 @@ struct Answers
     {
         std::unique_lock<std::mutex> lock(mutex);
         return arrived.wait_for(lock, std::chrono::seconds(5),
-                                [&] { return received.size() >= count; });
+                                [&] { return numbers.size() >= count; });
     }
     size_t Count()
     {

@@ -141,16 +141,20 @@ TEST_F(IntaroServiceTest, ARequestWhileALoadRunsIsRefusedAndChangesNothing)
 {
     script.holdList = true;
     Create();
+    EXPECT_EQ(service->GetLastRequestNumber(), 0u);
     ASSERT_EQ(0, service->LoadInfrastructureListAsynk(Settings()));
+    EXPECT_EQ(service->GetLastRequestNumber(), 1u);
     ASSERT_TRUE(script.WaitUntilListEntered());
     const pyx::result_t refused = service->LoadInfrastructureListAsynk(Settings());
     EXPECT_LT(refused, 0);
-    EXPECT_EQ(service->GetLastResult(), 0); // the running request's
+    EXPECT_EQ(service->GetLastResult(), 0);         // the running request's
+    EXPECT_EQ(service->GetLastRequestNumber(), 1u); // a refusal takes no number
     script.Release();
     ASSERT_TRUE(answers.WaitFor(1));
     // The running load answers for itself; the refusal dropped nothing.
     EXPECT_EQ(answers.received[0].first, static_cast<int>(0x80000051u));
     EXPECT_EQ(answers.received[0].second, 0u);
+    EXPECT_EQ(answers.numbers, std::vector<uint64_t>{1});
     EXPECT_FALSE(tracer.Contains("Wrong state: "));
 }
 
@@ -168,11 +172,13 @@ TEST_F(IntaroServiceTest, AStopAnswersTheInterruptedLoadAndLeavesTheServiceReady
     EXPECT_TRUE(service->GetInfrastructureDataList().empty());
     EXPECT_EQ(service->LoadConnectionSettings("Last").login, ""); // nothing saved
 
-    // The next request starts at once.
+    // The next request starts at once, with the next number.
     script.holdList = false;
     ASSERT_EQ(0, service->LoadInfrastructureInfoListAsynk(Settings()));
+    EXPECT_EQ(service->GetLastRequestNumber(), 2u);
     ASSERT_TRUE(answers.WaitFor(2));
     EXPECT_EQ(answers.received[1], (std::pair<int, size_t>(0, 1u)));
+    EXPECT_EQ(answers.numbers, (std::vector<uint64_t>{1, 2}));
     // An idle stop starts no cancellation.
     EXPECT_EQ(0, service->StopConnection());
     EXPECT_EQ(script.shutdowns, 1);
@@ -310,6 +316,7 @@ TEST_F(IntaroServiceTest, AnInventoryThatIsNotTheBuiltOneIsRefused)
             tracer.Contains("Failed to get inventory (possibly this is first connect to INTARO)."));
         service.reset();
         answers.received.clear();
+        answers.numbers.clear();
     }
     // In a list load the refused inventory only leaves the record without it.
     script.inventoryResult = 0;
@@ -331,6 +338,12 @@ TEST_F(IntaroServiceTest, ProcessWideInstance)
     EXPECT_EQ(services::intaro::CreateIntaroService(other.get()).get(), first.get());
     EXPECT_EQ(services::intaro::GetIntaroService().get(), first.get());
     EXPECT_THROW(first->DecorateConnection(), pyx::CheckResultFailedException);
+    // Another service can take the place of the process-wide one.
+    const auto held = services::intaro::ReplaceIntaroService(nullptr);
+    EXPECT_EQ(held.get(), first.get());
+    EXPECT_THROW(services::intaro::GetIntaroService(), pyx::CheckFailedException);
+    EXPECT_FALSE(services::intaro::ReplaceIntaroService(held));
+    EXPECT_EQ(services::intaro::GetIntaroService().get(), first.get());
     services::intaro::ReleaseIntaroService();
     EXPECT_THROW(services::intaro::GetIntaroService(), pyx::CheckFailedException);
 }

@@ -2,6 +2,8 @@
 
 #include "framework/tests/service_host_fixture.h"
 
+#include <network_services/http_client.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -179,6 +181,33 @@ TEST_F(MapperTablesTest, EveryResultCodeRowAndItsDefault)
                                                 "is not defined in framework::ValueMapper<int, "
                                                 "ResultCode::Type>"))
         << misses[1];
+}
+
+// Every code with which the host's HTTP client ends a request shows as a
+// UI code of its own: no connection failure reads "Unexpected".
+TEST_F(MapperTablesTest, TheHostClientsFailuresHaveUiCodes)
+{
+    using namespace network_services;
+    const std::pair<pyx::result_t, ResultCode::Type> cases[] = {
+        {kHttpErrorInvalidCertificatesPath, ResultCode::InvalidSslCertificatesPath},
+        {kHttpErrorInvalidPeerCertificate, ResultCode::InvalidPeerCertificate},
+        {kHttpErrorWrongAddress, ResultCode::WrongAddress},
+        {kHttpErrorCouldntResolveProxy, ResultCode::CouldntResolveProxy},
+        {kHttpErrorCouldntResolveHost, ResultCode::CouldntResolveHost},
+        {kHttpErrorCouldntConnect, ResultCode::CouldntConnect},
+        {kHttpErrorSslConnectError, ResultCode::SslConnectError},
+        {kHttpErrorProxyConnectForbidden, ResultCode::ProxyConnectForbidden},
+        {kHttpErrorProxyConnectNoAuth, ResultCode::ProxyConnectNoAuth},
+        {kHttpErrorProxyConnectOther, ResultCode::ProxyConnectOther},
+        {kHttpErrorAccessDenied, ResultCode::AccessDenied},
+        {kHttpErrorCredentials, ResultCode::InvalidArgument},
+        {kHttpErrorTimeout, ResultCode::Timeout},
+        {kHttpErrorCancelled, ResultCode::OperationCanceled},
+        {kHttpErrorBodyTooLarge, ResultCode::InvalidSize},
+    };
+    for (const auto& [code, expected] : cases)
+        EXPECT_EQ(expected, ToUiResultCode(code)) << std::hex << code;
+    EXPECT_TRUE(TakeMisses().empty());
 }
 
 // What a value without a row becomes, and that each miss writes one line

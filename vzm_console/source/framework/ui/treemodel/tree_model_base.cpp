@@ -11,6 +11,7 @@
 
 #include <QAbstractProxyModel>
 #include <QColor>
+#include <QPixmap>
 
 #include <algorithm>
 #include <iomanip>
@@ -196,6 +197,17 @@ QVariant TreeModelBase::data(const QModelIndex& index, int role) const
         value.userType() == QMetaType::QString) {
         const QString name = value.toString();
         return QColor::isValidColor(name) ? QVariant(QColor(name)) : QVariant();
+    }
+    // A text names an image of the skin ("/decl/common/images/..."): its
+    // icon, read once per name. An image that cannot be read gives none.
+    if (role == Qt::DecorationRole && value.userType() == QMetaType::QString) {
+        const QString name = value.toString();
+        auto found = m_icons.find(name);
+        if (found == m_icons.end()) {
+            const QPixmap image(name);
+            found = m_icons.insert(name, image.isNull() ? QIcon() : QIcon(image));
+        }
+        return found->isNull() ? QVariant() : QVariant(*found);
     }
     return value;
 }

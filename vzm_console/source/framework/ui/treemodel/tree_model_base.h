@@ -14,6 +14,8 @@
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemModel>
+#include <QHash>
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QSharedPointer>
@@ -224,6 +226,8 @@ private:
     bool m_isMoveItemDownEnabled = true;
     QSharedPointer<QtLocalizer> m_localizer;
     mutable std::unique_ptr<SelectionCache> m_selection;
+    // The decoration images read so far, by name.
+    mutable QHash<QString, QIcon> m_icons;
 };
 
 // The factory of CreateTreeModel: a new TreeModelBase with a plain root

@@ -18,6 +18,11 @@
 
 #include <boost/make_shared.hpp>
 
+#include <testsupport/temp_env.h>
+
+#include <QIcon>
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -102,6 +107,21 @@ TEST_F(TreeModelTest, IndexesParentsAndRoles)
     }
     EXPECT_EQ(QColor("#ff0000"), model.index(0, 3).data(Qt::BackgroundRole).value<QColor>());
     EXPECT_FALSE(model.index(0, 3).data(Qt::ForegroundRole).isValid());
+    // A decoration named by its image's path is that image; an image that
+    // cannot be read is none.
+    testsupport::TempFolder folder;
+    const QString image = QString::fromStdString(folder / "state.png");
+    QImage drawn(16, 16, QImage::Format_ARGB32);
+    drawn.fill(Qt::green);
+    ASSERT_TRUE(drawn.save(image));
+    model.AddColumnInfo(QSharedPointer<uitest::PropertyColumn>::create(
+        "name", QMap<int, QVariant>{{Qt::DecorationRole, image}}));
+    model.AddColumnInfo(QSharedPointer<uitest::PropertyColumn>::create(
+        "name", QMap<int, QVariant>{{Qt::DecorationRole, image + ".missing"}}));
+    const QIcon icon = model.index(0, 4).data(Qt::DecorationRole).value<QIcon>();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(QColor(Qt::green), icon.pixmap(16, 16).toImage().pixelColor(8, 8));
+    EXPECT_FALSE(model.index(0, 5).data(Qt::DecorationRole).isValid());
     // A parent in column 1 has no children: none to index and none counted.
     const QModelIndex a_1 = model.index(0, 1);
     EXPECT_FALSE(model.index(0, 0, a_1).isValid());
