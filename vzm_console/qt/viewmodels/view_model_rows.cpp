@@ -12,6 +12,7 @@
 #include <qt/viewmodels/profiles/new_profile_name_view_model.h>
 #include <qt/viewmodels/profiles/profile_list_view_model.h>
 #include <qt/viewmodels/profiles/profile_settings_view_model.h>
+#include <qt/viewmodels/vmstatelist/vm_state_list_view_model.h>
 
 namespace ui {
 
@@ -56,7 +57,8 @@ const ViewModelRow* ViewModelRows()
         {"SnmpSettings", "ui::SnmpViewModel", nullptr, nullptr},
         {"NetworkProtectionSettings", "ui::NetworkProtectionSettingsViewModel", nullptr, nullptr},
         {"UrlFiltering", "ui::UrlFilteringViewModel", nullptr, nullptr},
-        {"VmStateList", "ui::VmStateListViewModel", nullptr, nullptr},
+        {"VmStateList", "ui::VmStateListViewModel", &VmStateListViewModel::staticMetaObject,
+         &MakeVmStateListViewModelFactory},
         {"CertificateValidator", "ui::CertificateValidatorViewModel", nullptr, nullptr},
         {"ScanArea", "ui::ScanAreaViewModel", &ScanAreaViewModel::staticMetaObject,
          &ScanAreaViewModelFactory::Make},
