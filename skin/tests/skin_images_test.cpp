@@ -67,6 +67,7 @@ TEST(SkinImages, TheBuildLaysTheIconsIntoTheSkin)
         {"vm_status_off.png", vzm::skin::DrawVmStatusIcon(VmStatus::Off)},
         {"vm_status_on.png", vzm::skin::DrawVmStatusIcon(VmStatus::On)},
         {"vm_status_protected.png", vzm::skin::DrawVmStatusIcon(VmStatus::Protected)},
+        {"ico_clear_16.png", vzm::skin::DrawClearIcon()},
     };
     for (const auto& icon : icons) {
         const QImage written(
