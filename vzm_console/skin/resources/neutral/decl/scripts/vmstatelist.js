@@ -13,10 +13,11 @@ function vmStateListColumnNames() {
 }
 
 // The column descriptions; `shown` names the ones visible at first. The
-// icon columns have no header text: a shield says it all.
-function vmStateListColumns(shown) {
+// icon columns have no header text: a shield says it all. The page is
+// narrower than the extended table, and so is its path column.
+function vmStateListColumns(shown, extended) {
     var names = vmStateListColumnNames();
-    var widths = [28, 28, 130, 140, 140, 180, 240, 120, 110, 150, 130, 150, 190];
+    var widths = [28, 28, 240, 220, 310, 120, extended ? 260 : 210, 170, 170, 210, 140, 270, 350];
     var columns = [];
     for (var i = 0; i < names.length; ++i) {
         var icon = i < 2;
@@ -27,12 +28,12 @@ function vmStateListColumns(shown) {
 }
 
 // The columns shown for a protection type, the file protection's (0) or the
-// network protection's (1): on the page the machine with its shield, bases
-// age and last scan; in the extended table every column of that type.
+// network protection's (1): on the page the machine with its shield and
+// bases age; in the extended table every column of that type.
 function vmStateListColumnsOf(protectionType, extended) {
     var network = protectionType == 1;
     if (!extended)
-        return [network ? "networkStatus" : "commonStatus", "name", "path", "bases", "lastScan"];
+        return [network ? "networkStatus" : "commonStatus", "name", "path", "bases"];
     if (network)
         return ["networkStatus", "networkNsx", "name", "path", "networkSvm"];
     return ["commonStatus", "tenant", "nsx", "name", "path", "svm", "platform", "profile",
@@ -44,7 +45,8 @@ function vmStateListColumnsOf(protectionType, extended) {
 // the new type whenever it changes.
 function vmStateListSetModel(list, extended) {
     var vm = context;
-    setmodel_simple(vm.VmList, vmStateListColumns(vmStateListColumnsOf(vm.ProtectionType, extended)));
+    setmodel_simple(vm.VmList,
+                    vmStateListColumns(vmStateListColumnsOf(vm.ProtectionType, extended), extended));
     vm.ProtectionTypeChanged.connect(function() {
         vmStateListShowColumns(list, vmStateListColumnsOf(vm.ProtectionType, extended));
     });
