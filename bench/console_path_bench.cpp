@@ -15,6 +15,8 @@
 #include <console_host/host.h>
 #include <console_host/sheet.h>
 
+#include "support/paint_watch.h"
+
 #include <testsupport/temp_env.h>
 #include <win32/module.h>
 
@@ -102,45 +104,6 @@ struct Folders
     }
 };
 
-// The first paint of a widget named `name` or inside one.
-class PaintWatch : public QObject
-{
-public:
-    explicit PaintWatch(const char* name) : m_name(QString::fromLatin1(name))
-    {
-        qApp->installEventFilter(this);
-    }
-    ~PaintWatch() override { qApp->removeEventFilter(this); }
-
-    // Processes events until the paint came; false after five seconds.
-    bool Wait()
-    {
-        const auto end = Clock::now() + std::chrono::seconds(5);
-        while (!m_painted && Clock::now() < end)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return m_painted;
-    }
-    Clock::time_point At() const { return m_at; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (!m_painted && event->type() == QEvent::Paint)
-            for (QObject* object = watched; object; object = object->parent())
-                if (object->objectName() == m_name) {
-                    m_painted = true;
-                    m_at = Clock::now();
-                    break;
-                }
-        return false;
-    }
-
-private:
-    QString m_name;
-    bool m_painted = false;
-    Clock::time_point m_at;
-};
-
 using AnchorShow = void* (*)(const char*);
 using AnchorRelease = void (*)(void*);
 
@@ -174,7 +137,7 @@ void BM_B1_ConsolePathToFirstPaint(benchmark::State& state)
     double anchorMs = 0;
     for (auto _ : state) {
         {
-            PaintWatch paint(kWindowId);
+            benchsupport::PaintWatch paint(kWindowId);
             const auto start = Clock::now();
             if (host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR, IVDConfigurator::WIZARD_PAGES,
                                "UpdaterTaskType") != console_host::kExitOk ||
@@ -186,7 +149,7 @@ void BM_B1_ConsolePathToFirstPaint(benchmark::State& state)
             host.CloseSheet();
         }
         {
-            PaintWatch paint(kWindowId);
+            benchsupport::PaintWatch paint(kWindowId);
             const auto start = Clock::now();
             void* view = show ? show(kWindowId) : nullptr;
             if (!view || !paint.Wait()) {

@@ -1,6 +1,8 @@
 // Notifying 10 sinks 10^6 times through an event dispatcher against a
-// Boost.Signals2 signal with 10 slots, both timed in the same run. Counter
-// "ratio" is the dispatcher's time over the signal's (below 1: faster).
+// Boost.Signals2 signal with 10 slots and against a plain loop over a vector
+// of 10 std::function, all timed in the same run. Counters "ratio" and
+// "ratio_fn" are the dispatcher's time over the signal's and over the
+// loop's (below 1: faster).
 #include <pyx/events.h>
 #include <pyx/object.h>
 
@@ -9,12 +11,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 namespace {
 
 constexpr int kSinks = 10;
 constexpr int kNotifications = 1000000;
+// The three loops take turns in rounds of this many notifications, so that
+// a change of the machine's load meets all three alike.
+constexpr int kRound = 50000;
 
 class IBenchEvents : public pyx::IEvents
 {
@@ -70,19 +76,34 @@ double Seconds(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double TimeDispatcher(IBenchEvents* events)
+// The timed loops start on a boundary of their own, so that where the
+// linker happens to place them does not move their figures between builds.
+__attribute__((noinline, aligned(32))) double TimeDispatcher(IBenchEvents* events)
 {
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kNotifications; ++i)
+    for (int i = 0; i < kRound; ++i)
         events->OnValue(i);
     return Seconds(start);
 }
 
-double TimeSignal(boost::signals2::signal<void(int32_t)>& signal)
+__attribute__((noinline, aligned(32))) double
+TimeSignal(boost::signals2::signal<void(int32_t)>& signal)
 {
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kNotifications; ++i)
+    for (int i = 0; i < kRound; ++i)
         signal(i);
+    return Seconds(start);
+}
+
+// The least a notification can cost: each function called in turn, no
+// lock, no reference counting, no result.
+__attribute__((noinline, aligned(32))) double
+TimeFunctions(const std::vector<std::function<void(int32_t)>>& functions)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRound; ++i)
+        for (const auto& function : functions)
+            function(i);
     return Seconds(start);
 }
 
@@ -103,14 +124,24 @@ void BM_NotifyTenSinks(benchmark::State& state)
     for (int64_t& sum : sums)
         signal.connect([&sum](int32_t value) { sum += value; });
 
+    std::vector<int64_t> functionSums(kSinks, 0);
+    std::vector<std::function<void(int32_t)>> functions;
+    for (int64_t& sum : functionSums)
+        functions.emplace_back([&sum](int32_t value) { sum += value; });
+
     double pyxSeconds = 0;
     double boostSeconds = 0;
+    double functionSeconds = 0;
     for (auto _ : state) {
-        pyxSeconds += TimeDispatcher(dispatcher);
-        boostSeconds += TimeSignal(signal);
+        for (int round = 0; round < kNotifications / kRound; ++round) {
+            pyxSeconds += TimeDispatcher(dispatcher);
+            boostSeconds += TimeSignal(signal);
+            functionSeconds += TimeFunctions(functions);
+        }
     }
     benchmark::DoNotOptimize(sinks.data());
     benchmark::DoNotOptimize(sums.data());
+    benchmark::DoNotOptimize(functionSums.data());
     for (SumSink& sink : sinks)
         dispatcher->Unsubscribe(&sink);
     dispatcher->Release();
@@ -118,7 +149,9 @@ void BM_NotifyTenSinks(benchmark::State& state)
     const double n = static_cast<double>(state.iterations());
     state.counters["dispatcher_ms"] = pyxSeconds / n * 1e3;
     state.counters["signals2_ms"] = boostSeconds / n * 1e3;
+    state.counters["functions_ms"] = functionSeconds / n * 1e3;
     state.counters["ratio"] = pyxSeconds / boostSeconds;
+    state.counters["ratio_fn"] = pyxSeconds / functionSeconds;
 }
 BENCHMARK(BM_NotifyTenSinks)->Unit(benchmark::kMillisecond);
 

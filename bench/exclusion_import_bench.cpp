@@ -7,7 +7,7 @@
 // storage's parse) is timed too: counter "read_ratio" is it over the load,
 // "ratio_without_read" the rest of the import over the load. The page is not synchronised before
 // each import, so the import also stores the page's rows into its profile. Counter "ratio": the
-// import over the load. A pairwise merge makes about 10^8 comparisons here and the ratio large.
+// import over the load, each also as a time ("import_ms", "load_ms").
 #include <framework/profile/profile.h>
 #include <framework/ui/base/creation_parameters.h>
 #include <framework/ui/base/iview.h>
@@ -190,6 +190,9 @@ void BM_ImportIntoListedPage(benchmark::State& state)
             importing.model->OnUpdateData();
             DropDisposedRows();
         }
+        const double n = static_cast<double>(state.iterations());
+        state.counters["import_ms"] = importSeconds / n * 1e3;
+        state.counters["load_ms"] = loadSeconds / n * 1e3;
         state.counters["ratio"] = importSeconds / loadSeconds;
         state.counters["read_ratio"] = readSeconds / loadSeconds;
         state.counters["ratio_without_read"] = (importSeconds - readSeconds) / loadSeconds;

@@ -3,7 +3,8 @@
 // up to the one commit into the store, against the client's polls and
 // parses of the same five batches alone, measured in the same run ("ratio"
 // > 1: the whole build is slower than its polls; at 2 the store's and the
-// facade's part are half of the whole).
+// facade's part are half of the whole; "ours_ms" and "baseline_ms" the
+// two times).
 #include "gui_facade_impl.h"
 #include "support/inventory_road.h"
 
@@ -127,6 +128,9 @@ void BM_GetInventory(benchmark::State& state)
         objects = ids.size();
         baseline += road.PollsAlone(polled);
     }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = ours / n * 1e3;
+    state.counters["baseline_ms"] = baseline / n * 1e3;
     state.counters["ratio"] = baseline > 0 ? ours / baseline : 0;
     state.counters["objects"] = static_cast<double>(objects);
     state.counters["polled_objects"] = static_cast<double>(polled);

@@ -11,23 +11,24 @@
 // copying form, *_copying, that reads every record through GetData),
 // ratio_b7 event fan-out (ratio_b7_ordered: with what the ordered delivery
 // adds), ratio_b8 storage save and load through pair_vault against the
-// memory storage, ratio_b9 per-operation growth of updater adds, and
+// memory storage (ratio_b8_sqlite against a hand-written SQLite store of the
+// same records, ratio_b8_sqlite_rows against the same rows written by
+// hand), ratio_b9 per-operation growth of updater adds, and
 // peak_ratio* the peak memory of each case in a process of its own.
 // 5,000 and 20,000 VMs run by default; 45,000 and 150,000 only when
 // VZM_BENCH_LARGE is set.
 #include "inventory_manager.h"
 #include "skip_timer.h"
+#include "support/inventory_sqlite_anchor.h"
 #include <testsupport/inventory_fixture.h>
 #include <testsupport/synthetic_inventory.h>
+#include <testsupport/vault_storage.h>
 
 #include <inventory/iinventory_builder.h>
 #include <inventory/iinventory_updater.h>
 #include <inventory/imob_id_finder.h>
 
-#include <pyx/module.h>
-#include <pyx_host/pair_vault.h>
 #include <testsupport/temp_env.h>
-#include <win32/module.h>
 
 #include <benchmark/benchmark.h>
 
@@ -712,74 +713,51 @@ void B7_Events(benchmark::State& state)
     state.counters["ratio_b7_ordered_commit"] = ordered / unordered;
 }
 
-// The storage save and load of the whole inventory into pair_vault (a file
-// in a temporary folder) against the same parts through the storage
-// serializer into the memory storage.
-class VaultStorage
+// The records of the fixture as the hand-written stores take them.
+bench::InventoryRecords RecordsOf(const Fixture& f)
 {
-public:
-    explicit VaultStorage(inventory_test::Services& services) : m_services(services)
-    {
-        m_module = win32::LoadModule(PAIR_VAULT_MODULE_PATH);
-        auto getFactory = reinterpret_cast<pyx::GetObjectFactoryFunction>(
-            win32::GetProcAddress(m_module, "pyxGetObjectFactory"));
-        objptr_t<pyx::IObjectFactory> objectFactory;
-        getFactory(&services.locator, pyx_host::kKeyValueStorageFactoryClassId,
-                   objectFactory.Ref());
-        objectFactory->CreateInstance(&services.locator, pyx_host::IKeyValueStorageFactory::IID,
-                                      m_factory.Ref());
-        const std::string path = m_folder / "vzm_console_persistent_storage.kvdb";
-        m_factory->OpenStorage(pyx::string16_t(std::u16string(path.begin(), path.end()).c_str()), 0,
-                               m_root.Ref());
-        pyx_host::CreatePersistentStorageService(m_root.get(), m_service.Ref());
-        pyx_host::CreatePersistentStorageService(services.root.get(), m_memory.Ref());
-    }
-    ~VaultStorage()
-    {
-        UseMemory();
-        m_service.reset();
-        m_root.reset();
-        m_factory.reset();
-        win32::FreeModule(m_module);
-    }
-    void UseVault() { Serve(m_service); }
-    void UseMemory() { Serve(m_memory); }
+    bench::InventoryRecords records;
+    records.root = "vc";
+    for (size_t i = 0; i < f.generated.nodes.size(); ++i)
+        records.nodes.push_back(
+            {f.generated.nodes[i].id, f.generated.nodes[i].parent, f.values[i]});
+    return records;
+}
 
-private:
-    void Serve(objptr_t<pyx::IObject>& service)
-    {
-        m_services.locator.Withdraw(pyx_host::kPersistentStorageServiceKey);
-        objptr_t<pyx::IObject> face;
-        service->QueryInterface(pyx_host::kPersistentStorageServiceKey,
-                                reinterpret_cast<void**>(face.Ref().get()));
-        m_services.locator.Serve(pyx_host::kPersistentStorageServiceKey, face.get());
-        m_face = face;
-    }
-
-    inventory_test::Services& m_services;
-    testsupport::TempFolder m_folder;
-    win32::ModuleHandle m_module = nullptr;
-    objptr_t<pyx_host::IKeyValueStorageFactory> m_factory;
-    objptr_t<pyx::IStorage> m_root;
-    objptr_t<pyx::IObject> m_service, m_memory, m_face;
-};
-
+// The storage save and load of the whole inventory into pair_vault (a file
+// in a temporary folder) against three anchors of the same records: the
+// same parts through the storage serializer into the memory storage
+// (ratio_b8), a hand-written SQLite store of the records in a schema of its
+// own (ratio_b8_sqlite), and the memory storage's node and value rows
+// written into and read from pair_vault's tables by hand
+// (ratio_b8_sqlite_rows: what the stored format itself costs).
 void B8_Persistence(benchmark::State& state)
 {
     Fixture& f = FixtureFor(static_cast<uint32_t>(state.range(0)));
     objptr_t<IInventoryLoader> loader;
     pyx::QueryInterface(f.Current(), loader.Ref());
-    VaultStorage vault(f.services);
+    testsupport::TempFolder folder;
+    inventory_test::VaultStorage vault(f.services, folder / "vzm_console_persistent_storage.kvdb");
+    bench::CompactStore compact(folder / "compact.db", &f.services.registry, &f.services.allocator);
+    bench::RowStore rows(folder / "rows.db");
+    const bench::InventoryRecords records = RecordsOf(f);
     double save = 0, saveAnchor = 0, load = 0, loadAnchor = 0;
+    double compactSave = 0, compactLoad = 0, rowsSave = 0, rowsLoad = 0, resave = 0;
     auto loadInto = [&] {
         objptr_t<IInventory> target = f.services.NewInventory();
         objptr_t<IInventoryLoader> into;
         pyx::QueryInterface(target, into.Ref());
         return Seconds([&] {
-            if (PYX_FAILED(into->LoadFromFile(pyx::string16_t())))
-                state.SkipWithError("load failed");
+            const pyx::result_t loaded = into->LoadFromFile(pyx::string16_t());
+            if (PYX_FAILED(loaded)) {
+                char text[96];
+                std::snprintf(text, sizeof text, "load failed: 0x%08X %s", loaded,
+                              f.services.tracer.LastText().c_str());
+                state.SkipWithError(text);
+            }
         });
     };
+    auto fail = [&](const std::string& what) { state.SkipWithError(what.c_str()); };
     for (auto _ : state) {
         vault.UseVault();
         pyx::result_t saved = pyx::sOK;
@@ -787,19 +765,57 @@ void B8_Persistence(benchmark::State& state)
         if (PYX_FAILED(saved)) {
             char text[64];
             std::snprintf(text, sizeof text, "save into pair_vault failed: 0x%08X", saved);
-            state.SkipWithError(text);
+            fail(text);
             break;
         }
         load += loadInto();
+        // A save over a stored inventory, as every save but the first.
+        resave += Seconds([&] { loader->SaveToFile(pyx::string16_t()); });
+
         vault.UseMemory();
-        saveAnchor += Seconds([&] { loader->SaveToFile(pyx::string16_t()); });
-        loadAnchor += loadInto();
+        const double memorySave = Seconds([&] { loader->SaveToFile(pyx::string16_t()); });
+        saveAnchor += memorySave;
+        const double memoryLoad = loadInto();
+        loadAnchor += memoryLoad;
+
+        std::string error;
+        rowsSave += memorySave + Seconds([&] {
+                        if (!rows.Save(f.services.root->Child("vzm_inventory_tree"), error))
+                            fail("row store: " + error);
+                    });
+        f.services.root->DeleteNode("vzm_inventory_tree");
+        objptr_t<pyx::IStorage> empty;
+        f.services.root->CreateNode("vzm_inventory_tree", empty.Ref());
+        rowsLoad += Seconds([&] {
+            if (!rows.Load(empty.get(), error))
+                fail("row store: " + error);
+        });
+        rowsLoad += loadInto();
+
+        bench::InventoryRecords loaded;
+        compactSave += Seconds([&] {
+            if (!compact.Save(records, error))
+                fail("compact store: " + error);
+        });
+        compactLoad += Seconds([&] {
+            if (!compact.Load(loaded, error))
+                fail("compact store: " + error);
+        });
+        if (loaded.nodes.size() != records.nodes.size())
+            fail("compact store: not every record came back");
     }
     Report(state, "b8_save", save, saveAnchor);
     Report(state, "b8_load", load, loadAnchor);
     state.counters["ratio_b8"] = (save + load) / (saveAnchor + loadAnchor);
+    state.counters["ratio_b8_sqlite"] = (save + load) / (compactSave + compactLoad);
+    state.counters["ratio_b8_sqlite_rows"] = (save + load) / (rowsSave + rowsLoad);
     state.counters["b8_save_s"] = save / state.iterations();
     state.counters["b8_load_s"] = load / state.iterations();
+    state.counters["b8_resave_s"] = resave / state.iterations();
+    state.counters["b8_sqlite_save_s"] = compactSave / state.iterations();
+    state.counters["b8_sqlite_load_s"] = compactLoad / state.iterations();
+    state.counters["b8_rows_save_s"] = rowsSave / state.iterations();
+    state.counters["b8_rows_load_s"] = rowsLoad / state.iterations();
 }
 
 void B9_UpdaterGrowth(benchmark::State& state)

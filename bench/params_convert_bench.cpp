@@ -2,10 +2,15 @@
 // paths each, 50 infrastructures of 1,000 profile assignments) stored into
 // a console parameter tree and read back through the params converter, in
 // the plain form and in the policy form, against the same structure stored
-// into and restored from the in-memory storage through the same engine,
-// timed in the same run. Counters: "ratio_b1" plain form over the anchor,
-// "ratio_b2" policy form over the plain form, and the time to write and read
-// the policy-form tree's parameter file ("file_ms").
+// into and restored from the in-memory storage through the same engine, and
+// against the same tree written and read by code made for the policy alone
+// (checked at the start to give the converter's tree and values), timed in
+// the same run. Counters: "ratio_b1" plain form over the in-memory anchor,
+// "ratio_hand" plain form over the hand-written code, "ratio_b2" policy form
+// over the plain form, and the time to write and read the policy-form
+// tree's parameter file ("file_ms").
+#include "support/policy_params_by_hand.h"
+
 #include <testsupport/policy_samples.h>
 
 #include <brixel/omnideck/params_converter.h>
@@ -53,6 +58,36 @@ struct Fixture
             std::exit(1);
         }
         converter.Attach(object);
+        CheckHandWrittenCode();
+    }
+
+    // The hand-written code must do the converter's work: the same tree out
+    // of the policy, the same policy out of the tree.
+    void CheckHandWrittenCode()
+    {
+        CAutoPtr<VDPAR::Params> converted;
+        if (converter->StructureToParams(holder, converted) != 0) {
+            std::fprintf(stderr, "StructureToParams failed\n");
+            std::exit(1);
+        }
+        const CAutoPtr<VDPAR::Params> byHand = bench::PolicyToParamsByHand(source);
+        if (byHand->Compare(converted.get()) != 0) {
+            std::fprintf(stderr, "the hand-written tree is not the converter's\n");
+            std::exit(1);
+        }
+        VzmPolicy read;
+        pyx::anydescrptr_t<void> target(&read, entry);
+        pyx::anydescrptr_holder_t<void> readHolder;
+        readHolder.CopyFrom(&read, entry, &services.allocator);
+        CAutoPtr<VDPAR::Params> unsupported;
+        VzmPolicy readByHand;
+        bench::ParamsToPolicyByHand(converted.get(), readByHand);
+        if (converter->ParamsToStructure(converted, 1, readHolder, unsupported) != 0 ||
+            !policy_samples::Same(*static_cast<const VzmPolicy*>(readHolder.get()), readByHand) ||
+            !policy_samples::Same(readByHand, source)) {
+            std::fprintf(stderr, "the hand-written reading is not the converter's\n");
+            std::exit(1);
+        }
     }
 
     testsupport::SerializationServices services;
@@ -81,7 +116,7 @@ void BM_StoreAndRestorePolicy(benchmark::State& state)
 {
     Fixture& f = TheFixture();
     const std::string file = "/tmp/params_convert_bench." + std::to_string(getpid());
-    double anchor = 0, plain = 0, policy = 0, files = 0;
+    double anchor = 0, hand = 0, plain = 0, policy = 0, files = 0;
     for (auto _ : state) {
         anchor += Seconds([&] {
             pyx::objptr_t<testsupport::MemoryStorage> storage =
@@ -92,6 +127,12 @@ void BM_StoreAndRestorePolicy(benchmark::State& state)
             pyx::anydescrptr_t<void> target(&read, f.entry);
             if (f.serializer->Deserialize(target, storage.get(), 0, nullptr) != 0)
                 state.SkipWithError("restoring from memory failed");
+            benchmark::DoNotOptimize(&read);
+        });
+        hand += Seconds([&] {
+            const CAutoPtr<VDPAR::Params> params = bench::PolicyToParamsByHand(f.source);
+            VzmPolicy read(f.source);
+            bench::ParamsToPolicyByHand(params.get(), read);
             benchmark::DoNotOptimize(&read);
         });
         plain += Seconds([&] {
@@ -130,7 +171,9 @@ void BM_StoreAndRestorePolicy(benchmark::State& state)
     state.counters["plain_ms"] = plain / n * 1e3;
     state.counters["policy_ms"] = policy / n * 1e3;
     state.counters["file_ms"] = files / n * 1e3;
+    state.counters["hand_ms"] = hand / n * 1e3;
     state.counters["ratio_b1"] = plain / anchor;
+    state.counters["ratio_hand"] = plain / hand;
     state.counters["ratio_b2"] = policy / plain;
 }
 BENCHMARK(BM_StoreAndRestorePolicy)->Unit(benchmark::kMillisecond);

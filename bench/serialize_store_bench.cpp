@@ -2,10 +2,12 @@
 // two vectors of sub-records) through the storage serializer, into the
 // in-memory test storage and into the XML storage (written to text and
 // parsed again), against a hand-written pugixml writer and reader of the
-// same records, all timed in the same run. Counters "ratio_xml" and
-// "ratio_memory" are the serializer's times over the hand-written code's;
+// same records, and a hand-written nlohmann-json writer and reader of them,
+// all timed in the same run. Counters "ratio_xml" and "ratio_memory" are
+// the serializer's times over the hand-written pugixml code's;
 // "ratio_json_xml" is the JSON storage's round trip (to text through a
-// stream and parsed again) over the XML storage's.
+// stream and parsed again) over the XML storage's, and "ratio_json" the
+// same round trip over the hand-written nlohmann-json code's.
 #include <pyx/anydescrptr.h>
 #include <pyx/istorage.h>
 #include <pyx/json_storage.h>
@@ -21,6 +23,7 @@
 #include <testsupport/roundtrip_cases.h>
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
 #include <chrono>
@@ -295,6 +298,58 @@ double PugixmlRoundTrip(const VmList& list)
     return Seconds(start);
 }
 
+// The same records as a JSON document, written and read with nlohmann-json
+// as an application would: one object per record, the two lists as arrays.
+double NlohmannJsonRoundTrip(const VmList& list)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::string text;
+    {
+        nlohmann::json vms = nlohmann::json::array();
+        for (const VmRecord& vm : list.vms) {
+            nlohmann::json disks = nlohmann::json::array();
+            for (const Disk& disk : vm.disks)
+                disks.push_back({{"name", Utf8(disk.name)}, {"capacity", disk.capacity}});
+            nlohmann::json nics = nlohmann::json::array();
+            for (const Nic& nic : vm.nics)
+                nics.push_back({{"mac", nic.mac.c_str()}, {"network", Utf8(nic.network)}});
+            vms.push_back({{"id", Utf8(vm.id)},
+                           {"name", Utf8(vm.name)},
+                           {"host", vm.host.c_str()},
+                           {"created", static_cast<unsigned long long>(vm.created.GetValue())},
+                           {"disks", std::move(disks)},
+                           {"nics", std::move(nics)}});
+        }
+        nlohmann::json document = {{"vms", std::move(vms)}};
+        text = document.dump(2);
+    }
+    const nlohmann::json document = nlohmann::json::parse(text);
+    VmList restored;
+    for (const nlohmann::json& node : document.at("vms")) {
+        VmRecord vm;
+        vm.id = Wide(node.at("id").get_ref<const std::string&>());
+        vm.name = Wide(node.at("name").get_ref<const std::string&>());
+        vm.host = string8_t(node.at("host").get_ref<const std::string&>().c_str());
+        vm.created = pyx::datetime_t(node.at("created").get<uint64_t>());
+        for (const nlohmann::json& d : node.at("disks")) {
+            Disk disk;
+            disk.name = Wide(d.at("name").get_ref<const std::string&>());
+            disk.capacity = d.at("capacity").get<uint64_t>();
+            vm.disks.push_back(disk);
+        }
+        for (const nlohmann::json& n : node.at("nics")) {
+            Nic nic;
+            nic.mac = string8_t(n.at("mac").get_ref<const std::string&>().c_str());
+            nic.network = Wide(n.at("network").get_ref<const std::string&>());
+            vm.nics.push_back(nic);
+        }
+        restored.vms.push_back(vm);
+    }
+    if (restored.vms.size() != list.vms.size())
+        std::abort();
+    return Seconds(start);
+}
+
 void BM_StoreRestoreVmRecords(benchmark::State& state)
 {
     const VmList list = MakeRecords(static_cast<int>(state.range(0)));
@@ -303,12 +358,13 @@ void BM_StoreRestoreVmRecords(benchmark::State& state)
     if (PYX_FAILED(pyx_host::CreateJsonStorageFactory(nullptr, object.Ref())))
         std::abort();
     const auto factory = pyx::QueryInterface<pyx::IJsonStorageFactory>(object.get());
-    double memory = 0, xml = 0, json = 0, baseline = 0;
+    double memory = 0, xml = 0, json = 0, baseline = 0, jsonBaseline = 0;
     for (auto _ : state) {
         memory += MemoryRoundTrip(serializer, list);
         xml += XmlRoundTrip(serializer, list);
         json += JsonRoundTrip(serializer, factory.get(), list);
         baseline += PugixmlRoundTrip(list);
+        jsonBaseline += NlohmannJsonRoundTrip(list);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["memory_ms"] = memory / n * 1e3;
@@ -318,6 +374,8 @@ void BM_StoreRestoreVmRecords(benchmark::State& state)
     state.counters["ratio_xml"] = xml / baseline;
     state.counters["json_ms"] = json / n * 1e3;
     state.counters["ratio_json_xml"] = json / xml;
+    state.counters["nlohmann_ms"] = jsonBaseline / n * 1e3;
+    state.counters["ratio_json"] = json / jsonBaseline;
 }
 BENCHMARK(BM_StoreRestoreVmRecords)->Arg(10000)->Unit(benchmark::kMillisecond);
 

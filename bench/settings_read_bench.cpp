@@ -2,21 +2,27 @@
 // benchmark shape (200 profiles with 10 exclusion paths each, 50
 // infrastructures of 1,000 profile assignments) without locked fields,
 // against the params converter's PolicyParamsToStructure of the same tree
-// alone, timed in the same run. The wrapper runs over the base services
-// with the plug-in folder's tracing module, the real schema modules and
-// stand-ins of the product services that change nothing. Counter
-// "ratio_b2": the read over the conversion; argument: the trace level (0,
+// alone, timed in the same run. The console's storage holds the three
+// sections of a real policy: "VZM_POLICY", and the event-notification list
+// and the network lists as the product's helpers build them. The wrapper
+// runs over the base services with the plug-in folder's tracing module, the
+// real schema modules and stand-ins of the product services that change
+// nothing. Counters: "ratio_b2", the read over the conversion, and the
+// times of both ("read_ms", "conversion_ms"); argument: the trace level (0,
 // and 1000, where the trees are dumped).
 #include <testsupport/host_fakes.h>
 
 #include <base_services.h>
 #include <od/detail/policy_controller.h>
+#include <services/events/events_helper.h>
+#include <services/networklist/network_list_helper.h>
 #include <settingsaccessor/settings_storage.h>
 #include <testsupport/default_settings_stub.h>
 #include <testsupport/nmr_info_provider_stub.h>
 
 #include <pyx/iserviceregistry.h>
 #include <pyx/objclient.h>
+#include <testsupport/memory_text_catalog.h>
 #include <testsupport/meta_info.h>
 #include <testsupport/policy_samples.h>
 #include <testsupport/schema_module.h>
@@ -97,6 +103,37 @@ void Fail(const char* what)
     std::exit(1);
 }
 
+// Stores the event-notification list and the network lists of a new policy,
+// as the product's helpers build them, beside "VZM_POLICY". The events
+// helper takes its "event_types" dictionary through the service locator;
+// the names it would localize are not asked for here.
+void StoreConsoleSections(VDSS::SettingsStorage* storage)
+{
+    testsupport::MemoryTextCatalog eventTypes;
+    testsupport::MemoryTextCatalogProvider catalogs;
+    catalogs.dictionaries[u"event_types"] = &eventTypes;
+    const pyx::iid_t iid = vzm::ITextCatalogProvider::IID;
+    const auto registry = pyx::GetInterface<pyx::IServiceRegistry>(GetServiceLocator());
+    registry->RegisterService(0x7E58u, &iid, &iid + 1,
+                              static_cast<vzm::ITextCatalogProvider*>(&catalogs));
+    // The product's network-list helper is made in the process-wide slot,
+    // where the bench's stand-in sits during the reads.
+    const auto standIn = services::GetNetworkListHelper();
+    services::SetNetworkListHelper(nullptr);
+    {
+        CAutoPtr<Params> events, networks;
+        if (services::CreateEventsHelper()->BuildNotificationParams(nullptr, events) != pyx::sOK ||
+            services::CreateNetworkListHelper()->BuildNetworkListParams(nullptr, networks) !=
+                pyx::sOK ||
+            SaveSS(storage, kProduct, kVersion, u"VDEVP_NF_SECTION", events.get()) != pyx::sOK ||
+            SaveSS(storage, kProduct, kVersion, u".NETWORKLISTS", networks.get()) != pyx::sOK)
+            Fail("the console sections cannot be stored");
+    }
+    services::FreeNetworkListHelper();
+    services::SetNetworkListHelper(standIn);
+    registry->UnregisterService(0x7E58u);
+}
+
 void BM_ReadProfileFromStorage(benchmark::State& state)
 {
     testsupport::TempFolder folder;
@@ -139,6 +176,7 @@ void BM_ReadProfileFromStorage(benchmark::State& state)
                                                framework::FieldPathList(), params) != pyx::sOK ||
             SaveSS(storage.get(), kProduct, kVersion, u"VZM_POLICY", params.get()) != pyx::sOK)
             Fail("the policy cannot be stored");
+        StoreConsoleSections(storage.get());
 
         wd::settings::SettingsWrapperPtr wrapper = wd::settings::CreatePolicySettingsWrapper();
         wrapper->Init(table.get());
@@ -163,6 +201,9 @@ void BM_ReadProfileFromStorage(benchmark::State& state)
             anchorSeconds +=
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
+        const double n = static_cast<double>(state.iterations());
+        state.counters["read_ms"] = readSeconds / n * 1e3;
+        state.counters["conversion_ms"] = anchorSeconds / n * 1e3;
         state.counters["ratio_b2"] = readSeconds / anchorSeconds;
         wrapper.reset();
     }

@@ -18,6 +18,15 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
 endif()
 
 add_compile_options(-Wall -Wextra)
+# The release and debug builds of g++ keep free of warnings: each one is an
+# error. Not in the sanitizer builds, which compile at other optimisation
+# levels and so meet other warnings, nor with another compiler (the fuzz
+# build's clang).
+option(VZM_WERROR "Treat g++'s warnings as errors (not in sanitizer or fuzz builds)" ON)
+if(VZM_WERROR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT VZM_SANITIZE AND NOT VZM_TSAN
+   AND NOT VZM_FUZZ)
+  add_compile_options(-Werror)
+endif()
 # Modules must really unload when the service manager frees them: unique
 # symbols (emitted for some inline statics) would pin a module in memory.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -44,6 +53,20 @@ if(VZM_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# ThreadSanitizer over everything built here; Qt, Boost's compiled parts and
+# the other system libraries stay uninstrumented, which the suppression file
+# accounts for.
+if(VZM_TSAN)
+  if(VZM_SANITIZE)
+    message(FATAL_ERROR "VZM_TSAN and VZM_SANITIZE exclude each other")
+  endif()
+  # -Wtsan says that the sanitizer does not model atomic_thread_fence, which
+  # Boost.Asio's executors use; nothing of ours relies on fences.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
+  add_link_options(-fsanitize=thread)
+endif()
+set(VZM_TSAN_OPTIONS "suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan.supp:second_deadlock_stack=1")
 
 # The plug-in folder as the console finds it beside vzm_console.so.
 set(VZM_PLUGIN_DIR "${CMAKE_BINARY_DIR}/plugin")
@@ -168,7 +191,7 @@ function(vzm_add_test name)
   vzm_test_precompile_headers(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VZM_PLUGIN_DIR=${VZM_PLUGIN_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VZM_PLUGIN_DIR=${VZM_PLUGIN_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp;TSAN_OPTIONS=${VZM_TSAN_OPTIONS}"
     TIMEOUT 600)
 endfunction()
 

@@ -2,10 +2,14 @@
 # The project's one test command: installs what is missing, builds, runs every
 # test through CTest, then does the same for the sanitizer build.
 #   VZM_SKIP_SANITIZE=1  skip the AddressSanitizer/UBSan build (local use)
+#   VZM_TSAN=1           also build and run the whole suite under
+#                        ThreadSanitizer (build-tsan; what it cannot see is
+#                        listed in tests/support/tsan.supp)
 #   VZM_JOBS=N           parallel jobs (default: all cores)
 # In CI (CI=true) the benchmarks and the fuzz targets (scripts/fuzz.sh) also
-# run briefly, and each build tree is removed once its phase has passed, so the
-# three trees never take disk space at the same time.
+# run briefly, the threaded test programs run under ThreadSanitizer, and each
+# build tree is removed once its phase has passed, so that no two trees take
+# disk space at the same time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -49,4 +53,28 @@ fi
 if [ "${VZM_SKIP_SANITIZE:-0}" != "1" ]; then
   echo "== sanitizer build (ASan + UBSan) =="
   run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DVZM_SANITIZE=ON -DVZM_BUILD_BENCH=OFF
+  if [ "${CI:-}" = "true" ]; then
+    rm -rf build-asan
+  fi
+fi
+
+TSAN_CONFIG=(-DCMAKE_BUILD_TYPE=Release -DVZM_TSAN=ON -DVZM_BUILD_BENCH=OFF)
+# The test programs that start threads of their own (CI runs these under
+# ThreadSanitizer; VZM_TSAN=1 runs every test).
+TSAN_PROGRAMS=(pyx_runtime_test platform_win32_test brixel_test pyx_host_threads_test
+  network_services_test intaro_server_test vcenter_connector_test inventory_test
+  infra_manager_test text_catalog_test vzm_console_host_test vzm_console_ui_core_test
+  vzm_console_services_test vzm_console_entry_test console_host_test)
+
+if [ "${VZM_TSAN:-0}" = "1" ]; then
+  echo "== ThreadSanitizer build (every test) =="
+  run_build build-tsan "${TSAN_CONFIG[@]}"
+elif [ "${CI:-}" = "true" ]; then
+  echo "== threaded test programs under ThreadSanitizer =="
+  cmake -S . -B build-tsan -G Ninja "${TSAN_CONFIG[@]}"
+  # The plug-in folder too: several of the programs run against it.
+  cmake --build build-tsan -j "$JOBS" --target plugin_folder "${TSAN_PROGRAMS[@]}"
+  ctest --test-dir build-tsan -j "$JOBS" --output-on-failure --no-tests=error \
+    -R "^($(IFS='|'; echo "${TSAN_PROGRAMS[*]}"))\$"
+  rm -rf build-tsan
 fi

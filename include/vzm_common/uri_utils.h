@@ -96,31 +96,48 @@ inline std::string UriEncodeComponentText(std::string_view text)
 // Decodes the bytes [first, last) through `out`: "%" followed by two
 // hexadecimal digits (either case) becomes the byte they name; every other
 // byte, "+" and a "%" that does not start such an escape included (a
-// truncated one at the end as well), is written unchanged. Never throws
-// beyond what the iterators throw. Returns the iterator after the last byte
-// written.
+// truncated one at the end as well), is written unchanged. Each byte is read
+// once, so a single-pass range (a stream) decodes like any other. Never
+// throws beyond what the iterators throw. Returns the iterator after the
+// last byte written.
 template <class InputIt, class OutputIt>
 OutputIt UriDecode(InputIt first, InputIt last, OutputIt out)
 {
-    while (first != last) {
-        const unsigned char c = static_cast<unsigned char>(*first++);
+    // A byte read after a "%" that turned out to start no escape is held
+    // here and taken again as the next byte: a single-pass range cannot be
+    // read twice.
+    bool held = false;
+    unsigned char c = 0;
+    for (;;) {
+        if (!held) {
+            if (first == last)
+                break;
+            c = static_cast<unsigned char>(*first);
+            ++first;
+        }
+        held = false;
         if (c != '%' || first == last) {
             *out++ = static_cast<char>(c);
             continue;
         }
-        InputIt second = first;
-        const int high = detail::HexValue(static_cast<unsigned char>(*second++));
-        if (high < 0 || second == last) {
+        const unsigned char high = static_cast<unsigned char>(*first);
+        ++first;
+        if (detail::HexValue(high) < 0 || first == last) {
             *out++ = '%';
-            continue; // the byte after "%" is written as it is on the next turn
-        }
-        const int low = detail::HexValue(static_cast<unsigned char>(*second));
-        if (low < 0) {
-            *out++ = '%';
+            c = high;
+            held = true;
             continue;
         }
-        *out++ = static_cast<char>(high * 16 + low);
-        first = ++second;
+        const unsigned char low = static_cast<unsigned char>(*first);
+        ++first;
+        if (detail::HexValue(low) < 0) {
+            *out++ = '%';
+            *out++ = static_cast<char>(high); // a digit: it starts nothing
+            c = low;
+            held = true;
+            continue;
+        }
+        *out++ = static_cast<char>(detail::HexValue(high) * 16 + detail::HexValue(low));
     }
     return out;
 }

@@ -495,6 +495,13 @@ void ReadVirtualMachineProperties(pyx::ITracer* tracer, const PropertyList& prop
         pyx::storage::Node info;
         object.isManaged = managed->node && managed->node.TryGetChild("ManagedByInfo", info);
     }
+    // The flag and the two places may come in different updates (a machine
+    // made a template, a template made a machine): the machine hangs by what
+    // it is now, not by what it was when a place came.
+    if (object.isTemplate && !object.parentFolder.empty())
+        object.parent = object.parentFolder;
+    else if (!object.isTemplate && !object.parentResourcePool.empty())
+        object.parent = object.parentResourcePool;
     ResolveConfigPath(object.configPathRelative, object.dataStoreUrls, object.configPath);
     object.isSVM = IsSvm(tracer, object);
 }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -225,6 +227,36 @@ TEST_F(ReadersTest, TemplatesHangUnderTheirFolder)
         EXPECT_TRUE(vm.isTemplate);
         EXPECT_EQ(S(vm.parent), "group-v3");
         EXPECT_EQ(S(vm.parentResourcePool), "resgroup-8");
+    }
+}
+
+TEST_F(ReadersTest, AMachineHangsByWhatItIsNowWhicheverUpdateBroughtThePlace)
+{
+    struct Case
+    {
+        std::vector<std::pair<const char*, const char16_t*>> first, second;
+        const char* parent;
+    } cases[] = {
+        {{{"parent", u"Folder:f"}}, {{"config.template", u"true"}}, "f"},
+        {{{"parent", u"Folder:f"}, {"resourcePool", u"ResourcePool:rp"}},
+         {{"config.template", u"true"}},
+         "f"},
+        {{{"config.template", u"true"},
+          {"parent", u"Folder:f"},
+          {"resourcePool", u"ResourcePool:rp"}},
+         {{"config.template", u"false"}},
+         "rp"},
+        {{{"resourcePool", u"ResourcePool:rp"}}, {{"parent", u"Folder:f"}}, "rp"},
+    };
+    for (const Case& c : cases) {
+        mob::VirtualMachine vm;
+        for (const auto* update : {&c.first, &c.second}) {
+            properties.clear();
+            for (const auto& property : *update)
+                Text(property.first, property.second);
+            ReadVirtualMachineProperties(&tracer, properties, vm);
+        }
+        EXPECT_EQ(S(vm.parent), c.parent) << c.parent;
     }
 }
 

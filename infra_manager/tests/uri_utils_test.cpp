@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +13,16 @@ std::string Decode(const std::string& text)
 {
     std::string out;
     vzm_common::UriDecode(text.begin(), text.end(), std::back_inserter(out));
+    return out;
+}
+
+// The same bytes read once each, as from a stream.
+std::string DecodeStream(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string out;
+    vzm_common::UriDecode(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(),
+                          std::back_inserter(out));
     return out;
 }
 
@@ -50,9 +61,12 @@ TEST(UriDecode, DecodesEscapesAndKeepsEverythingElseAsText)
         {"%zz", "%zz"},                                           // not an escape: kept as text
         {"%4z", "%4z"},     {"abc%", "abc%"},                     // truncated at the end: kept
         {"abc%4", "abc%4"}, {"abc%41", "abcA"},   {"%%41", "%A"}, {"", ""},
+        {"%4", "%4"},       {"%4%41", "%4A"},     {"%z%", "%z%"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(Decode(c.text), c.decoded) << c.text;
+        EXPECT_EQ(DecodeStream(c.text), c.decoded) << c.text << " from a stream";
+    }
 }
 
 TEST(UriDecodeText, RefusesZeroBytesAndMalformedUtf8)

@@ -400,6 +400,23 @@ TEST_F(HandlerTest, AnEmptyVCenterNameChangesNothing)
     EXPECT_TRUE(services.Traced("Empty VCenter name."));
 }
 
+TEST_F(HandlerTest, ATemplateMadeInTwoUpdatesHangsUnderItsDataCenterEveryTime)
+{
+    // Its place in one update, the template flag in the next; the server
+    // may send the same batch again.
+    vzm::ObjectUpdates batch = FullBatch();
+    vzm::ObjectUpdate placed = Update("VirtualMachine", "VirtualMachine:vm-9");
+    AddText(placed.properties, "parent", u"Folder:group-v1");
+    batch.addObjects.push_back(std::move(placed));
+    vzm::ObjectUpdate flagged = Update("VirtualMachine", "VirtualMachine:vm-9");
+    AddText(flagged.properties, "config.template", u"true");
+    batch.addObjects.push_back(std::move(flagged));
+    const char* const tree = "vc-1(dc-1(group-h1(domain-c1(host-1 resgroup-1(resgroup-2(vm-2) "
+                             "vm-1))) group-v1(group-v2) vm-3 vm-9))";
+    EXPECT_EQ(Tree(Process(batch, true).get()), tree);
+    EXPECT_EQ(Tree(Process(batch, false).get()), tree);
+}
+
 TEST_F(HandlerTest, ABadValueDoesNotEndTheBatch)
 {
     vzm::ObjectUpdates batch = FullBatch();

@@ -14,6 +14,7 @@
 #include <pyx/xml_storage.h>
 #include <vzmmain/helpers/serializable_storage.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -204,8 +205,10 @@ result_t Inventory::Create(pyx::IServiceLocator* locator, IInventory** out) noex
 
 const MobInfoBase* Inventory::FindMobInfo(const MobId& mobId) const noexcept
 {
-    const auto found = m_tree.properties.find(PropKey(mobId, kMobInfoPropId));
-    return found == m_tree.properties.end() ? nullptr : MobInfoOf(*found->second);
+    const Slot slot = m_tree.nodes.Find(mobId);
+    const NodeTable::Property* found =
+        slot == NodeTable::kNone ? nullptr : m_tree.nodes.FindProperty(slot, kMobInfoPropId);
+    return found ? MobInfoOf(*found->value) : nullptr;
 }
 
 // --- reads -------------------------------------------------------------------------------
@@ -234,17 +237,19 @@ result_t Inventory::GetRootMobId(MobId& rootMobId)
 result_t Inventory::GetParentId(const MobId& mobId, MobId& parentMobId)
 {
     return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
-        const auto found = m_tree.parents.find(mobId);
-        if (found == m_tree.parents.end()) {
+        const Slot slot = m_tree.nodes.Find(mobId);
+        const Slot parent = slot == NodeTable::kNone ? NodeTable::kNone : m_tree.nodes[slot].parent;
+        if (parent == NodeTable::kNone) {
             if (!(mobId == m_tree.root))
                 pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error,
                                        "Can't return parent of node", Quoted{mobId},
                                        ErrorName{pyx::eNotFound});
             return pyx::eNotFound;
         }
-        parentMobId = found->second;
-        pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Detail, "Found parent",
-                               Quoted{found->second}, " for node", Quoted{mobId}, ".");
+        const MobId& found = m_tree.nodes[parent].id;
+        parentMobId = found;
+        pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Detail, "Found parent", Quoted{found},
+                               " for node", Quoted{mobId}, ".");
         return pyx::sOK;
     });
 }
@@ -252,18 +257,20 @@ result_t Inventory::GetParentId(const MobId& mobId, MobId& parentMobId)
 result_t Inventory::GetChildrenList(const MobId& mobId, vector_t<MobId>& children)
 {
     return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
-        if (m_tree.nodes.find(mobId) == m_tree.nodes.end()) {
+        const Slot slot = m_tree.nodes.Find(mobId);
+        if (slot == NodeTable::kNone) {
             pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error,
                                    "Can't return children list of node", Quoted{mobId},
                                    ErrorName{pyx::eNotFound});
             return pyx::eNotFound;
         }
-        const auto found = m_tree.children.find(mobId);
-        if (found != m_tree.children.end()) {
+        const std::vector<Slot>& found = m_tree.nodes[slot].children;
+        if (!found.empty()) {
+            // Built aside: a failing copy leaves the caller's list as it was.
             vector_t<MobId> result(children);
-            result.reserve(children.size() + static_cast<uint32_t>(found->second.size()));
-            for (const MobId& child : found->second)
-                result.push_back(child);
+            result.reserve(children.size() + static_cast<uint32_t>(found.size()));
+            for (const Slot child : found)
+                result.push_back(m_tree.nodes[child].id);
             children.swap(result);
         }
         pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Detail, "Found ",
@@ -276,15 +283,17 @@ result_t Inventory::GetChildrenList(const MobId& mobId, vector_t<MobId>& childre
 result_t Inventory::GetData(const MobId& mobId, uint32_t propId, variant_t& value)
 {
     return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
-        const auto found = m_tree.properties.find(PropKey(mobId, propId));
-        if (found == m_tree.properties.end()) {
+        const Slot slot = m_tree.nodes.Find(mobId);
+        const NodeTable::Property* found =
+            slot == NodeTable::kNone ? nullptr : m_tree.nodes.FindProperty(slot, propId);
+        if (!found) {
             pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error, "Can't return data",
                                    QuotedNumber{propId}, " of node", Quoted{mobId},
                                    ErrorName{pyx::eNotFound});
             return pyx::eNotFound;
         }
-        variant_t copy(*found->second);
-        if (copy.GetKind() != found->second->GetKind())
+        variant_t copy(*found->value);
+        if (copy.GetKind() != found->value->GetKind())
             throw std::bad_alloc();
         value = std::move(copy);
         return pyx::sOK;
@@ -294,10 +303,11 @@ result_t Inventory::GetData(const MobId& mobId, uint32_t propId, variant_t& valu
 result_t Inventory::GetAllMobIds(vector_t<MobId>& mobIds)
 {
     return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
+        const std::vector<Slot>& order = m_tree.nodes.Order();
         vector_t<MobId> result;
-        result.reserve(static_cast<uint32_t>(m_tree.nodes.size()));
-        for (const MobId& id : m_tree.nodes)
-            result.push_back(id);
+        result.reserve(static_cast<uint32_t>(order.size()));
+        for (const Slot slot : order)
+            result.push_back(m_tree.nodes[slot].id);
         mobIds.swap(result);
         return pyx::sOK;
     });
@@ -317,11 +327,12 @@ result_t Inventory::AddNode(const MobId& mobId)
                                    Quoted{mobId}, ErrorName{pyx::eInvalidArgument});
             return pyx::eInvalidArgument;
         }
-        if (!m_tree.nodes.insert(mobId).second) {
+        if (m_tree.nodes.Find(mobId) != NodeTable::kNone) {
             pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error, "Can't add node",
                                    Quoted{mobId}, ErrorName{pyx::eFound});
             return pyx::eFound;
         }
+        m_tree.nodes.Add(mobId);
         pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Detail, "Node", Quoted{mobId},
                                " added to inventory successfully.");
         return pyx::sOK;
@@ -330,31 +341,24 @@ result_t Inventory::AddNode(const MobId& mobId)
 
 bool Inventory::FindParentQuietly(const MobId& mobId, MobId& parent) const
 {
-    const auto found = m_tree.parents.find(mobId);
-    if (found == m_tree.parents.end())
+    const Slot slot = m_tree.nodes.Find(mobId);
+    if (slot == NodeTable::kNone || m_tree.nodes[slot].parent == NodeTable::kNone)
         return false;
-    parent = found->second;
+    parent = m_tree.nodes[m_tree.nodes[slot].parent].id;
     return true;
 }
 
-bool Inventory::IsAtOrBelow(const MobId& node, const MobId& ancestor) const
+bool Inventory::IsAtOrBelow(Slot node, Slot ancestor) const
 {
-    if (node == ancestor)
-        return true;
     // Only a node with children has anything below it; most nodes are
     // leaves, and their parent is then set without a walk.
-    if (m_tree.children.find(ancestor) == m_tree.children.end())
+    if (node != ancestor && m_tree.nodes[ancestor].children.empty())
         return false;
     // Links form a tree (SetNodeParent keeps it so), so the walk ends.
-    const MobId* current = &node;
-    for (;;) {
-        if (*current == ancestor)
+    for (Slot current = node; current != NodeTable::kNone; current = m_tree.nodes[current].parent)
+        if (current == ancestor)
             return true;
-        const auto parent = m_tree.parents.find(*current);
-        if (parent == m_tree.parents.end())
-            return false;
-        current = &parent->second;
-    }
+    return false;
 }
 
 result_t Inventory::SetNodeParent(const MobId& child, const MobId& parent)
@@ -362,8 +366,9 @@ result_t Inventory::SetNodeParent(const MobId& child, const MobId& parent)
     if (IsSealed())
         return pyx::eInvalidState;
     return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
-        if (m_tree.nodes.find(child) == m_tree.nodes.end() ||
-            m_tree.nodes.find(parent) == m_tree.nodes.end()) {
+        const Slot childSlot = m_tree.nodes.Find(child);
+        const Slot parentSlot = m_tree.nodes.Find(parent);
+        if (childSlot == NodeTable::kNone || parentSlot == NodeTable::kNone) {
             pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error,
                                    "Can't set parent for node", Quoted{child}, " to node",
                                    Quoted{parent}, ErrorName{pyx::eNotFound});
@@ -371,38 +376,20 @@ result_t Inventory::SetNodeParent(const MobId& child, const MobId& parent)
         }
         // A link that makes a node its own ancestor would make every walk up
         // or down the tree endless.
-        if (IsAtOrBelow(parent, child)) {
+        if (IsAtOrBelow(parentSlot, childSlot)) {
             pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error,
                                    "Can't set parent for node", Quoted{child}, " to node",
                                    Quoted{parent}, ErrorName{pyx::eInvalidArgument});
             return pyx::eInvalidArgument;
         }
-        // Both insertions are prepared before anything changes.
-        NodeSet& siblings = m_tree.children[parent];
-        const auto inserted = siblings.insert(child);
-        MobId old;
-        // One search serves both the look-up and the insertion.
-        const auto existing = m_tree.parents.lower_bound(child);
-        const bool hasParent = existing != m_tree.parents.end() && existing->first == child;
-        try {
-            if (hasParent) {
-                old = existing->second;
-                if (!(old == parent)) {
-                    existing->second = parent;
-                    auto oldSiblings = m_tree.children.find(old);
-                    if (oldSiblings != m_tree.children.end()) {
-                        oldSiblings->second.erase(child);
-                        if (oldSiblings->second.empty())
-                            m_tree.children.erase(oldSiblings);
-                    }
-                }
-            } else {
-                m_tree.parents.emplace_hint(existing, child, parent);
-            }
-        } catch (...) {
-            if (inserted.second)
-                siblings.erase(inserted.first);
-            throw;
+        const Slot oldSlot = m_tree.nodes[childSlot].parent;
+        const MobId old = oldSlot == NodeTable::kNone ? MobId() : m_tree.nodes[oldSlot].id;
+        if (oldSlot != parentSlot) {
+            // The one step that may fail comes first: nothing changes then.
+            m_tree.nodes.InsertChild(parentSlot, childSlot);
+            if (oldSlot != NodeTable::kNone)
+                m_tree.nodes.EraseChild(oldSlot, childSlot);
+            m_tree.nodes[childSlot].parent = parentSlot;
         }
         pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Detail,
                                "New parent set successfully for node", Quoted{child}, " is node",
@@ -416,7 +403,7 @@ result_t Inventory::SetTreeRoot(const MobId& mobId)
     if (IsSealed())
         return pyx::eInvalidState;
     return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
-        if (m_tree.nodes.find(mobId) == m_tree.nodes.end()) {
+        if (m_tree.nodes.Find(mobId) == NodeTable::kNone) {
             pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error,
                                    "Can't set inventory root to node", Quoted{mobId},
                                    ErrorName{pyx::eNotFound});
@@ -434,13 +421,14 @@ result_t Inventory::SetNodeData(const MobId& mobId, uint32_t propId, const varia
     if (IsSealed())
         return pyx::eInvalidState;
     return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
-        if (m_tree.nodes.find(mobId) == m_tree.nodes.end())
+        const Slot slot = m_tree.nodes.Find(mobId);
+        if (slot == NodeTable::kNone)
             return pyx::eNotFound;
         // The copy is made first, so that a failing copy changes nothing.
         auto copy = std::make_shared<const variant_t>(value);
         if (copy->GetKind() != value.GetKind())
             throw std::bad_alloc();
-        m_tree.properties[PropKey(mobId, propId)] = std::move(copy);
+        m_tree.nodes.SetProperty(slot, propId, std::move(copy));
         return pyx::sOK;
     });
 }
@@ -463,19 +451,12 @@ result_t Inventory::DeleteNode(const MobId& mobId)
             if (PYX_FAILED(result))
                 return result;
         }
-        if (!parent.empty()) {
-            auto siblings = m_tree.children.find(parent);
-            if (siblings != m_tree.children.end()) {
-                siblings->second.erase(mobId);
-                if (siblings->second.empty())
-                    m_tree.children.erase(siblings);
-            }
-            m_tree.parents.erase(mobId);
-        }
-        m_tree.children.erase(mobId);
-        m_tree.properties.erase(m_tree.properties.lower_bound(PropKey(mobId, 0)),
-                                m_tree.properties.upper_bound(PropKey(mobId, 0xFFFFFFFFu)));
-        m_tree.nodes.erase(mobId);
+        const Slot slot = m_tree.nodes.Find(mobId);
+        const Slot parentSlot = m_tree.nodes[slot].parent;
+        if (parentSlot != NodeTable::kNone)
+            m_tree.nodes.EraseChild(parentSlot, slot);
+        // Its properties go with the node.
+        m_tree.nodes.Remove(slot);
         // A removed root would still be named by the root queries.
         if (m_tree.root == mobId)
             m_tree.root.clear();
@@ -582,10 +563,11 @@ result_t Inventory::GetSelfMobId(MobId&)
 result_t Inventory::GetMobIdsByType(mob_type_t type, vector_t<MobId>& mobIds)
 {
     return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
-        for (const MobId& id : m_tree.nodes) {
-            const MobInfoBase* record = FindMobInfo(id);
+        for (const Slot slot : m_tree.nodes.Order()) {
+            const NodeTable::Property* found = m_tree.nodes.FindProperty(slot, kMobInfoPropId);
+            const MobInfoBase* record = found ? MobInfoOf(*found->value) : nullptr;
             if (record && record->mobType == type)
-                mobIds.push_back(id);
+                mobIds.push_back(m_tree.nodes[slot].id);
         }
         return mobIds.empty() ? pyx::eNotFound : pyx::sOK;
     });
@@ -593,55 +575,207 @@ result_t Inventory::GetMobIdsByType(mob_type_t type, vector_t<MobId>& mobIds)
 
 // --- finder --------------------------------------------------------------------------------
 
+void Inventory::Seal() noexcept
+{
+    if (IsSealed())
+        return;
+    try {
+        // Readers on several threads walk the order: it is made now.
+        m_tree.nodes.PrepareOrder();
+        m_finderIndex = BuildFinderIndex();
+    } catch (...) {
+        // Without an index the searches walk the node set, as on an
+        // inventory being built.
+        m_finderIndex.reset();
+    }
+    m_sealed.store(true, std::memory_order_release);
+}
+
+namespace {
+
+constexpr uint32_t kNoMachine = 0xFFFFFFFFu;
+
+using GuidOf = const pyx::guid_t& (*)(const mob_info::VirtualMachine&);
+const pyx::guid_t& UuidOf(const mob_info::VirtualMachine& vm) noexcept
+{
+    return vm.uuid;
+}
+const pyx::guid_t& InstanceUuidOf(const mob_info::VirtualMachine& vm) noexcept
+{
+    return vm.instanceUuid;
+}
+const pyx::guid_t& LocationIdOf(const mob_info::VirtualMachine& vm) noexcept
+{
+    return vm.locationId;
+}
+
+size_t GuidHash(const pyx::guid_t& guid) noexcept
+{
+    uint64_t words[2];
+    std::memcpy(words, &guid, sizeof(words));
+    const uint64_t mixed = (words[0] ^ (words[1] * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+    return static_cast<size_t>(mixed ^ (mixed >> 32));
+}
+
+// The chains of one guid of every machine; the machines walked from the last
+// so that each chain runs in id order.
+void BuildChains(const std::vector<FinderIndex::Machine>& machines, GuidOf guidOf,
+                 FinderIndex::Chains& chains)
+{
+    size_t capacity = 16;
+    while (capacity < machines.size() * 2)
+        capacity *= 2;
+    chains.heads.assign(capacity, kNoMachine);
+    chains.next.assign(machines.size(), kNoMachine);
+    const size_t mask = capacity - 1;
+    for (size_t ordinal = machines.size(); ordinal-- > 0;) {
+        const pyx::guid_t& guid = guidOf(*machines[ordinal].record);
+        for (size_t at = GuidHash(guid) & mask;; at = (at + 1) & mask) {
+            uint32_t& head = chains.heads[at];
+            if (head == kNoMachine || guidOf(*machines[head].record) == guid) {
+                chains.next[ordinal] = head;
+                head = static_cast<uint32_t>(ordinal);
+                break;
+            }
+        }
+    }
+}
+
+// The first machine of `guid`, or kNoMachine.
+uint32_t FirstOf(const std::vector<FinderIndex::Machine>& machines, GuidOf guidOf,
+                 const FinderIndex::Chains& chains, const pyx::guid_t& guid) noexcept
+{
+    const size_t mask = chains.heads.size() - 1;
+    for (size_t at = GuidHash(guid) & mask;; at = (at + 1) & mask) {
+        const uint32_t head = chains.heads[at];
+        if (head == kNoMachine || guidOf(*machines[head].record) == guid)
+            return head;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<const FinderIndex> Inventory::BuildFinderIndex() const
+{
+    auto index = std::make_unique<FinderIndex>();
+    for (const Slot slot : m_tree.nodes.Order()) {
+        const MobId& id = m_tree.nodes[slot].id;
+        const NodeTable::Property* found = m_tree.nodes.FindProperty(slot, kMobInfoPropId);
+        if (!found) {
+            index->withoutRecord.push_back(&id);
+            continue;
+        }
+        const MobInfoBase* record = MobInfoOf(*found->value);
+        if (!record || record->mobType != mob_type::VirtualMachine)
+            continue;
+        index->machines.push_back(
+            {&id, static_cast<const mob_info::VirtualMachine*>(record),
+             IsVcenterVm(found->value->Get<pyx::anydescrptr_holder_t<void>>().descriptor())});
+    }
+    BuildChains(index->machines, &UuidOf, index->byUuid);
+    BuildChains(index->machines, &InstanceUuidOf, index->byInstanceUuid);
+    BuildChains(index->machines, &LocationIdOf, index->byLocationId);
+    return index;
+}
+
+bool Inventory::SearchIndex(uint32_t criteria, const pyx::guid_t& uuid,
+                            const pyx::string16_t& configFile, const pyx::guid_t& instanceUuid,
+                            const pyx::guid_t& locationId, const MobId*& found) const
+{
+    const FinderIndex* index = IsSealed() ? m_finderIndex.get() : nullptr;
+    if (!index)
+        return false;
+    const FinderIndex::Chains* chains = nullptr;
+    const pyx::guid_t* key = nullptr;
+    GuidOf guidOf = nullptr;
+    switch (criteria) {
+    case kByUuid | kByConfigPath:
+    case kByUuid:
+        chains = &index->byUuid;
+        key = &uuid;
+        guidOf = &UuidOf;
+        break;
+    case kByInstanceUuid:
+        chains = &index->byInstanceUuid;
+        key = &instanceUuid;
+        guidOf = &InstanceUuidOf;
+        break;
+    case kByLocationId:
+        chains = &index->byLocationId;
+        key = &locationId;
+        guidOf = &LocationIdOf;
+        break;
+    default:
+        return false;
+    }
+    const uint32_t first = FirstOf(index->machines, guidOf, *chains, *key);
+    found = nullptr;
+    // Only a configuration path that is given decides: the first machine of
+    // the guid, in id order, whose path it is.
+    if ((criteria & kByConfigPath) && !configFile.empty())
+        for (uint32_t at = first; at != kNoMachine; at = chains->next[at]) {
+            const FinderIndex::Machine& machine = index->machines[at];
+            if (machine.vcenterSide &&
+                static_cast<const vcenter::mob_info::VirtualMachine*>(machine.record)->configPath ==
+                    configFile) {
+                found = machine.id;
+                return true;
+            }
+        }
+    if (first != kNoMachine && chains->next[first] == kNoMachine)
+        found = index->machines[first].id;
+    return true;
+}
+
+void Inventory::TraceNoRecord(const MobId& id)
+{
+    pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error, "Can't return data",
+                           QuotedNumber{kMobInfoPropId}, " of node", Quoted{id},
+                           ErrorName{pyx::eNotFound});
+}
+
 result_t Inventory::Search(uint32_t criteria, const pyx::guid_t& uuid,
                            const pyx::string16_t& configFile, const pyx::guid_t& instanceUuid,
                            const pyx::guid_t& locationId, MobId& mobId)
 {
     const MobId* candidate = nullptr;
-    bool ambiguous = false;
-    // Nodes and properties are both in id order: one pass over each, with
-    // no lookup per node, reading every record in place.
-    MobIdLess less;
-    auto property = m_tree.properties.begin();
-    const auto propertiesEnd = m_tree.properties.end();
-    for (const MobId& id : m_tree.nodes) {
-        while (property != propertiesEnd &&
-               (less(property->first.first, id) ||
-                (!less(id, property->first.first) && property->first.second < kMobInfoPropId)))
-            ++property;
-        auto found = propertiesEnd;
-        if (property != propertiesEnd && property->first.second == kMobInfoPropId &&
-            property->first.first == id)
-            found = property;
-        if (found == propertiesEnd) {
-            pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error, "Can't return data",
-                                   QuotedNumber{kMobInfoPropId}, " of node", Quoted{id},
-                                   ErrorName{pyx::eNotFound});
-            continue;
-        }
-        const MobInfoBase* record = MobInfoOf(*found->second);
-        if (!record || record->mobType != mob_type::VirtualMachine)
-            continue;
-        const auto* vm = static_cast<const mob_info::VirtualMachine*>(record);
-        if ((criteria & kByUuid) && vm->uuid != uuid)
-            continue;
-        // Only a configuration path that is given decides.
-        if ((criteria & kByConfigPath) && !configFile.empty() &&
-            IsVcenterVm(found->second->Get<pyx::anydescrptr_holder_t<void>>().descriptor()) &&
-            static_cast<const vcenter::mob_info::VirtualMachine*>(vm)->configPath == configFile) {
-            candidate = &id;
-            ambiguous = false;
-            break;
-        }
-        if ((criteria & kByInstanceUuid) && vm->instanceUuid != instanceUuid)
-            continue;
-        if ((criteria & kByLocationId) && vm->locationId != locationId)
-            continue;
-        if (candidate) {
-            candidate = nullptr;
-            ambiguous = true;
-        } else if (!ambiguous) {
-            candidate = &id;
+    if (SearchIndex(criteria, uuid, configFile, instanceUuid, locationId, candidate)) {
+        for (const MobId* id : m_finderIndex->withoutRecord)
+            TraceNoRecord(*id);
+    } else {
+        bool ambiguous = false;
+        for (const Slot slot : m_tree.nodes.Order()) {
+            const MobId& id = m_tree.nodes[slot].id;
+            const NodeTable::Property* found = m_tree.nodes.FindProperty(slot, kMobInfoPropId);
+            if (!found) {
+                TraceNoRecord(id);
+                continue;
+            }
+            const MobInfoBase* record = MobInfoOf(*found->value);
+            if (!record || record->mobType != mob_type::VirtualMachine)
+                continue;
+            const auto* vm = static_cast<const mob_info::VirtualMachine*>(record);
+            if ((criteria & kByUuid) && vm->uuid != uuid)
+                continue;
+            // Only a configuration path that is given decides.
+            if ((criteria & kByConfigPath) && !configFile.empty() &&
+                IsVcenterVm(found->value->Get<pyx::anydescrptr_holder_t<void>>().descriptor()) &&
+                static_cast<const vcenter::mob_info::VirtualMachine*>(vm)->configPath ==
+                    configFile) {
+                candidate = &id;
+                ambiguous = false;
+                break;
+            }
+            if ((criteria & kByInstanceUuid) && vm->instanceUuid != instanceUuid)
+                continue;
+            if ((criteria & kByLocationId) && vm->locationId != locationId)
+                continue;
+            if (candidate) {
+                candidate = nullptr;
+                ambiguous = true;
+            } else if (!ambiguous) {
+                candidate = &id;
+            }
         }
     }
     const std::string uuidText = GuidText(uuid);
@@ -716,37 +850,48 @@ result_t Inventory::FindMobIdByLocationId(pyx::guid_t locationId, MobId& mobId)
 
 void Inventory::BuildHolder(detail::InventoryHolder& holder) const
 {
+    const std::vector<Slot>& order = m_tree.nodes.Order();
     holder.rootId = m_tree.root;
-    holder.mobList.reserve(static_cast<uint32_t>(m_tree.nodes.size()));
-    for (const MobId& id : m_tree.nodes)
-        holder.mobList.push_back(id);
-    holder.parentsList.reserve(static_cast<uint32_t>(m_tree.parents.size()));
-    for (const auto& link : m_tree.parents) {
-        detail::InventoryHolderParents record;
-        record.parent = link.second;
-        record.child = link.first;
-        holder.parentsList.push_back(std::move(record));
+    holder.mobList.reserve(static_cast<uint32_t>(order.size()));
+    size_t links = 0, properties = 0;
+    for (const Slot slot : order) {
+        const NodeTable::Node& node = m_tree.nodes[slot];
+        holder.mobList.push_back(node.id);
+        links += node.parent != NodeTable::kNone;
+        properties += node.properties.size();
     }
-    holder.dataList.reserve(static_cast<uint32_t>(m_tree.properties.size()));
-    for (const auto& entry : m_tree.properties) {
-        detail::InventoryHolderData record;
-        record.mobId = entry.first.first;
-        record.propId = entry.first.second;
-        // A record is written through a reference to the stored one: the
-        // value is never changed (values are immutable once stored) and
-        // outlives the holder, and the serializer writes a reference as the
-        // value it refers to. Cloning every record for a save would double
-        // the inventory's memory and most of the save's time.
-        const variant_t& stored = *entry.second;
-        if (stored.Is<pyx::anydescrptr_holder_t<void>>()) {
-            record.data = variant_t::MakeReference(const_cast<pyx::anydescrptr_holder_t<void>*>(
-                &stored.Get<pyx::anydescrptr_holder_t<void>>()));
-        } else {
-            record.data = stored;
-            if (record.data.GetKind() != stored.GetKind())
-                throw std::bad_alloc();
+    // Links in child-id order, properties by id, then property id: the
+    // node order gives both.
+    holder.parentsList.reserve(static_cast<uint32_t>(links));
+    holder.dataList.reserve(static_cast<uint32_t>(properties));
+    for (const Slot slot : order) {
+        const NodeTable::Node& node = m_tree.nodes[slot];
+        if (node.parent != NodeTable::kNone) {
+            detail::InventoryHolderParents record;
+            record.parent = m_tree.nodes[node.parent].id;
+            record.child = node.id;
+            holder.parentsList.push_back(std::move(record));
         }
-        holder.dataList.push_back(std::move(record));
+        for (const NodeTable::Property& property : node.properties) {
+            detail::InventoryHolderData record;
+            record.mobId = node.id;
+            record.propId = property.propId;
+            // A record is written through a reference to the stored one: the
+            // value is never changed (values are immutable once stored) and
+            // outlives the holder, and the serializer writes a reference as
+            // the value it refers to. Cloning every record for a save would
+            // double the inventory's memory and most of the save's time.
+            const variant_t& stored = *property.value;
+            if (stored.Is<pyx::anydescrptr_holder_t<void>>()) {
+                record.data = variant_t::MakeReference(const_cast<pyx::anydescrptr_holder_t<void>*>(
+                    &stored.Get<pyx::anydescrptr_holder_t<void>>()));
+            } else {
+                record.data = stored;
+                if (record.data.GetKind() != stored.GetKind())
+                    throw std::bad_alloc();
+            }
+            holder.dataList.push_back(std::move(record));
+        }
     }
 }
 
@@ -772,15 +917,20 @@ const pyx::SerObjDescriptorEntry* HolderDescriptor(pyx::IServiceLocator* locator
 
 // What the storage's save and load both begin with: the holder's
 // descriptor, the storage service, its node "vzm_inventory_tree" (appended
-// when missing) and the serializable data storage over the node.
+// when missing) and the serializable data storage over the node. A load
+// reads a snapshot of the node where the storage offers one, so that it sees
+// one save whole however long it reads; `durable` is false when the node
+// has not been made durable yet (then nothing is stored).
 struct StorageNode
 {
     const pyx::SerObjDescriptorEntry* descr = nullptr;
     pyx::objptr_t<pyx::IPersistentStorageService> storage;
     pyx::objptr_t<pyx::IStorage> node;
     pyx::objptr_t<pyx::ISerializableDataStorage> serializableDataStorage;
+    bool durable = true;
 };
-result_t BeginStorage(pyx::IServiceLocator* locator, pyx::ITracer* tracer, StorageNode& opened)
+result_t BeginStorage(pyx::IServiceLocator* locator, pyx::ITracer* tracer, bool reading,
+                      StorageNode& opened)
 {
     result_t result = pyx::sOK;
     opened.descr = HolderDescriptor(locator, tracer, result);
@@ -801,6 +951,20 @@ result_t BeginStorage(pyx::IServiceLocator* locator, pyx::ITracer* tracer, Stora
                    pyx::storage::GetOrAppendNode(storage.get(), kInventoryNodeName, node.Ref()));
     if (PYX_FAILED(result))
         return result;
+    pyx::objptr_t<pyx::IStorageSnapshotSource> source;
+    if (reading && PYX_SUCCEEDED(pyx::QueryInterface(node, source.Ref()))) {
+        pyx::objptr_t<pyx::IStorage> snapshot;
+        result = source->TakeSnapshot(snapshot.Ref());
+        if (result == pyx::ePathNotFound) {
+            opened.durable = false;
+            return pyx::sOK;
+        }
+        result = TraceCheck(tracer, kSourceFile, __LINE__, "source->TakeSnapshot(snapshot.Ref())",
+                            result);
+        if (PYX_FAILED(result))
+            return result;
+        node = snapshot;
+    }
     return TraceCheck(
         tracer, kSourceFile, __LINE__,
         "helpers::CreateSerializableDataStorage(GetServiceLocator(), node, "
@@ -874,7 +1038,7 @@ result_t Inventory::SaveToStorage(detail::InventoryHolder& holder)
     }
 
     StorageNode opened;
-    result_t result = BeginStorage(GetServiceLocator(), GetTracer(), opened);
+    result_t result = BeginStorage(GetServiceLocator(), GetTracer(), false, opened);
     if (PYX_FAILED(result))
         return result;
     pyx::IStorage* const node = opened.node.get();
@@ -963,9 +1127,13 @@ result_t Inventory::LoadFromStorage(detail::InventoryHolder& holder, bool& nothi
 {
     nothingStored = false;
     StorageNode opened;
-    result_t result = BeginStorage(GetServiceLocator(), GetTracer(), opened);
+    result_t result = BeginStorage(GetServiceLocator(), GetTracer(), true, opened);
     if (PYX_FAILED(result))
         return result;
+    if (!opened.durable) {
+        nothingStored = true;
+        return pyx::sOK;
+    }
 
     // The part count of the last save; an older save has none.
     uint32_t partCount = 0;
@@ -1057,55 +1225,61 @@ result_t Inventory::LoadFromXml(const pyx::string16_t& path, detail::InventoryHo
 
 result_t Inventory::BuildTree(detail::InventoryHolder& holder, Tree& tree)
 {
+    NodeTable& nodes = tree.nodes;
     for (MobId& id : holder.mobList) {
-        const auto res = tree.nodes.insert(id);
-        if (!res.second) {
+        if (nodes.Find(id) != NodeTable::kNone) {
             TraceCheckFalse(GetTracer(), kSourceFile, __LINE__, "res.second");
             return pyx::eFound;
         }
+        nodes.Add(id);
     }
-    const auto known = [&tree](const MobId& id) { return tree.nodes.count(id) != 0; };
     for (auto& link : holder.parentsList) {
-        if (!known(link.child) || !known(link.parent)) {
+        const Slot child = nodes.Find(link.child), parent = nodes.Find(link.parent);
+        if (child == NodeTable::kNone || parent == NodeTable::kNone) {
             TraceCheckFalse(GetTracer(), kSourceFile, __LINE__,
                             "known(record.child) && known(record.parent)");
             return pyx::eInvalidArgument;
         }
-        const auto res1 = tree.parents.emplace(link.child, link.parent);
-        if (!res1.second) {
+        if (nodes[child].parent != NodeTable::kNone) {
             TraceCheckFalse(GetTracer(), kSourceFile, __LINE__, "res1.second");
             return pyx::eFound;
         }
-        const auto res2 = tree.children[link.parent].insert(link.child);
-        if (!res2.second) {
-            TraceCheckFalse(GetTracer(), kSourceFile, __LINE__, "res2.second");
-            return pyx::eFound;
-        }
+        nodes[child].parent = parent;
+        // In child order as saved; sorted below for anything else.
+        nodes[parent].children.push_back(child);
+    }
+    MobIdLess less;
+    const auto byId = [&](Slot a, Slot b) { return less(nodes[a].id, nodes[b].id); };
+    for (const Slot slot : nodes.Order()) {
+        std::vector<Slot>& children = nodes[slot].children;
+        if (!std::is_sorted(children.begin(), children.end(), byId))
+            std::sort(children.begin(), children.end(), byId);
     }
     for (auto& data : holder.dataList) {
-        if (!known(data.mobId)) {
+        const Slot slot = nodes.Find(data.mobId);
+        if (slot == NodeTable::kNone) {
             TraceCheckFalse(GetTracer(), kSourceFile, __LINE__, "known(record.mobId)");
             return pyx::eInvalidArgument;
         }
-        const auto res = tree.properties.emplace(PropKey(data.mobId, data.propId), Value());
-        if (!res.second) {
+        if (nodes.FindProperty(slot, data.propId)) {
             TraceCheckFalse(GetTracer(), kSourceFile, __LINE__, "res.second");
             return pyx::eFound;
         }
-        res.first->second = std::make_shared<const variant_t>(std::move(data.data));
+        nodes.SetProperty(slot, data.propId,
+                          std::make_shared<const variant_t>(std::move(data.data)));
     }
-    if (!holder.rootId.empty() && !known(holder.rootId)) {
+    if (!holder.rootId.empty() && nodes.Find(holder.rootId) == NodeTable::kNone) {
         TraceCheckFalse(GetTracer(), kSourceFile, __LINE__, "known(holder.rootId)");
         return pyx::eInvalidArgument;
     }
     // Every chain of parents must end: 1 marks a node on the chain being
     // walked, 2 a node whose chain is known to end.
-    std::map<MobId, int, MobIdLess> state;
-    for (const auto& link : tree.parents) {
-        std::vector<const MobId*> chain;
-        const MobId* current = &link.first;
-        for (;;) {
-            int& mark = state[*current];
+    std::vector<uint8_t> state(nodes.slots());
+    std::vector<Slot> chain;
+    for (const Slot start : nodes.Order()) {
+        chain.clear();
+        for (Slot current = start; current != NodeTable::kNone; current = nodes[current].parent) {
+            uint8_t& mark = state[current];
             if (mark == 2)
                 break;
             if (mark == 1) {
@@ -1114,13 +1288,9 @@ result_t Inventory::BuildTree(detail::InventoryHolder& holder, Tree& tree)
             }
             mark = 1;
             chain.push_back(current);
-            const auto parent = tree.parents.find(*current);
-            if (parent == tree.parents.end())
-                break;
-            current = &parent->second;
         }
-        for (const MobId* id : chain)
-            state[*id] = 2;
+        for (const Slot slot : chain)
+            state[slot] = 2;
     }
     tree.root = holder.rootId;
     return pyx::sOK;

@@ -10,6 +10,7 @@
 
 #include "detail_interfaces.h"
 #include "mob_id.h"
+#include "node_table.h"
 
 #include <inventory/iinventory.h>
 #include <inventory/iinventory_loader.h>
@@ -22,9 +23,9 @@
 #include <pyx/variant.h>
 
 #include <atomic>
-#include <map>
 #include <memory>
-#include <set>
+#include <utility>
+#include <vector>
 
 namespace vzm {
 namespace inventory {
@@ -45,6 +46,30 @@ constexpr uint32_t kPartEntries = 100;
 // structure whose type is, or derives from, one of the mob_info records.
 // Null for every other value.
 const MobInfoBase* MobInfoOf(const pyx::types::variant_t& value) noexcept;
+
+// The machines of a sealed inventory by their identifiers: for each
+// guid, a chain of the machines that carry it in the order a walk of the
+// node set meets them.
+struct FinderIndex
+{
+    struct Machine
+    {
+        const MobId* id;
+        const mob_info::VirtualMachine* record;
+        bool vcenterSide;
+    };
+    // Open addressing by the guid's bytes: each entry is the first
+    // machine of one guid, `next` links the others.
+    struct Chains
+    {
+        std::vector<uint32_t> heads;
+        std::vector<uint32_t> next;
+    };
+    std::vector<Machine> machines; // in id order
+    Chains byUuid, byInstanceUuid, byLocationId;
+    // Nodes without a record, in id order: a search traces each.
+    std::vector<const MobId*> withoutRecord;
+};
 
 class Inventory : public pyx::ObjectRootEx<pyx::StandardServiceStrategy>,
                   public IInventory,
@@ -67,8 +92,10 @@ public:
     // Creates an empty inventory for `locator`.
     static pyx::result_t Create(pyx::IServiceLocator* locator, IInventory** out) noexcept;
 
-    // After this every write answers 0x8000006A. Never undone.
-    void Seal() noexcept { m_sealed.store(true, std::memory_order_release); }
+    // After this every write answers 0x8000006A. Never undone. Builds the
+    // finder's index of the machines first, so that the searches of readers
+    // look up what the unsealed inventory walks.
+    void Seal() noexcept;
     bool IsSealed() const noexcept { return m_sealed.load(std::memory_order_acquire); }
 
     // The record of a node, read in place (no copy, no trace); null without
@@ -130,22 +157,13 @@ public:
     const pyx::types::vector_t<MobId>& LastMovedChildren() const noexcept { return m_moved; }
 
 private:
-    using NodeSet = std::set<MobId, MobIdLess>;
-    using ParentTable = std::map<MobId, MobId, MobIdLess>;
-    using ChildIndex = std::map<MobId, NodeSet, MobIdLess>;
-    // Values are immutable once stored, so that copies of an inventory share
-    // them: a copy costs the tables, not the records, and a change replaces
-    // the one value it touches.
-    using Value = std::shared_ptr<const pyx::types::variant_t>;
-    using PropertyTable = std::map<PropKey, Value, PropKeyLess>;
+    using Slot = NodeTable::Slot;
+    using Value = NodeTable::Value;
 
     struct Tree
     {
         MobId root;
-        NodeSet nodes;
-        ParentTable parents;
-        ChildIndex children;
-        PropertyTable properties;
+        NodeTable nodes;
     };
 
     enum Criteria : uint32_t
@@ -164,11 +182,19 @@ private:
     pyx::result_t DeleteNode(const MobId& mobId);
     pyx::result_t ReturnThis(IInventory** inventory);
     // True when `node` is `ancestor` or lies below it.
-    bool IsAtOrBelow(const MobId& node, const MobId& ancestor) const;
+    bool IsAtOrBelow(Slot node, Slot ancestor) const;
 
     pyx::result_t Search(uint32_t criteria, const pyx::guid_t& uuid,
                          const pyx::string16_t& configFile, const pyx::guid_t& instanceUuid,
                          const pyx::guid_t& locationId, MobId& mobId);
+    // The search's answer from the index: the machine, or null (none, or
+    // several without a deciding configuration path). False when the
+    // criteria are not ones the index serves.
+    bool SearchIndex(uint32_t criteria, const pyx::guid_t& uuid, const pyx::string16_t& configFile,
+                     const pyx::guid_t& instanceUuid, const pyx::guid_t& locationId,
+                     const MobId*& found) const;
+    void TraceNoRecord(const MobId& id);
+    std::unique_ptr<const FinderIndex> BuildFinderIndex() const;
 
     // Moves the entries of `holder` into the parts it writes.
     pyx::result_t SaveToStorage(detail::InventoryHolder& holder);
@@ -183,6 +209,9 @@ private:
     validity_t m_validity;
     Tree m_tree;
     std::atomic<bool> m_sealed{false};
+    // Set before the inventory is sealed, read only after: readers see it
+    // through the acquire of m_sealed.
+    std::unique_ptr<const FinderIndex> m_finderIndex;
     pyx::types::vector_t<MobId> m_moved;
 };
 

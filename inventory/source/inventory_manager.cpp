@@ -331,8 +331,9 @@ result_t InventoryManager::Commit(IInventory* inventory, CommitEvent* event)
             pending.inventory = inventory;
             pending.event = std::move(*event);
         }
-        std::unique_lock<std::mutex> queue(m_eventMutex);
+        // Sealing builds the finder's index: outside the queue's lock.
         tree->Seal();
+        std::unique_lock<std::mutex> queue(m_eventMutex);
         {
             pyx::RWLock::ExclusiveLock lock(m_stateLock);
             m_current = inventory;
@@ -467,8 +468,14 @@ result_t InventoryManager::LoadFromFile(const pyx::string16_t& path)
             return step;
         pyx::objptr_t<IInventoryLoader> loader;
         step = pyx::QueryInterface(inventory, loader.Ref());
-        if (PYX_SUCCEEDED(step))
+        if (PYX_SUCCEEDED(step)) {
+            // The storage is shared with this manager's saves, which write
+            // it through the same connection: it is read while none runs.
+            std::unique_lock<std::mutex> reading(m_saveMutex, std::defer_lock);
+            if (path.empty())
+                reading.lock();
             step = loader->LoadFromFile(path);
+        }
         if (PYX_FAILED(step))
             return step;
         // A replacement like any other: subscribers that cache must hear

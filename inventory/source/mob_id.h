@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace vzm {
@@ -19,13 +20,27 @@ struct MobIdLess
     bool operator()(const MobId& a, const MobId& b) const noexcept
     {
         const uint32_t n = a.size() < b.size() ? a.size() : b.size();
-        const signed char* x = reinterpret_cast<const signed char*>(a.data());
-        const signed char* y = reinterpret_cast<const signed char*>(b.data());
-        for (uint32_t i = 0; i < n; ++i)
+        const char* x = a.data();
+        const char* y = b.data();
+        uint32_t i = 0;
+        // Eight bytes at a time: with each byte's sign bit flipped, the
+        // bytes read big-endian compare as unsigned numbers exactly as they
+        // compare one by one as signed 8-bit values.
+        for (; i + 8 <= n; i += 8) {
+            uint64_t p, q;
+            std::memcpy(&p, x + i, 8);
+            std::memcpy(&q, y + i, 8);
+            if (p != q)
+                return __builtin_bswap64(p ^ kSignBits) < __builtin_bswap64(q ^ kSignBits);
+        }
+        for (; i < n; ++i)
             if (x[i] != y[i])
-                return x[i] < y[i];
+                return static_cast<signed char>(x[i]) < static_cast<signed char>(y[i]);
         return a.size() < b.size();
     }
+
+private:
+    static constexpr uint64_t kSignBits = 0x8080808080808080ull;
 };
 
 struct MobIdHash

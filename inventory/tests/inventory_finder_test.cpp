@@ -59,7 +59,18 @@ protected:
     objptr_t<IMobIdFinder> finder;
 };
 
-TEST_F(Finder, SearchTable)
+// The same answers and traces from the walk of an inventory being built and
+// from the index of a sealed one.
+class SealedOrNot : public Finder, public ::testing::WithParamInterface<bool>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Finder, SealedOrNot, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Sealed" : "Open";
+                         });
+
+TEST_P(SealedOrNot, SearchTable)
 {
     Add("vm-a", Vm("vm-a", 0, u"[ds] a/a.vmx", 0x40));
     Add("vm-b", Vm("vm-b", 0, u"[ds] b/b.vmx", 0x41));
@@ -72,6 +83,10 @@ TEST_F(Finder, SearchTable)
     auto host = MakeRecord<mob_info::Host>("host", mob_type::Host);
     Add("host", host);
     ASSERT_EQ(builder->AddMobId(string8_t("no-record")), pyx::sOK);
+    // A third machine of vm-a's uuid, before both in id order.
+    Add("vm-0", Vm("vm-0", 0, u"[ds] b/b.vmx", 0x43));
+    if (GetParam())
+        dynamic_cast<vzm::inventory::Inventory*>(inventory.get())->Seal();
 
     struct Case
     {
@@ -80,7 +95,7 @@ TEST_F(Finder, SearchTable)
         const char* answer; // null: not found
     };
     const Case cases[] = {
-        {kUuid1Text, u"[ds] b/b.vmx", "vm-b"}, // shared uuid, the path decides
+        {kUuid1Text, u"[ds] b/b.vmx", "vm-0"}, // shared uuid, the first path in id order
         {kUuid1Text, u"[ds] a/a.vmx", "vm-a"},
         {kUuid1Text, u"", nullptr},             // shared uuid, no path
         {kUuid1Text, u"[DS] b/b.vmx", nullptr}, // paths compare case-sensitively
@@ -93,7 +108,7 @@ TEST_F(Finder, SearchTable)
         const std::string found = Find(c.uuid, c.config, c.answer ? pyx::sOK : pyx::eNotFound);
         EXPECT_EQ(found, c.answer ? c.answer : "unchanged");
     }
-    EXPECT_TRUE(services.Traced("Found mobId[ `vm-b' ] for VM with uuid[ "
+    EXPECT_TRUE(services.Traced("Found mobId[ `vm-0' ] for VM with uuid[ "
                                 "`{00010203-0405-0607-0809-0A0B0C0D0E0F}' ] and config file[ "
                                 "`[ds] b/b.vmx' ]."));
     EXPECT_TRUE(
@@ -137,8 +152,9 @@ TEST_F(Finder, UuidTextTable)
     for (const Case& c : cases) {
         services.tracer.Clear();
         Find(c.text, u"", c.expected);
-        if (c.trace)
+        if (c.trace) {
             EXPECT_TRUE(services.Traced(c.trace)) << c.trace;
+        }
     }
 }
 

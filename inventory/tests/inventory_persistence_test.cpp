@@ -46,8 +46,9 @@ protected:
             std::snprintf(id, sizeof(id), "n%05u", i);
             EXPECT_EQ(builder->AddMobId(string8_t(id)), pyx::sOK);
         }
-        if (nodes)
+        if (nodes) {
             EXPECT_EQ(builder->SetRoot(string8_t("n00000")), pyx::sOK);
+        }
         for (uint32_t i = 1; i <= links; ++i) {
             std::snprintf(id, sizeof(id), "n%05u", i);
             EXPECT_EQ(builder->SetParent(string8_t(id), string8_t("n00000")), pyx::sOK);
@@ -251,8 +252,9 @@ objptr_t<IInventory> BuildRecords(Services& services)
     auto add = [&](const char* id, const variant_t& record, const char* parent) {
         EXPECT_EQ(builder->AddMobId(string8_t(id)), pyx::sOK);
         EXPECT_EQ(builder->SetData(string8_t(id), kMobInfo, record), pyx::sOK);
-        if (parent)
+        if (parent) {
             EXPECT_EQ(builder->SetParent(string8_t(id), string8_t(parent)), pyx::sOK);
+        }
     };
     auto vi = MakeRecord<mob_info::VirtualInfrastructure>("vi", mob_type::VirtualInfrastructure);
     vi.uuid = "vc-uuid";

@@ -47,8 +47,9 @@ TEST(Synthetic, BuildsThroughTheManagerAndIsWalked)
     for (const auto& node : generated.nodes) {
         const string8_t id(node.id.c_str());
         ASSERT_EQ(builder->AddMobId(id), pyx::sOK) << node.id;
-        if (!node.parent.empty())
+        if (!node.parent.empty()) {
             ASSERT_EQ(builder->SetParent(id, string8_t(node.parent.c_str())), pyx::sOK);
+        }
         ASSERT_EQ(builder->SetData(id, kMobInfo,
                                    inventory_synthetic::RecordValue(node, &services.registry,
                                                                     &services.allocator)),

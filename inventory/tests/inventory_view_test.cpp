@@ -50,8 +50,9 @@ protected:
         ASSERT_EQ(builder->SetData(string8_t(id), kMobInfo,
                                    services.Record(MakeRecord<T>(id, type, name))),
                   pyx::sOK);
-        if (parent)
+        if (parent) {
             ASSERT_EQ(builder->SetParent(string8_t(id), string8_t(parent)), pyx::sOK);
+        }
     }
     std::vector<std::string> Children(const char* id, result_t expected = pyx::sOK)
     {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace loc_dict {
 namespace detail {
@@ -19,11 +20,6 @@ ExpectationFailure FailureIn(const Text& text, size_t position)
     return ExpectationFailure(text, std::string(), line, column);
 }
 
-bool OnlyBlanks(const Text& text)
-{
-    return std::all_of(text.begin(), text.end(), [](char16_t c) { return IsBlank(c); });
-}
-
 // Plural expansion: the cases of the plural rule take the place of the
 // plural indexes that name their form.
 void ExpandPlurals(const NamedParam& rule, NamedParam& param)
@@ -32,17 +28,25 @@ void ExpandPlurals(const NamedParam& rule, NamedParam& param)
         std::stable_partition(q.indexes.begin(), q.indexes.end(),
                               [](const RangeIndex& index) { return !IsPluralIndex(index); });
 
+    // A rule case meets every case of the placeholder that names its form,
+    // once per naming index, and each meeting would be a case of the record.
+    // They all test the rule case's own indexes, so only the first of them
+    // can ever be chosen: that one is made, the others are not. The record
+    // then grows with the rule and the placeholder, not with their product
+    // (a rule and a placeholder of some thousand cases each made millions).
+    std::unordered_map<int32_t, const RangeParam*> firstNaming;
+    for (const RangeParam& q : param.cases)
+        for (const RangeIndex& index : q.indexes)
+            if (IsPluralIndex(index))
+                firstNaming.emplace(std::get<index_kind::Plural>(index).index, &q);
     std::vector<RangeParam> expanded;
     for (const RangeParam& g : rule.cases) {
         const std::optional<int32_t> form = IntegerReading(g.text);
-        for (const RangeParam& q : param.cases) {
-            for (const RangeIndex& index : q.indexes) {
-                if (!IsPluralIndex(index))
-                    continue;
-                if (form && *form == std::get<index_kind::Plural>(index).index)
-                    expanded.push_back(RangeParam{g.indexes, q.text});
-            }
-        }
+        if (!form)
+            continue;
+        const auto q = firstNaming.find(*form);
+        if (q != firstNaming.end())
+            expanded.push_back(RangeParam{g.indexes, q->second->text});
     }
     for (RangeParam& q : param.cases)
         q.indexes.erase(std::remove_if(q.indexes.begin(), q.indexes.end(), IsPluralIndex),

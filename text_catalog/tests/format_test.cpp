@@ -134,6 +134,28 @@ TEST(TemplateEvaluation, PluralFormsExpandAtCompileTime)
         CheckCases(three, {{files, n, (loc_dict_test::Narrow(n) + " file2").c_str()}});
 }
 
+TEST(TemplateEvaluation, PluralExpansionGrowsWithTheRuleNotWithEveryPair)
+{
+    // A rule of 200 cases for form 0 and one for form 1, and a placeholder
+    // that names form 0 two hundred times: one case per rule case.
+    std::string rule = "Plural-Forms{";
+    for (int k = 1; k <= 200; ++k)
+        rule += "[n==" + std::to_string(k) + "]=0;";
+    rule += "=1}";
+    std::string names;
+    for (int k = 0; k < 200; ++k)
+        names += (k ? ",$0" : "$0");
+    const std::string placeholder = "n{" + names + "=few;$1=many}";
+    LocDictImpl engine;
+    Load(engine, rule + "\nk=%" + placeholder + "%\n");
+    const NamedParam* compiled =
+        engine.CompilePlaceholder(std::u16string(placeholder.begin(), placeholder.end()));
+    ASSERT_NE(compiled, nullptr);
+    EXPECT_EQ(compiled->cases.size(), 201u);
+    EXPECT_EQ(Format(engine, u"k", MapParams{{u"n", u"7"}}), "few");
+    EXPECT_EQ(Format(engine, u"k", MapParams{{u"n", u"700"}}), "many");
+}
+
 TEST(TemplateEvaluation, PercentSignsAndBlankPlaceholders)
 {
     CheckCases("", {

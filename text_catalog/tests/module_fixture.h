@@ -65,8 +65,9 @@ protected:
         pyx::objptr_t<pyx::IObjectFactory> factory;
         EXPECT_EQ(getFactory(&locator, clsid, factory.Ref()), pyx::sOK);
         pyx::objptr_t<I> object;
-        if (factory)
+        if (factory) {
             EXPECT_EQ(factory->CreateInstance(&locator, I::IID, object.Ref()), pyx::sOK);
+        }
         return object;
     }
 

@@ -189,6 +189,12 @@ void ConfiguratorPage::Apply()
             throw pyx::CheckResultFailedException(__FILE__, __LINE__, pyx::eUnexpected)
                 << "ConfiguratorPage: View is busy";
         m_view->OnApply();
+        // A view still dirty after its apply kept changes it could not
+        // commit (a list with rows it cannot write): the settings must not
+        // be saved as if they held them.
+        if (m_view->IsDataDirty())
+            throw pyx::CheckFailedException(__FILE__, __LINE__)
+                << "ConfiguratorPage: the view did not commit its changes";
         if (m_applyCallback) {
             const pyx::result_t result = m_applyCallback();
             if (result < 0) {

@@ -5,7 +5,9 @@
 #include <od/detail/policy_controller.h>
 #include <od/detail/task_controllers.h>
 
+#include <events/ieventsprocessingservice.h>
 #include <framework/ui/base/iview_manager.h>
+#include <qt/actions/settings_upgrade_notifiers.h>
 #include <utils/params_utils.h>
 
 #include <base_services.h>
@@ -75,9 +77,10 @@ constexpr ResultMapping kConsoleErrors[] = {
     }
 }
 
-std::u16string Utf16(const char16_t* text)
+// The settings wrapper's corrections of the last read, one warning each.
+ui::actions::Warnings Warnings(const framework::FieldPathList& messages)
 {
-    return text ? std::u16string(text) : u"";
+    return ui::actions::Warnings(messages.begin(), messages.end());
 }
 
 // A wrapper without settings (the cluster's) answers "not supported" to the
@@ -139,6 +142,7 @@ void PagesControllerBase::ReleasePluginResources() noexcept
 
 void GroupPolicyPagesController::ReleaseServices() noexcept
 {
+    m_upgradeNotifier.reset();
     m_intaroService.reset();
     m_nmrInfoProvider.reset();
 }
@@ -150,7 +154,22 @@ void LocalPolicyPagesController::ReleaseServices() noexcept
 
 void OdsTaskPagesControllerBase::ReleaseServices() noexcept
 {
+    m_upgradeNotifier.reset();
     m_intaroService.reset();
+}
+
+std::function<bool(const boost::shared_ptr<framework::ui::IView>&)>
+PagesControllerBase::OwnPages() const
+{
+    // The list, not the controller: an action may outlive a configurator
+    // that is closing.
+    const auto views = m_createdViews;
+    return [views](const boost::shared_ptr<framework::ui::IView>& view) {
+        for (const boost::weak_ptr<framework::ui::IView>& created : *views)
+            if (!created.expired() && created.lock() == view)
+                return true;
+        return false;
+    };
 }
 
 void PagesControllerBase::SetTypes(ConfiguratorType configuratorType, PageType pageType,
@@ -270,6 +289,7 @@ PagesControllerBase::CreatePage(VDPlugin::HWND parent, long index)
             viewManager->Create(pageInfo->m_windowId, creationParameters));
         if (m_meta && m_meta->GetIsRbackReadonly())
             view->SetReadonlyMode(true);
+        m_createdViews->push_back(view);
 
         CAutoPtr<ConfiguratorPage> page(
             new ConfiguratorPage(view, m_configuratorType, m_pageType, m_taskTypeName.c_str(),
@@ -417,6 +437,17 @@ void GroupPolicyPagesController::OnProfileLoaded()
     if (!framework::ProfileCast<vzm::VzmPolicy>(Settings()->GetProfile()))
         throw pyx::CheckFailedException(__FILE__, __LINE__)
             << "No VzmPolicy profile in GroupPolicyPagesController";
+    SubscribeSettingsUpgradeCheckNotifier();
+}
+
+void GroupPolicyPagesController::SubscribeSettingsUpgradeCheckNotifier()
+{
+    if (m_pageType != 0)
+        return;
+    m_upgradeNotifier = ui::actions::CreatePolicySettingsUpgradeNotifier(
+        framework::services::GetEventDispatcher(), Settings()->GetProfile(),
+        Warnings(Settings()->GetMessages()), OwnPages());
+    m_upgradeNotifier->Query();
 }
 
 void LocalPolicyPagesController::OnSetInterfaces()
@@ -452,6 +483,21 @@ void OdsTaskPagesControllerBase::OnProfileLoaded()
     if (!framework::ProfileCast<wd::settings::ScanTaskSettings>(Settings()->GetProfile()))
         throw pyx::CheckFailedException(__FILE__, __LINE__)
             << "No VmListScannerTaskSettings profile in OdsTaskPagesController";
+    SubscribeSettingsUpgradeCheckNotifier();
+}
+
+void OdsTaskPagesControllerBase::SubscribeSettingsUpgradeCheckNotifier()
+{
+    if (m_pageType != 0)
+        return;
+    const auto task =
+        framework::ProfileCast<wd::settings::ScanTaskSettings>(Settings()->GetProfile());
+    const auto& saved = CONTRACT_INVARIANT_NOT_NULL(task->Get())->productInfo.productName;
+    m_upgradeNotifier = ui::actions::CreateTaskSettingsUpgradeNotifier(
+        framework::services::GetEventDispatcher(),
+        ui::actions::ProductNames(saved.begin(), saved.end()), Warnings(Settings()->GetMessages()),
+        OwnPages());
+    m_upgradeNotifier->Query();
 }
 
 } // namespace od

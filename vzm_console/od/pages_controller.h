@@ -17,8 +17,25 @@
 #include <console/plugin_interfaces.h>
 #include <pyx/results.h>
 
+#include <boost/weak_ptr.hpp>
+
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
+
+namespace framework {
+namespace ui {
+class IView;
+} // namespace ui
+} // namespace framework
+
+namespace ui {
+namespace actions {
+class IQueryAction;
+} // namespace actions
+} // namespace ui
 
 namespace od {
 
@@ -81,6 +98,10 @@ protected:
     virtual boost::shared_ptr<framework::ui::CreationParameters>
     CreateCreationParameters(long index);
 
+    // Whether a selected view is one of the pages this controller created,
+    // for the one-time actions it arms.
+    std::function<bool(const boost::shared_ptr<framework::ui::IView>&)> OwnPages() const;
+
     // Conditions of the page lists.
     bool IsWizardPageType() const { return m_pageType != 0; }
     bool IsExactlyWizard() const { return m_pageType == 1; }
@@ -107,6 +128,9 @@ private:
     services::SettingsMetaServicePtr m_meta;
     std::map<long, std::u16string> m_titles;
     std::map<long, std::u16string> m_subTitles;
+    // The views of the pages created so far; the filters of OwnPages share it.
+    std::shared_ptr<std::vector<boost::weak_ptr<framework::ui::IView>>> m_createdViews =
+        std::make_shared<std::vector<boost::weak_ptr<framework::ui::IView>>>();
     bool m_settingsRead = false;
 };
 
@@ -127,8 +151,13 @@ protected:
     void ReleaseServices() noexcept override;
 
 private:
+    // In a property sheet only: the warnings of a policy that another
+    // release saved, armed for the first page selected.
+    void SubscribeSettingsUpgradeCheckNotifier();
+
     boost::shared_ptr<services::intaro::IIntaroService> m_intaroService;
     boost::shared_ptr<services::INmrInfoProviderService> m_nmrInfoProvider;
+    boost::shared_ptr<ui::actions::IQueryAction> m_upgradeNotifier;
 };
 
 class LocalPolicyPagesController : public PagesControllerBase
@@ -170,8 +199,11 @@ protected:
     void OnSetInterfaces() override;
     void OnProfileLoaded() override;
     void ReleaseServices() noexcept override;
+    // As the group policy's, for a task that another release saved.
+    void SubscribeSettingsUpgradeCheckNotifier();
 
     boost::shared_ptr<services::intaro::IIntaroService> m_intaroService;
+    boost::shared_ptr<ui::actions::IQueryAction> m_upgradeNotifier;
 };
 
 class OdsTaskPagesController : public OdsTaskPagesControllerBase

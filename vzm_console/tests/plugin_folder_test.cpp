@@ -36,7 +36,6 @@ const char* const kOtherFiles[] = {"vzm_console.so",
                                    "brcore.so",
                                    "lexicon_host.so",
                                    "formhost.so",
-                                   "network_services.so",
                                    "vdconsole.so",
                                    "win32_window.so",
                                    "product.cfg",
@@ -73,13 +72,21 @@ TEST(PluginFolderTest, HoldsEveryModuleItsManifestsName)
 {
     const std::string folder = VZM_PLUGIN_DIR_PATH;
     const std::vector<std::string> modules = AllNamedModules(folder);
-    const std::vector<std::string> expected = {
-        "inventory_schema.so",    "infra_manager_schema.so",
-        "text_catalog_schema.so", "profile_store_schema.so",
-        "vzm_external_schema.so", "vzm_policy_schema.so",
-        "infra_manager.so",       "inventory.so",
-        "text_catalog.so",        "profile_store.so",
-        "vzm_policy.so",          "vzm_external_services.so"};
+    const std::vector<std::string> expected = {"inventory_schema.so",
+                                               "infra_manager_schema.so",
+                                               "text_catalog_schema.so",
+                                               "profile_store_schema.so",
+                                               "vzm_external_schema.so",
+                                               "vzm_policy_schema.so",
+                                               "pyx_host_threads.so",
+                                               "network_services.so",
+                                               "vcenter_connector.so",
+                                               "infra_manager.so",
+                                               "inventory.so",
+                                               "text_catalog.so",
+                                               "profile_store.so",
+                                               "vzm_policy.so",
+                                               "vzm_external_services.so"};
     EXPECT_EQ(expected, modules);
     for (const std::string& module : modules)
         EXPECT_TRUE(fs::is_regular_file(folder + "/" + module)) << module;

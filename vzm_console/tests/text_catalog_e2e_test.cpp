@@ -72,7 +72,7 @@ TEST(TextCatalogEndToEnd, TheProviderServesDictionariesFromThePluginFolder)
     }
     ASSERT_EQ(0, ::mkdir((folder + "/pyxsm").c_str(), 0700));
     const std::string locs = folder + "/resources/de/locs/";
-    for (const std::string& part : {"/resources", "/resources/de", "/resources/de/locs"})
+    for (const char* part : {"/resources", "/resources/de", "/resources/de/locs"})
         ASSERT_EQ(0, ::mkdir((folder + part).c_str(), 0700));
 
     testsupport::WriteFile(locs + "vzm_policy_converter_de.conf",

@@ -39,7 +39,12 @@ std::u16string_view View(const pyx::types::string16_t& text)
 
 bool IsWildcardPath(const profile_store::FileFilterPath& entry)
 {
-    return View(entry.path).find_first_of(u"*?") != std::u16string_view::npos;
+    // A plain scan: the general search for any of a set of characters
+    // walks the set for every character of the text.
+    for (const char16_t c : View(entry.path))
+        if (c == u'*' || c == u'?')
+            return true;
+    return false;
 }
 
 // A set of texts in one open-addressed table of views: two allocations for
@@ -83,11 +88,12 @@ private:
 
 } // namespace
 
-bool CorrectFolderPathInFileExclusionsSettings(profile_store::FileFilterProfile& filter,
-                                               pyx::ITracer* tracer)
+bool FolderPathCorrection::Plan(profile_store::FileFilterProfile& filter, pyx::ITracer* tracer)
 {
-    auto& paths = filter.paths;
-    auto& masks = filter.excludeMasks;
+    m_filter = nullptr;
+    m_actions.clear();
+    const auto& paths = filter.paths;
+    const auto& masks = filter.excludeMasks;
     const auto firstWildcard = std::find_if(paths.begin(), paths.end(), IsWildcardPath);
     if (firstWildcard == paths.end())
         return false;
@@ -95,33 +101,72 @@ bool CorrectFolderPathInFileExclusionsSettings(profile_store::FileFilterProfile&
                            "CorrectFolderPathInFileExclusionsSettings: Moving some pathes from "
                            "folder path to file mask");
 
-    // Views into the masks stay valid while masks grow only if they do not
-    // move: room for every path is reserved first.
-    masks.reserve(masks.size() + paths.size());
-    TextSet known(masks.size() + paths.size());
+    const uint32_t first = static_cast<uint32_t>(firstWildcard - paths.begin());
+    // Each path is classified once; the wildcard paths are then decided.
+    m_actions.reserve(paths.size() - first);
+    size_t wildcards = 0;
+    for (auto it = firstWildcard; it != paths.end(); ++it) {
+        const bool wildcard = IsWildcardPath(*it);
+        wildcards += wildcard ? 1 : 0;
+        m_actions.push_back(wildcard ? kMove : kKeep);
+    }
+    // Room for every move now, so that Apply appends without allocating.
+    filter.excludeMasks.reserve(static_cast<uint32_t>(masks.size() + wildcards));
+
+    // The texts stay where they are until Apply: views of the masks and of
+    // the paths decided for a move serve as the set of known texts.
+    TextSet known(masks.size() + wildcards);
     for (const auto& mask : masks)
         known.Insert(View(mask));
-
-    auto kept = firstWildcard;
-    for (auto it = firstWildcard; it != paths.end(); ++it) {
-        if (!IsWildcardPath(*it)) {
-            if (kept != it)
-                *kept = std::move(*it);
-            ++kept;
+    auto action = m_actions.begin();
+    for (auto it = firstWildcard; it != paths.end(); ++it, ++action) {
+        if (*action == kKeep)
+            continue;
+        if (known.Contains(View(it->path))) {
+            *action = kDrop; // already a mask, or moved before
             continue;
         }
-        if (known.Contains(View(it->path)))
-            continue; // already a mask, or moved before
         pyx::detail::TraceLine(tracer, pyx::trace_level::Detail,
                                "CorrectFolderPathInFileExclusionsSettings: Moving some pathes "
                                "from folder path to file mask: \"",
                                it->path, "\"");
-        masks.push_back(std::move(it->path));
-        // The masks do not move any more (room was reserved): a view of the
-        // new one stays valid.
-        known.Insert(View(masks.back()));
+        known.Insert(View(it->path));
+    }
+    m_first = first;
+    m_filter = &filter;
+    return true;
+}
+
+void FolderPathCorrection::Apply() noexcept
+{
+    if (m_filter == nullptr)
+        return;
+    auto& paths = m_filter->paths;
+    auto& masks = m_filter->excludeMasks;
+    auto kept = paths.begin() + m_first;
+    auto it = kept;
+    for (const uint8_t action : m_actions) {
+        if (action == kKeep) {
+            if (kept != it)
+                *kept = std::move(*it);
+            ++kept;
+        } else if (action == kMove) {
+            masks.push_back(std::move(it->path)); // within the reserved room
+        }
+        ++it;
     }
     paths.resize(static_cast<uint32_t>(kept - paths.begin()));
+    m_filter = nullptr;
+    m_actions.clear();
+}
+
+bool CorrectFolderPathInFileExclusionsSettings(profile_store::FileFilterProfile& filter,
+                                               pyx::ITracer* tracer)
+{
+    FolderPathCorrection correction;
+    if (!correction.Plan(filter, tracer))
+        return false;
+    correction.Apply();
     return true;
 }
 

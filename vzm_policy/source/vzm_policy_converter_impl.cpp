@@ -12,6 +12,8 @@
 #include <pyx/objclient.h>
 #include <pyx/trace.h>
 
+#include <vector>
+
 namespace vzm {
 namespace {
 
@@ -142,6 +144,22 @@ public:
         ForEachProfile([&](profile_store::ProfileSettings& profile, const pyx::string16_t& name) {
             if (CorrectFolderPathInFileExclusionsSettings(profile.fileFilter, m_tracer))
                 Report("CORRECT_FOLDER_PATHS_FILE_EXCLUSION_SETTINGS", name);
+        });
+    }
+
+    // Step D planned over the policy itself: every profile's moves are
+    // decided (and their lines made) before the first one is applied, so a
+    // failure on the way leaves the policy as it was.
+    void PlanStepD(std::vector<FolderPathCorrection>& plans)
+    {
+        BeginStep();
+        plans.reserve(m_policy.protectionPolicy.profiles.profiles.size() + 1);
+        ForEachProfile([&](profile_store::ProfileSettings& profile, const pyx::string16_t& name) {
+            FolderPathCorrection plan;
+            if (!plan.Plan(profile.fileFilter, m_tracer))
+                return;
+            Report("CORRECT_FOLDER_PATHS_FILE_EXCLUSION_SETTINGS", name);
+            plans.push_back(std::move(plan));
         });
     }
 
@@ -298,6 +316,24 @@ pyx::result_t VzmPolicyConverterImpl::NormalizeOnLoad(VzmPolicy& policy,
         pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error, "Unknown policy version (",
                                version, "), nothing was corrected");
         return pyx::eInvalidVersion;
+    }
+    if (version == kCurrentSettingsVersion) {
+        // Only step D runs: it is planned on the policy itself, which spares
+        // the copy (and the release of the old policy) that the older
+        // versions' steps need.
+        Conversion conversion(*this, policy, messages != nullptr);
+        std::vector<FolderPathCorrection> plans;
+        conversion.PlanStepD(plans);
+        text_catalog::MessageList& lines = conversion.Collected();
+        if (messages)
+            messages->reserve(messages->size() + lines.size());
+        // Nothing below can fail.
+        for (FolderPathCorrection& plan : plans)
+            plan.Apply();
+        if (messages)
+            for (auto& line : lines)
+                messages->push_back(std::move(line));
+        return pyx::sOK;
     }
     VzmPolicy work = policy;
     Conversion conversion(*this, work, messages != nullptr);

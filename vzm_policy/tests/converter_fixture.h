@@ -104,8 +104,9 @@ protected:
         EXPECT_EQ(
             serviceLocator.GetInterface(vzm::IDefaultVzmPolicyProvider::IID, 0, provider.Ref()),
             pyx::sOK);
-        if (provider)
+        if (provider) {
             EXPECT_EQ(provider->GetDefaultPolicyForGui(policy), pyx::sOK);
+        }
         policy.version = version;
         return policy;
     }

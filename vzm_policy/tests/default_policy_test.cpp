@@ -100,8 +100,9 @@ TEST_F(DefaultPolicy, ConsoleAndSvmDifferInTwoFieldsOnly)
     for (size_t i = 0; i < 6; ++i) {
         const auto& row = gui.productInfo.productName[i];
         EXPECT_EQ(std::string(row.lang.data(), row.lang.size()), langs[i]);
-        if (i != 1)
+        if (i != 1) {
             EXPECT_EQ(Std(row.name), u"Vezmir 6.1 Tessary");
+        }
     }
     EXPECT_NE(Std(gui.productInfo.productName[1].name), u"Vezmir 6.1 Tessary");
 

@@ -176,6 +176,62 @@ TEST_F(ConverterTest, WildcardFolderPathsBecomeMasks)
     }
 }
 
+// A policy of the current version is corrected in place, one of version 7
+// on a copy: over several profiles both end the same, with the same lines,
+// and a failure half-way leaves the current one as it was.
+TEST_F(ConverterTest, CurrentVersionInPlaceAsOnACopy)
+{
+    const auto fill = [](vzm::profile_store::FileFilterProfile& filter,
+                         const std::vector<std::string>& paths,
+                         const std::vector<std::string>& masks) {
+        filter.paths.clear();
+        filter.excludeMasks.clear();
+        for (const auto& p : paths)
+            filter.paths.push_back(Path(p));
+        for (const auto& m : masks)
+            filter.excludeMasks.push_back(U16(m));
+    };
+    vzm::VzmPolicy seven = DefaultPolicy(7);
+    for (const std::string name : {"P1", "P2"}) {
+        // The main profile's settings, which step C leaves alone.
+        vzm::profile_store::Profile profile;
+        static_cast<vzm::profile_store::ProfileSettings&>(profile) =
+            seven.protectionPolicy.profiles.mainProfile;
+        profile.id = pyx::types::string8_t(name.c_str());
+        profile.name = U16(name);
+        seven.protectionPolicy.profiles.profiles.push_back(profile);
+    }
+    // Step C once beforehand, so that on version 7 it has nothing left to do.
+    Load(seven);
+    seven.version = 7;
+    fill(seven.protectionPolicy.profiles.mainProfile.fileFilter, {"A*", "B", "C?", "A*"}, {"C?"});
+    fill(seven.protectionPolicy.profiles.profiles[0].fileFilter, {"x", "y"}, {});
+    fill(seven.protectionPolicy.profiles.profiles[1].fileFilter, {"q*", "r", "s?"}, {"*.tmp"});
+    vzm::VzmPolicy eight = seven;
+    eight.version = 8;
+    const vzm::VzmPolicy stored = eight;
+
+    const Texts copied = Load(seven);
+    const Texts inPlace = Load(eight);
+    EXPECT_EQ(inPlace, (Texts{"CORRECT_FOLDER_PATHS_FILE_EXCLUSION_SETTINGS(Root)",
+                              "CORRECT_FOLDER_PATHS_FILE_EXCLUSION_SETTINGS(P2)"}));
+    EXPECT_EQ(inPlace, copied);
+    EXPECT_TRUE(policy_samples::Same(eight, seven));
+    EXPECT_EQ(Paths(eight.protectionPolicy.profiles.mainProfile.fileFilter), (Texts{"B"}));
+    EXPECT_EQ(Narrow(eight.protectionPolicy.profiles.profiles[1].fileFilter.excludeMasks),
+              (Texts{"*.tmp", "q*", "s?"}));
+
+    // Look-ups: ROOT_PROFILE_NAME, the main profile's line; memory runs out
+    // while P2's line is built, after the main profile's moves were planned.
+    vzm::VzmPolicy failing = stored;
+    pyx::types::vector_t<pyx::types::string16_t> messages;
+    messages.push_back(U16("earlier"));
+    dictionary.badAllocAt = dictionary.lookups + 3;
+    EXPECT_EQ(Converter()->UpgradePolicyWithMessages(failing, messages), pyx::eOutOfMemory);
+    EXPECT_TRUE(policy_samples::Same(failing, stored));
+    EXPECT_EQ(Narrow(messages), Texts{"earlier"});
+}
+
 TEST_F(ConverterTest, ActionForInfectedByVersion)
 {
     struct Row

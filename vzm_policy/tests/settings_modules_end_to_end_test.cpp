@@ -64,7 +64,7 @@ protected:
             ::mkdir((m_plugin + "/skin/resources/" + lang).c_str(), 0700);
             ASSERT_EQ(::mkdir((m_plugin + locs).c_str(), 0700), 0);
             for (const char* id : kDictionaries)
-                for (const std::string file_lang : {std::string("en"), std::string(lang)}) {
+                for (const std::string& file_lang : {std::string("en"), std::string(lang)}) {
                     const std::string file = locs + "/" + id + "_" + file_lang + ".conf";
                     WriteFile(m_plugin + file, ReadFile(source + file));
                 }

@@ -1,5 +1,7 @@
 #include <pyx/modruntime.h>
 
+#include "spin_wait.h"
+
 #include <win32/thread.h>
 
 #include <chrono>
@@ -30,20 +32,11 @@ const int32_t g_spinCount = SpinCountForProcessors(win32::GetNumberOfProcessors(
 
 std::atomic<uint32_t> g_backoff{0};
 
-inline void PauseHint() noexcept
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
 } // namespace
 
 int32_t SpinCountForProcessors(uint32_t processors) noexcept
 {
-    return processors > 1 ? 1000 : 0;
+    return processors > 1 ? kSpinCount : 0;
 }
 
 int32_t ModuleSpinCount() noexcept

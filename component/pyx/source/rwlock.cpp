@@ -7,6 +7,8 @@
 #include <win32/last_error.h>
 #include <win32/thread.h>
 
+#include "spin_wait.h"
+
 #include <cassert>
 
 namespace pyx {
@@ -16,6 +18,14 @@ namespace detail {
 namespace {
 
 constexpr int32_t kSemaphoreMaximum = 0x7FFFFFFF;
+
+// The polls before a thread queues: the spin count of the module's spin
+// locks, none on a single processor.
+int32_t PollCount() noexcept
+{
+    static const int32_t count = win32::GetNumberOfProcessors() > 1 ? kSpinCount : 0;
+    return count;
+}
 
 // The code of a failed platform call. A failure that left no last error
 // still must not read as success.
@@ -94,8 +104,8 @@ void ThrowLockFailed(result_t code)
 } // namespace detail
 
 RWLock::RWLock() noexcept
-    : m_waitingReaders(0), m_waitingWriters(0), m_state(0), m_owner(-1), m_strayReaderUnits(0),
-      m_strayWriterUnits(0), m_destroyed(false)
+    : m_waitingReaders(0), m_word(0), m_owner(-1), m_strayReaderUnits(0), m_strayWriterUnits(0),
+      m_destroyed(false)
 {
 }
 
@@ -109,9 +119,8 @@ result_t RWLock::Init() noexcept
     {
         std::lock_guard<std::mutex> guard(m_guard);
         m_waitingReaders = 0;
-        m_waitingWriters = 0;
-        m_state = 0;
-        m_owner = -1;
+        m_word.store(0, std::memory_order_relaxed);
+        m_owner.store(-1, std::memory_order_relaxed);
         m_strayReaderUnits = 0;
         m_strayWriterUnits = 0;
     }
@@ -128,11 +137,32 @@ result_t RWLock::Init() noexcept
 
 result_t RWLock::LockShared() noexcept
 {
+    // Enters at once while no writer holds the lock or waits for it, and
+    // polls a while before it queues: holds are short, and a thread put to
+    // sleep on a semaphore and woken again costs far more than the wait.
+    // A reader that polls is not counted as waiting; it cannot pass a
+    // writer, who is counted at once.
+    uint64_t word = m_word.load(std::memory_order_relaxed);
+    for (int32_t spins = detail::PollCount();; --spins) {
+        while (StateOf(word) >= 0 && WritersOf(word) == 0) {
+            if (m_word.compare_exchange_weak(word, word + 1, std::memory_order_acquire,
+                                             std::memory_order_relaxed))
+                return sOK;
+        }
+        if (spins <= 0)
+            break;
+        detail::PauseHint();
+        word = m_word.load(std::memory_order_relaxed);
+    }
     {
         std::lock_guard<std::mutex> guard(m_guard);
-        if (m_state >= 0 && m_waitingWriters == 0) {
-            ++m_state;
-            return sOK;
+        // A writer leaves, and the writers' count falls, only under the
+        // guard: what is seen here holds until this reader is counted.
+        word = m_word.load(std::memory_order_relaxed);
+        while (StateOf(word) >= 0 && WritersOf(word) == 0) {
+            if (m_word.compare_exchange_weak(word, word + 1, std::memory_order_acquire,
+                                             std::memory_order_relaxed))
+                return sOK;
         }
         ++m_waitingReaders;
     }
@@ -160,14 +190,43 @@ result_t RWLock::LockShared() noexcept
 result_t RWLock::LockExclusive() noexcept
 {
     const int32_t self = static_cast<int32_t>(win32::GetCurrentThreadId());
+    // Takes a free lock at once and polls a while, as a reader does, before
+    // it queues. The lock never stays free while others are queued (the one
+    // who frees it hands it on), so polling passes no one.
+    uint64_t word = m_word.load(std::memory_order_relaxed);
+    for (int32_t spins = detail::PollCount();; --spins) {
+        while (StateOf(word) == 0) {
+            if (m_word.compare_exchange_weak(word, Word(-1, WritersOf(word)),
+                                             std::memory_order_acquire,
+                                             std::memory_order_relaxed)) {
+                m_owner.store(self, std::memory_order_relaxed);
+                return sOK;
+            }
+        }
+        if (spins <= 0)
+            break;
+        detail::PauseHint();
+        word = m_word.load(std::memory_order_relaxed);
+    }
     {
         std::lock_guard<std::mutex> guard(m_guard);
-        if (m_state == 0) {
-            m_state = -1;
-            m_owner = self;
-            return sOK;
+        // The state falls to 0 only under the guard; readers that come and go
+        // meanwhile only make the exchange try again.
+        word = m_word.load(std::memory_order_relaxed);
+        for (;;) {
+            if (StateOf(word) == 0) {
+                if (m_word.compare_exchange_weak(word, Word(-1, WritersOf(word)),
+                                                 std::memory_order_acquire,
+                                                 std::memory_order_relaxed)) {
+                    m_owner.store(self, std::memory_order_relaxed);
+                    return sOK;
+                }
+                continue;
+            }
+            if (m_word.compare_exchange_weak(word, Word(StateOf(word), WritersOf(word) + 1),
+                                             std::memory_order_relaxed, std::memory_order_relaxed))
+                break;
         }
-        ++m_waitingWriters;
     }
 
     for (;;) {
@@ -178,7 +237,7 @@ result_t RWLock::LockExclusive() noexcept
             if (PYX_SUCCEEDED(waited)) {
                 if (m_strayWriterUnits == 0) {
                     // The releasing thread has set the state to -1 for us.
-                    m_owner = self;
+                    m_owner.store(self, std::memory_order_relaxed);
                     return sOK;
                 }
                 --m_strayWriterUnits;
@@ -193,35 +252,56 @@ result_t RWLock::LockExclusive() noexcept
 
 result_t RWLock::Unlock() noexcept
 {
+    // A reader that leaves others holding the lock hands nothing on.
+    uint64_t word = m_word.load(std::memory_order_relaxed);
+    while (StateOf(word) > 1) {
+        if (m_word.compare_exchange_weak(word, word - 1, std::memory_order_release,
+                                         std::memory_order_relaxed))
+            return sOK;
+    }
     Handover handover;
     {
         std::lock_guard<std::mutex> guard(m_guard);
-        if (m_state > 0) {
-            --m_state;
-        } else {
-            m_state = 0;
-            m_owner = -1;
-        }
-        if (m_state == 0)
-            handover = HandOverLocked();
+        const bool writer = StateOf(m_word.load(std::memory_order_relaxed)) < 0;
+        if (writer)
+            m_owner.store(-1, std::memory_order_relaxed);
+        handover = LeaveLocked(writer);
     }
     Release(handover);
     return sOK;
 }
 
-RWLock::Handover RWLock::HandOverLocked() noexcept
+RWLock::Handover RWLock::LeaveLocked(bool writer) noexcept
+{
+    uint64_t word = m_word.load(std::memory_order_relaxed);
+    for (;;) {
+        int32_t state = writer ? 0 : StateOf(word) - 1;
+        int32_t writers = WritersOf(word);
+        Handover handover;
+        if (state == 0)
+            handover = HandOverLocked(state, writers);
+        if (m_word.compare_exchange_weak(word, Word(state, writers), std::memory_order_acq_rel,
+                                         std::memory_order_relaxed)) {
+            if (handover.semaphore == &m_readers)
+                m_waitingReaders = 0;
+            return handover;
+        }
+        // Readers entered or left on their own meanwhile: decide again.
+    }
+}
+
+RWLock::Handover RWLock::HandOverLocked(int32_t& state, int32_t& writers) noexcept
 {
     Handover handover;
-    if (m_waitingWriters > 0) {
-        m_state = -1;
-        --m_waitingWriters;
+    if (writers > 0) {
+        state = -1;
+        --writers;
         handover.semaphore = &m_writers;
         handover.count = 1;
     } else if (m_waitingReaders > 0) {
-        m_state = m_waitingReaders;
+        state = m_waitingReaders;
         handover.semaphore = &m_readers;
         handover.count = m_waitingReaders;
-        m_waitingReaders = 0;
     }
     return handover;
 }
@@ -235,33 +315,40 @@ RWLock::Handover RWLock::WithdrawReaderLocked() noexcept
         --m_waitingReaders;
         return Handover();
     }
-    assert(m_state > 0 && "a reader that was let in holds a share");
+    assert(StateOf(m_word.load(std::memory_order_relaxed)) > 0 &&
+           "a reader that was let in holds a share");
     ++m_strayReaderUnits;
-    --m_state;
-    return m_state == 0 ? HandOverLocked() : Handover();
+    return LeaveLocked(false);
 }
 
 RWLock::Handover RWLock::WithdrawWriterLocked() noexcept
 {
-    Handover handover;
-    if (m_waitingWriters > 0) {
-        --m_waitingWriters;
-        // Readers that queued only behind this writer need not wait for the
-        // readers holding the lock.
-        if (m_waitingWriters == 0 && m_state > 0 && m_waitingReaders > 0) {
-            m_state += m_waitingReaders;
-            handover.semaphore = &m_readers;
-            handover.count = m_waitingReaders;
-            m_waitingReaders = 0;
+    uint64_t word = m_word.load(std::memory_order_relaxed);
+    if (WritersOf(word) > 0) {
+        for (;;) {
+            const int32_t writers = WritersOf(word) - 1;
+            int32_t state = StateOf(word);
+            Handover handover;
+            // Readers that queued only behind this writer need not wait for
+            // the readers holding the lock.
+            if (writers == 0 && state > 0 && m_waitingReaders > 0) {
+                state += m_waitingReaders;
+                handover.semaphore = &m_readers;
+                handover.count = m_waitingReaders;
+            }
+            if (m_word.compare_exchange_weak(word, Word(state, writers), std::memory_order_acq_rel,
+                                             std::memory_order_relaxed)) {
+                if (handover.semaphore != nullptr)
+                    m_waitingReaders = 0;
+                return handover;
+            }
         }
-        return handover;
     }
     // The lock had been handed to this writer.
-    assert(m_state == -1 && "a writer that was let in holds the lock");
+    assert(StateOf(word) == -1 && "a writer that was let in holds the lock");
     ++m_strayWriterUnits;
-    m_state = 0;
-    m_owner = -1;
-    return HandOverLocked();
+    m_owner.store(-1, std::memory_order_relaxed);
+    return LeaveLocked(true);
 }
 
 void RWLock::Release(const Handover& handover) noexcept
@@ -284,7 +371,7 @@ bool RWLock::Close() noexcept
     m_readers.Close();
     m_writers.Close();
     std::lock_guard<std::mutex> guard(m_guard);
-    return m_state != 0;
+    return StateOf(m_word.load(std::memory_order_acquire)) != 0;
 }
 
 } // namespace pyx

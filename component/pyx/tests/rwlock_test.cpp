@@ -41,8 +41,9 @@ struct RWLockTestAccess
     static Counts Read(RWLock& lock)
     {
         std::lock_guard<std::mutex> guard(lock.m_guard);
-        return Counts{lock.m_waitingReaders, lock.m_waitingWriters,   lock.m_state,
-                      lock.m_owner,          lock.m_strayReaderUnits, lock.m_strayWriterUnits};
+        const uint64_t word = lock.m_word.load();
+        return Counts{lock.m_waitingReaders, RWLock::WritersOf(word), RWLock::StateOf(word),
+                      lock.m_owner.load(),   lock.m_strayReaderUnits, lock.m_strayWriterUnits};
     }
 
     // Only before Init, or while no other thread uses the lock.

@@ -139,6 +139,7 @@ TEST(TextConv, Utf16ToBytes)
 TEST(TextConv, Utf16ToUtf8IntoShortBuffers)
 {
     const std::u16string text = u"\u00E9\u20AC\xD83D\xDE00"; // 2 + 3 + 4 bytes
+    const std::string utf8 = "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
     struct Case
     {
         uint32_t capacity;
@@ -156,8 +157,7 @@ TEST(TextConv, Utf16ToUtf8IntoShortBuffers)
         EXPECT_EQ(pyx::text::Utf16ToUtf8(text.data(), text.data() + text.size(), buffer, capacity),
                   c.result);
         EXPECT_EQ(capacity, c.written);
-        EXPECT_EQ(std::string(buffer, c.written),
-                  std::string("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", c.written));
+        EXPECT_EQ(std::string(buffer, c.written), utf8.substr(0, c.written));
         EXPECT_EQ(buffer[c.written], '\0'); // nothing written past the last whole character
     }
 }

@@ -43,6 +43,28 @@ protected:
     ~IPersistentStorageService() = default;
 };
 
+// The optional face of a storage node whose store can show the node's
+// subtree as it was made durable at one moment. A reader that walks a large
+// subtree through a snapshot sees it whole, also while a writer replaces it,
+// and reads it at the store's bulk speed. Stores that cannot do this do not
+// answer the interface.
+class IStorageSnapshotSource : public IObject
+{
+public:
+    static constexpr iid_t IID = 0x51A95A07u;
+
+    // A read-only copy of this node as last made durable (flushed), one
+    // reference in *snapshot: changes that are pending, here or elsewhere,
+    // are not in it, nor is anything made durable later. It and every node
+    // reached through it answer 0x80000045 to changes. 0x80010103 when the
+    // node has never been made durable. Writers of the store wait while a
+    // snapshot lives before they make changes durable: release it soon.
+    virtual result_t TakeSnapshot(IStorage** snapshot) = 0;
+
+protected:
+    ~IStorageSnapshotSource() = default;
+};
+
 class IStorageAdapterFactory : public IObject
 {
 public:

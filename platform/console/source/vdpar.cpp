@@ -313,6 +313,17 @@ public:
             return;
         // Built aside, so that a failure leaves this container as it was.
         CAutoPtr<ParamsImpl> copy(new ParamsImpl());
+        // A tree of this library is copied entry by entry: a deep copy (a
+        // section handed out by a storage) would otherwise list the names
+        // and look each one up again, at every level.
+        if (const auto* own = dynamic_cast<const ParamsImpl*>(source)) {
+            copy->m_index.reserve(own->m_entries.size());
+            for (const auto& entry : own->m_entries)
+                copy->Append(entry.first, CAutoPtr<Value>(entry.second->Clone()));
+            m_entries.swap(copy->m_entries);
+            m_index.swap(copy->m_index);
+            return;
+        }
         VDSTD::AKWSTRARR names;
         source->GetNames(&names);
         try {

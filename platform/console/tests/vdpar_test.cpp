@@ -151,6 +151,13 @@ TEST_F(ParamsTest, CloneIsDeepAndCompareIgnoresOrder)
     Set(*params, u"d", factory->CreateDouble(-0.0));
     CAutoPtr<Params> copy(params->Clone());
     EXPECT_EQ(params->Compare(copy.get()), 0);
+    // The copy keeps the order of the names.
+    VDSTD::AKWSTRARR names;
+    copy->GetNames(&names);
+    ASSERT_EQ(names.count, 2u);
+    EXPECT_EQ(std::u16string(names.items[0]), u"x");
+    EXPECT_EQ(std::u16string(names.items[1]), u"d");
+    VDSTD_FreeArrayWSTR(&names);
 
     Set(*nested, u"n", Int(8)); // the copy does not see it
     EXPECT_NE(params->Compare(copy.get()), 0);

@@ -188,11 +188,14 @@ void HttpsServer::Stop()
         for (int fd : s.openSockets)
             ::shutdown(fd, SHUT_RDWR);
     }
+    // The shutdown wakes the accept thread; the acceptor is closed only once
+    // that thread has left it, since closing changes the acceptor's state
+    // under a thread that is still inside accept.
     ::shutdown(s.acceptor.native_handle(), SHUT_RDWR);
-    boost::system::error_code ignored;
-    s.acceptor.close(ignored);
     if (s.acceptThread.joinable())
         s.acceptThread.join();
+    boost::system::error_code ignored;
+    s.acceptor.close(ignored);
     std::list<std::thread> threads;
     {
         std::lock_guard<std::mutex> guard(s.lock);

@@ -37,10 +37,11 @@ protected:
         pyx::objptr_t<pyx::IObjectFactory> factory;
         EXPECT_EQ(getFactory(&services.locator, classId, factory.Ref()), 0);
         pyx::objptr_t<I> object;
-        if (factory)
+        if (factory) {
             EXPECT_EQ(factory->CreateInstance(&services.locator, I::IID,
                                               reinterpret_cast<void**>(object.Ref().get())),
                       0);
+        }
         return object;
     }
 

@@ -357,6 +357,8 @@ private:
     };
     struct Frame
     {
+        Frame(Kind kindOf, Node* nodeOf) : kind(kindOf), node(nodeOf) {}
+
         Kind kind;
         Node* node;
         Member pending = Member::None;

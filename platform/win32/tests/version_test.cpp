@@ -44,8 +44,9 @@ TEST(VersionTest, AnswersAsWindowsTen)
         SetLastError(0);
         EXPECT_EQ(c.expected, AtLeast(c.major, c.minor, c.servicePack))
             << c.major << "." << c.minor << " sp" << c.servicePack;
-        if (!c.expected)
+        if (!c.expected) {
             EXPECT_EQ(1150u, GetLastError());
+        }
     }
 }
 

@@ -1,6 +1,6 @@
-// The group policy pages: protection policy, backup, reputation network, URL filtering and SNMP;
-// and the settings metadata that every page script asks as "global.Meta" whether a policy field is
-// read-only.
+// The group policy pages: protection policy, backup, reputation network (with its agreement
+// window), URL filtering and SNMP; and the settings metadata that every page script asks as
+// "global.Meta" whether a policy field is read-only.
 #include <testsupport/page_interfaces.h>
 
 namespace framework {
@@ -82,6 +82,19 @@ const std::vector<ClassSpec>& PolicyInterfaces()
           {"OnNmrEnabledChangedRequest()", "", Access::Public},
           {"UpdateDataValidity()", "", Access::Public},
           {"ConfirmNmrReject()", "bool", Access::Public}},
+         {}},
+        {"ui::NMRAgreementViewModel",
+         "framework::ui::BaseViewModel",
+         {{"IsRequestsAgreementAccepted", "bool", PropertyKind::ReadWrite,
+           "IsRequestsAgreementAcceptedChanged(bool)"},
+          {"IsStatisticsAgreementAccepted", "bool", PropertyKind::ReadWrite,
+           "IsStatisticsAgreementAcceptedChanged(bool)"}},
+         {{"IsRequestsAgreementAcceptedChanged(bool)", "", Access::Public},
+          {"IsStatisticsAgreementAcceptedChanged(bool)", "", Access::Public}},
+         {{"GetIsRequestsAgreementAccepted()", "bool", Access::Public},
+          {"GetIsStatisticsAgreementAccepted()", "bool", Access::Public},
+          {"SetIsRequestsAgreementAccepted(bool value)", "", Access::Public},
+          {"SetIsStatisticsAgreementAccepted(bool value)", "", Access::Public}},
          {}},
         {"ui::UrlFilteringViewModel",
          "framework::ui::BaseViewModel",

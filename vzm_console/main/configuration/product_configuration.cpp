@@ -14,12 +14,13 @@ namespace {
 
 CurrentProductConfiguration g_current;
 
-// The settings controllers read the code and version through their own
-// accessors; keep them equal to the selection.
+// The settings controllers and the pages read the code, the version and
+// the edition through their own accessors; keep them equal to the selection.
 void Publish()
 {
     initialization::SetProductConfiguration(pyx::string16_t(g_current.productCode.c_str()),
                                             pyx::string16_t(g_current.version.c_str()));
+    initialization::SetTenantEdition(g_current.tenant);
 }
 
 } // namespace

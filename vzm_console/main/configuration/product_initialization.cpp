@@ -26,6 +26,7 @@
 #include <od/detail/product_services.h>
 #include <od/live_objects.h>
 #include <qt/common/text/utf16_text.h>
+#include <qt/pagemodels/ods/ods_nodes_tree_model.h>
 #include <qt/pagemodels/vmstatelist/vm_list_tree_model.h>
 #include <qt/scriptableenums/register_scriptable_enums.h>
 #include <qt/viewmodels/view_model_rows.h>
@@ -318,6 +319,7 @@ void ProductInitializationHelper::CreateGuiServices(std::vector<Release>& starte
             // make through the UI core's factory slot.
             framework::ui::SetTreeModelFactory(&framework::ui::MakeTreeModel);
             ui::SetVmListTreeModelFactory(&ui::MakeVmListTreeModel);
+            ui::SetOdsNodesTreeModelFactory(&ui::MakeOdsNodesTreeModel);
             fs::InitViewManager(m_viewModelRegistry,
                                 Environment()->GetSkinPath() + u"/resources/neutral/decl/main.ini");
         },
@@ -328,6 +330,7 @@ void ProductInitializationHelper::CreateGuiServices(std::vector<Release>& starte
             framework::ui::SetDesktopServices({});
             framework::ui::SetTreeModelFactory(nullptr);
             ui::SetVmListTreeModelFactory(nullptr);
+            ui::SetOdsNodesTreeModelFactory(nullptr);
         });
     start(
         "InitHelpService",
@@ -463,6 +466,7 @@ void ProductInitializationHelper::FreeServices()
         framework::ui::SetDesktopServices({});
         framework::ui::SetTreeModelFactory(nullptr);
         ui::SetVmListTreeModelFactory(nullptr);
+        ui::SetOdsNodesTreeModelFactory(nullptr);
     });
     release("ReleaseViewModelRegistry", [this] {
         m_viewModelRegistry.reset();

@@ -188,13 +188,42 @@ bool PolicyController::IsModified()
 {
     if (m_profile->IsChanged())
         return true;
-    for (Section* section : {&m_networkListParams, &m_eventParams}) {
-        CAutoPtr<Params> rebuilt;
-        if (!section->unknown && Rebuild(*section, rebuilt) && !SameSection(rebuilt, section->held))
-            return true;
+    try {
+        for (Section* section : {&m_networkListParams, &m_eventParams}) {
+            CAutoPtr<Params> rebuilt;
+            if (!section->unknown && Rebuild(*section, rebuilt) &&
+                !SameSection(rebuilt, section->held))
+                return true;
+        }
+    } catch (...) {
+        // A section that cannot be rebuilt (its helper is missing) cannot be
+        // compared. The policy counts as changed, so that the apply goes on
+        // to the save, which answers the same failure as its result code.
+        pyx::detail::TraceError(GetTracer(), "PolicyController::IsModified: ");
+        return true;
     }
     return false;
 }
+
+namespace {
+
+// This release's agreement record with only the agreements `recorded`
+// accepts, in this release's order.
+vzm::AcceptedNmrAgreementsInfo RecordedOf(const vzm::AcceptedNmrAgreementsInfo& supported,
+                                          const vzm::AcceptedNmrAgreementsInfo& recorded)
+{
+    vzm::AcceptedNmrAgreementsInfo kept;
+    kept.acceptedIn = supported.acceptedIn;
+    for (const pyx::types::string8_t& id : supported.acceptedAgreements)
+        for (const pyx::types::string8_t& accepted : recorded.acceptedAgreements)
+            if (id == accepted) {
+                kept.acceptedAgreements.push_back(id);
+                break;
+            }
+    return kept;
+}
+
+} // namespace
 
 void PolicyController::NormalizeNmrAggreementVersion(vzm::NmrPolicySettings& settings)
 {
@@ -207,9 +236,22 @@ void PolicyController::NormalizeNmrAggreementVersion(vzm::NmrPolicySettings& set
         return;
     }
     // Rebuilt over the stored settings: with the networks off the provider
-    // keeps the agreements recorded there.
+    // keeps the agreements recorded there. With a network on the record
+    // takes this release's form, its names and ids, but only the agreements
+    // the policy records: a save never records a consent that was not given
+    // (the statistics agreement of a policy that has the requests one only).
     vzm::NmrPolicySettings rebuilt = settings;
-    if (PYX_FAILED(provider->BuildNmrPolicySettings(switches, rebuilt))) {
+    pyx::result_t built = 0;
+    if (switches.isNmrEnabled || switches.isExtendedNmrEnabled) {
+        vzm::AcceptedNmrAgreementsInfo supported;
+        built = provider->GetSupportedAgreements(supported);
+        if (PYX_SUCCEEDED(built))
+            built = provider->BuildNmrPolicySettings(
+                switches, RecordedOf(supported, settings.agreementsInfo), rebuilt);
+    } else {
+        built = provider->BuildNmrPolicySettings(switches, rebuilt);
+    }
+    if (PYX_FAILED(built)) {
         Trace(pyx::trace_level::Error,
               "NormalizeNmrAggreementVersion: failed to BuildNmrPolicySettings: ",
               NmrTraceText(switches));

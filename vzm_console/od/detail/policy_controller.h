@@ -46,7 +46,7 @@ private:
     {
         const char16_t* name;
         bool events;
-        VDSTD::CAutoPtr<VDPAR::Params> held;
+        VDSTD::CAutoPtr<VDPAR::Params> held{};
         bool unknown = false;
     };
 

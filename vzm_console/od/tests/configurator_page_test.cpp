@@ -260,6 +260,31 @@ TEST_F(Page, ApplyWhileBusyFailsWithoutTouchingTheView)
     EXPECT_TRUE(host.Traced("ConfiguratorPage: View is busy"));
 }
 
+// A view that kept changes it could not commit fails the apply before
+// anything is saved; the page stays modified.
+TEST_F(Page, ApplyOfAViewThatKeptItsChangesFailsWithoutSaving)
+{
+    Make(kProperty);
+    Select();
+    view->dirty = true;
+    view->commits = false;
+    bool saved = false;
+    page->SetApplyCallback([&]() {
+        saved = true;
+        return 0;
+    });
+    EXPECT_EQ(ConsoleError([&] { page->Apply(); }), 1187);
+    EXPECT_EQ(view->Count("OnApply"), 1);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(page->IsModified());
+    EXPECT_TRUE(host.Traced("ConfiguratorPage: the view did not commit its changes"));
+
+    view->commits = true;
+    EXPECT_EQ(ConsoleError([&] { page->Apply(); }), 0);
+    EXPECT_TRUE(saved);
+    EXPECT_FALSE(page->IsModified());
+}
+
 // A save that fails after the view committed leaves the page modified, so
 // that the unsaved change is not dropped with the sheet.
 TEST_F(Page, FailedSaveKeepsThePageModifiedUntilAnApplySucceeds)

@@ -182,6 +182,8 @@ private:
     InfrastructureListLoadedSignal m_signal;
 };
 
+// Reads every policy's agreements as those of this release unless a test
+// sets another verdict (nmr_settings_compatibility).
 class FakeNmrProvider : public settingstest::StubNmrInfoProvider
 {
 public:
@@ -190,11 +192,27 @@ public:
     {
         return 0;
     }
+    pyx::result_t ExtractNmrSwitchSettings(const vzm::NmrPolicySettings&,
+                                           vzm::NmrSwitchSettings_5_0&,
+                                           vzm::nmr_settings_compatibility::Enum& verdict) override
+    {
+        verdict = compatibility;
+        return 0;
+    }
     pyx::result_t BuildNmrPolicySettings(const vzm::NmrSwitchSettings_5_0&,
                                          vzm::NmrPolicySettings&) override
     {
         return 0;
     }
+    using StubNmrInfoProvider::BuildNmrPolicySettings;
+    pyx::result_t GetSupportedAgreements(vzm::AcceptedNmrAgreementsInfo&) override { return 0; }
+    pyx::result_t GetProductName(const vzm::AcceptedNmrAgreementsInfo&, const std::string&,
+                                 std::u16string&) override
+    {
+        return 0;
+    }
+
+    vzm::nmr_settings_compatibility::Enum compatibility = vzm::nmr_settings_compatibility::Exact;
 };
 
 // A page's view whose state the test sets; `onValidate` runs inside
@@ -213,7 +231,8 @@ public:
     void OnApply() override
     {
         calls.push_back("OnApply");
-        dirty = false;
+        if (commits)
+            dirty = false;
     }
     bool IsDataDirty() override { return dirty; }
     void ValidateInput() override
@@ -246,6 +265,8 @@ public:
     bool valid = true;
     bool complete = true;
     bool dirty = false;
+    // False: the apply keeps the changes (the view could not commit them).
+    bool commits = true;
     std::function<void()> onValidate;
     std::vector<std::string> calls;
     win32::HWND embeddedInto = nullptr;
@@ -343,6 +364,9 @@ struct Conditions
     bool gui = true;
     bool intaro = true;
     bool nmr = true;
+    // The verdict of the reputation-network provider on a policy's
+    // agreements.
+    vzm::nmr_settings_compatibility::Enum nmrCompatibility = vzm::nmr_settings_compatibility::Exact;
     // Given to every new wrapper.
     bool rbacReadOnly = false;
     framework::FieldPathList rbacPaths;
@@ -378,9 +402,19 @@ inline od::PagesEnvironmentPtr MakeEnvironment(const std::shared_ptr<Conditions>
         return c->intaro ? boost::make_shared<FakeIntaro>(c->virtualServer)
                          : boost::shared_ptr<FakeIntaro>();
     };
-    environment->createNmrInfoProviderService = [get](VDPlugin::IEnumInterfaces*) {
-        return get()->nmr ? boost::make_shared<FakeNmrProvider>()
-                          : boost::shared_ptr<FakeNmrProvider>();
+    // Installed process-wide, as the product's own is, for the code that
+    // takes it from there (the settings upgrade notifier).
+    environment->createNmrInfoProviderService =
+        [get](VDPlugin::IEnumInterfaces*) -> boost::shared_ptr<services::INmrInfoProviderService> {
+        const auto c = get();
+        if (!c->nmr)
+            return {};
+        if (!services::GetNmrInfoProviderService()) {
+            auto made = boost::make_shared<FakeNmrProvider>();
+            made->compatibility = c->nmrCompatibility;
+            services::SetNmrInfoProviderService(made);
+        }
+        return services::GetNmrInfoProviderService();
     };
     auto plain = [](VDPlugin::IEnumInterfaces*) {
         return boost::make_shared<framework::ui::CreationParameters>();
@@ -439,6 +473,7 @@ protected:
     {
         framework::services::FreeViewManager();
         services::FreeSettingsMetaService();
+        services::SetNmrInfoProviderService(nullptr);
     }
 
     // The base services, and the descriptors the profiles are made of.

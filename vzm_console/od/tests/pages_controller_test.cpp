@@ -150,6 +150,104 @@ TEST_F(Controllers, TeardownReleasesWhatTheConsoleStillHolds)
     EXPECT_EQ(od::ReleaseLiveConsoleObjects(), 0);
 }
 
+// The warning windows a selection opened, in order (the pages' own windows
+// left out).
+std::vector<std::string> Warnings(const odtest::FakeViewManager& views)
+{
+    std::vector<std::string> warnings;
+    for (const std::string& id : views.windowIds)
+        if (id.find("Warning") != std::string::npos)
+            warnings.push_back(id);
+    return warnings;
+}
+
+// Settings that another release saved arm the upgrade warnings for the
+// first page selected in a property sheet, once; a wizard arms nothing.
+TEST_F(Controllers, OlderSettingsArmTheirWarningsForThePropertySheetOnly)
+{
+    namespace compat = vzm::nmr_settings_compatibility;
+    const struct
+    {
+        const char* name;
+        bool task;
+        VDPlugin::IVDConfigurator::tagPAGE_TYPES pageType;
+        compat::Enum verdict;
+        std::vector<std::string> windows;
+    } cases[] = {
+        {"policy", false, kProperty, compat::Exact, {"PolicySettingsVersionUpgradeWarning"}},
+        {"policy with older agreements",
+         false,
+         kProperty,
+         compat::NoSwitchSettings,
+         {"PolicyNmrVersionUpgradeWarning", "PolicySettingsVersionUpgradeWarning"}},
+        {"policy wizard", false, kWizard, compat::NoSwitchSettings, {}},
+        {"task", true, kProperty, compat::Exact, {"TaskVersionUpgradeWarning"}},
+        {"task wizard", true, kWizard, compat::Exact, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        services::SetNmrInfoProviderService(nullptr);
+        conditions->nmrCompatibility = c.verdict;
+        wrapper = boost::make_shared<FakeWrapper>();
+        wrapper->profile = c.task ? odtest::Profile<wd::settings::ScanTaskSettings>()
+                                  : odtest::Profile<vzm::VzmPolicy>();
+        wrapper->messages = Paths({u"The scan level was corrected.", u"The language was set."});
+        views->windowIds.clear();
+        views->parameters.clear();
+        CAutoPtr<VDPlugin::IVDConfigurator> configurator =
+            c.task ? Make<od::OdsTaskPagesController>(2, c.pageType, u"VmListScannerTaskType")
+                   : Make<od::GroupPolicyPagesController>(0, c.pageType);
+        configurator->SetInterfaces(table.get());
+        odtest::ConsoleWindow window;
+        for (long index : {0L, 1L}) {
+            CAutoPtr<VDPlugin::IVDConfiguratorPage> page =
+                configurator->CreatePage(window.Handle(), index);
+            ASSERT_TRUE(page);
+            page->OnSelecting();
+            page->OnSelected();
+            gui->RunAll();
+        }
+        EXPECT_EQ(c.windows, Warnings(*views));
+        for (size_t i = 0; i < views->windowIds.size(); ++i) {
+            if (views->windowIds[i].find("VersionUpgradeWarning") != std::string::npos &&
+                views->windowIds[i] != "PolicyNmrVersionUpgradeWarning") {
+                EXPECT_EQ("The scan level was corrected.\nThe language was set.\n",
+                          views->parameters[i]
+                              ->m_properties.value("WarningText")
+                              .toString()
+                              .toStdString());
+            }
+        }
+    }
+}
+
+// An armed warning waits for a page of its own configurator: another open
+// policy's page leaves it armed.
+TEST_F(Controllers, AnotherConfiguratorsPageLeavesTheWarningArmed)
+{
+    wrapper->profile = odtest::Profile<vzm::VzmPolicy>();
+    wrapper->messages = Paths({u"The scan level was corrected."});
+    CAutoPtr<VDPlugin::IVDConfigurator> upgraded =
+        Make<od::GroupPolicyPagesController>(0, kProperty);
+    upgraded->SetInterfaces(table.get());
+    wrapper = boost::make_shared<FakeWrapper>();
+    wrapper->profile = odtest::Profile<vzm::VzmPolicy>();
+    CAutoPtr<VDPlugin::IVDConfigurator> other = Make<od::GroupPolicyPagesController>(0, kProperty);
+    other->SetInterfaces(table.get());
+
+    odtest::ConsoleWindow window;
+    CAutoPtr<VDPlugin::IVDConfiguratorPage> otherPage = other->CreatePage(window.Handle(), 0);
+    otherPage->OnSelecting();
+    otherPage->OnSelected();
+    gui->RunAll();
+    EXPECT_TRUE(Warnings(*views).empty());
+    CAutoPtr<VDPlugin::IVDConfiguratorPage> page = upgraded->CreatePage(window.Handle(), 0);
+    page->OnSelecting();
+    page->OnSelected();
+    gui->RunAll();
+    EXPECT_EQ(std::vector<std::string>{"PolicySettingsVersionUpgradeWarning"}, Warnings(*views));
+}
+
 TEST_F(Controllers, ApplyDefaultDataCreatesAndSaves)
 {
     struct Case

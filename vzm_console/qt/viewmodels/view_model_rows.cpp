@@ -3,15 +3,22 @@
 #include <qt/viewmodels/avprotection/av_protection_settings_view_model.h>
 #include <qt/viewmodels/avprotection/scan_area_view_model.h>
 #include <qt/viewmodels/avprotection/threat_types_view_model.h>
+#include <qt/viewmodels/backupsettings/backup_settings_view_model.h>
 #include <qt/viewmodels/exclusions/exclusion_path_view_model.h>
 #include <qt/viewmodels/exclusions/file_exclusion_list_view_model.h>
+#include <qt/viewmodels/networkprotectionsettings/network_protection_settings_view_model.h>
+#include <qt/viewmodels/nmr/nmr_agreement_view_model.h>
+#include <qt/viewmodels/nmr/nmr_view_model.h>
 #include <qt/viewmodels/ods/ods_factories.h>
 #include <qt/viewmodels/ods/ods_view_model.h>
 #include <qt/viewmodels/ods/target_scan_item_view_model.h>
 #include <qt/viewmodels/ods/target_scan_list_view_model.h>
+#include <qt/viewmodels/policy/protection_policy_view_model.h>
 #include <qt/viewmodels/profiles/new_profile_name_view_model.h>
 #include <qt/viewmodels/profiles/profile_list_view_model.h>
 #include <qt/viewmodels/profiles/profile_settings_view_model.h>
+#include <qt/viewmodels/snmp/snmp_view_model.h>
+#include <qt/viewmodels/urlfiltering/url_filtering_view_model.h>
 #include <qt/viewmodels/vmstatelist/vm_state_list_view_model.h>
 
 namespace ui {
@@ -47,16 +54,23 @@ const ViewModelRow* ViewModelRows()
          &AvProtectionSettingsViewModelFactory::Make},
         {"FileExclusionList", "ui::FileExclusionListViewModel",
          &FileExclusionListViewModel::staticMetaObject, &FileExclusionListViewModelFactory::Make},
-        {"ProtectionPolicy", "ui::ProtectionPolicyViewModel", nullptr, nullptr},
-        {"BackupSettings", "ui::BackupSettingsViewModel", nullptr, nullptr},
+        {"ProtectionPolicy", "ui::ProtectionPolicyViewModel",
+         &ProtectionPolicyViewModel::staticMetaObject, &ProtectionPolicyViewModelFactory::Make},
+        {"BackupSettings", "ui::BackupSettingsViewModel",
+         &BackupSettingsViewModel::staticMetaObject, &BackupSettingsViewModelFactory::Make},
         {"TargetScanList", "ui::TargetScanListViewModel",
          &TargetScanListViewModel::staticMetaObject, &MakeTargetScanListViewModelFactory},
         {"TargetScanItem", "ui::TargetScanItemViewModel",
          &TargetScanItemViewModel::staticMetaObject, &MakeTargetScanItemViewModelFactory},
-        {"NMRSettings", "ui::NMRViewModel", nullptr, nullptr},
-        {"SnmpSettings", "ui::SnmpViewModel", nullptr, nullptr},
-        {"NetworkProtectionSettings", "ui::NetworkProtectionSettingsViewModel", nullptr, nullptr},
-        {"UrlFiltering", "ui::UrlFilteringViewModel", nullptr, nullptr},
+        {"NMRSettings", "ui::NMRViewModel", &NMRViewModel::staticMetaObject,
+         &NMRViewModelFactory::Make},
+        {"SnmpSettings", "ui::SnmpViewModel", &SnmpViewModel::staticMetaObject,
+         &SnmpViewModelFactory::Make},
+        {"NetworkProtectionSettings", "ui::NetworkProtectionSettingsViewModel",
+         &NetworkProtectionSettingsViewModel::staticMetaObject,
+         &NetworkProtectionSettingsViewModelFactory::Make},
+        {"UrlFiltering", "ui::UrlFilteringViewModel", &UrlFilteringViewModel::staticMetaObject,
+         &UrlFilteringViewModelFactory::Make},
         {"VmStateList", "ui::VmStateListViewModel", &VmStateListViewModel::staticMetaObject,
          &MakeVmStateListViewModelFactory},
         {"CertificateValidator", "ui::CertificateValidatorViewModel", nullptr, nullptr},
@@ -64,6 +78,9 @@ const ViewModelRow* ViewModelRows()
          &ScanAreaViewModelFactory::Make},
         {"SvmProperties", "ui::SvmPropViewModel", nullptr, nullptr},
         {"SvmProperties_BlockedIp", "ui::SvmPropBlockedIpViewModel", nullptr, nullptr},
+        // The reputation-network agreement window of the "NMRSettings" pages.
+        {"NMRAgreement", "ui::NMRAgreementViewModel", &NMRAgreementViewModel::staticMetaObject,
+         &NMRAgreementViewModelFactory::Make},
     };
     return rows;
 }

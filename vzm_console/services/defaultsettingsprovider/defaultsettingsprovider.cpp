@@ -56,11 +56,6 @@ auto Fields(const ps::AvScanSettings& s)
                     s.nmrMode);
 }
 
-pyx::types::string16_t ToPyx(const std::u16string& text)
-{
-    return pyx::types::string16_t(text.data(), text.size());
-}
-
 class DefaultSettingsService final : public IDefaultSettingsService
 {
 public:

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QIcon>
+#include <QLocale>
 #include <QMetaEnum>
 #include <QMetaProperty>
 #include <QScriptContext>
@@ -528,7 +529,7 @@ QScriptValue ScriptShortDateTime(QScriptContext* context, QScriptEngine*)
     const QString format =
         context->argumentCount() > 1 ? context->argument(1).toString() : QString();
     if (format.isEmpty())
-        return QScriptValue(dateTime.toString(Qt::SystemLocaleShortDate));
+        return QScriptValue(QLocale::system().toString(dateTime, QLocale::ShortFormat));
     QtLocalizer* localizer = utils::FindLocalizer(context);
     if (!localizer) {
         qCritical() << "ScriptEngine: ScriptShortDateTime: no loclizer";
@@ -548,8 +549,8 @@ QScriptValue ScriptShortDateTimeSimple(QScriptContext* context, QScriptEngine*)
     }
     const QTime time = dateTime.time();
     if (time.hour() != 0 || time.minute() != 0)
-        return QScriptValue(dateTime.toString(Qt::SystemLocaleShortDate));
-    return QScriptValue(dateTime.date().toString(Qt::SystemLocaleShortDate));
+        return QScriptValue(QLocale::system().toString(dateTime, QLocale::ShortFormat));
+    return QScriptValue(QLocale::system().toString(dateTime.date(), QLocale::ShortFormat));
 }
 
 QScriptValue ScriptTextFile(QScriptContext* context, QScriptEngine*)

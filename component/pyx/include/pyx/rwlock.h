@@ -12,12 +12,23 @@
 // not ask for it again, and a shared holder cannot upgrade. Blocking happens
 // on two semaphores; the mutex that guards the counters is held only while
 // they change, never while a thread waits.
+//
+// The state and the count of waiting writers share one atomic word, so that
+// the common steps need no mutex: a reader enters with one exchange while no
+// writer holds or waits, a reader leaves with one while others still hold
+// the lock, and a writer takes a free lock with one. Every step that makes
+// a thread wait or wakes one takes the mutex, and every change that could
+// end a wait (the state falling to 0, a writer leaving, the writers' count
+// falling) is made under it, so a waiter is never missed. Before it queues,
+// a thread polls the word for the module's spin count (none on a single
+// processor): holds are short, and sleeping on a semaphore costs more.
 #pragma once
 
 #include <pyx/base.h>
 
 #include <win32/sync.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -176,23 +187,38 @@ private:
         int32_t count = 0;
     };
 
-    // Called with the guard entered and the state just fallen to 0.
-    Handover HandOverLocked() noexcept;
+    // The word: the state in the low half (0 free, n > 0 held by n readers,
+    // -1 held by a writer), the number of waiting writers in the high half.
+    static int32_t StateOf(uint64_t word) noexcept { return static_cast<int32_t>(word); }
+    static int32_t WritersOf(uint64_t word) noexcept { return static_cast<int32_t>(word >> 32); }
+    static uint64_t Word(int32_t state, int32_t writers) noexcept
+    {
+        return static_cast<uint64_t>(static_cast<uint32_t>(writers)) << 32 |
+               static_cast<uint32_t>(state);
+    }
+
+    // With the guard entered: the state given up by one holder (a reader's
+    // share, or the writer's hold), handing the lock on when it falls free.
+    Handover LeaveLocked(bool writer) noexcept;
+    // With the guard entered and the state at 0 in `state`: who takes the
+    // lock next, writers first, with the word's new halves.
+    Handover HandOverLocked(int32_t& state, int32_t& writers) noexcept;
     // Called with the guard entered by a waiter whose wait failed.
     Handover WithdrawReaderLocked() noexcept;
     Handover WithdrawWriterLocked() noexcept;
     static void Release(const Handover& handover) noexcept;
 
-    // Guards the counters below; held for a few instructions, never while a
-    // thread waits and never re-entered. The platform layer offers no
-    // critical section, and a plain mutex is all this guard needs.
+    // Guards the waiting readers, the stray units and every change of the
+    // word that wakes or queues a thread; held for a few instructions, never
+    // while a thread waits and never re-entered.
     std::mutex m_guard;
     detail::SemaphoreHolder m_readers;
     detail::SemaphoreHolder m_writers;
     int32_t m_waitingReaders;
-    int32_t m_waitingWriters;
-    int32_t m_state; // 0 free, n > 0 held by n readers, -1 held by a writer
-    int32_t m_owner; // thread id of the writer holding the lock, or -1
+    std::atomic<uint64_t> m_word; // the state and the waiting writers
+    // Thread id of the writer holding the lock, or -1; written by that
+    // writer only.
+    std::atomic<int32_t> m_owner;
 
     // Units released for a waiter whose wait then failed: that waiter gave
     // its hold back, so the next waiter woken by such a unit takes it up and

@@ -30,10 +30,11 @@ struct RWLockTestAccess
     static void ExpectQuiet(RWLock& lock)
     {
         std::lock_guard<std::mutex> guard(lock.m_guard);
-        EXPECT_EQ(lock.m_state, 0);
-        EXPECT_EQ(lock.m_owner, -1);
+        const uint64_t word = lock.m_word.load();
+        EXPECT_EQ(RWLock::StateOf(word), 0);
+        EXPECT_EQ(lock.m_owner.load(), -1);
         EXPECT_EQ(lock.m_waitingReaders, 0);
-        EXPECT_EQ(lock.m_waitingWriters, 0);
+        EXPECT_EQ(RWLock::WritersOf(word), 0);
         EXPECT_EQ(Drain(lock.m_readers.m_handle), lock.m_strayReaderUnits);
         EXPECT_EQ(Drain(lock.m_writers.m_handle), lock.m_strayWriterUnits);
     }

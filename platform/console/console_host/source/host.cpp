@@ -392,6 +392,7 @@ void Host::WriteRegistry(const std::u16string& productCode, const std::u16string
     MakeFolders(TraceFolder());
     set(u"environment", u"lang", win32::kRegSz, text(m_options.language));
     set(u"environment", u"DataFolder", win32::kRegSz, text(m_options.hostFolder + "/data"));
+    set(u"environment", u"IsFstec", win32::kRegDword, dword(m_options.fstec ? 1 : 0));
     set(u"Trace", u"TraceToFileEnable", win32::kRegDword, dword(m_options.traceToFile ? 1 : 0));
     set(u"Trace", u"TraceToFileLevel", win32::kRegDword, dword(m_options.traceLevel));
     set(u"Trace", u"TraceFileFolder", win32::kRegSz, text(TraceFolder()));

@@ -8,6 +8,7 @@
 #include <console_host/host.h>
 #include <console_host/sheet.h>
 
+#include "console_host_pages.h"
 #include "console_host_support.h"
 
 #include <console/params_file.h>
@@ -44,81 +45,10 @@ using VDPlugin::IVDConfigurator;
 using VDSTD::CAutoPtr;
 
 using console_host_test::Child;
-
-// Answers the modal windows the page opens, in order: each step names the
-// window id it expects (the window's object name) and runs on it once it
-// is the active modal window. A window that opens out of turn is rejected
-// and recorded.
-class ModalScript : public QObject
-{
-public:
-    using Step = std::function<void(QWidget*)>;
-
-    ModalScript()
-    {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
-        m_timer.start();
-    }
-    void Expect(const std::string& windowId, Step step)
-    {
-        m_steps.emplace_back(windowId, std::move(step));
-    }
-    bool Done() const { return m_steps.empty(); }
-    const std::vector<std::string>& Unexpected() const { return m_unexpected; }
-
-private:
-    void Poll()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || modal == m_last || !modal->isVisible())
-            return;
-        m_last = modal;
-        const std::string id = modal->objectName().toStdString();
-        if (m_steps.empty() || m_steps.front().first != id) {
-            m_unexpected.push_back(id);
-            QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
-            return;
-        }
-        Step step = std::move(m_steps.front().second);
-        m_steps.pop_front();
-        step(modal);
-    }
-
-    QTimer m_timer;
-    QPointer<QWidget> m_last;
-    std::deque<std::pair<std::string, Step>> m_steps;
-    std::vector<std::string> m_unexpected;
-};
-
-// The container below `path`, each level entered through its "VDPRSS_Val"
-// when it has one; the tree's own containers, not copies.
-CAutoPtr<VDPAR::Params> Enter(VDPAR::Params* root, std::initializer_list<const char16_t*> path)
-{
-    CAutoPtr<VDPAR::Params> current;
-    VDPAR::Params* at = root;
-    for (const char16_t* name : path) {
-        CAutoPtr<VDPAR::Value> value(at->GetValue(name));
-        current = CAutoPtr<VDPAR::Params>(value->GetParams());
-        VDPAR::Value* inner = nullptr;
-        if (current->TryGetValue(u"VDPRSS_Val", &inner)) {
-            CAutoPtr<VDPAR::Value> held(inner);
-            if (held->GetType() == VDPAR::Value::PARAMS_T)
-                current = CAutoPtr<VDPAR::Params>(held->GetParams());
-        }
-        at = current.get();
-    }
-    return current;
-}
-
-// The "VDPRSS_Val" of the named value of `container` (the stored value
-// itself: setting it changes the tree).
-CAutoPtr<VDPAR::Value> Stored(VDPAR::Params* container, const char16_t* name)
-{
-    CAutoPtr<VDPAR::Value> value(container->GetValue(name));
-    CAutoPtr<VDPAR::Params> wrapper(value->GetParams());
-    return CAutoPtr<VDPAR::Value>(wrapper->GetValue(u"VDPRSS_Val"));
-}
+using console_host_test::Enter;
+using console_host_test::Member;
+using console_host_test::ModalScript;
+using console_host_test::Stored;
 
 // The policy's protection settings in a policy file's tree.
 CAutoPtr<VDPAR::Params> Protection(VDPAR::Params* root)
@@ -137,12 +67,6 @@ CAutoPtr<VDPAR::Params> CustomProfile(VDPAR::Params* root, uint32_t index, uint3
         return CAutoPtr<VDPAR::Params>();
     CAutoPtr<VDPAR::Value> element(array->GetAt(index));
     return CAutoPtr<VDPAR::Params>(element->GetParams());
-}
-
-// A plain member of a container.
-CAutoPtr<VDPAR::Value> Member(VDPAR::Params* container, const char16_t* name)
-{
-    return CAutoPtr<VDPAR::Value>(container->GetValue(name));
 }
 
 // The plug-in stays loaded between the runs, and this file is a test

@@ -473,8 +473,9 @@ TEST_F(ServiceManagerTest, RefusesBadStartUpsWithClearErrorsAndUndoesEverything)
         EXPECT_EQ(manager, nullptr);
         EXPECT_TRUE(m_root.tracer.Contains(c.trace)) << c.name << ": " << m_root.tracer.LastText();
         // Duplicates in the manifests are found before anything is loaded.
-        if (c.expected == pyx::eAlreadyDone && c.trace.find("service key") == std::string::npos)
+        if (c.expected == pyx::eAlreadyDone && c.trace.find("service key") == std::string::npos) {
             EXPECT_FALSE(m_root.tracer.Contains("loaded module")) << c.name;
+        }
         EXPECT_EQ(m_root.registry.Entries(), 0u) << c.name;
         EXPECT_TRUE(m_root.locators.Locators().empty()) << c.name;
         for (const char* module : kFixtureModules)

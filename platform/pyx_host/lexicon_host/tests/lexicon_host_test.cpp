@@ -88,8 +88,9 @@ protected:
         pyx::objptr_t<pyx::IObjectFactory> factory;
         EXPECT_EQ(m_getFactory(&m_locator, clsid, factory.Ref()), pyx::sOK);
         pyx::objptr_t<I> object;
-        if (factory)
+        if (factory) {
             EXPECT_EQ(factory->CreateInstance(&m_locator, I::IID, object.Ref()), pyx::sOK);
+        }
         return object;
     }
 

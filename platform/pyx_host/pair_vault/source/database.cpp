@@ -1,4 +1,5 @@
 #include "database.h"
+#include "sqlite_rows.h"
 
 #include <pyx/results.h>
 #include <pyx/results_text.h>
@@ -24,163 +25,10 @@ constexpr int32_t kApplicationId = 0x50564B56;
 constexpr int32_t kFormatVersion = 1;
 // How long a change waits for another process that holds the file.
 constexpr int kBusyTimeoutMs = 5000;
-
-pyx::result_t ResultFromSqlite(int code) noexcept
-{
-    switch (code & 0xFF) {
-    case SQLITE_OK:
-    case SQLITE_ROW:
-    case SQLITE_DONE:
-        return pyx::sOK;
-    case SQLITE_NOMEM:
-        return pyx::eOutOfMemory;
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-    case SQLITE_FORMAT:
-    case SQLITE_SCHEMA:
-    case SQLITE_MISMATCH:
-    case SQLITE_CONSTRAINT:
-        return pyx::eBasesCorrupted;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return pyx::eLocked;
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-        return pyx::eAccessDenied;
-    case SQLITE_FULL:
-        return pyx::eOutOfSpace;
-    case SQLITE_IOERR:
-        return pyx::eMediaError;
-    case SQLITE_CANTOPEN:
-        return pyx::ePathNotFound;
-    case SQLITE_TOOBIG:
-        return pyx::eInvalidSize;
-    default:
-        return pyx::eUnspecifiedError;
-    }
-}
-
-// A prepared statement: its own, finalised when it goes, or the
-// connection's cached one, reset and unbound when it goes so that it holds
-// no lock and no value between uses.
-class Statement
-{
-public:
-    Statement(sqlite3* db, const char* sql) noexcept
-    {
-        m_prepared = sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr);
-    }
-    // A cached statement still in use (a nested operation) is not shared:
-    // this one then prepares its own.
-    Statement(sqlite3* db, Database::CachedStatement* cached, const char* sql) noexcept
-    {
-        if (cached && !cached->busy) {
-            m_cached = cached;
-            m_cached->busy = true;
-            m_statement = cached->statement;
-            m_prepared = SQLITE_OK;
-        } else {
-            m_prepared = sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr);
-        }
-    }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    ~Statement()
-    {
-        if (m_cached) {
-            sqlite3_reset(m_statement);
-            sqlite3_clear_bindings(m_statement);
-            m_cached->busy = false;
-        } else {
-            sqlite3_finalize(m_statement);
-        }
-    }
-
-    // The result of preparing.
-    pyx::result_t Prepared() const noexcept { return ResultFromSqlite(m_prepared); }
-
-    // Binding to a statement that did not prepare does nothing: Row and Run
-    // then answer the error of preparing.
-    void Bind(int index, int64_t value) noexcept
-    {
-        if (m_statement)
-            sqlite3_bind_int64(m_statement, index, value);
-    }
-    void Bind(int index, double value) noexcept
-    {
-        if (m_statement)
-            sqlite3_bind_double(m_statement, index, value);
-    }
-    // Names and bytes are blobs: kept exactly as given, whatever their
-    // encoding. Copied by SQLite.
-    void BindBytes(int index, const void* data, size_t size) noexcept
-    {
-        if (m_statement)
-            sqlite3_bind_blob64(m_statement, index, size ? data : "", size, SQLITE_TRANSIENT);
-    }
-    void BindName(int index, const char* name) noexcept
-    {
-        BindBytes(index, name, std::strlen(name));
-    }
-    void BindNull(int index) noexcept
-    {
-        if (m_statement)
-            sqlite3_bind_null(m_statement, index);
-    }
-
-    // SQLITE_ROW, SQLITE_DONE or an error.
-    int Step() noexcept { return sqlite3_step(m_statement); }
-
-    // Steps to the one row expected: sOK with the row to read, `none` when
-    // the statement answers no row.
-    pyx::result_t Row(pyx::result_t none) noexcept
-    {
-        if (PYX_FAILED(Prepared()))
-            return Prepared();
-        const int step = Step();
-        if (step == SQLITE_ROW)
-            return pyx::sOK;
-        return step == SQLITE_DONE ? none : ResultFromSqlite(step);
-    }
-
-    // Runs a statement that answers no row.
-    pyx::result_t Run() noexcept
-    {
-        return PYX_FAILED(Prepared()) ? Prepared() : ResultFromSqlite(Step());
-    }
-
-    int Type(int column) noexcept { return sqlite3_column_type(m_statement, column); }
-    int64_t Int(int column) noexcept { return sqlite3_column_int64(m_statement, column); }
-    double Real(int column) noexcept { return sqlite3_column_double(m_statement, column); }
-    const unsigned char* Bytes(int column, size_t& size) noexcept
-    {
-        const void* data = sqlite3_column_blob(m_statement, column);
-        size = static_cast<size_t>(sqlite3_column_bytes(m_statement, column));
-        return static_cast<const unsigned char*>(data);
-    }
-    std::string Text(int column)
-    {
-        size_t size = 0;
-        const unsigned char* data = Bytes(column, size);
-        return data ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
-    }
-
-private:
-    sqlite3_stmt* m_statement = nullptr;
-    Database::CachedStatement* m_cached = nullptr;
-    int m_prepared;
-};
-
-// One row expected: its first column as an integer.
-pyx::result_t QueryInt(sqlite3* db, const char* sql, int64_t& value)
-{
-    Statement statement(db, sql);
-    const pyx::result_t found = statement.Row(pyx::eBasesCorrupted);
-    if (PYX_SUCCEEDED(found))
-        value = statement.Int(0);
-    return found;
-}
+// The page cache while a change is open (64 MiB at most, taken as used)
+// and between changes (SQLite's default).
+constexpr const char* kChangeCacheSize = "PRAGMA cache_size = -65536";
+constexpr const char* kIdleCacheSize = "PRAGMA cache_size = -2000";
 
 bool IsDirectory(const std::string& path) noexcept
 {
@@ -217,190 +65,6 @@ pyx::result_t CreateFile(const std::string& path)
     return pyx::sOK;
 }
 
-// --- values ----------------------------------------------------------------------
-
-// Writes the value's payload into parameter `index`. The stored tag is the
-// value's kind (a byte range is stored as a byte vector).
-pyx::result_t BindValue(Statement& statement, int index, const variant_t& value, uint32_t& tag)
-{
-    using namespace pyx::types;
-    tag = value.GetKind();
-    const void* address = value.GetValueAddress();
-    switch (tag) {
-    case vtEmpty:
-    case vtMarker:
-        statement.BindNull(index);
-        return pyx::sOK;
-    case vtBool:
-        statement.Bind(index, int64_t(*static_cast<const bool*>(address) ? 1 : 0));
-        return pyx::sOK;
-    case vtInt8:
-        statement.Bind(index, int64_t(*static_cast<const int8_t*>(address)));
-        return pyx::sOK;
-    case vtInt16:
-        statement.Bind(index, int64_t(*static_cast<const int16_t*>(address)));
-        return pyx::sOK;
-    case vtInt32:
-        statement.Bind(index, int64_t(*static_cast<const int32_t*>(address)));
-        return pyx::sOK;
-    case vtInt64:
-        statement.Bind(index, *static_cast<const int64_t*>(address));
-        return pyx::sOK;
-    case vtUInt8:
-        statement.Bind(index, int64_t(*static_cast<const uint8_t*>(address)));
-        return pyx::sOK;
-    case vtUInt16:
-        statement.Bind(index, int64_t(*static_cast<const uint16_t*>(address)));
-        return pyx::sOK;
-    case vtUInt32:
-        statement.Bind(index, int64_t(*static_cast<const uint32_t*>(address)));
-        return pyx::sOK;
-    case vtUInt64:
-        // The bit pattern: SQLite integers are signed 64-bit.
-        statement.Bind(index, static_cast<int64_t>(*static_cast<const uint64_t*>(address)));
-        return pyx::sOK;
-    case vtDouble:
-        statement.Bind(index, *static_cast<const double*>(address));
-        return pyx::sOK;
-    case vtDateTime:
-        statement.Bind(
-            index, static_cast<int64_t>(static_cast<const pyx::datetime_t*>(address)->GetValue()));
-        return pyx::sOK;
-    case vtString8: {
-        const auto& text = *static_cast<const string8_t*>(address);
-        statement.BindBytes(index, text.data(), text.size());
-        return pyx::sOK;
-    }
-    case vtString16: {
-        // Little-endian code units, written unit by unit.
-        const auto& text = *static_cast<const string16_t*>(address);
-        std::string bytes;
-        bytes.reserve(size_t(text.size()) * 2);
-        for (char16_t unit : text) {
-            bytes.push_back(static_cast<char>(unit & 0xFF));
-            bytes.push_back(static_cast<char>(unit >> 8));
-        }
-        statement.BindBytes(index, bytes.data(), bytes.size());
-        return pyx::sOK;
-    }
-    case vtByteRange: {
-        const auto& range = *static_cast<const byte_range_t*>(address);
-        statement.BindBytes(index, range.first, range.size());
-        tag = vtByteVector;
-        return pyx::sOK;
-    }
-    case vtByteVector: {
-        const auto& bytes = *static_cast<const byte_vector_t*>(address);
-        statement.BindBytes(index, bytes.empty() ? nullptr : &bytes[0], bytes.size());
-        return pyx::sOK;
-    }
-    default:
-        return pyx::eInvalidType;
-    }
-}
-
-template <class T> pyx::result_t ReadInteger(Statement& statement, int column, variant_t& value)
-{
-    if (statement.Type(column) != SQLITE_INTEGER)
-        return pyx::eBasesCorrupted;
-    const int64_t stored = statement.Int(column);
-    const T narrowed = static_cast<T>(stored);
-    if (static_cast<int64_t>(narrowed) != stored && !std::is_same<T, uint64_t>::value)
-        return pyx::eBasesCorrupted;
-    value = narrowed;
-    return pyx::sOK;
-}
-
-// Rebuilds the stored value from its tag and payload (columns `column` and
-// `column` + 1).
-pyx::result_t ReadValue(Statement& statement, int column, variant_t& value)
-{
-    using namespace pyx::types;
-    if (statement.Type(column) != SQLITE_INTEGER)
-        return pyx::eBasesCorrupted;
-    const int64_t tag = statement.Int(column);
-    const int data = column + 1;
-    const int type = statement.Type(data);
-    size_t size = 0;
-    switch (tag) {
-    case vtEmpty:
-    case vtMarker:
-        if (type != SQLITE_NULL)
-            return pyx::eBasesCorrupted;
-        value.Reset();
-        value.AssignFrom(static_cast<uint32_t>(tag), nullptr);
-        return pyx::sOK;
-    case vtBool: {
-        if (type != SQLITE_INTEGER || (statement.Int(data) != 0 && statement.Int(data) != 1))
-            return pyx::eBasesCorrupted;
-        value = statement.Int(data) == 1;
-        return pyx::sOK;
-    }
-    case vtInt8:
-        return ReadInteger<int8_t>(statement, data, value);
-    case vtInt16:
-        return ReadInteger<int16_t>(statement, data, value);
-    case vtInt32:
-        return ReadInteger<int32_t>(statement, data, value);
-    case vtInt64:
-        return ReadInteger<int64_t>(statement, data, value);
-    case vtUInt8:
-        return ReadInteger<uint8_t>(statement, data, value);
-    case vtUInt16:
-        return ReadInteger<uint16_t>(statement, data, value);
-    case vtUInt32:
-        return ReadInteger<uint32_t>(statement, data, value);
-    case vtUInt64:
-        return ReadInteger<uint64_t>(statement, data, value);
-    case vtDouble:
-        // SQLite keeps no NaN: it stores NULL in its place.
-        if (type == SQLITE_NULL) {
-            value = std::numeric_limits<double>::quiet_NaN();
-            return pyx::sOK;
-        }
-        if (type != SQLITE_FLOAT)
-            return pyx::eBasesCorrupted;
-        value = statement.Real(data);
-        return pyx::sOK;
-    case vtDateTime:
-        if (type != SQLITE_INTEGER)
-            return pyx::eBasesCorrupted;
-        value = pyx::datetime_t(static_cast<uint64_t>(statement.Int(data)));
-        return pyx::sOK;
-    case vtString8: {
-        if (type != SQLITE_BLOB)
-            return pyx::eBasesCorrupted;
-        const unsigned char* bytes = statement.Bytes(data, size);
-        value = string8_t(reinterpret_cast<const char*>(bytes), static_cast<uint32_t>(size));
-        return pyx::sOK;
-    }
-    case vtString16: {
-        if (type != SQLITE_BLOB)
-            return pyx::eBasesCorrupted;
-        const unsigned char* bytes = statement.Bytes(data, size);
-        if (size % 2 != 0)
-            return pyx::eBasesCorrupted;
-        string16_t text(reserve_tag, static_cast<uint32_t>(size / 2));
-        for (size_t i = 0; i < size; i += 2)
-            text.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
-        value = std::move(text);
-        return pyx::sOK;
-    }
-    case vtByteVector: {
-        if (type != SQLITE_BLOB)
-            return pyx::eBasesCorrupted;
-        const unsigned char* bytes = statement.Bytes(data, size);
-        byte_vector_t vector;
-        if (size)
-            vector.insert(vector.end(), bytes, static_cast<uint32_t>(size));
-        value = std::move(vector);
-        return pyx::sOK;
-    }
-    default:
-        return pyx::eBasesCorrupted;
-    }
-}
-
 } // namespace
 
 // --- opening ---------------------------------------------------------------------
@@ -434,7 +98,11 @@ pyx::result_t Database::Open(const std::string& path, bool readOnly,
         sqlite3_close(db);
         return system ? ResultFromErrno(system) : ResultFromSqlite(opened);
     }
-    std::shared_ptr<Database> result(new (std::nothrow) Database(db, readOnly));
+    std::shared_ptr<Database> result;
+    try {
+        result.reset(new Database(db, path, readOnly));
+    } catch (...) {
+    }
     if (!result) {
         sqlite3_close(db);
         return pyx::eOutOfMemory;
@@ -466,7 +134,7 @@ Database::~Database()
     sqlite3_close(m_db);
 }
 
-Database::CachedStatement* Database::Cached(const char* sql) noexcept
+CachedStatement* Database::Cached(const char* sql) noexcept
 {
     for (CachedStatement& cached : m_statements)
         if (cached.sql == sql)
@@ -629,12 +297,26 @@ pyx::result_t Database::BeginChange()
 {
     if (m_readOnly)
         return pyx::eAccessDenied;
-    if (m_inTransaction)
+    // SQLite ends a transaction itself on some errors: a change after that
+    // must not run outside one.
+    if (m_inTransaction && sqlite3_get_autocommit(m_db) == 0)
         return pyx::sOK;
+    m_inTransaction = false;
     const pyx::result_t begun = Execute("BEGIN IMMEDIATE");
-    if (PYX_SUCCEEDED(begun))
-        m_inTransaction = true;
-    return begun;
+    if (PYX_FAILED(begun))
+        return begun;
+    m_inTransaction = true;
+    ++m_epoch;
+    // A large change keeps its pages in memory until the commit instead of
+    // spilling them (and syncing the journal) on the way.
+    sqlite3_exec(m_db, kChangeCacheSize, nullptr, nullptr, nullptr);
+    return pyx::sOK;
+}
+
+void Database::EndChange() noexcept
+{
+    sqlite3_exec(m_db, kIdleCacheSize, nullptr, nullptr, nullptr);
+    sqlite3_db_release_memory(m_db);
 }
 
 pyx::result_t Database::Flush()
@@ -645,15 +327,82 @@ pyx::result_t Database::Flush()
     // A failed commit may have ended the transaction (SQLite rolls back on
     // some errors) or kept it (busy): follow the connection.
     m_inTransaction = sqlite3_get_autocommit(m_db) == 0;
+    if (!m_inTransaction)
+        EndChange();
     return committed;
+}
+
+void Database::Attach(node_id_t node, bool fresh)
+{
+    Known& known = m_known[node];
+    ++known.handles;
+    if (fresh && m_inTransaction) {
+        known.epoch = m_epoch;
+        known.exists = true;
+        known.nextChild = 0;
+        known.nextValue = 0;
+    }
+}
+
+void Database::Detach(node_id_t node) noexcept
+{
+    const auto found = m_known.find(node);
+    if (found != m_known.end() && --found->second.handles == 0)
+        m_known.erase(found);
+}
+
+Database::Known* Database::Current(node_id_t node) noexcept
+{
+    // Outside a transaction of this connection others may change the file
+    // between two calls: nothing is kept.
+    if (!m_inTransaction)
+        return nullptr;
+    const auto found = m_known.find(node);
+    if (found == m_known.end())
+        return nullptr;
+    Known& known = found->second;
+    if (known.epoch != m_epoch) {
+        known.epoch = m_epoch;
+        known.exists = false;
+        known.nextChild = -1;
+        known.nextValue = -1;
+    }
+    return &known;
+}
+
+pyx::result_t Database::NextPosition(node_id_t node, bool child, int64_t& position)
+{
+    Known* known = Current(node);
+    int64_t* cached = known ? (child ? &known->nextChild : &known->nextValue) : nullptr;
+    if (cached && *cached >= 0) {
+        position = *cached;
+        return pyx::sOK;
+    }
+    static const char* const kChildSql =
+        "SELECT COALESCE(MAX(position), -1) + 1 FROM nodes WHERE parent = ?";
+    static const char* const kValueSql =
+        "SELECT COALESCE(MAX(position), -1) + 1 FROM node_values WHERE node = ?";
+    const char* const sql = child ? kChildSql : kValueSql;
+    Statement statement(m_db, Cached(sql), sql);
+    statement.Bind(1, node);
+    const pyx::result_t result = statement.Row(pyx::eBasesCorrupted);
+    if (PYX_SUCCEEDED(result))
+        position = statement.Int(0);
+    return result;
 }
 
 pyx::result_t Database::CheckNode(node_id_t node)
 {
+    Known* known = Current(node);
+    if (known && known->exists)
+        return pyx::sOK;
     static const char* const kSql = "SELECT 1 FROM nodes WHERE id = ?";
     Statement statement(m_db, Cached(kSql), kSql);
     statement.Bind(1, node);
-    return statement.Row(pyx::ePathNotFound);
+    const pyx::result_t result = statement.Row(pyx::ePathNotFound);
+    if (PYX_SUCCEEDED(result) && known)
+        known->exists = true;
+    return result;
 }
 
 pyx::result_t Database::MissingOr(node_id_t node, pyx::result_t none)
@@ -667,18 +416,24 @@ pyx::result_t Database::CreateChild(node_id_t parent, const char* name, node_id_
     pyx::result_t result = CheckNode(parent);
     if (PYX_SUCCEEDED(result))
         result = BeginChange();
+    int64_t position = 0;
+    if (PYX_SUCCEEDED(result))
+        result = NextPosition(parent, true, position);
     if (PYX_FAILED(result))
         return result;
-    static const char* const kSql =
-        "INSERT INTO nodes (parent, position, name) VALUES (?1, "
-        "(SELECT COALESCE(MAX(position), -1) + 1 FROM nodes WHERE parent = ?1),"
-        " ?2)";
+    static const char* const kSql = "INSERT INTO nodes (parent, position, name) VALUES (?, ?, ?)";
     Statement statement(m_db, Cached(kSql), kSql);
     statement.Bind(1, parent);
-    statement.BindName(2, name);
+    statement.Bind(2, position);
+    statement.BindName(3, name);
     result = statement.Run();
-    if (PYX_SUCCEEDED(result))
-        child = sqlite3_last_insert_rowid(m_db);
+    if (PYX_FAILED(result))
+        return result;
+    child = sqlite3_last_insert_rowid(m_db);
+    if (Known* known = Current(parent)) {
+        known->exists = true;
+        known->nextChild = position + 1;
+    }
     return result;
 }
 
@@ -697,7 +452,11 @@ pyx::result_t Database::DeleteChild(node_id_t parent, const char* name)
     static const char* const kSql = "DELETE FROM nodes WHERE id = ?";
     Statement statement(m_db, Cached(kSql), kSql);
     statement.Bind(1, child);
-    return statement.Run();
+    result = statement.Run();
+    // Attached nodes may have gone with it, and positions after the last
+    // child are free again: what the epoch knew is learnt anew.
+    ++m_epoch;
+    return result;
 }
 
 pyx::result_t Database::ChildByIndex(node_id_t parent, uint32_t index, node_id_t& child)
@@ -718,6 +477,9 @@ pyx::result_t Database::ChildByIndex(node_id_t parent, uint32_t index, node_id_t
 
 pyx::result_t Database::ChildByName(node_id_t parent, const char* name, node_id_t& child)
 {
+    // A node this transaction made and gave no child yet has none.
+    if (const Known* known = Current(parent); known && known->exists && known->nextChild == 0)
+        return pyx::ePathNotFound;
     static const char* const kSql =
         "SELECT id FROM nodes WHERE parent = ? AND name = ? ORDER BY position LIMIT 1";
     Statement statement(m_db, Cached(kSql), kSql);
@@ -797,30 +559,51 @@ pyx::result_t Database::SetValue(node_id_t node, const char* name, const variant
     pyx::result_t result = CheckNode(node);
     if (PYX_SUCCEEDED(result))
         result = BeginChange();
+    int64_t position = 0;
+    if (PYX_SUCCEEDED(result))
+        result = NextPosition(node, false, position);
     if (PYX_FAILED(result))
         return result;
     // A new name goes after the others; an existing one keeps its place.
-    static const char* const kSql =
-        "INSERT INTO node_values (node, position, name, type, data) VALUES "
-        "(?1, (SELECT COALESCE(MAX(position), -1) + 1 FROM node_values "
-        "WHERE node = ?1), ?2, ?3, ?4) "
-        "ON CONFLICT (node, name) DO UPDATE SET type = excluded.type, "
-        "data = excluded.data";
-    Statement statement(m_db, Cached(kSql), kSql);
-    if (PYX_FAILED(statement.Prepared()))
-        return statement.Prepared();
-    statement.Bind(1, node);
-    statement.BindName(2, name);
-    uint32_t tag = 0;
-    try {
-        result = BindValue(statement, 4, value, tag);
-    } catch (...) {
-        return pyx::eOutOfMemory; // the UTF-16 bytes could not be laid out
+    // Names are mostly new: the insert is tried first, and only a name the
+    // node already has is updated instead.
+    static const char* const kInsert =
+        "INSERT INTO node_values (node, position, name, type, data) VALUES (?, ?, ?, ?, ?)";
+    static const char* const kUpdate =
+        "UPDATE node_values SET type = ?4, data = ?5 WHERE node = ?1 AND name = ?3";
+    bool added = true;
+    for (const char* sql : {kInsert, kUpdate}) {
+        Statement statement(m_db, Cached(sql), sql);
+        if (PYX_FAILED(statement.Prepared()))
+            return statement.Prepared();
+        statement.Bind(1, node);
+        statement.Bind(2, position);
+        statement.BindName(3, name);
+        uint32_t tag = 0;
+        try {
+            result = BindValue(statement, 5, value, tag);
+        } catch (...) {
+            return pyx::eOutOfMemory; // the UTF-16 bytes could not be laid out
+        }
+        if (PYX_FAILED(result))
+            return result;
+        statement.Bind(4, int64_t(tag));
+        const int step = statement.Step();
+        if (sql == kInsert && step == SQLITE_CONSTRAINT_UNIQUE) {
+            added = false;
+            continue;
+        }
+        result = ResultFromSqlite(step);
+        break;
     }
-    if (PYX_FAILED(result))
-        return result;
-    statement.Bind(3, int64_t(tag));
-    return statement.Run();
+    if (PYX_SUCCEEDED(result)) {
+        if (Known* known = Current(node)) {
+            known->exists = true;
+            if (added)
+                known->nextValue = position + 1;
+        }
+    }
+    return result;
 }
 
 pyx::result_t Database::GetValue(node_id_t node, const char* name, variant_t& value)
@@ -849,6 +632,190 @@ pyx::result_t Database::GetValueByIndex(node_id_t node, uint32_t index, variant_
     if (result == pyx::eInvalidArgument)
         result = MissingOr(node, result);
     return PYX_SUCCEEDED(result) ? ReadValue(statement, 0, value) : result;
+}
+
+// --- snapshots -------------------------------------------------------------------
+
+pyx::result_t Database::TakeSnapshot(node_id_t node, std::shared_ptr<Snapshot>& snapshot)
+{
+    // Opened for writing when the file is (and kept to queries): a
+    // connection that may write can roll back what a crashed writer left in
+    // the journal, which the snapshot must not see.
+    sqlite3* db = nullptr;
+    const int opened = sqlite3_open_v2(m_path.c_str(), &db,
+                                       (m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                                           SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                                       nullptr);
+    if (opened != SQLITE_OK) {
+        const int system = db ? sqlite3_system_errno(db) : 0;
+        sqlite3_close(db);
+        return system ? ResultFromErrno(system) : ResultFromSqlite(opened);
+    }
+    std::shared_ptr<Snapshot> taken;
+    try {
+        taken.reset(new Snapshot(db));
+    } catch (...) {
+        sqlite3_close(db);
+        return pyx::eOutOfMemory;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    pyx::result_t begun =
+        ResultFromSqlite(sqlite3_exec(db, "PRAGMA query_only = ON", nullptr, nullptr, nullptr));
+    if (PYX_SUCCEEDED(begun))
+        begun = taken->Begin(node);
+    if (PYX_FAILED(begun))
+        return begun;
+    snapshot = std::move(taken);
+    return pyx::sOK;
+}
+
+Snapshot::~Snapshot()
+{
+    for (const CachedStatement& cached : m_statements)
+        sqlite3_finalize(cached.statement);
+    if (m_reading)
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(m_db);
+}
+
+pyx::result_t Snapshot::Begin(node_id_t node)
+{
+    pyx::result_t result = ResultFromSqlite(sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr));
+    if (PYX_FAILED(result))
+        return result;
+    m_reading = true;
+    // The first read takes the file's shared lock: from here on the
+    // transaction sees the file as it is now. It must be this module's.
+    int64_t applicationId = 0;
+    result = QueryInt(m_db, "PRAGMA application_id", applicationId);
+    if (PYX_FAILED(result))
+        return result;
+    if (applicationId != kApplicationId)
+        return pyx::eBasesCorrupted;
+    Statement statement(m_db, "SELECT 1 FROM nodes WHERE id = ?");
+    statement.Bind(1, node);
+    return statement.Row(pyx::ePathNotFound);
+}
+
+pyx::result_t Snapshot::AppendValue(Statement& statement, int column, Node& node)
+{
+    Value value;
+    value.name = statement.Text(column);
+    const pyx::result_t read = ReadValue(statement, column + 1, value.value);
+    if (PYX_SUCCEEDED(read))
+        node.values.push_back(std::move(value));
+    return read;
+}
+
+pyx::result_t Snapshot::ReadChildren(uint32_t at, bool withValues, Piece& piece)
+{
+    // By the indexes on (parent, position) and (node, position) each row
+    // comes in its place, without a sort; with the values, one statement
+    // reads the children and all of their values.
+    static const char* const kNames =
+        "SELECT id, name FROM nodes WHERE parent = ? ORDER BY position, id";
+    static const char* const kWithValues =
+        "SELECT n.id, n.name, v.name, v.type, v.data FROM nodes n "
+        "LEFT JOIN node_values v ON v.node = n.id WHERE n.parent = ? "
+        "ORDER BY n.position, n.id, v.position";
+    const char* const sql = withValues ? kWithValues : kNames;
+    Statement statement(m_db, Cached(sql), sql);
+    statement.Bind(1, piece[at].id);
+    node_id_t last = 0;
+    for (;;) {
+        const int step = statement.Step();
+        if (step == SQLITE_DONE)
+            return pyx::sOK;
+        if (step != SQLITE_ROW)
+            return ResultFromSqlite(step);
+        const node_id_t id = statement.Int(0);
+        if (id != last) {
+            // Only a damaged file makes the piece's own node a child below
+            // it (its parent link runs in a loop): the walk would not end.
+            if (id == piece[0].id)
+                return pyx::eBasesCorrupted;
+            Node child;
+            child.id = id;
+            child.name = statement.Text(1);
+            child.loaded = withValues;
+            piece[at].children.push_back(static_cast<uint32_t>(piece.size()));
+            piece.push_back(std::move(child));
+            last = id;
+        }
+        if (withValues && statement.Type(2) != SQLITE_NULL) {
+            const pyx::result_t read = AppendValue(statement, 2, piece.back());
+            if (PYX_FAILED(read))
+                return read;
+        }
+    }
+}
+
+pyx::result_t Snapshot::ReadRoot(node_id_t node, Piece& piece)
+{
+    piece.clear();
+    {
+        Statement statement(m_db, "SELECT name FROM nodes WHERE id = ?");
+        statement.Bind(1, node);
+        const pyx::result_t found = statement.Row(pyx::ePathNotFound);
+        if (PYX_FAILED(found))
+            return found;
+        piece.emplace_back();
+        piece[0].name = statement.Text(0);
+        piece[0].id = node;
+        piece[0].loaded = true;
+    }
+    Statement values(m_db, "SELECT name, type, data FROM node_values WHERE node = ? "
+                           "ORDER BY position");
+    values.Bind(1, node);
+    for (;;) {
+        const int step = values.Step();
+        if (step == SQLITE_DONE)
+            return pyx::sOK;
+        if (step != SQLITE_ROW)
+            return ResultFromSqlite(step);
+        const pyx::result_t read = AppendValue(values, 0, piece[0]);
+        if (PYX_FAILED(read))
+            return read;
+    }
+}
+
+pyx::result_t Snapshot::ReadLevel(node_id_t node, Piece& piece)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    pyx::result_t result = ReadRoot(node, piece);
+    return PYX_SUCCEEDED(result) ? ReadChildren(0, false, piece) : result;
+}
+
+pyx::result_t Snapshot::ReadSubtree(node_id_t node, Piece& piece)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    pyx::result_t result = ReadRoot(node, piece);
+    // Breadth first: the nodes read so far are the queue. Every node has
+    // one parent, so each is met once.
+    for (size_t at = 0; PYX_SUCCEEDED(result) && at < piece.size(); ++at)
+        result = ReadChildren(static_cast<uint32_t>(at), true, piece);
+    return result;
+}
+
+CachedStatement* Snapshot::Cached(const char* sql) noexcept
+{
+    for (CachedStatement& cached : m_statements)
+        if (cached.sql == sql)
+            return &cached;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    try {
+        m_statements.push_back(CachedStatement{sql, statement, false});
+    } catch (...) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    return &m_statements.back();
 }
 
 } // namespace pair_vault

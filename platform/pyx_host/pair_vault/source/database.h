@@ -2,6 +2,8 @@
 // its pending transaction and the statements behind the node operations.
 #pragma once
 
+#include "sqlite_rows.h"
+
 #include <pyx/base.h>
 #include <pyx/variant.h>
 
@@ -10,11 +12,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
-
-struct sqlite3;
-struct sqlite3_stmt;
+#include <unordered_map>
+#include <vector>
 
 namespace pair_vault {
+
+class Snapshot;
 
 // Node ids; the root node is always 1.
 using node_id_t = int64_t;
@@ -28,15 +31,6 @@ constexpr node_id_t kRootNode = 1;
 class Database
 {
 public:
-    // A statement prepared once for the connection and reused: preparing
-    // costs more than running the short statements behind node operations.
-    struct CachedStatement
-    {
-        const char* sql;
-        sqlite3_stmt* statement;
-        bool busy;
-    };
-
     static pyx::result_t Open(const std::string& path, bool readOnly,
                               std::shared_ptr<Database>& database);
 
@@ -46,6 +40,14 @@ public:
     ~Database();
 
     std::mutex& mutex() noexcept { return m_mutex; }
+
+    // A node handle of the file holds its node from Attach to Detach; what
+    // the connection learns about the node while its transaction is open
+    // (that it exists, where its next child and value go) is kept with it.
+    // `fresh`: the node was just created, so it has neither children nor
+    // values. Attach throws std::bad_alloc; the handle then works without.
+    void Attach(node_id_t node, bool fresh = false);
+    void Detach(node_id_t node) noexcept;
 
     pyx::result_t CheckNode(node_id_t node);
     pyx::result_t CreateChild(node_id_t parent, const char* name, node_id_t& child);
@@ -67,13 +69,38 @@ public:
     // Commits the pending transaction, if any.
     pyx::result_t Flush();
 
+    // The subtree of `node` as the file holds it durably now, read through
+    // a connection of its own (Snapshot); 0x80010103 when the node is not
+    // in the file as committed.
+    pyx::result_t TakeSnapshot(node_id_t node, std::shared_ptr<Snapshot>& snapshot);
+
 private:
-    Database(sqlite3* db, bool readOnly) noexcept : m_db(db), m_readOnly(readOnly) {}
+    // What the open transaction has shown of an attached node. Each fact
+    // holds while `epoch` equals the connection's: a new transaction and
+    // every deletion start a new epoch, so nothing learnt before them is
+    // trusted after.
+    struct Known
+    {
+        uint32_t handles = 0;
+        uint64_t epoch = 0;
+        bool exists = false;
+        // The positions the next child and the next new value take; -1
+        // while unknown.
+        int64_t nextChild = -1;
+        int64_t nextValue = -1;
+    };
+
+    Database(sqlite3* db, std::string path, bool readOnly) noexcept
+        : m_db(db), m_path(std::move(path)), m_readOnly(readOnly)
+    {
+    }
 
     pyx::result_t Verify(bool& empty);
     pyx::result_t VerifyContent(bool& empty);
     pyx::result_t Initialise();
     pyx::result_t BeginChange();
+    // After the transaction ended: back to the ordinary page cache.
+    void EndChange() noexcept;
     pyx::result_t Execute(const char* sql);
     // The first column of the one row of `sql` (the node as parameter 1),
     // once the node is known to exist.
@@ -81,6 +108,11 @@ private:
     // The name in the row at `index` of `sql` (the node and the index as
     // parameters 1 and 2), once the node is known to exist.
     pyx::result_t NameAt(const char* sql, node_id_t node, uint32_t index, std::string& name);
+    // The facts of the epoch for `node` when it is attached, else null.
+    Known* Current(node_id_t node) noexcept;
+    // The position of the next child or value of `node` (a MAX query the
+    // first time in an epoch).
+    pyx::result_t NextPosition(node_id_t node, bool child, int64_t& position);
 
     // After a query for an entry of `node` found none: the node's own
     // failure when the node is missing, `none` otherwise.
@@ -93,9 +125,63 @@ private:
 
     std::mutex m_mutex;
     sqlite3* m_db;
+    const std::string m_path;
     std::deque<CachedStatement> m_statements; // stable addresses as it grows
+    std::unordered_map<node_id_t, Known> m_known;
+    uint64_t m_epoch = 1;
     bool m_readOnly;
     bool m_inTransaction = false;
+};
+
+// The storage file as it was committed when the snapshot was taken: a
+// read-only connection of its own in one read transaction, so that neither
+// the pending changes of the file's own connection nor the commits of others
+// reach it. While it lives, writers wait before they commit. Safe for
+// several threads.
+class Snapshot
+{
+public:
+    struct Value
+    {
+        std::string name;
+        pyx::types::variant_t value;
+    };
+    // One node of a piece read at once. `loaded` is false for the children
+    // of a level read alone: they have their name and id only.
+    struct Node
+    {
+        std::string name;
+        node_id_t id = 0;
+        bool loaded = false;
+        std::vector<Value> values;
+        std::vector<uint32_t> children; // indexes into the piece
+    };
+    // Node 0 is the node the piece was read for.
+    using Piece = std::vector<Node>;
+
+    ~Snapshot();
+
+    // `node` with its values and the names and ids of its children.
+    pyx::result_t ReadLevel(node_id_t node, Piece& piece);
+    // `node` with everything below it.
+    pyx::result_t ReadSubtree(node_id_t node, Piece& piece);
+
+private:
+    friend class Database;
+    explicit Snapshot(sqlite3* db) noexcept : m_db(db) {}
+    pyx::result_t Begin(node_id_t node);
+    // Node 0 with its values.
+    pyx::result_t ReadRoot(node_id_t node, Piece& piece);
+    // The children of the node at `at`, appended to the piece: with their
+    // values, or only their names and ids.
+    pyx::result_t ReadChildren(uint32_t at, bool withValues, Piece& piece);
+    pyx::result_t AppendValue(Statement& statement, int column, Node& node);
+    CachedStatement* Cached(const char* sql) noexcept;
+
+    std::mutex m_mutex;
+    sqlite3* m_db;
+    std::deque<CachedStatement> m_statements;
+    bool m_reading = false;
 };
 
 } // namespace pair_vault

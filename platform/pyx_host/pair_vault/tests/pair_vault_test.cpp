@@ -6,6 +6,7 @@
 #include <testsupport/counting_allocator.h>
 #include <testsupport/fake_locator.h>
 #include <testsupport/roundtrip_cases.h>
+#include <vzmmain/helpers/serializable_storage.h>
 #include <win32/module.h>
 
 #include <testsupport/temp_env.h>
@@ -269,6 +270,153 @@ TEST_F(PairVaultTest, NodesKeepOrderNamesAndSubtrees)
     EXPECT_EQ(found, nullptr);
     ASSERT_EQ(root->GetNodesCount(&count), pyx::sOK);
     EXPECT_EQ(count, 1u);
+}
+
+// The rows' positions, as "name:position" in row order, of the children of
+// the node named `parent` (or of its values).
+std::string Positions(const std::string& path, const char* parent, bool values)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    const std::string sql =
+        values ? "SELECT CAST(v.name AS TEXT), v.position FROM node_values v JOIN nodes n ON "
+                 "v.node = n.id WHERE n.name = CAST(? AS BLOB) ORDER BY v.position"
+               : "SELECT CAST(c.name AS TEXT), c.position FROM nodes c JOIN nodes n ON "
+                 "c.parent = n.id WHERE n.name = CAST(? AS BLOB) ORDER BY c.position";
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
+    sqlite3_bind_text(statement, 1, parent, -1, SQLITE_STATIC);
+    std::string rows;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        rows += std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) +
+                ":" + std::to_string(sqlite3_column_int(statement, 1)) + " ";
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+TEST_F(PairVaultTest, PositionsWithinAChangeAreThoseOfTheFile)
+{
+    // A change keeps what it learnt about its nodes until it deletes
+    // something: a child made after the last one went takes that one's
+    // place, and a replaced value keeps its own.
+    const std::string path = m_temp / "positions.kvdb";
+    auto root = Open(path);
+    pyx::objptr_t<pyx::IStorage> top, child;
+    ASSERT_EQ(root->CreateNode("top", top.Ref()), pyx::sOK);
+    for (const char* name : {"a", "b", "c"})
+        ASSERT_EQ(top->CreateNode(name, child.Ref()), pyx::sOK);
+    ASSERT_EQ(top->DeleteNode("c"), pyx::sOK);
+    ASSERT_EQ(top->CreateNode("d", child.Ref()), pyx::sOK);
+    ASSERT_EQ(top->DeleteNode("a"), pyx::sOK);
+    ASSERT_EQ(top->CreateNode("e", child.Ref()), pyx::sOK);
+    variant_t one(int32_t(1));
+    for (const char* name : {"x", "y", "x", "z"})
+        ASSERT_EQ(top->SetValue(name, &one, 0), pyx::sOK);
+    ASSERT_EQ(root->Flush(), pyx::sOK);
+    EXPECT_EQ(Positions(path, "top", false), "b:1 d:2 e:3 ");
+    EXPECT_EQ(Positions(path, "top", true), "x:0 y:1 z:2 ");
+    // A node that went with its parent is gone for its old handle too.
+    pyx::objptr_t<pyx::IStorage> grandchild;
+    ASSERT_EQ(child->CreateNode("g", grandchild.Ref()), pyx::sOK);
+    ASSERT_EQ(root->DeleteNode("top"), pyx::sOK);
+    EXPECT_EQ(grandchild->SetValue("v", &one, 0), pyx::ePathNotFound);
+    EXPECT_EQ(child->CreateNode("h", grandchild.Ref()), pyx::ePathNotFound);
+}
+
+pyx::objptr_t<pyx::IStorage> SnapshotOf(pyx::IStorage* node, pyx::result_t expected = pyx::sOK)
+{
+    pyx::objptr_t<pyx::IStorageSnapshotSource> source;
+    EXPECT_EQ(node->QueryInterface(pyx::IStorageSnapshotSource::IID,
+                                   reinterpret_cast<void**>(source.Ref().get())),
+              pyx::sOK);
+    pyx::objptr_t<pyx::IStorage> snapshot;
+    if (source) {
+        EXPECT_EQ(source->TakeSnapshot(snapshot.Ref()), expected);
+    }
+    return snapshot;
+}
+
+// The subtree below `node` as text: names, values and children in order.
+std::string Tree(pyx::IStorage* node)
+{
+    std::string text = NameOf(node) + "{";
+    uint32_t count = 0;
+    EXPECT_EQ(node->GetValuesCount(&count), pyx::sOK);
+    for (uint32_t i = 0; i < count; ++i) {
+        char name[32];
+        uint32_t length = sizeof(name);
+        EXPECT_EQ(node->GetValueName(i, name, &length), pyx::sOK);
+        variant_t value(int32_t(0));
+        EXPECT_EQ(node->GetValueByIndex(i, &value, 0), pyx::sOK);
+        text += std::string(name, length) + "=" + std::to_string(value.Get<int32_t>()) + " ";
+    }
+    EXPECT_EQ(node->GetNodesCount(&count), pyx::sOK);
+    for (uint32_t i = 0; i < count; ++i) {
+        pyx::objptr_t<pyx::IStorage> child;
+        EXPECT_EQ(node->GetNodeByIndex(i, child.Ref()), pyx::sOK);
+        text += Tree(child.get());
+    }
+    return text + "}";
+}
+
+TEST_F(PairVaultTest, SnapshotsShowTheSubtreeAsCommitted)
+{
+    const std::string path = m_temp / "snapshot.kvdb";
+    auto root = Open(path);
+    pyx::objptr_t<pyx::IStorage> top, part, deep;
+    ASSERT_EQ(root->CreateNode("top", top.Ref()), pyx::sOK);
+    variant_t one(int32_t(1)), two(int32_t(2));
+    ASSERT_EQ(top->SetValue("count", &two, 0), pyx::sOK);
+    for (const char* name : {"p0", "p1"}) {
+        ASSERT_EQ(top->CreateNode(name, part.Ref()), pyx::sOK);
+        ASSERT_EQ(part->SetValue("v", &one, 0), pyx::sOK);
+        ASSERT_EQ(part->CreateNode("deep", deep.Ref()), pyx::sOK);
+        ASSERT_EQ(deep->SetValue("w", &two, 0), pyx::sOK);
+    }
+    // Not yet durable: nothing to show.
+    SnapshotOf(top.get(), pyx::ePathNotFound);
+    ASSERT_EQ(root->Flush(), pyx::sOK);
+    const std::string committed = "top{count=2 p0{v=1 deep{w=2 }}p1{v=1 deep{w=2 }}}";
+
+    // Pending changes of the file's own connection are not in it, nor is
+    // what is committed after it was taken.
+    ASSERT_EQ(top->SetValue("count", &one, 0), pyx::sOK);
+    ASSERT_EQ(top->DeleteNode("p0"), pyx::sOK);
+    auto snapshot = SnapshotOf(top.get());
+    ASSERT_TRUE(snapshot);
+    pyx::objptr_t<pyx::IStorage> inSnapshot;
+    ASSERT_EQ(snapshot->GetNode("p1", inSnapshot.Ref()), pyx::sOK);
+    EXPECT_EQ(Tree(snapshot.get()), committed);
+    pyx::objptr_t<pyx::IStorage> absent;
+    EXPECT_EQ(snapshot->GetNode("p2", absent.Ref()), pyx::ePathNotFound);
+    variant_t value;
+    EXPECT_EQ(snapshot->GetValue("none", &value, 0), pyx::eFileNotFound);
+    EXPECT_EQ(snapshot->GetNodeByIndex(2, absent.Ref()), pyx::eInvalidArgument);
+    // It refuses changes as a read-only file does.
+    EXPECT_EQ(snapshot->SetValue("count", &one, 0), pyx::eAccessDenied);
+    EXPECT_EQ(inSnapshot->CreateNode("x", absent.Ref()), pyx::eAccessDenied);
+    EXPECT_EQ(inSnapshot->DeleteNode("deep"), pyx::eAccessDenied);
+
+    // While it lives, the commit waits for it; released, the commit goes.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_BUSY);
+    snapshot.reset();
+    EXPECT_EQ(Tree(inSnapshot.get()), "p1{v=1 deep{w=2 }}") << "its nodes keep what was read";
+    inSnapshot.reset();
+    ASSERT_EQ(root->Flush(), pyx::sOK);
+    EXPECT_EQ(Tree(SnapshotOf(top.get()).get()), "top{count=1 p1{v=1 deep{w=2 }}}");
+    sqlite3_close(other);
+
+    // A read-only storage offers snapshots too.
+    root.reset();
+    top.reset();
+    part.reset();
+    deep.reset();
+    auto reader = Open(path, Factory::kReadOnly);
+    ASSERT_EQ(reader->GetNode("top", top.Ref()), pyx::sOK);
+    EXPECT_EQ(Tree(SnapshotOf(top.get()).get()), "top{count=1 p1{v=1 deep{w=2 }}}");
 }
 
 TEST_F(PairVaultTest, RepeatedReadsAnswerAlikeAndHoldNoLock)

@@ -215,6 +215,25 @@ HWND CreateBackedWindow(std::shared_ptr<WindowBackend> backend, bool host)
     return table.Add(std::move(window));
 }
 
+void ForgetWindow(HWND window)
+{
+    std::shared_ptr<WindowBackend> released;
+    {
+        WindowTable& table = Table();
+        std::lock_guard<std::mutex> lock(table.mutex);
+        auto found = table.windows.find(reinterpret_cast<uintptr_t>(window));
+        if (found == table.windows.end() || !found->second.backend ||
+            found->second.backend->IsAlive())
+            return;
+        // The backend goes after the lock: its destruction may call back.
+        released = std::move(found->second.backend);
+        table.windows.erase(found);
+        for (HWND* kept : {&table.focus, &table.active, &table.top})
+            if (*kept == window)
+                *kept = nullptr;
+    }
+}
+
 bool IsWindow(HWND window)
 {
     WindowTable& table = Table();

@@ -83,8 +83,9 @@ inline std::vector<std::u16string> ExpectDictionary(const std::string& pluginDir
                 for (size_t at; (at = stripped.find(u"%NAME%")) != std::u16string::npos;)
                     stripped.erase(at, 6);
                 EXPECT_EQ(stripped.find(u'%'), std::u16string::npos) << key.key;
-                if (key.parameter)
+                if (key.parameter) {
                     EXPECT_NE(formatted.find(u"%NAME%"), std::u16string::npos) << key.key;
+                }
                 texts.push_back(formatted);
             } catch (const pyx::Exception&) {
                 ADD_FAILURE() << key.key << " cannot be formatted";

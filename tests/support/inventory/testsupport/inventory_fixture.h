@@ -86,6 +86,18 @@ struct Services
     {
         EXPECT_TRUE(InventorySchema().RegisterDescriptors(0xFED7BB5Eu, registry));
         EXPECT_TRUE(InfraSchema().RegisterDescriptors(0x3C765326u, registry));
+        Start();
+    }
+    // With `descriptors` in place of the schema modules' own, for a program
+    // that loads no module (a fuzz target, whose build makes none).
+    explicit Services(const std::vector<const pyx::SerObjDescriptorEntry*>& descriptors)
+    {
+        for (const pyx::SerObjDescriptorEntry* descriptor : descriptors)
+            registry.Register(descriptor);
+        Start();
+    }
+    void Start()
+    {
         locator.Serve(pyx::IAllocator::IID, &allocator);
         locator.Serve(pyx::ITracer::IID, &tracer);
         locator.Serve(pyx::IMetaInfoProvider::IID, static_cast<pyx::IMetaInfoProvider*>(&registry));

@@ -237,6 +237,48 @@ TEST_F(LifecycleTest, DeinitFromAWorkerDoesNotBlockTheGuiThread)
     EXPECT_EQ(0, init::GetPluginReferenceCountForTest());
 }
 
+// The console owns no Qt: the plug-in creates the application object and,
+// with a DeinitPlugin from a worker, must take it down on the GUI thread
+// outside the event processing of its own dispatcher. The GUI thread pumps
+// through its context, as the console pumps its window messages; a GUI
+// thread that runs Qt's own processEvents keeps the application instead.
+// Run in a process of its own, which no other test gave an application.
+TEST_F(LifecycleTest, DeinitFromAWorkerTakesDownTheApplicationThePluginCreated)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto rounds = [this]() -> int {
+        realSteps.insert({"InstallQt", "UninstallQt"});
+        const auto& standard = product_detail::SupportedProductConfigurations()[0];
+        for (int run = 0; run < 50; ++run) {
+            const bool qtPump = run % 10 == 9;
+            if (!InitPlugin() || !product_detail::SelectProductConfiguration(
+                                     standard, standard.productCode, standard.version))
+                return 10;
+            if (!init::EnsureGuiInitialized() || QCoreApplication::instance() == nullptr)
+                return 11;
+            const auto context = framework::GetGuiSyncContext();
+            if (!context)
+                return 12;
+            std::atomic<bool> done{false};
+            std::thread worker([&] {
+                DeinitPlugin();
+                done = true;
+            });
+            while (!done) {
+                if (qtPump)
+                    QCoreApplication::processEvents();
+                else
+                    context->ProcessMessage();
+            }
+            worker.join();
+            if (qtPump != (QCoreApplication::instance() != nullptr))
+                return 13;
+        }
+        return 0;
+    };
+    EXPECT_EXIT(std::exit(rounds()), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(LifecycleTest, RefusesAGuiStartFromAnotherThread)
 {
     StartWithProduct();

@@ -99,8 +99,9 @@ TEST_F(ProductConfigurationTest, SelectsTheConfigurationProductCfgNames)
             EXPECT_TRUE(TracedAt(300, c.trace)) << what;
         else
             EXPECT_TRUE(tracer.Lines().empty()) << what;
-        // The settings controllers see the same selection.
+        // The settings controllers and the pages see the same selection.
         EXPECT_EQ(std::u16string(c.code), std::u16string(init::GetProductCode().c_str())) << what;
+        EXPECT_EQ(c.tenant, init::IsTenantEdition()) << what;
     }
     EXPECT_EQ(u"product.cfg", product_detail::ProductConfigPath(u""));
     EXPECT_EQ(u"/opt/vzm/product.cfg", product_detail::ProductConfigPath(u"/opt/vzm"));

@@ -270,10 +270,30 @@ TEST_F(Controllers, ReputationNetworkConsent)
     EXPECT_EQ(nmr->builds, 0);
     EXPECT_EQ(services.host.Find("failed to ExtractNmrSwitchSettings: ").size(), 1u);
 
+    // Switched off, the agreements recorded stay as they are.
     nmr->extractResult = pyx::sOK;
+    settings.settings_5_0 = pyx::types::optional_t<vzm::NmrSwitchSettings_5_0>(
+        vzm::NmrSwitchSettings_5_0{false, false, false});
     wd::settings::PolicyController::NormalizeNmrAggreementVersion(settings);
     EXPECT_EQ(nmr->builds, 1);
     EXPECT_EQ(settings.agreementsInfo.acceptedAgreements.size(), 1u);
+
+    // Switched on, the record takes this release's names and keeps only the
+    // agreements it had: the one on statistics is not added.
+    settings = vzm::NmrPolicySettings();
+    settings.agreementsInfo.acceptedIn.productName.push_back({"en", u"Older release"});
+    for (const char* id : {"old", "current"})
+        settings.agreementsInfo.acceptedAgreements.push_back(pyx::types::string8_t(id));
+    settings.settings_5_0 = pyx::types::optional_t<vzm::NmrSwitchSettings_5_0>(
+        vzm::NmrSwitchSettings_5_0{true, false, true});
+    wd::settings::PolicyController::NormalizeNmrAggreementVersion(settings);
+    EXPECT_EQ(nmr->builds, 2);
+    ASSERT_EQ(settings.agreementsInfo.acceptedAgreements.size(), 1u);
+    EXPECT_EQ(settings.agreementsInfo.acceptedAgreements[0], pyx::types::string8_t("current"));
+    ASSERT_EQ(settings.agreementsInfo.acceptedIn.productName.size(), 1u);
+    EXPECT_EQ(settings.agreementsInfo.acceptedIn.productName[0].name,
+              pyx::types::string16_t(u"Current agreements"));
+    EXPECT_TRUE(settings.settings_5_0.get().isNmrEnabled);
 }
 
 TEST_F(Controllers, WithoutTheInformationProviderReadAndSaveFail)
@@ -285,6 +305,33 @@ TEST_F(Controllers, WithoutTheInformationProviderReadAndSaveFail)
     const uint32_t writes = Writes();
     EXPECT_EQ(wrapper->SaveProfile(), pyx::eUnknownException);
     EXPECT_EQ(Writes(), writes);
+}
+
+// The console asks IsModified outside any try of its own: a missing helper
+// of a console section is traced and counted as a change, and the save that
+// follows answers its code.
+TEST_F(Controllers, AMissingSectionHelperCountsAsAChangeThatTheSaveRefuses)
+{
+    StorePolicy(8);
+    StoreCompleteSections();
+    for (const bool events : {true, false}) {
+        SCOPED_TRACE(events ? "events helper" : "network list helper");
+        SettingsWrapperPtr wrapper = PolicyWrapper();
+        ASSERT_EQ(wrapper->ReadProfileFromStorage(), pyx::sOK);
+        ASSERT_FALSE(wrapper->IsModified());
+        if (events)
+            services::SetEventsHelper(nullptr);
+        else
+            services::SetNetworkListHelper(nullptr);
+        services.host.Clear();
+        bool modified = false;
+        EXPECT_NO_THROW(modified = wrapper->IsModified());
+        EXPECT_TRUE(modified);
+        EXPECT_TRUE(services.host.Traced("PolicyController::IsModified: "));
+        EXPECT_EQ(wrapper->SaveProfile(), pyx::eUnknownException);
+        services::SetEventsHelper(product.builder);
+        services::SetNetworkListHelper(product.builder);
+    }
 }
 
 TEST(NmrTraceText, Forms)

@@ -64,6 +64,8 @@ protected:
         const bool nmrEnabled = authored.nmrSettings.settings_5_0.has_value() &&
                                 authored.nmrSettings.settings_5_0.get().isNmrEnabled;
         authored.nmrSettings = vzm::NmrPolicySettings();
+        authored.nmrSettings.agreementsInfo.acceptedIn.productName.push_back(
+            {pyx::types::string8_t("en"), pyx::types::string16_t(u"Current agreements")});
         authored.nmrSettings.agreementsInfo.acceptedAgreements.push_back(
             pyx::types::string8_t("current"));
         authored.nmrSettings.settings_5_0 = pyx::types::optional_t<vzm::NmrSwitchSettings_5_0>(

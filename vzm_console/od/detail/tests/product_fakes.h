@@ -114,7 +114,15 @@ public:
         ++builds;
         return pyx::sOK;
     }
-    using StubNmrInfoProvider::BuildNmrPolicySettings;
+    pyx::result_t BuildNmrPolicySettings(const vzm::NmrSwitchSettings_5_0& switches,
+                                         const vzm::AcceptedNmrAgreementsInfo& info,
+                                         vzm::NmrPolicySettings& settings) override
+    {
+        settings.agreementsInfo = info;
+        settings.settings_5_0 = pyx::types::optional_t<vzm::NmrSwitchSettings_5_0>(switches);
+        ++builds;
+        return pyx::sOK;
+    }
     using StubNmrInfoProvider::ExtractNmrSwitchSettings;
     pyx::result_t
     ExtractNmrSwitchSettings(const vzm::NmrPolicySettings& settings,
@@ -130,6 +138,8 @@ public:
     {
         info = vzm::AcceptedNmrAgreementsInfo();
         info.acceptedIn.productName.push_back({"en", currentName});
+        for (const char* id : {"current", "statistics"})
+            info.acceptedAgreements.push_back(pyx::types::string8_t(id));
         return pyx::sOK;
     }
     pyx::result_t GetProductName(const vzm::AcceptedNmrAgreementsInfo& info,

@@ -127,8 +127,9 @@ TEST(ScriptableEnumTableTest, ThirtyFourWrappersWithTheirOwnNames)
         const QMetaObject* meta = wrappers[i].metaObject;
         ASSERT_NE(nullptr, meta);
         names.insert(wrappers[i].name);
-        if (std::string(wrappers[i].name) != "DialogResult")
+        if (std::string(wrappers[i].name) != "DialogResult") {
             EXPECT_STREQ(wrappers[i].name, meta->className());
+        }
         EXPECT_GE(meta->indexOfEnumerator("Type"), 0) << wrappers[i].name;
         EXPECT_EQ(0, meta->propertyCount() - meta->propertyOffset()) << wrappers[i].name;
         EXPECT_EQ(0, meta->methodCount() - meta->methodOffset()) << wrappers[i].name;

@@ -13,7 +13,7 @@ namespace {
 // The ids in registration order. A row has a meta-object exactly when it
 // has a factory; the rows without one wait for their pages, and the test
 // names them.
-TEST(ViewModelRowsTest, TheTwentyNineIdsInOrder)
+TEST(ViewModelRowsTest, TheThirtyIdsInOrder)
 {
     const std::vector<std::string> expected = {"IntaroInfrastructureList",
                                                "vCenterLoginDlg",
@@ -43,7 +43,8 @@ TEST(ViewModelRowsTest, TheTwentyNineIdsInOrder)
                                                "CertificateValidator",
                                                "ScanArea",
                                                "SvmProperties",
-                                               "SvmProperties_BlockedIp"};
+                                               "SvmProperties_BlockedIp",
+                                               "NMRAgreement"};
     ASSERT_EQ(ui::kViewModelRowCount, expected.size());
     framework::ui::CreateViewModelRegistry();
     ui::RegisterPageViewModels();

@@ -338,8 +338,9 @@ TEST_F(EventsHelperTest, DefaultSectionOfBothEditions)
             const auto entries = Entries(section.get(), names[severity - 1]);
             for (size_t i = 0; i < entries.size(); ++i) {
                 SCOPED_TRACE(Narrow(entries[i].first));
-                if (i)
+                if (i) {
                     EXPECT_LT(entries[i - 1].first, entries[i].first); // ids ascending
+                }
                 ASSERT_TRUE(table.count(entries[i].first));
                 EXPECT_EQ(severity, table[entries[i].first].first);
                 EXPECT_EQ(table[entries[i].first].second, entries[i].second);

@@ -19,6 +19,7 @@
 #include <QThread>
 #include <QVariantList>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -222,6 +223,10 @@ public:
                 task->Wait();
                 if (!task->IsCompleted())
                     ui::detail::TraceUi(300, "~InstallationHelper: the clean-up did not run");
+                // The clean-up has run (the task's end publishes what it
+                // set); the application may still have to go.
+                if (m_applicationGone)
+                    m_applicationGone->Wait();
             } else {
                 SetGuiSyncContext({});
                 context.reset();
@@ -268,11 +273,57 @@ private:
             m_application->setProperty(kSharedObjectProperty, QVariant());
             delete m_sharedObject;
             if (owned)
-                delete m_application;
+                DestroyApplication();
         }
         m_sharedObject = nullptr;
         m_application = nullptr;
     }
+
+    // The application object deletes its event dispatcher with it, so it
+    // must not go under that dispatcher's processEvents: when the clean-up
+    // runs inside an event (posted from a worker and delivered while the
+    // GUI thread pumps its context), it goes once that processing has
+    // returned, and the uninstalling worker waits for it. Inside a loop of
+    // someone else's no such moment can be seen: the application stays, as
+    // one that the host created would, and a later installation takes it
+    // up again.
+    void DestroyApplication()
+    {
+        QCoreApplication* application = m_application;
+        auto gone = std::make_shared<Signal>();
+        const bool destroyed = synccontext::RunOutsideEventProcessing([application, gone] {
+            delete application;
+            gone->Set();
+        });
+        if (!destroyed) {
+            ui::detail::TraceUi(500, "~InstallationHelper: the application object stays: the GUI "
+                                     "thread processes Qt's events in a loop of its own");
+            return;
+        }
+        m_applicationGone = std::move(gone);
+    }
+
+    // Set once, waited for by the uninstalling thread.
+    class Signal
+    {
+    public:
+        void Set()
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_set = true;
+            m_changed.notify_all();
+        }
+        void Wait()
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_set; });
+        }
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_changed;
+        bool m_set = false;
+    };
 
     QString m_path;
     QCoreApplication* m_application = nullptr;
@@ -281,6 +332,8 @@ private:
     boost::shared_ptr<ISyncContext> m_context;
     QtMsgOutputProcessor m_outputProcessor = nullptr;
     QtMsgEventFilterProcessor m_filterProcessor = nullptr;
+    // Set by the clean-up when the application goes after it.
+    std::shared_ptr<Signal> m_applicationGone;
 };
 
 // Touched only under the lock.

@@ -231,8 +231,9 @@ protected:
         EXPECT_EQ(flag->text(), expected.flag);
         EXPECT_EQ(view->findChild<QLabel*>("greeting")->text(), expected.greeting);
         auto* warning = view->findChild<QLabel*>("warning");
-        ASSERT_NE(warning->pixmap(), nullptr);
-        EXPECT_EQ(warning->pixmap()->toImage().pixel(2, 2), QColor(expected.image).rgb());
+        const QPixmap warningImage = warning->pixmap(Qt::ReturnByValue);
+        ASSERT_FALSE(warningImage.isNull());
+        EXPECT_EQ(warningImage.toImage().pixel(2, 2), QColor(expected.image).rgb());
 
         // Both ways: the line edit, the check box (with the image shown
         // while it is checked) and the enum combo box.

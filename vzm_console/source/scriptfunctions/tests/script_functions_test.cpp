@@ -14,6 +14,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMetaType>
 #include <QToolTip>
 #include <QUrl>
@@ -334,11 +335,11 @@ TEST(ScriptFunctions, DatesThroughThePageLocalizer)
         harness.engine.globalObject().setProperty("midnight", harness.engine.newDate(midnight));
         EXPECT_EQ(harness.Run("sdatetime(noon, '%d.%m.%Y %H:%M')").toString(), "09.03.2024 12:30");
         EXPECT_EQ(harness.Run("sdatetime(noon)").toString(),
-                  noon.toString(Qt::SystemLocaleShortDate));
+                  QLocale::system().toString(noon, QLocale::ShortFormat));
         EXPECT_EQ(harness.Run("sdatetime_simple(midnight)").toString(),
-                  midnight.date().toString(Qt::SystemLocaleShortDate));
+                  QLocale::system().toString(midnight.date(), QLocale::ShortFormat));
         EXPECT_EQ(harness.Run("sdatetime_simple(noon)").toString(),
-                  noon.toString(Qt::SystemLocaleShortDate));
+                  QLocale::system().toString(noon, QLocale::ShortFormat));
         EXPECT_TRUE(harness.Run("sdatetime()").isUndefined());
         EXPECT_TRUE(harness.Run("sdatetime('no date')").isUndefined());
         EXPECT_EQ(harness.messages.Count("ScriptEngine: ScriptShortDateTime: wrong params"), 1);

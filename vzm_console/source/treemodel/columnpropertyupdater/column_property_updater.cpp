@@ -12,7 +12,8 @@ namespace treemodel {
 ColumnPropertyUpdater::ColumnPropertyUpdater(QTreeView* treeObject, int column, QObject* parent)
     : QObject(parent), m_treeObject(CONTRACT_REQUIRE_NOT_NULL(treeObject)), m_column(column)
 {
-    m_stretchLastSection = CONTRACT_REQUIRE_NOT_NULL(m_treeObject->header())->stretchLastSection();
+    m_header = CONTRACT_REQUIRE_NOT_NULL(m_treeObject->header());
+    m_stretchLastSection = m_header->stretchLastSection();
     CONTRACT_INVARIANT(connect(this, &ColumnPropertyUpdater::ShowColumnSignal, treeObject,
                                &QTreeView::showColumn));
     CONTRACT_INVARIANT(connect(this, &ColumnPropertyUpdater::HideColumnSignal, treeObject,
@@ -25,6 +26,10 @@ void ColumnPropertyUpdater::SetIsVisible(bool value)
         return;
     m_visible = value;
     emit IsVisibleChanged();
+    // The tree's column slots work on its header: once the header is gone
+    // the tree is being destroyed and has no columns to show or hide.
+    if (!m_header)
+        return;
     if (m_visible)
         emit ShowColumnSignal(m_column);
     else
@@ -42,8 +47,8 @@ void ColumnPropertyUpdater::SetStretchLastSection(bool value)
         return;
     m_stretchLastSection = value;
     emit StretchLastSectionChanged(value);
-    if (m_treeObject && m_treeObject->header())
-        m_treeObject->header()->setStretchLastSection(value);
+    if (m_header)
+        m_header->setStretchLastSection(value);
 }
 
 bool ColumnPropertyUpdater::GetStretchLastSection()

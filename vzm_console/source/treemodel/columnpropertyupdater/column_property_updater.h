@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QHeaderView;
 class QTreeView;
 
 namespace framework {
@@ -37,6 +38,10 @@ public slots:
 
 private:
     QPointer<QTreeView> m_treeObject;
+    // The tree's header, guarded on its own: while the tree is destroyed it
+    // deletes its header before its other children, and its header()
+    // answers the freed header until the tree itself is gone.
+    QPointer<QHeaderView> m_header;
     int m_column;
     bool m_visible = true;
     bool m_stretchLastSection;

@@ -47,12 +47,13 @@ TEST(NetworkAddressTest, ParseAndFormatTable)
     {
         std::string text;
         pyx::result_t result;
-        uint8_t type;
-        size_t bytes;
-        uint8_t prefix;
-        uint8_t vlanMatch;
-        uint16_t vlanTag;
-        std::string formatted; // empty: the text itself
+        // Read only when the text is accepted.
+        uint8_t type = 0;
+        size_t bytes = 0;
+        uint8_t prefix = 0;
+        uint8_t vlanMatch = 0;
+        uint16_t vlanTag = 0;
+        std::string formatted{}; // empty: the text itself
     } cases[] = {
         {"192.168.1.0/24 novlan", pyx::sOK, 0, 4, 24, 0, 0, ""},
         {"10.0.0.1 vlan 7", pyx::sOK, 0, 4, 255, 2, 7, ""},

@@ -9,7 +9,9 @@
 #include <pyx/string.h>
 #include <pyx/vector.h>
 
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace vzm {
 
@@ -51,5 +53,28 @@ void CommitConversion(Settings& target, Settings& converted,
 // hash set of the masks.
 bool CorrectFolderPathInFileExclusionsSettings(profile_store::FileFilterProfile& filter,
                                                pyx::ITracer* tracer);
+
+// The same correction in two halves, for a caller that corrects several
+// filters together or not at all: Plan does all that can fail (it makes
+// room in the masks and decides each path, tracing as the correction does)
+// and changes no text; Apply then moves, and cannot fail. The filter must
+// not change in between.
+class FolderPathCorrection
+{
+public:
+    // False when no path holds a wildcard: there is nothing to apply.
+    bool Plan(profile_store::FileFilterProfile& filter, pyx::ITracer* tracer);
+    // Carries the planned correction out; nothing without a plan.
+    void Apply() noexcept;
+
+private:
+    static constexpr uint8_t kKeep = 0;
+    static constexpr uint8_t kMove = 1;
+    static constexpr uint8_t kDrop = 2;
+
+    profile_store::FileFilterProfile* m_filter = nullptr;
+    uint32_t m_first = 0;           // the first path with a wildcard
+    std::vector<uint8_t> m_actions; // one per path from m_first on
+};
 
 } // namespace vzm

@@ -53,6 +53,9 @@ struct HostOptions
     uint32_t traceLevel = 800;
     // Sends the read-only message to every page right after CreatePage.
     bool readOnly = false;
+    // The FSTEC configuration of the product (the registry's
+    // "environment\IsFstec"), written at every start.
+    bool fstec = false;
 };
 
 // The files the console objects are read from; an empty name leaves the

@@ -168,6 +168,12 @@ WIN32_WINDOW_API HWND CreateWindowEx(LONG style, HWND parent, const RECT& rect,
 // A window backed by a widget, owned by the calling thread. `host` marks the
 // windows of a host (its sheet and page windows) apart from the plug-in's.
 WIN32_WINDOW_API HWND CreateBackedWindow(std::shared_ptr<WindowBackend> backend, bool host);
+// Forgets a backed window whose widget is gone, and destroys its backend,
+// at once. A backend is code of the module that made it; left in the table,
+// it would be destroyed by a later creation, perhaps after that module was
+// unloaded. A window whose widget lives, a plain window or an unknown handle
+// is left as it is; the last error is not touched.
+WIN32_WINDOW_API void ForgetWindow(HWND window);
 
 WIN32_WINDOW_API bool IsWindow(HWND window);
 // The toolkit object of a backed window; null for other handles.

@@ -21,7 +21,10 @@ public:
     {
     }
 
-    bool IsAlive() const override { return !m_widget.isNull(); }
+    // A widget tells its `destroyed` in its own destructor, while the guard
+    // below still holds it; from then on it counts as gone.
+    bool IsAlive() const override { return !m_destroyed && !m_widget.isNull(); }
+    void WidgetDestroyed() { m_destroyed = true; }
 
     LRESULT Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
     {
@@ -91,6 +94,7 @@ public:
 
 private:
     QPointer<QWidget> m_widget;
+    bool m_destroyed = false;
     NativeHandler m_handler;
     std::function<void(bool)> m_enabledChanged;
 };
@@ -109,12 +113,24 @@ HWND Register(QWidget* widget, NativeHandler handler, std::function<void(bool)> 
 {
     if (widget == nullptr)
         return nullptr;
-    HWND handle = CreateBackedWindow(
-        std::make_shared<WidgetBackend>(widget, std::move(handler), std::move(enabledChanged)),
-        host);
-    if (handle != nullptr)
-        widget->setProperty(kHandleProperty,
-                            QVariant::fromValue<qulonglong>(reinterpret_cast<uintptr_t>(handle)));
+    auto backend =
+        std::make_shared<WidgetBackend>(widget, std::move(handler), std::move(enabledChanged));
+    std::weak_ptr<WidgetBackend> watched = backend;
+    HWND handle = CreateBackedWindow(std::move(backend), host);
+    if (handle == nullptr)
+        return nullptr;
+    widget->setProperty(kHandleProperty,
+                        QVariant::fromValue<qulonglong>(reinterpret_cast<uintptr_t>(handle)));
+    // The window and its backend go with the widget, while the module that
+    // made the backend is surely loaded. A handle replaced before is gone
+    // already, and its backend with it.
+    QObject::connect(widget, &QObject::destroyed, [watched, handle] {
+        if (std::shared_ptr<WidgetBackend> backend = watched.lock())
+            backend->WidgetDestroyed();
+        else
+            return;
+        ForgetWindow(handle);
+    });
     return handle;
 }
 

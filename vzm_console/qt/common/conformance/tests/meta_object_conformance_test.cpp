@@ -247,4 +247,7 @@ TEST(MetaObjectConformanceTest, TheLockObjectAndTheWrappersConform)
 
 } // namespace
 
+// The fixtures above are only read through their static meta-objects, so the
+// virtual functions moc writes for them, local to this file, are never called.
+#pragma GCC diagnostic ignored "-Wunused-function"
 #include "meta_object_conformance_test.moc"

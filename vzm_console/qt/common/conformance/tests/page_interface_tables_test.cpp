@@ -43,6 +43,7 @@ const Size kSizes[] = {
     {"ui::ProtectionPolicyViewModel", "framework::ui::BaseViewModel", 5, 2, 7},
     {"ui::BackupSettingsViewModel", "framework::ui::BaseViewModel", 4, 3, 9},
     {"ui::NMRViewModel", "framework::ui::BaseViewModel", 9, 6, 18},
+    {"ui::NMRAgreementViewModel", "framework::ui::BaseViewModel", 2, 2, 4},
     {"ui::NetworkProtectionSettingsViewModel", "framework::ui::BaseViewModel", 4, 0, 4},
     {"ui::ActivityScannerSettingsViewModel", "framework::ui::BaseViewModel", 5, 2, 8},
     {"ui::IdsDetectCategoryViewModel", "framework::ui::BaseViewModel", 4, 1, 8},

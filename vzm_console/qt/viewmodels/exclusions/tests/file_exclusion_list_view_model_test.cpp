@@ -145,8 +145,9 @@ TEST_F(FileExclusionListTest, AddAndEditThroughTheExclusionPathWindow)
         };
         page->AddExclusionPaths();
         EXPECT_EQ(c.rows, Rows()) << c.path;
-        if (c.trace)
+        if (c.trace) {
             EXPECT_TRUE(services.host.Traced(c.trace)) << c.path;
+        }
     }
     ASSERT_EQ(3u, opened.size());
     EXPECT_EQ(QString(), opened[0].properties.value("Path").toString());

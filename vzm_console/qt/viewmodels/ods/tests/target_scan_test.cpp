@@ -234,7 +234,7 @@ TEST_F(TargetScanTest, EditKeepsItsOwnPathAndReplacesTheRow)
                           Item(ps::scan_target_type::File, u"C:\\b.exe")});
     odstest::SelectRows(list->property("TargetScanList").value<QObject*>(), {1});
     ASSERT_TRUE(list->GetTargetScanListEditEnabled());
-    AnswerDialogs([](TargetScanItemViewModel& dialog) {
+    AnswerDialogs([](TargetScanItemViewModel&) {
         // Unchanged, the path is not its own duplicate.
         return 1;
     });

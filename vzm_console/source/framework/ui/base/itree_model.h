@@ -34,6 +34,8 @@ public:
     virtual QModelIndex GetCurrentIndex() const = 0;
     virtual bool SetCurrentIndex(const QModelIndex& index) = 0;
     virtual void RemoveSelectedRows() = 0;
+    virtual bool EditNewItem(QObject* data) = 0;
+    virtual bool EditCurrentItem() = 0;
     virtual bool GetIsReadOnly() = 0;
     virtual void SetIsReadOnly(bool value) = 0;
     virtual bool GetIsAddEnabled() = 0;

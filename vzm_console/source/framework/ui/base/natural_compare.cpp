@@ -2,45 +2,11 @@
 
 #include <QStringView>
 
-#include <algorithm>
-
 namespace {
 
-bool IsAsciiDigit(QChar c)
+bool IsAsciiDigit(char16_t c)
 {
-    return c.unicode() >= '0' && c.unicode() <= '9';
-}
-
-// The run that starts at `at`; `at` moves behind it.
-QStringView NextRun(const QString& text, int& at)
-{
-    const int first = at;
-    if (at >= text.size())
-        return QStringView();
-    const bool digits = IsAsciiDigit(text[at]);
-    while (at < text.size() && IsAsciiDigit(text[at]) == digits)
-        ++at;
-    return QStringView(text).mid(first, at - first);
-}
-
-// Two runs of ASCII digits by value: leading zeros skipped, a longer
-// number is larger, then digit by digit.
-int CompareNumbers(QStringView a, QStringView b)
-{
-    int i = 0;
-    while (i < a.size() && a[i] == QLatin1Char('0'))
-        ++i;
-    int j = 0;
-    while (j < b.size() && b[j] == QLatin1Char('0'))
-        ++j;
-    const int lengthA = a.size() - i;
-    const int lengthB = b.size() - j;
-    if (lengthA != lengthB)
-        return lengthA < lengthB ? -1 : 1;
-    for (; i < a.size(); ++i, ++j)
-        if (a[i] != b[j])
-            return a[i] < b[j] ? -1 : 1;
-    return 0;
+    return c >= u'0' && c <= u'9';
 }
 
 char16_t FoldAscii(char16_t c)
@@ -48,44 +14,93 @@ char16_t FoldAscii(char16_t c)
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
 }
 
-// QStringView::compare, with a fast path for ASCII text: ASCII folds to
-// lower case as Qt folds it, so the first other character hands the rest of
-// both runs to Qt.
-int CompareText(QStringView a, QStringView b, Qt::CaseSensitivity cs)
+int Sign(int value)
 {
-    const int common = std::min(a.size(), b.size());
-    for (int i = 0; i < common; ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x >= 0x80 || y >= 0x80)
-            return a.mid(i).compare(b.mid(i), cs);
-        if (cs == Qt::CaseInsensitive) {
-            x = FoldAscii(x);
-            y = FoldAscii(y);
-        }
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    return (value > 0) - (value < 0);
+}
+
+// The end of the run that holds `at`: the first character behind it whose
+// kind (ASCII digit or not) differs, or `end`.
+const char16_t* RunEnd(const char16_t* at, const char16_t* end, bool digits)
+{
+    while (at < end && IsAsciiDigit(*at) == digits)
+        ++at;
+    return at;
 }
 
 } // namespace
 
+// One pass over both texts: the runs are compared while they are walked, so
+// no character is looked at twice on the usual paths (a sort calls this for
+// every comparison). Runs of ASCII digits compare by value: leading zeros
+// skipped, a longer number is larger, then the first differing digit. Other
+// runs compare as text, ASCII folded to lower case as Qt folds it; at the
+// first other character the rest of both runs goes to Qt's comparison.
 int NaturalCompare(const QString& a, const QString& b, Qt::CaseSensitivity cs)
 {
-    int atA = 0;
-    int atB = 0;
+    const char16_t* pa = reinterpret_cast<const char16_t*>(a.utf16());
+    const char16_t* pb = reinterpret_cast<const char16_t*>(b.utf16());
+    const char16_t* const endA = pa + a.size();
+    const char16_t* const endB = pb + b.size();
+    const bool fold = cs == Qt::CaseInsensitive;
     for (;;) {
-        const QStringView runA = NextRun(a, atA);
-        const QStringView runB = NextRun(b, atB);
-        if (runA.isEmpty() || runB.isEmpty())
-            return CompareText(runA, runB, cs);
-        int result;
-        if (IsAsciiDigit(runA[0]) && IsAsciiDigit(runB[0]))
-            result = CompareNumbers(runA, runB);
-        else
-            result = CompareText(runA, runB, cs);
-        if (result != 0)
-            return result < 0 ? -1 : 1;
+        // An exhausted text sorts first.
+        if (pa == endA || pb == endB)
+            return (pb == endB) - (pa == endA);
+        const bool digitsA = IsAsciiDigit(*pa);
+        const bool digitsB = IsAsciiDigit(*pb);
+        if (digitsA && digitsB) {
+            while (pa < endA && *pa == u'0')
+                ++pa;
+            while (pb < endB && *pb == u'0')
+                ++pb;
+            int firstDifference = 0;
+            for (;;) {
+                const bool moreA = pa < endA && IsAsciiDigit(*pa);
+                const bool moreB = pb < endB && IsAsciiDigit(*pb);
+                if (moreA != moreB)
+                    return moreA ? 1 : -1; // the longer number is larger
+                if (!moreA)
+                    break;
+                if (firstDifference == 0 && *pa != *pb)
+                    firstDifference = *pa < *pb ? -1 : 1;
+                ++pa;
+                ++pb;
+            }
+            if (firstDifference != 0)
+                return firstDifference;
+            continue;
+        }
+        // Text against text, or a digit run against a text run.
+        for (;;) {
+            const bool moreA = pa < endA && IsAsciiDigit(*pa) == digitsA;
+            const bool moreB = pb < endB && IsAsciiDigit(*pb) == digitsB;
+            if (!moreA || !moreB) {
+                if (moreA != moreB)
+                    return moreA ? 1 : -1; // the shorter run sorts first
+                break;
+            }
+            char16_t x = *pa;
+            char16_t y = *pb;
+            if (x >= 0x80 || y >= 0x80) {
+                const char16_t* runEndA = RunEnd(pa, endA, digitsA);
+                const char16_t* runEndB = RunEnd(pb, endB, digitsB);
+                const int result =
+                    QStringView(pa, runEndA - pa).compare(QStringView(pb, runEndB - pb), cs);
+                if (result != 0)
+                    return Sign(result);
+                pa = runEndA;
+                pb = runEndB;
+                break;
+            }
+            if (fold) {
+                x = FoldAscii(x);
+                y = FoldAscii(y);
+            }
+            if (x != y)
+                return x < y ? -1 : 1;
+            ++pa;
+            ++pb;
+        }
     }
 }

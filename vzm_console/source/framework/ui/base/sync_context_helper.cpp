@@ -5,6 +5,9 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QObject>
+#include <QThread>
+#include <QtCore/private/qobject_p.h>
+#include <QtCore/private/qthread_p.h>
 
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/make_shared.hpp>
@@ -32,18 +35,67 @@ namespace {
 
 class SyncContext;
 
+// True while Qt delivers an event or runs an event loop on the calling
+// thread.
+bool InQtEventProcessing()
+{
+    // Through the thread object's QObject part: QThreadPrivate's type
+    // information is not exported.
+    const QThreadData* data =
+        QObjectPrivate::get(QThread::currentThread())->threadData.loadRelaxed();
+    return data->scopeLevel > 0 || data->loopLevel > 0;
+}
+
+// The calling thread's processing through ProcessEventsOnce: its depth,
+// whether the outermost one began outside Qt's event processing, and the
+// work that waits for the outermost one to return. Plain values, so that
+// no thread-local destructor ties the module to the host's threads.
+thread_local int t_pumpDepth = 0;
+thread_local bool t_pumpOutermostOutside = false;
+thread_local std::vector<std::function<void()>>* t_afterPump = nullptr;
+
+void RunAfterPump() noexcept
+{
+    while (std::vector<std::function<void()>>* tasks = t_afterPump) {
+        t_afterPump = nullptr;
+        for (const auto& task : *tasks)
+            task();
+        delete tasks;
+    }
+}
+
 // Processes the calling thread's pending Qt events once; true when
 // something was processed.
 bool ProcessEventsOnce()
 {
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     if (dispatcher == nullptr) {
+        // Once the application object is gone no event reaches a receiver.
+        if (QCoreApplication::instance() == nullptr)
+            return false;
         // A thread that never ran an event loop gets its dispatcher here.
         QEventLoop ensureDispatcher;
         dispatcher = QAbstractEventDispatcher::instance();
         if (dispatcher == nullptr)
             return false;
     }
+    struct Depth
+    {
+        const bool outermost = t_pumpDepth == 0;
+        Depth()
+        {
+            if (outermost)
+                t_pumpOutermostOutside = !InQtEventProcessing();
+            ++t_pumpDepth;
+        }
+        ~Depth()
+        {
+            if (--t_pumpDepth == 0) {
+                t_pumpOutermostOutside = false;
+                RunAfterPump();
+            }
+        }
+    } depth;
     return dispatcher->processEvents(QEventLoop::AllEvents);
 }
 
@@ -180,6 +232,10 @@ public:
     // orphaned receiver deletes itself when its event is done.
     int busy = 0;
     bool orphaned = false;
+    // The context whose tasks reach this receiver; set on the owning thread
+    // right after both are made, read there only. A receiver outliving its
+    // context (waiting for its deferred delete) finds it expired.
+    boost::weak_ptr<SyncContext> context;
 
 private:
     const int m_eventType;
@@ -236,14 +292,23 @@ public:
     boost::shared_ptr<ITask> Post(const Function& function) override
     {
         auto task = boost::make_shared<Task>(function, m_owner);
-        std::lock_guard<std::recursive_mutex> lock(m_lock);
-        if (m_ended) {
-            // Nothing would ever run it: its waiters return at once.
-            task->Cancel();
-            return task;
+        auto event = std::make_unique<TaskEvent>(m_eventType, task.get());
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            if (m_ended) {
+                // Nothing would ever run it: its waiters return at once.
+                task->Cancel();
+                return task;
+            }
+            m_pending.push_back(task);
         }
-        m_pending.push_back(task);
-        QCoreApplication::postEvent(m_receiver, new TaskEvent(m_eventType, task.get()));
+        // Posted outside the context lock: Qt's own queue lock and the wake-up
+        // of the owning thread would otherwise keep the other posters and the
+        // running task waiting. A poster holds the context, so the receiver
+        // lives; the events of one poster keep its order. Should the owning
+        // thread end meanwhile, the task was cancelled and its event finds
+        // nothing to run.
+        QCoreApplication::postEvent(m_receiver, event.release());
         return task;
     }
 
@@ -339,10 +404,8 @@ bool Receiver::event(QEvent* e)
         return QObject::event(e);
     ++busy;
     {
-        const boost::shared_ptr<SyncContext> context =
-            Lookup(std::this_thread::get_id()).context.lock();
-        if (context)
-            context->ExecuteTask(static_cast<TaskEvent*>(e)->Identity());
+        if (const boost::shared_ptr<SyncContext> owner = context.lock())
+            owner->ExecuteTask(static_cast<TaskEvent*>(e)->Identity());
     }
     // The context went while this event ran: the receiver goes now.
     if (--busy == 0 && orphaned)
@@ -419,6 +482,20 @@ ThreadWatchKey& WatchKey()
 
 } // namespace
 
+bool RunOutsideEventProcessing(std::function<void()> task)
+{
+    if (!InQtEventProcessing()) {
+        task();
+        return true;
+    }
+    if (t_pumpDepth == 0 || !t_pumpOutermostOutside)
+        return false;
+    if (t_afterPump == nullptr)
+        t_afterPump = new std::vector<std::function<void()>>();
+    t_afterPump->push_back(std::move(task));
+    return true;
+}
+
 SyncContextHelper& SyncContextHelper::Instance()
 {
     static SyncContextHelper helper;
@@ -441,6 +518,7 @@ boost::shared_ptr<ISyncContext> SyncContextHelper::GetCurrentSyncContext()
         return alive;
     auto* receiver = new Receiver(m_eventType);
     auto context = boost::make_shared<SyncContext>(m_eventType, receiver);
+    receiver->context = context;
     {
         std::lock_guard<std::mutex> lock(g_tableLock);
         Table()[self] = TableEntry{receiver, context};

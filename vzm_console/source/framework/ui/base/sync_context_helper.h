@@ -12,6 +12,8 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <functional>
+
 namespace framework {
 namespace synccontext {
 
@@ -41,6 +43,17 @@ private:
 
 // The name under which the event type is registered.
 extern const char* const kSyncContextMessageName;
+
+// Runs `task` on the calling thread outside every event processing of Qt,
+// for work that must not run under Qt's dispatcher (deleting the
+// application object, which deletes the dispatcher): at once when no event
+// is being delivered on the thread; when the thread is inside the event
+// processing of a context's ProcessMessage or Wait that began outside Qt's,
+// once that outermost processing has returned, on the same thread. False
+// when neither holds, because the events are processed by a loop of
+// someone else's, whose end cannot be seen: `task` is neither run nor kept.
+// `task` must not throw.
+bool RunOutsideEventProcessing(std::function<void()> task);
 
 } // namespace synccontext
 } // namespace framework

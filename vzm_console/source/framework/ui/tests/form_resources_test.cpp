@@ -74,9 +74,9 @@ protected:
             return 0;
         auto* icon = form->findChild<QLabel*>("icon");
         EXPECT_NE(icon, nullptr);
-        if (!icon || !icon->pixmap())
+        if (!icon || icon->pixmap(Qt::ReturnByValue).isNull())
             return 0;
-        const QRgb colour = icon->pixmap()->toImage().pixel(1, 1);
+        const QRgb colour = icon->pixmap(Qt::ReturnByValue).toImage().pixel(1, 1);
         services::FreeQtLocaliserWrapper();
         services::FreeLocalization();
         return colour;

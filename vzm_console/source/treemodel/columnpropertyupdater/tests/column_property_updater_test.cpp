@@ -83,6 +83,24 @@ TEST_F(ColumnsTest, VisibilityAndStretchAreBindableProperties)
     EXPECT_EQ(first->GetStretchLastSection(), initial); // its own stored value
 }
 
+// A binding that goes with the tree writes the properties while the tree's
+// children are deleted: the header, its first child, is already gone.
+TEST(ColumnUpdater, WritesWhileTheTreeIsDestroyedLeaveTheFreedHeaderAlone)
+{
+    uitest::ApplicationGuard application;
+    auto* tree = new QTreeView;
+    auto* sibling = new QObject(tree);
+    auto* updater = new ColumnPropertyUpdater(tree, 0, tree);
+    bool written = false;
+    QObject::connect(sibling, &QObject::destroyed, updater, [updater, &written] {
+        updater->SetStretchLastSection(!updater->GetStretchLastSection());
+        updater->SetIsVisible(false);
+        written = true;
+    });
+    delete tree;
+    EXPECT_TRUE(written);
+}
+
 TEST_F(ColumnsTest, BlankErrorTextsCountAsNone)
 {
     StandartItemDelegate delegate;

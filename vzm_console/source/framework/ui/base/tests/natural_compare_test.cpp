@@ -2,11 +2,13 @@
 #include "framework/ui/base/to_qdatetime.h"
 
 #include <QStringList>
+#include <QStringView>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -42,7 +44,11 @@ TEST(NaturalCompareTest, Order)
         {"a", "", Qt::CaseSensitive, 1},
         {"a1", "1a", Qt::CaseSensitive, 1},
         {"host-3", "host-12", Qt::CaseInsensitive, -1},
-        {"x\xC3\x84b", "x\xC3\xA4a", Qt::CaseInsensitive, 1},
+        {"x\xC3\x84"
+         "b",
+         "x\xC3\xA4"
+         "a",
+         Qt::CaseInsensitive, 1},
         {"\xC3\xA9"
          "1",
          "\xC3\x89"
@@ -76,6 +82,110 @@ QStringList GeneratedNames(std::mt19937& random, int count)
     return names;
 }
 
+// The order run by run, as the definition reads: take the next run of each
+// text, compare the two, go on while they are equal. The one-pass compare
+// must answer the same for every pair.
+namespace reference {
+
+bool IsAsciiDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+QStringView NextRun(const QString& text, int& at)
+{
+    const int first = at;
+    if (at >= text.size())
+        return QStringView();
+    const bool digits = IsAsciiDigit(text[at]);
+    while (at < text.size() && IsAsciiDigit(text[at]) == digits)
+        ++at;
+    return QStringView(text).mid(first, at - first);
+}
+
+int CompareNumbers(QStringView a, QStringView b)
+{
+    int i = 0;
+    while (i < a.size() && a[i] == QLatin1Char('0'))
+        ++i;
+    int j = 0;
+    while (j < b.size() && b[j] == QLatin1Char('0'))
+        ++j;
+    if (a.size() - i != b.size() - j)
+        return a.size() - i < b.size() - j ? -1 : 1;
+    for (; i < a.size(); ++i, ++j)
+        if (a[i] != b[j])
+            return a[i] < b[j] ? -1 : 1;
+    return 0;
+}
+
+int CompareText(QStringView a, QStringView b, Qt::CaseSensitivity cs)
+{
+    const auto fold = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+    };
+    const int common = std::min(a.size(), b.size());
+    for (int i = 0; i < common; ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return a.mid(i).compare(b.mid(i), cs);
+        if (cs == Qt::CaseInsensitive) {
+            x = fold(x);
+            y = fold(y);
+        }
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+int NaturalCompare(const QString& a, const QString& b, Qt::CaseSensitivity cs)
+{
+    int atA = 0;
+    int atB = 0;
+    for (;;) {
+        const QStringView runA = NextRun(a, atA);
+        const QStringView runB = NextRun(b, atB);
+        if (runA.isEmpty() || runB.isEmpty())
+            return CompareText(runA, runB, cs);
+        const int result = IsAsciiDigit(runA[0]) && IsAsciiDigit(runB[0])
+                               ? CompareNumbers(runA, runB)
+                               : CompareText(runA, runB, cs);
+        if (result != 0)
+            return result;
+    }
+}
+
+} // namespace reference
+
+TEST(NaturalCompareTest, AnswersAsTheRunByRunOrder)
+{
+    // Short texts from a small alphabet, so that equal runs, prefixes,
+    // leading zeros, case pairs and non-ASCII letters (with case pairs and
+    // a surrogate pair) meet often.
+    const char16_t alphabet[] = u"00019aAbB-. \u00e9\u00c9\u0436\u0416\U0001F6E1";
+    const int letters = static_cast<int>(std::char_traits<char16_t>::length(alphabet));
+    std::mt19937 random(23);
+    QStringList texts = {QString(), QStringLiteral("0"), QStringLiteral("00"), QStringLiteral("a"),
+                         QStringLiteral("A0")};
+    for (int i = 0; i < 3000; ++i) {
+        QString text;
+        const int length = random() % 9;
+        for (int c = 0; c < length; ++c)
+            text += QChar(static_cast<ushort>(alphabet[random() % letters]));
+        texts.push_back(text);
+    }
+    for (const Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        for (int i = 0; i < 200000; ++i) {
+            const QString& a = texts[random() % texts.size()];
+            const QString& b = texts[random() % texts.size()];
+            ASSERT_EQ(Sign(reference::NaturalCompare(a, b, cs)), Sign(NaturalCompare(a, b, cs)))
+                << a.toStdString() << " | " << b.toStdString() << " cs " << cs;
+        }
+    }
+}
+
 TEST(NaturalCompareTest, IsAConsistentOrder)
 {
     std::mt19937 random(17);
@@ -102,9 +212,10 @@ TEST(NaturalCompareTest, IsAConsistentOrder)
         const QString& a = names[random() % names.size()];
         const QString& b = names[random() % names.size()];
         const QString& c = names[random() % names.size()];
-        if (less(a, b) && less(b, c))
+        if (less(a, b) && less(b, c)) {
             ASSERT_TRUE(less(a, c))
                 << a.toStdString() << " " << b.toStdString() << " " << c.toStdString();
+        }
     }
 }
 

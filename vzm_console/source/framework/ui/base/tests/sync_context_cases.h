@@ -172,18 +172,31 @@ TEST_F(SyncContextTest, ReceiverIsDestroyedOnItsOwnThread)
     EXPECT_EQ(before - 1, SyncContextHelper::Instance().ReceiverCount());
 }
 
+// Each worker's tasks run once each and in the order that worker posted
+// them, however the posts of the workers interleave.
 TEST_F(SyncContextTest, ManyPostsFromWorkers)
 {
+    constexpr int kWorkers = 4;
+    constexpr int kPosts = 250;
     std::atomic<int> count{0};
+    std::vector<std::vector<int>> ran(kWorkers); // touched on this thread only
     std::vector<std::thread> workers;
-    for (int w = 0; w < 4; ++w)
-        workers.emplace_back([&] {
-            for (int i = 0; i < 250; ++i)
-                context->Post([&] { ++count; });
+    for (int w = 0; w < kWorkers; ++w)
+        workers.emplace_back([&, w] {
+            for (int i = 0; i < kPosts; ++i)
+                context->Post([&, w, i] {
+                    ran[w].push_back(i);
+                    ++count;
+                });
         });
     for (auto& worker : workers)
         worker.join();
-    EXPECT_TRUE(Pump([&] { return count.load() == 1000; }));
+    EXPECT_TRUE(Pump([&] { return count.load() == kWorkers * kPosts; }));
+    std::vector<int> expected(kPosts);
+    for (int i = 0; i < kPosts; ++i)
+        expected[i] = i;
+    for (int w = 0; w < kWorkers; ++w)
+        EXPECT_EQ(expected, ran[w]) << "worker " << w;
 }
 
 } // namespace uitest

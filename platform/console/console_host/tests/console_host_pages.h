@@ -1,0 +1,107 @@
+// What the runs of the product's page families share: answering the modal
+// windows a page opens, and reading the parameter trees of the policy files
+// a sheet wrote.
+#pragma once
+
+#include <console/vdpar.h>
+
+#include <QApplication>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace console_host_test {
+
+using VDSTD::CAutoPtr;
+
+// Answers the modal windows the page opens, in order: each step names the
+// window id it expects (the window's object name) and runs on it once it
+// is the active modal window. A window that opens out of turn is rejected
+// and recorded.
+class ModalScript : public QObject
+{
+public:
+    using Step = std::function<void(QWidget*)>;
+
+    ModalScript()
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+        m_timer.start();
+    }
+    void Expect(const std::string& windowId, Step step)
+    {
+        m_steps.emplace_back(windowId, std::move(step));
+    }
+    bool Done() const { return m_steps.empty(); }
+    const std::vector<std::string>& Unexpected() const { return m_unexpected; }
+
+private:
+    void Poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal == m_last || !modal->isVisible())
+            return;
+        m_last = modal;
+        const std::string id = modal->objectName().toStdString();
+        if (m_steps.empty() || m_steps.front().first != id) {
+            m_unexpected.push_back(id);
+            QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+            return;
+        }
+        Step step = std::move(m_steps.front().second);
+        m_steps.pop_front();
+        step(modal);
+    }
+
+    QTimer m_timer;
+    QPointer<QWidget> m_last;
+    std::deque<std::pair<std::string, Step>> m_steps;
+    std::vector<std::string> m_unexpected;
+};
+
+// The container below `path`, each level entered through its "VDPRSS_Val"
+// when it has one; the tree's own containers, not copies.
+inline CAutoPtr<VDPAR::Params> Enter(VDPAR::Params* root,
+                                     std::initializer_list<const char16_t*> path)
+{
+    CAutoPtr<VDPAR::Params> current;
+    VDPAR::Params* at = root;
+    for (const char16_t* name : path) {
+        CAutoPtr<VDPAR::Value> value(at->GetValue(name));
+        current = CAutoPtr<VDPAR::Params>(value->GetParams());
+        VDPAR::Value* inner = nullptr;
+        if (current->TryGetValue(u"VDPRSS_Val", &inner)) {
+            CAutoPtr<VDPAR::Value> held(inner);
+            if (held->GetType() == VDPAR::Value::PARAMS_T)
+                current = CAutoPtr<VDPAR::Params>(held->GetParams());
+        }
+        at = current.get();
+    }
+    return current;
+}
+
+// The "VDPRSS_Val" of the named value of `container` (the stored value
+// itself: setting it changes the tree).
+inline CAutoPtr<VDPAR::Value> Stored(VDPAR::Params* container, const char16_t* name)
+{
+    CAutoPtr<VDPAR::Value> value(container->GetValue(name));
+    CAutoPtr<VDPAR::Params> wrapper(value->GetParams());
+    return CAutoPtr<VDPAR::Value>(wrapper->GetValue(u"VDPRSS_Val"));
+}
+
+// A plain member of a container.
+inline CAutoPtr<VDPAR::Value> Member(VDPAR::Params* container, const char16_t* name)
+{
+    return CAutoPtr<VDPAR::Value>(container->GetValue(name));
+}
+
+} // namespace console_host_test
