@@ -24,6 +24,7 @@
 #include <qt/viewmodels/svm_prop/blockediplist/svm_prop_blocked_ip_view_model.h>
 #include <qt/viewmodels/svm_prop/svm_prop_view_model.h>
 #include <qt/viewmodels/urlfiltering/url_filtering_view_model.h>
+#include <qt/viewmodels/vmstatelist/vm_state_list_view_model.h>
 
 namespace ui {
 
@@ -78,7 +79,8 @@ const ViewModelRow* ViewModelRows()
          &NetworkProtectionSettingsViewModelFactory::Make},
         {"UrlFiltering", "ui::UrlFilteringViewModel", &UrlFilteringViewModel::staticMetaObject,
          &UrlFilteringViewModelFactory::Make},
-        {"VmStateList", "ui::VmStateListViewModel", nullptr, nullptr},
+        {"VmStateList", "ui::VmStateListViewModel", &VmStateListViewModel::staticMetaObject,
+         &MakeVmStateListViewModelFactory},
         {"CertificateValidator", "ui::CertificateValidatorViewModel",
          &CertificateValidatorViewModel::staticMetaObject,
          &CertificateValidatorViewModelFactory::Make},
