@@ -43,6 +43,15 @@
 
 namespace {
 
+// The waits below end as soon as what they wait for is there; under the
+// address sanitizer's debug build a pass over 45,000 machines and the
+// page's fills take several times longer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSlack = 8;
+#else
+constexpr int kSlack = 1;
+#endif
+
 using console_host::Host;
 using console_host::Sheet;
 using console_host_test::Child;
@@ -157,7 +166,8 @@ protected:
             QApplication::sendEvent(edit, &release);
         }
     }
-    static bool WaitRows(QTreeView* list, const std::function<bool(int)>& rows, int ms = 120000)
+    static bool WaitRows(QTreeView* list, const std::function<bool(int)>& rows,
+                         int ms = 120000 * kSlack)
     {
         return QTest::qWaitFor([&] { return rows(list->model()->rowCount()); }, ms);
     }
@@ -216,7 +226,7 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
         ASSERT_TRUE(list && state && exportButton && extendedButton);
 
         // Loading.
-        ASSERT_TRUE(views->WaitHeld(10000));
+        ASSERT_TRUE(views->WaitHeld(10000 * kSlack));
         QTest::qWait(50);
         EXPECT_EQ(0, list->model()->rowCount());
         EXPECT_TRUE(state->isVisible());
@@ -231,7 +241,7 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
         // managed ones.
         ASSERT_TRUE(WaitRows(list, [](int rows) { return rows > 40000; }))
             << list->model()->rowCount();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isVisible(); }, 5000 * kSlack));
         const int all = list->model()->rowCount();
         EXPECT_LE(all, 45000);
         EXPECT_TRUE(exportButton->isEnabled());
@@ -279,22 +289,22 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
         Click(&sheet, "filterProtected");
         ASSERT_TRUE(protectedBox->isChecked());
         ASSERT_TRUE(WaitRows(
-            list, [all](int rows) { return rows > 0 && rows < all; }, 5000));
+            list, [all](int rows) { return rows > 0 && rows < all; }, 5000 * kSlack));
         const int protectedRows = list->model()->rowCount();
         Click(&sheet, "filterProtected");
         ASSERT_TRUE(WaitRows(
-            list, [all](int rows) { return rows == all; }, 5000));
+            list, [all](int rows) { return rows == all; }, 5000 * kSlack));
 
         auto* filter = Child<QLineEdit>(&sheet, "filterText");
         Type(filter, "vm 4444");
         ASSERT_TRUE(WaitRows(
-            list, [](int rows) { return rows > 0 && rows <= 11; }, 5000));
+            list, [](int rows) { return rows > 0 && rows <= 11; }, 5000 * kSlack));
         for (int row = 0; row < list->model()->rowCount(); ++row)
             EXPECT_TRUE(Cell(list, row, kName).startsWith("vm 4444")) << row;
         filter->selectAll();
         Type(filter, "no such machine");
         ASSERT_TRUE(WaitRows(
-            list, [](int rows) { return rows == 0; }, 5000));
+            list, [](int rows) { return rows == 0; }, 5000 * kSlack));
         EXPECT_FALSE(exportButton->isEnabled());
         EXPECT_TRUE(extendedButton->isEnabled());
         Grab(&sheet, lang + "-VmStateList-filtered-to-nothing");
@@ -303,7 +313,7 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
                           QPoint(filter->width() - 10, filter->height() / 2));
         EXPECT_TRUE(filter->text().isEmpty());
         ASSERT_TRUE(WaitRows(
-            list, [all](int rows) { return rows == all; }, 5000));
+            list, [all](int rows) { return rows == all; }, 5000 * kSlack));
 
         // The extended table over the page's service, in both protection
         // types; a new pass follows when it closes.
@@ -314,7 +324,7 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
             EXPECT_EQ("VmStateListEx", window->objectName().toStdString());
             auto* table = Child<QTreeView>(window, "vmList");
             if (table && WaitRows(
-                             table, [all](int rows) { return rows == all; }, 10000)) {
+                             table, [all](int rows) { return rows == all; }, 10000 * kSlack)) {
                 EXPECT_FALSE(table->isColumnHidden(kNsx));
                 EXPECT_TRUE(table->isColumnHidden(kNetworkSvm));
                 Grab(window, lang + "-VmStateListEx-file");
@@ -327,23 +337,24 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
             Click(window, "closeButton");
         });
         Click(&sheet, "extendedButton");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return extendedSeen; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return extendedSeen; }, 30000 * kSlack));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return views->Requests().size() > requestsBefore && !state->isVisible(); },
-            120000));
+            120000 * kSlack));
         ASSERT_TRUE(WaitRows(list, [all](int rows) { return rows == all; }));
 
         // Export of the shown rows (the protected ones, by name).
         Click(&sheet, "filterProtected");
         ASSERT_TRUE(WaitRows(
-            list, [=](int rows) { return rows == protectedRows; }, 5000));
+            list, [=](int rows) { return rows == protectedRows; }, 5000 * kSlack));
         ClickHeader(list, kName);
         for (const char* name : {"machines.csv", "machines.xml"}) {
             SCOPED_TRACE(name);
             const std::string path = m_temp / (lang + "-" + name);
             OnNextModal([&](QWidget* chooser) { ChooseFile(chooser, path); });
             Click(&sheet, "exportButton");
-            ASSERT_TRUE(QTest::qWaitFor([&] { return std::ifstream(path).good(); }, 10000));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return std::ifstream(path).good(); }, 10000 * kSlack));
             QTest::qWait(50);
             const auto rows = std::string(name).find(".csv") != std::string::npos
                                   ? testsupport::ReadCsvRows(path)
@@ -365,11 +376,11 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
                 return state->isVisible() && host.GetReport().Text().size() > 0 &&
                        list->model()->rowCount() == all;
             },
-            10000));
+            10000 * kSlack));
         // The state line first says the list is being received, then that
         // it could not be.
         const QString loading = state->text();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return state->text() != loading; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->text() != loading; }, 30000 * kSlack));
         EXPECT_EQ(all, list->model()->rowCount());
         Grab(&sheet, lang + "-VmStateList-failed");
         views->ClearScript();
