@@ -326,33 +326,42 @@ result_t MemoryStorage::SetValue(const char* name, const variant_t* value, uint3
     if (m_shared->Injected(m_shared->setValue, name, &code))
         return code;
     return pyx::Guarded([&]() -> pyx::result_t {
-        Entry stored;
-        stored.name = name;
-        stored.attributes = attributes;
-        if (kind == pyx::types::vtByteRange) {
-            // The range's bytes belong to the caller: keep a copy.
-            const auto& range =
-                *static_cast<const pyx::types::byte_range_t*>(value->GetValueAddress());
-            pyx::types::byte_vector_t bytes;
-            bytes.append(range.first, range.size());
-            stored.value = std::move(bytes);
-            stored.range = true;
-        } else {
-            stored.value.AssignFrom(kind, value->GetValueAddress());
-        }
-        if (Entry* existing = FindValue(stored.name.data(), stored.name.size())) {
-            *existing = std::move(stored);
-        } else {
+        const size_t size = std::strlen(name);
+        Entry* existing = FindValue(name, size);
+        // A new value is built in its place at the end; a replaced one
+        // aside, so that a failure leaves the old value as it was.
+        Entry replacement;
+        Entry* target = &replacement;
+        if (!existing) {
             if (m_values.empty())
                 m_values.reserve(8); // most nodes hold a few values: one block for them
-            m_values.push_back(std::move(stored));
-            try {
+            m_values.emplace_back();
+            target = &m_values.back();
+        }
+        try {
+            target->name.assign(name, size);
+            target->attributes = attributes;
+            if (kind == pyx::types::vtByteRange) {
+                // The range's bytes belong to the caller: keep a copy.
+                const auto& range =
+                    *static_cast<const pyx::types::byte_range_t*>(value->GetValueAddress());
+                pyx::types::byte_vector_t bytes;
+                bytes.append(range.first, range.size());
+                target->value = std::move(bytes);
+                target->range = true;
+            } else {
+                target->value.AssignFrom(kind, value->GetValueAddress());
+            }
+            if (existing)
+                *existing = std::move(replacement);
+            else
                 IndexValue(m_values.size() - 1);
-            } catch (...) {
+        } catch (...) {
+            if (!existing) {
                 m_values.pop_back();
                 m_valueIndex.clear(); // rebuilt whole on the next addition
-                throw;
             }
+            throw;
         }
         return pyx::sOK;
     });
