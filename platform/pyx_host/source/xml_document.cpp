@@ -646,18 +646,23 @@ result_t XmlNode::CreateNode(const char* name, pyx::IStorage** node)
     return OnElement(name && node, [&]() -> result_t {
         if (m_document->IsReadOnly())
             return pyx::eAccessDenied;
+        const size_t size = std::strlen(name);
         std::string encoded;
-        const result_t code = EncodeName(name, std::strlen(name), encoded);
-        if (PYX_FAILED(code))
-            return code;
+        const char* xmlName = name;
+        if (!IsPlainName(name, size)) {
+            const result_t code = EncodeName(name, size, encoded);
+            if (PYX_FAILED(code))
+                return code;
+            xmlName = encoded.c_str();
+        }
         // What is written must be read back: no deeper than a parse takes.
         if (DepthOf(m_element) >= kMaxDepth)
             return pyx::eInvalidArgument;
-        pugi::xml_node child = m_element.append_child(encoded.c_str());
+        pugi::xml_node child = m_element.append_child(xmlName);
         if (!child)
             return pyx::eOutOfMemory;
         m_document->Changed();
-        m_document->AddedChild(m_element, child, name, std::strlen(name));
+        m_document->AddedChild(m_element, child, name, size);
         return NewNode(child, node);
     });
 }
@@ -757,7 +762,7 @@ result_t XmlNode::SetValue(const char* name, const pyx::types::variant_t* value,
     return OnElement(name && value, [&]() -> result_t {
         if (m_document->IsReadOnly())
             return pyx::eAccessDenied;
-        std::string text;
+        std::string& text = m_document->ValueText();
         result_t code = FormatValue(*value, text);
         if (PYX_FAILED(code))
             return code;
@@ -771,10 +776,14 @@ result_t XmlNode::SetValue(const char* name, const pyx::types::variant_t* value,
         if (existing)
             return existing.set_value(text.c_str()) ? pyx::sOK : pyx::eOutOfMemory;
         std::string encoded;
-        code = EncodeName(name, size, encoded);
-        if (PYX_FAILED(code))
-            return code;
-        pugi::xml_attribute added = m_element.append_attribute(encoded.c_str());
+        const char* xmlName = name;
+        if (!IsPlainName(name, size)) {
+            code = EncodeName(name, size, encoded);
+            if (PYX_FAILED(code))
+                return code;
+            xmlName = encoded.c_str();
+        }
+        pugi::xml_attribute added = m_element.append_attribute(xmlName);
         if (!added || !added.set_value(text.c_str()))
             return pyx::eOutOfMemory;
         m_document->Changed();

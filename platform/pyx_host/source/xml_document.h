@@ -72,6 +72,10 @@ public:
 
     pyx::result_t Flush();
 
+    // The text a value is formatted into before it goes into the document,
+    // kept so that storing many values takes its room once.
+    std::string& ValueText() noexcept { return m_valueText; }
+
     // A new document with one root element.
     static pyx::result_t CreateNew(const char* rootName, size_t rootNameSize, bool readOnly,
                                    Backing backing, std::shared_ptr<Document>& document);
@@ -107,6 +111,7 @@ private:
     std::vector<uint32_t> m_continuations; // the bytes that continue a character
 
     bool IndexPositions();
+    std::string m_valueText;
     Backing m_backing;
     bool m_readOnly = false;
     uint64_t m_generation = 0;
