@@ -358,6 +358,14 @@ void BM_StoreRestoreVmRecords(benchmark::State& state)
     if (PYX_FAILED(pyx_host::CreateJsonStorageFactory(nullptr, object.Ref())))
         std::abort();
     const auto factory = pyx::QueryInterface<pyx::IJsonStorageFactory>(object.get());
+    // One untimed round of every path first: whichever path ran first on a
+    // heap that had not grown yet paid the page faults of the whole run, and
+    // a run of one iteration measured mostly that.
+    MemoryRoundTrip(serializer, list);
+    XmlRoundTrip(serializer, list);
+    JsonRoundTrip(serializer, factory.get(), list);
+    PugixmlRoundTrip(list);
+    NlohmannJsonRoundTrip(list);
     double memory = 0, xml = 0, json = 0, baseline = 0, jsonBaseline = 0;
     for (auto _ : state) {
         memory += MemoryRoundTrip(serializer, list);

@@ -1,6 +1,8 @@
 // The VM-list export of 50,000 rows, against hand-written writers of the
-// same files in the same run: the CSV export against a plain QTextStream
-// writing the already formatted lines, the XML export against a
+// same files in the same run: the CSV export against a QTextStream writing
+// the already formatted lines with the same durability (a synced file
+// renamed over the old one; "csv_sync_ms" is what that costs the baseline),
+// the XML export against a
 // QXmlStreamWriter writing the same document from the already formatted
 // texts. Counters "ratio_csv" and "ratio_xml" are the export's times over
 // the baseline's.
@@ -11,6 +13,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QSaveFile>
 #include <QTextStream>
 #include <QXmlStreamWriter>
 
@@ -20,6 +23,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +64,15 @@ std::vector<ei::VmListExportItem> MakeRows(int count)
     return rows;
 }
 
+void WriteLines(QIODevice& file, const QStringList& lines)
+{
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    for (const QString& line : lines)
+        out << line << "\r\n";
+    out.flush();
+}
+
 double Seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -88,31 +102,50 @@ void BM_ExportVmList(benchmark::State& state)
             cells.push_back(line);
         }
 
-    double csv = 0, csvBaseline = 0, xml = 0, xmlBaseline = 0;
+    double csv = 0, csvBaseline = 0, csvUnsynced = 0, xml = 0, xmlBaseline = 0;
     for (auto _ : state) {
+        // A sync waits for whatever else is dirty on the file system (on
+        // ext4 with ordered data, the unsynced files written before too):
+        // each timed write starts with nothing pending, so that neither side
+        // pays for the other's files.
+        sync();
         auto start = std::chrono::steady_clock::now();
         if (ei::ExportVmListToCsv(nullptr, U16(csvPath), rows) != 0)
             std::abort();
         csv += Seconds(start);
 
+        // The baseline gets the export's durability: a file beside the old
+        // one, synced and renamed over it. The same lines without it show
+        // what the sync and the rename cost apart.
+        sync();
         start = std::chrono::steady_clock::now();
         {
-            QFile file(QString::fromStdString(csvPath + ".plain"));
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            QSaveFile file(QString::fromStdString(csvPath + ".plain"));
+            if (!file.open(QIODevice::WriteOnly))
                 std::abort();
-            QTextStream out(&file);
-            out.setCodec("UTF-8");
-            for (const QString& line : csvLines)
-                out << line << "\r\n";
-            out.flush();
+            WriteLines(file, csvLines);
+            if (!file.commit())
+                std::abort();
         }
         csvBaseline += Seconds(start);
 
+        sync();
+        start = std::chrono::steady_clock::now();
+        {
+            QFile file(QString::fromStdString(csvPath + ".unsynced"));
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                std::abort();
+            WriteLines(file, csvLines);
+        }
+        csvUnsynced += Seconds(start);
+
+        sync();
         start = std::chrono::steady_clock::now();
         if (ei::ExportVmListToXml(nullptr, U16(xmlPath), rows) != 0)
             std::abort();
         xml += Seconds(start);
 
+        sync();
         start = std::chrono::steady_clock::now();
         {
             QFile file(QString::fromStdString(xmlPath + ".plain"));
@@ -140,6 +173,7 @@ void BM_ExportVmList(benchmark::State& state)
     const double n = static_cast<double>(state.iterations());
     state.counters["csv_ms"] = csv / n * 1e3;
     state.counters["csv_plain_ms"] = csvBaseline / n * 1e3;
+    state.counters["csv_sync_ms"] = (csvBaseline - csvUnsynced) / n * 1e3;
     state.counters["xml_ms"] = xml / n * 1e3;
     state.counters["xml_plain_ms"] = xmlBaseline / n * 1e3;
     state.counters["ratio_csv"] = csv / csvBaseline;

@@ -322,6 +322,12 @@ TEST_F(RestClientTest, AGzipBombStopsAtTheCapWithinItsMemory)
     const uint64_t refusedAtTheCap = peakOf("bomb", pyx::eInvalidSize);
     if (refusedAtTheCap == 0)
         GTEST_SKIP() << "the resident peak cannot be reset here";
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer backs every byte the request touches with four bytes
+    // of shadow memory of its own, so the resident peak is five times the
+    // decoded bytes and says nothing of the cap; the refusals above hold.
+    GTEST_SKIP() << "the resident peak includes ThreadSanitizer's shadow memory";
+#endif
     EXPECT_LT(refusedAtTheCap, refusedAtOnce + (uint64_t{16 + 4} << 10))
         << "KiB; a corrupt body took " << refusedAtOnce << " KiB";
 }

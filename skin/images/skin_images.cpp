@@ -122,6 +122,22 @@ QImage DrawStateIcon(StateIcon state)
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
+QImage DrawClearIcon()
+{
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x8a, 0x8a, 0x8a));
+    painter.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+    painter.setPen(QPen(QColor(0xff, 0xff, 0xff), 1.8, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
+    painter.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
+    painter.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
 bool WriteSkinImages(const QString& folder, QString* error)
 {
     const struct
@@ -136,6 +152,7 @@ bool WriteSkinImages(const QString& folder, QString* error)
         {kStateConnectedIcon, DrawStateIcon(StateIcon::Connected)},
         {kStateErrorIcon, DrawStateIcon(StateIcon::Error)},
         {kStateUnknownIcon, DrawStateIcon(StateIcon::Unknown)},
+        {kClearIcon, DrawClearIcon()},
     };
     for (const auto& image : images) {
         const QString path = QDir(folder).filePath(QLatin1String(image.name));

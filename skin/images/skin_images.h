@@ -11,6 +11,7 @@ inline const char* const kWarningIcon = "ico_warning_16.png";
 inline const char* const kVmStatusOffIcon = "vm_status_off.png";
 inline const char* const kVmStatusOnIcon = "vm_status_on.png";
 inline const char* const kVmStatusProtectedIcon = "vm_status_protected.png";
+inline const char* const kClearIcon = "ico_clear_16.png";
 
 // The protection states of a machine in the VM state list.
 enum class VmStatus
@@ -47,6 +48,9 @@ QImage DrawVmStatusIcon(VmStatus status);
 // 16 x 16 discs with a white mark: green with a tick (connected), red with
 // a cross (failed), grey with a bar (not known).
 QImage DrawStateIcon(StateIcon state);
+// 16 x 16: a mid-grey disc with a white cross, the button that empties a
+// filter box.
+QImage DrawClearIcon();
 
 // Writes the images into `folder`, which must exist. False, with the reason
 // in `error`, when one cannot be written.

@@ -100,6 +100,7 @@ TEST(SkinImages, TheBuildLaysTheIconsIntoTheSkin)
         {"intaro_state_connected.png", vzm::skin::DrawStateIcon(StateIcon::Connected)},
         {"intaro_state_error.png", vzm::skin::DrawStateIcon(StateIcon::Error)},
         {"intaro_state_unknown.png", vzm::skin::DrawStateIcon(StateIcon::Unknown)},
+        {"ico_clear_16.png", vzm::skin::DrawClearIcon()},
     };
     for (const auto& icon : icons) {
         const QImage written(

@@ -83,6 +83,19 @@ ui::actions::Warnings Warnings(const framework::FieldPathList& messages)
     return ui::actions::Warnings(messages.begin(), messages.end());
 }
 
+// A wrapper without settings (the cluster's) answers "not supported" to the
+// questions about locks and access rights: it has nothing locked and
+// nothing read-only. Any other failure stops the configurator.
+void CheckAccessData(pyx::result_t result, framework::FieldPathList& paths, const char* failure)
+{
+    if (result == pyx::eNotSupported) {
+        paths.clear();
+        return;
+    }
+    if (result < 0)
+        throw pyx::CheckResultFailedException(__FILE__, __LINE__, result) << failure;
+}
+
 } // namespace
 
 bool IsVirtualServer(const boost::shared_ptr<services::intaro::IIntaroService>& service)
@@ -221,18 +234,14 @@ void PagesControllerBase::SetInterfaces(VDPlugin::IEnumInterfaces* pIfaces)
             Trace(pyx::trace_level::Info, "OD: Configurator: RBAC: creation in wizard mode...");
         } else {
             Trace(pyx::trace_level::Info, "OD: Configurator: RBAC: creation in property mode...");
-            const pyx::result_t lockedResult = Settings()->GetFieldIdList2(locked);
-            if (lockedResult < 0)
-                throw pyx::CheckResultFailedException(__FILE__, __LINE__, lockedResult)
-                    << "Failed to get locked field paths";
+            CheckAccessData(Settings()->GetFieldIdList2(locked), locked,
+                            "Failed to get locked field paths");
         }
-        const pyx::result_t rbacResult = Settings()->GetFieldIdList1(rbacReadOnly);
-        if (rbacResult < 0)
-            throw pyx::CheckResultFailedException(__FILE__, __LINE__, rbacResult)
-                << "Failed to get RBAC read-only field paths";
+        CheckAccessData(Settings()->GetFieldIdList1(rbacReadOnly), rbacReadOnly,
+                        "Failed to get RBAC read-only field paths");
         bool readOnly = false;
         const pyx::result_t flagResult = Settings()->GetIsRbackReadonly(readOnly);
-        if (flagResult < 0)
+        if (flagResult < 0 && flagResult != pyx::eNotSupported)
             throw pyx::CheckResultFailedException(__FILE__, __LINE__, flagResult)
                 << "Failed to get the RBAC read-only flag";
         // This configurator's own: the one current stays, so that the pages

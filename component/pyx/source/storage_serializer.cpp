@@ -24,12 +24,25 @@ void CheckArgument(const void* pointer, int32_t line)
         throw CheckFailedException(kSourceFile, line);
 }
 
-// "%04u" of the position: "0000" ... "9999", "10000" ...
+// "%04u" of the position: "0000" ... "9999", "10000" ... Written by hand:
+// every element of every vector is named, and a printf call per name was a
+// good part of storing a long vector.
 struct ElementName
 {
     explicit ElementName(uint32_t index) noexcept
     {
-        std::snprintf(text, sizeof(text), "%04u", static_cast<unsigned>(index));
+        char digits[10];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + index % 10);
+            index /= 10;
+        } while (index != 0);
+        char* out = text;
+        for (int pad = count; pad < 4; ++pad)
+            *out++ = '0';
+        while (count > 0)
+            *out++ = digits[--count];
+        *out = '\0';
     }
     char text[20];
 };

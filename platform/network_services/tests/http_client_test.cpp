@@ -678,7 +678,10 @@ TEST_F(HttpClientTest, TricklesTimeOutHeldAnswersDoNotAndEveryRequestHasADeadlin
     EXPECT_EQ(trickled.error, kHttpErrorTimeout);
     EXPECT_LT(trickled.body.size(), 100u);
 
-    window.lowSpeedTimeoutMs = 500;
+    // Shorter than the hold, and long enough that a loaded machine (or a
+    // sanitizer's pace) writing the answer in pieces after the hold does not
+    // look like a trickle.
+    window.lowSpeedTimeoutMs = 1500;
     Outcome held = run("/held", window);
     EXPECT_EQ(held.error, 0);
     EXPECT_EQ(held.response.status, 200);

@@ -10,6 +10,7 @@
 #include <pyx/trace.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <unordered_set>
 #include <utility>
@@ -237,8 +238,67 @@ bool IsAncestorOrSelf(const pugi::xml_node& ancestor, pugi::xml_node node) noexc
 
 // --- Document ------------------------------------------------------------------------
 
+// One pass over the text, eight bytes at a time where none of them ends a
+// line or belongs to a character of more than one byte. Gives up (false)
+// once the index would pass half the text's size.
+bool Document::IndexPositions()
+{
+    const size_t size = m_source.size();
+    if (size > UINT32_MAX)
+        return false;
+    const unsigned char* const text = reinterpret_cast<const unsigned char*>(m_source.data());
+    const size_t budget = size / 2 / sizeof(uint32_t);
+    // A byte order mark is no character of the first line.
+    m_lineIndex.push_back(m_source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    auto hasByte = [](uint64_t word, unsigned char byte) {
+        const uint64_t x = word ^ (kOnes * byte);
+        return ((x - kOnes) & ~x & kHigh) != 0;
+    };
+    size_t i = 0;
+    while (i < size) {
+        if (i + 8 <= size) {
+            uint64_t word;
+            std::memcpy(&word, text + i, sizeof word);
+            if ((word & kHigh) == 0 && !hasByte(word, '\n') && !hasByte(word, '\r')) {
+                i += 8;
+                continue;
+            }
+        }
+        const size_t end = std::min(size, i + 8);
+        for (; i < end; ++i) {
+            const unsigned char c = text[i];
+            if (c == '\n' || (c == '\r' && (i + 1 == size || text[i + 1] != '\n')))
+                m_lineIndex.push_back(static_cast<uint32_t>(i + 1));
+            else if ((c & 0xC0) == 0x80 && i >= m_lineIndex.front())
+                m_continuations.push_back(static_cast<uint32_t>(i));
+        }
+        if (m_lineIndex.size() + m_continuations.size() > budget) {
+            std::vector<uint32_t>().swap(m_lineIndex);
+            std::vector<uint32_t>().swap(m_continuations);
+            return false;
+        }
+    }
+    m_indexed = true;
+    return true;
+}
+
 void Document::PositionOf(size_t offset, uint32_t& row, uint32_t& column)
 {
+    if (m_indexed) {
+        offset = std::min(offset, m_source.size());
+        // An offset inside a byte order mark is the first line's start.
+        const auto after = std::upper_bound(m_lineIndex.begin(), m_lineIndex.end(), offset);
+        const auto line = after == m_lineIndex.begin() ? after : after - 1;
+        offset = std::max<size_t>(offset, *line);
+        row = static_cast<uint32_t>(line - m_lineIndex.begin() + 1);
+        // Columns count characters, not bytes.
+        const auto from = std::lower_bound(m_continuations.begin(), m_continuations.end(), *line);
+        const auto to = std::lower_bound(from, m_continuations.end(), offset);
+        column = static_cast<uint32_t>(offset - *line - static_cast<size_t>(to - from) + 1);
+        return;
+    }
     if (m_lineStarts.empty()) {
         size_t start = 0;
         // A byte order mark is no character of the first line.
@@ -414,8 +474,13 @@ result_t Document::Parse(std::string text, bool readOnly, Backing backing, pyx::
                                column, ": a character XML cannot carry");
         return pyx::eInvalidArgument;
     }
-    const pugi::xml_parse_result result = parsed->m_document.load_buffer(
-        parsed->m_source.data(), parsed->m_source.size(), kParseOptions, pugi::encoding_utf8);
+    const bool declarationFirst = StartsWithDeclaration(parsed->m_source);
+    const pugi::xml_parse_result result =
+        parsed->IndexPositions()
+            ? parsed->m_document.load_buffer_inplace(&parsed->m_source[0], parsed->m_source.size(),
+                                                     kParseOptions, pugi::encoding_utf8)
+            : parsed->m_document.load_buffer(parsed->m_source.data(), parsed->m_source.size(),
+                                             kParseOptions, pugi::encoding_utf8);
     if (!result) {
         uint32_t row = 0;
         uint32_t column = 0;
@@ -436,7 +501,7 @@ result_t Document::Parse(std::string text, bool readOnly, Backing backing, pyx::
         if (node.type() == pugi::node_declaration) {
             // pugixml drops white space before the first node, so only the
             // text tells whether the declaration really starts it.
-            if (node != first || !StartsWithDeclaration(parsed->m_source)) {
+            if (node != first || !declarationFirst) {
                 pyx::detail::TraceLine(tracer, pyx::trace_level::Error,
                                        "XML storage: the document is refused: the XML "
                                        "declaration does not start the document");
@@ -581,18 +646,23 @@ result_t XmlNode::CreateNode(const char* name, pyx::IStorage** node)
     return OnElement(name && node, [&]() -> result_t {
         if (m_document->IsReadOnly())
             return pyx::eAccessDenied;
+        const size_t size = std::strlen(name);
         std::string encoded;
-        const result_t code = EncodeName(name, std::strlen(name), encoded);
-        if (PYX_FAILED(code))
-            return code;
+        const char* xmlName = name;
+        if (!IsPlainName(name, size)) {
+            const result_t code = EncodeName(name, size, encoded);
+            if (PYX_FAILED(code))
+                return code;
+            xmlName = encoded.c_str();
+        }
         // What is written must be read back: no deeper than a parse takes.
         if (DepthOf(m_element) >= kMaxDepth)
             return pyx::eInvalidArgument;
-        pugi::xml_node child = m_element.append_child(encoded.c_str());
+        pugi::xml_node child = m_element.append_child(xmlName);
         if (!child)
             return pyx::eOutOfMemory;
         m_document->Changed();
-        m_document->AddedChild(m_element, child, name, std::strlen(name));
+        m_document->AddedChild(m_element, child, name, size);
         return NewNode(child, node);
     });
 }
@@ -692,7 +762,7 @@ result_t XmlNode::SetValue(const char* name, const pyx::types::variant_t* value,
     return OnElement(name && value, [&]() -> result_t {
         if (m_document->IsReadOnly())
             return pyx::eAccessDenied;
-        std::string text;
+        std::string& text = m_document->ValueText();
         result_t code = FormatValue(*value, text);
         if (PYX_FAILED(code))
             return code;
@@ -706,10 +776,14 @@ result_t XmlNode::SetValue(const char* name, const pyx::types::variant_t* value,
         if (existing)
             return existing.set_value(text.c_str()) ? pyx::sOK : pyx::eOutOfMemory;
         std::string encoded;
-        code = EncodeName(name, size, encoded);
-        if (PYX_FAILED(code))
-            return code;
-        pugi::xml_attribute added = m_element.append_attribute(encoded.c_str());
+        const char* xmlName = name;
+        if (!IsPlainName(name, size)) {
+            code = EncodeName(name, size, encoded);
+            if (PYX_FAILED(code))
+                return code;
+            xmlName = encoded.c_str();
+        }
+        pugi::xml_attribute added = m_element.append_attribute(xmlName);
         if (!added || !added.set_value(text.c_str()))
             return pyx::eOutOfMemory;
         m_document->Changed();

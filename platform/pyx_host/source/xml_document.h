@@ -72,6 +72,10 @@ public:
 
     pyx::result_t Flush();
 
+    // The text a value is formatted into before it goes into the document,
+    // kept so that storing many values takes its room once.
+    std::string& ValueText() noexcept { return m_valueText; }
+
     // A new document with one root element.
     static pyx::result_t CreateNew(const char* rootName, size_t rootNameSize, bool readOnly,
                                    Backing backing, std::shared_ptr<Document>& document);
@@ -96,8 +100,18 @@ private:
 
     pugi::xml_document m_document;
     std::unordered_map<const void*, NameIndex> m_indexes;
+    // The parsed text. pugixml usually parses it in place, which overwrites
+    // it, so that the document is held once; the places that positions need
+    // are taken from it before (m_indexed). A text whose index would cost
+    // too much is copied by pugixml instead and read as it stands.
     std::string m_source;
     std::vector<size_t> m_lineStarts;
+    bool m_indexed = false;
+    std::vector<uint32_t> m_lineIndex;     // where each line starts
+    std::vector<uint32_t> m_continuations; // the bytes that continue a character
+
+    bool IndexPositions();
+    std::string m_valueText;
     Backing m_backing;
     bool m_readOnly = false;
     uint64_t m_generation = 0;

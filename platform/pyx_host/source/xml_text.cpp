@@ -734,6 +734,20 @@ bool CheckDocumentCharacters(const char* text, size_t size, size_t& offset) noex
     return true;
 }
 
+bool IsPlainName(const char* name, size_t size) noexcept
+{
+    if (size == 0 || StartsWithXml(name, size))
+        return false;
+    for (size_t i = 0; i < size; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(name[i]);
+        if (byte >= 0x80 || !(i == 0 ? IsNameStartChar(byte) : IsNameChar(byte)))
+            return false;
+        if (byte == '_' && i + 1 < size && name[i + 1] == 'x')
+            return false;
+    }
+    return true;
+}
+
 pyx::result_t EncodeName(const char* name, size_t size, std::string& out)
 {
     out.clear();
@@ -948,9 +962,25 @@ pyx::result_t ParseValue(const char* text, size_t size, variant_t& target)
             break;
         }
         case vtString8:
+            if (target.IsReference()) {
+                // Straight into the string the reference names, with its
+                // own allocator, instead of through a second copy.
+                string8_t& member = *static_cast<string8_t*>(target.GetValueAddress());
+                member.assign(text, static_cast<uint32_t>(size));
+                return pyx::sOK;
+            }
             parsed = string8_t(text, static_cast<uint32_t>(size));
             break;
         case vtString16: {
+            if (target.IsReference()) {
+                pyx::string16_t& member = *static_cast<pyx::string16_t*>(target.GetValueAddress());
+                pyx::string16_t value(member.get_allocator());
+                const result_t converted = XmlTextToUtf16(text, size, value);
+                if (PYX_FAILED(converted))
+                    return converted;
+                member = std::move(value);
+                return pyx::sOK;
+            }
             pyx::string16_t value;
             const result_t converted = XmlTextToUtf16(text, size, value);
             if (PYX_FAILED(converted))

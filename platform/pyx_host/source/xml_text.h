@@ -23,6 +23,9 @@ namespace xml {
 // U+FFFF); a leading "xml" in any case has its first letter escaped; the
 // empty name is "_x_". 0x80000046 for text that is not UTF-8 or holds U+0000.
 pyx::result_t EncodeName(const char* name, size_t size, std::string& out);
+// True when EncodeName gives `name` back unchanged (plain ASCII name
+// characters only), so that the name can be used as it stands.
+bool IsPlainName(const char* name, size_t size) noexcept;
 // The storage name of an XML name: "_xHHHH_" and "_xHHHHHHHH_" sequences of
 // a valid character are replaced, "_x_" alone is the empty name, anything
 // else is taken as it is.

@@ -132,6 +132,38 @@ TEST(XmlNameCodecTest, RefusesTextThatIsNotUtf8)
     EXPECT_EQ(pyx_host::xml::EncodeName("a\0b", 3, encoded), pyx::eInvalidArgument);
 }
 
+// A name taken as it stands must be exactly what the encoder writes.
+TEST(XmlNameCodecTest, PlainNamesAreThoseTheEncoderLeavesAlone)
+{
+    auto check = [](const std::string& name) {
+        std::string encoded;
+        const bool encodes =
+            pyx_host::xml::EncodeName(name.data(), name.size(), encoded) == pyx::sOK;
+        EXPECT_EQ(pyx_host::xml::IsPlainName(name.data(), name.size()),
+                  encodes && encoded == name &&
+                      std::all_of(name.begin(), name.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            << name;
+    };
+    // Every ASCII name of one and two characters, NUL included.
+    for (int a = 0; a < 128; ++a) {
+        check(std::string(1, static_cast<char>(a)));
+        for (int b = 0; b < 128; ++b)
+            check(std::string{static_cast<char>(a), static_cast<char>(b)});
+    }
+    for (const char* name : {"",         "unique_id", "name_initialized",
+                             "vm",       "0000",      "10000",
+                             "xml",      "xmlns",     "XmLa",
+                             "xm",       "axml",      "a_x",
+                             "_x",       "a_xb",      "_x0041_",
+                             "ns:a",     "a-b.c",     "-a",
+                             ".a",       "a b",       "Gr\xC3\xB6\xC3\x9F",
+                             "\xC3\x97", "a\xFF"})
+        check(name);
+    EXPECT_TRUE(pyx_host::xml::IsPlainName("unique_id", 9));
+    EXPECT_FALSE(pyx_host::xml::IsPlainName("0000", 4));
+}
+
 TEST(XmlNameCodecTest, ForeignSpellingsMatchTheSameName)
 {
     // A writer that escapes more than needed still names the same value.
@@ -331,6 +363,39 @@ TEST(XmlValueErrorTest, TextThatIsNoValueOfTheWantedKindLeavesTheTargetAlone)
     EXPECT_EQ(storage->GetValue("ok", &any, 0), pyx::sOK);
     ASSERT_TRUE(any.Is<string8_t>());
     EXPECT_STREQ(any.Get<string8_t>().c_str(), " 42 ");
+}
+
+TEST(XmlValueErrorTest, StringsReadThroughAReferenceMatchTheOwnedRead)
+{
+    struct
+    {
+        const char* text;
+        size_t size;
+    } cases[] = {{"", 0}, {"plain", 5}, {"Gr\xC3\xB6\xC3\x9F \xF0\x9F\x98\x80", 11}, {"a\xFF", 2}};
+    for (const auto& c : cases) {
+        for (uint32_t kind : {uint32_t(vt::vtString8), uint32_t(vt::vtString16)}) {
+            variant_t owned;
+            owned.InitDefault(kind);
+            const pyx::result_t ownedResult = pyx_host::xml::ParseValue(c.text, c.size, owned);
+            variant_t target;
+            target.InitDefault(kind);
+            variant_t before;
+            before.InitDefault(kind);
+            if (kind == vt::vtString8)
+                target = before = variant_t(string8_t("before"));
+            else
+                target = before = variant_t(pyx::string16_t(u"before"));
+            variant_t reference;
+            reference.SetRawReference(kind | vt::vtReference, target.GetValueAddress());
+            EXPECT_EQ(pyx_host::xml::ParseValue(c.text, c.size, reference), ownedResult) << c.text;
+            const variant_t& wanted = PYX_FAILED(ownedResult) ? before : owned;
+            if (kind == vt::vtString8)
+                EXPECT_EQ(target.Get<string8_t>(), wanted.Get<string8_t>()) << c.text;
+            else
+                EXPECT_TRUE(target.Get<pyx::string16_t>() == wanted.Get<pyx::string16_t>())
+                    << c.text;
+        }
+    }
 }
 
 // --- the tree --------------------------------------------------------------------------
@@ -556,6 +621,64 @@ TEST(XmlParseTest, TracesWhereTheTextBreaks)
     pyx::objptr_t<pyx::IStorage> storage;
     EXPECT_EQ(streams->OpenStorage(io.get(), 1, storage.Ref()), pyx::eInvalidArgument);
     EXPECT_TRUE(tracer.Contains("at row 3, column ")) << tracer.LastText();
+}
+
+// Texts are usually parsed in place, which overwrites them; one dense with
+// characters of several bytes is copied instead. Both tell the same rows
+// and columns, also after values that parsing shortens (references, CR LF)
+// on the same line, and the same place of a fault.
+TEST(XmlParseTest, PositionsDoNotDependOnHowTheTextWasParsed)
+{
+    // Enough two-byte letters that the index would cost more than a copy.
+    const std::string dense = "<!--" + std::string(400, '\0') + "-->";
+    std::string denseText = dense;
+    for (size_t i = 4; i + 3 < denseText.size(); i += 2) {
+        denseText[i] = '\xD1';
+        denseText[i + 1] = '\x8F';
+    }
+    const std::string document = "<root><a v=\"x&amp;y\xC3\xA4\r\n z\">p&lt;q\r\n"
+                                 "r&#x44F;\xC3\xA4s</a><t/></root>";
+    for (const std::string& tail : {std::string(), denseText}) {
+        SCOPED_TRACE(tail.empty() ? "in place" : "copied");
+        auto storage = Parse(document + tail);
+        ASSERT_TRUE(storage);
+        pyx::storage::Node root(storage);
+        const struct
+        {
+            pyx::storage::Node node;
+            uint32_t row, column;
+        } cases[] = {{root.GetChild("a"), 1, 7}, {root.GetChild("t"), 3, 15}};
+        for (const auto& c : cases) {
+            auto position = pyx::QueryInterface<pyx::IStorageNodePosition>(c.node.GetStorage());
+            uint32_t row = 0, column = 0;
+            ASSERT_EQ(position->GetPosition(&row, &column), pyx::sOK);
+            EXPECT_EQ(row, c.row);
+            EXPECT_EQ(column, c.column);
+        }
+        variant_t value{string8_t()};
+        EXPECT_EQ(root.GetChild("a").GetStorage()->GetValue("v", &value, 0), pyx::sOK);
+        EXPECT_STREQ(value.Get<string8_t>().c_str(), "x&y\xC3\xA4  z");
+    }
+
+    std::string traced[2];
+    for (int copied = 0; copied < 2; ++copied) {
+        testsupport::RecordingTracer tracer;
+        testsupport::FakeLocator locator;
+        locator.Serve(pyx::ITracer::IID, &tracer);
+        pyx::objptr_t<pyx::IObject> factory;
+        ASSERT_EQ(pyx_host::CreateXmlStorageFactory(&locator, factory.Ref()), pyx::sOK);
+        auto streams = pyx::QueryInterface<pyx::IXmlStreamStorageFactory>(factory.get());
+        string8_t body(("<root>\r\n<a v=\"&amp;&lt;\">x&#x44F;\r\n\xD1\x8F&amp;</b>\n</root>" +
+                        std::string(copied ? denseText : std::string()))
+                           .c_str());
+        pyx::objptr_t<pyx::IIO> io;
+        ASSERT_EQ(pyx::memory_io::CreateMemoryIO(&body, io.Ref()), pyx::sOK);
+        pyx::objptr_t<pyx::IStorage> storage;
+        EXPECT_EQ(streams->OpenStorage(io.get(), 1, storage.Ref()), pyx::eInvalidArgument);
+        traced[copied] = tracer.LastText();
+    }
+    EXPECT_NE(traced[0].find("at row 3, column "), std::string::npos) << traced[0];
+    EXPECT_EQ(traced[0], traced[1]);
 }
 
 TEST(XmlParseTest, ParsedElementsKnowTheirRowAndColumn)

@@ -7,6 +7,7 @@
 #include <pyx/textconv.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -112,14 +113,29 @@ std::string Describe(const variant_t& value, bool range)
 
 } // namespace
 
+// Nodes with more values than this get a name index.
+constexpr size_t kIndexedValues = 16;
+
 struct MemoryStorage::Shared
 {
     std::mutex mutex;
     std::map<std::string, Injection> setValue;
     std::map<std::string, Injection> getValue;
     std::map<std::string, Injection> createNode;
-    uint32_t setValueCalls = 0;
-    uint32_t getValueCalls = 0;
+    // Calls are counted without the lock, and the tables are only searched
+    // once a failure was injected, so that a storage under no test of its
+    // failures costs what a real store costs.
+    std::atomic<uint32_t> setValueCalls{0};
+    std::atomic<uint32_t> getValueCalls{0};
+    std::atomic<bool> armed{false};
+
+    bool Injected(std::map<std::string, Injection>& table, const char* name, result_t* code)
+    {
+        if (!armed.load(std::memory_order_acquire))
+            return false;
+        std::lock_guard<std::mutex> lock(mutex);
+        return Take(table, name, code);
+    }
 
     // True when this call of `name` is to fail; its code in *code.
     static bool Take(std::map<std::string, Injection>& table, const std::string& name,
@@ -180,15 +196,14 @@ result_t MemoryStorage::CreateNode(const char* name, pyx::IStorage** node)
 {
     if (!name || !node)
         return pyx::eInvalidArgument;
-    {
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
-        result_t code;
-        if (Shared::Take(m_shared->createNode, name, &code))
-            return code;
-    }
+    result_t code;
+    if (m_shared->Injected(m_shared->createNode, name, &code))
+        return code;
     return pyx::Guarded([&]() -> pyx::result_t {
         pyx::objptr_t<MemoryStorage> child;
         child.Attach(new MemoryStorage(m_shared, name));
+        if (m_children.empty())
+            m_children.reserve(4);
         m_children.push_back(child);
         *node = child.Detach();
         return pyx::sOK;
@@ -266,16 +281,37 @@ result_t MemoryStorage::GetValueName(uint32_t index, char* buffer, uint32_t* len
     return pyx::CopyStorageName(m_values[index].name, buffer, length);
 }
 
-MemoryStorage::Entry* MemoryStorage::FindValue(const std::string& name)
+MemoryStorage::Entry* MemoryStorage::FindValue(const char* name, size_t size)
 {
-    auto found = m_valueIndex.find(name);
+    return const_cast<Entry*>(static_cast<const MemoryStorage*>(this)->FindValue(name, size));
+}
+
+const MemoryStorage::Entry* MemoryStorage::FindValue(const char* name, size_t size) const
+{
+    // The index serves only while it holds every value.
+    if (m_values.size() <= kIndexedValues || m_valueIndex.size() != m_values.size()) {
+        for (const Entry& entry : m_values)
+            if (entry.name.size() == size && std::memcmp(entry.name.data(), name, size) == 0)
+                return &entry;
+        return nullptr;
+    }
+    auto found = m_valueIndex.find(std::string(name, size));
     return found == m_valueIndex.end() ? nullptr : &m_values[found->second];
 }
 
-const MemoryStorage::Entry* MemoryStorage::FindValue(const std::string& name) const
+// Keeps the index of a large node: built whole when the node grows past the
+// small size (or after a failed addition), then one entry per added value.
+void MemoryStorage::IndexValue(size_t position)
 {
-    auto found = m_valueIndex.find(name);
-    return found == m_valueIndex.end() ? nullptr : &m_values[found->second];
+    if (m_values.size() <= kIndexedValues)
+        return;
+    if (m_valueIndex.size() + 1 != m_values.size()) {
+        m_valueIndex.clear();
+        for (size_t i = 0; i < m_values.size(); ++i)
+            m_valueIndex.emplace(m_values[i].name, i);
+        return;
+    }
+    m_valueIndex.emplace(m_values[position].name, position);
 }
 
 result_t MemoryStorage::SetValue(const char* name, const variant_t* value, uint32_t attributes)
@@ -285,38 +321,47 @@ result_t MemoryStorage::SetValue(const char* name, const variant_t* value, uint3
     const uint32_t kind = value->GetKind();
     if (!IsKnownKind(kind))
         return pyx::eInvalidType;
-    {
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
-        ++m_shared->setValueCalls;
-        result_t code;
-        if (Shared::Take(m_shared->setValue, name, &code))
-            return code;
-    }
+    m_shared->setValueCalls.fetch_add(1, std::memory_order_relaxed);
+    result_t code;
+    if (m_shared->Injected(m_shared->setValue, name, &code))
+        return code;
     return pyx::Guarded([&]() -> pyx::result_t {
-        Entry stored;
-        stored.name = name;
-        stored.attributes = attributes;
-        if (kind == pyx::types::vtByteRange) {
-            // The range's bytes belong to the caller: keep a copy.
-            const auto& range =
-                *static_cast<const pyx::types::byte_range_t*>(value->GetValueAddress());
-            pyx::types::byte_vector_t bytes;
-            bytes.append(range.first, range.size());
-            stored.value = std::move(bytes);
-            stored.range = true;
-        } else {
-            stored.value.AssignFrom(kind, value->GetValueAddress());
+        const size_t size = std::strlen(name);
+        Entry* existing = FindValue(name, size);
+        // A new value is built in its place at the end; a replaced one
+        // aside, so that a failure leaves the old value as it was.
+        Entry replacement;
+        Entry* target = &replacement;
+        if (!existing) {
+            if (m_values.empty())
+                m_values.reserve(8); // most nodes hold a few values: one block for them
+            m_values.emplace_back();
+            target = &m_values.back();
         }
-        if (Entry* existing = FindValue(name)) {
-            *existing = std::move(stored);
-        } else {
-            m_values.push_back(std::move(stored));
-            try {
-                m_valueIndex.emplace(name, m_values.size() - 1);
-            } catch (...) {
-                m_values.pop_back();
-                throw;
+        try {
+            target->name.assign(name, size);
+            target->attributes = attributes;
+            if (kind == pyx::types::vtByteRange) {
+                // The range's bytes belong to the caller: keep a copy.
+                const auto& range =
+                    *static_cast<const pyx::types::byte_range_t*>(value->GetValueAddress());
+                pyx::types::byte_vector_t bytes;
+                bytes.append(range.first, range.size());
+                target->value = std::move(bytes);
+                target->range = true;
+            } else {
+                target->value.AssignFrom(kind, value->GetValueAddress());
             }
+            if (existing)
+                *existing = std::move(replacement);
+            else
+                IndexValue(m_values.size() - 1);
+        } catch (...) {
+            if (!existing) {
+                m_values.pop_back();
+                m_valueIndex.clear(); // rebuilt whole on the next addition
+            }
+            throw;
         }
         return pyx::sOK;
     });
@@ -346,14 +391,11 @@ result_t MemoryStorage::GetValue(const char* name, variant_t* value, uint32_t)
 {
     if (!name || !value)
         return pyx::eInvalidArgument;
-    {
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
-        ++m_shared->getValueCalls;
-        result_t code;
-        if (Shared::Take(m_shared->getValue, name, &code))
-            return code;
-    }
-    const Entry* entry = FindValue(name);
+    m_shared->getValueCalls.fetch_add(1, std::memory_order_relaxed);
+    result_t code;
+    if (m_shared->Injected(m_shared->getValue, name, &code))
+        return code;
+    const Entry* entry = FindValue(name, std::strlen(name));
     if (!entry)
         return pyx::eFileNotFound;
     return ReadEntry(*entry, value);
@@ -425,13 +467,13 @@ std::vector<std::string> MemoryStorage::ValueNames() const
 
 const variant_t* MemoryStorage::Value(const std::string& name) const
 {
-    const Entry* entry = FindValue(name);
+    const Entry* entry = FindValue(name.data(), name.size());
     return entry ? &entry->value : nullptr;
 }
 
 uint32_t MemoryStorage::ValueAttributes(const std::string& name) const
 {
-    const Entry* entry = FindValue(name);
+    const Entry* entry = FindValue(name.data(), name.size());
     return entry ? entry->attributes : 0;
 }
 
@@ -439,30 +481,31 @@ void MemoryStorage::FailSetValue(const std::string& name, uint32_t occurrence, r
 {
     std::lock_guard<std::mutex> lock(m_shared->mutex);
     m_shared->setValue[name] = Injection{occurrence, code};
+    m_shared->armed.store(true, std::memory_order_release);
 }
 
 void MemoryStorage::FailGetValue(const std::string& name, uint32_t occurrence, result_t code)
 {
     std::lock_guard<std::mutex> lock(m_shared->mutex);
     m_shared->getValue[name] = Injection{occurrence, code};
+    m_shared->armed.store(true, std::memory_order_release);
 }
 
 void MemoryStorage::FailCreateNode(const std::string& name, uint32_t occurrence, result_t code)
 {
     std::lock_guard<std::mutex> lock(m_shared->mutex);
     m_shared->createNode[name] = Injection{occurrence, code};
+    m_shared->armed.store(true, std::memory_order_release);
 }
 
 uint32_t MemoryStorage::SetValueCalls() const
 {
-    std::lock_guard<std::mutex> lock(m_shared->mutex);
-    return m_shared->setValueCalls;
+    return m_shared->setValueCalls.load(std::memory_order_relaxed);
 }
 
 uint32_t MemoryStorage::GetValueCalls() const
 {
-    std::lock_guard<std::mutex> lock(m_shared->mutex);
-    return m_shared->getValueCalls;
+    return m_shared->getValueCalls.load(std::memory_order_relaxed);
 }
 
 } // namespace testsupport

@@ -2,6 +2,7 @@
 
 #include <framework/ui/treemodel/icolumn_info.h>
 #include <framework/ui/treemodel/tree_model_base.h>
+#include <qt/pagemodels/ods/ods_nodes_tree_model.h>
 #include <qt/pagemodels/vmstatelist/vm_list_tree_model.h>
 
 namespace testsupport {
@@ -60,6 +61,16 @@ ScopedVmListTreeModels::ScopedVmListTreeModels()
 ScopedVmListTreeModels::~ScopedVmListTreeModels()
 {
     ui::SetVmListTreeModelFactory(m_previous);
+}
+
+ScopedOdsNodesTreeModels::ScopedOdsNodesTreeModels()
+    : m_previous(ui::SetOdsNodesTreeModelFactory(&ui::MakeOdsNodesTreeModel))
+{
+}
+
+ScopedOdsNodesTreeModels::~ScopedOdsNodesTreeModels()
+{
+    ui::SetOdsNodesTreeModelFactory(m_previous);
 }
 
 } // namespace testsupport

@@ -27,6 +27,8 @@
 #include <od/live_objects.h>
 #include <qt/actions/connection_prompts.h>
 #include <qt/common/text/utf16_text.h>
+#include <qt/pagemodels/ods/ods_nodes_tree_model.h>
+#include <qt/pagemodels/svm_prop/svm_prop_blocked_ip_list_tree_model.h>
 #include <qt/pagemodels/vmstatelist/vm_list_tree_model.h>
 #include <qt/scriptableenums/register_scriptable_enums.h>
 #include <qt/viewmodels/view_model_rows.h>
@@ -319,6 +321,8 @@ void ProductInitializationHelper::CreateGuiServices(std::vector<Release>& starte
             // make through the UI core's factory slot.
             framework::ui::SetTreeModelFactory(&framework::ui::MakeTreeModel);
             ui::SetVmListTreeModelFactory(&ui::MakeVmListTreeModel);
+            ui::SetOdsNodesTreeModelFactory(&ui::MakeOdsNodesTreeModel);
+            ui::SetSvmPropBlockedIpListTreeModelFactory(&ui::MakeSvmPropBlockedIpListTreeModel);
             // The certificate and proxy questions of the connection pages.
             ui::SetConnectionPrompts(ui::actions::MakeConnectionPrompts());
             fs::InitViewManager(m_viewModelRegistry,
@@ -331,6 +335,8 @@ void ProductInitializationHelper::CreateGuiServices(std::vector<Release>& starte
             framework::ui::SetDesktopServices({});
             framework::ui::SetTreeModelFactory(nullptr);
             ui::SetVmListTreeModelFactory(nullptr);
+            ui::SetOdsNodesTreeModelFactory(nullptr);
+            ui::SetSvmPropBlockedIpListTreeModelFactory(nullptr);
             ui::SetConnectionPrompts(nullptr);
         });
     start(
@@ -467,6 +473,8 @@ void ProductInitializationHelper::FreeServices()
         framework::ui::SetDesktopServices({});
         framework::ui::SetTreeModelFactory(nullptr);
         ui::SetVmListTreeModelFactory(nullptr);
+        ui::SetOdsNodesTreeModelFactory(nullptr);
+        ui::SetSvmPropBlockedIpListTreeModelFactory(nullptr);
         ui::SetConnectionPrompts(nullptr);
     });
     release("ReleaseViewModelRegistry", [this] {

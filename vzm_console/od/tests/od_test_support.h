@@ -97,18 +97,21 @@ public:
     const framework::FieldPathList& GetMessages() override { return messages; }
     pyx::result_t GetFieldIdList1(framework::FieldPathList& paths) override
     {
-        paths = rbacPaths;
-        return 0;
+        if (accessResult >= 0)
+            paths = rbacPaths;
+        return accessResult;
     }
     pyx::result_t GetFieldIdList2(framework::FieldPathList& paths) override
     {
-        paths = lockedPaths;
-        return 0;
+        if (accessResult >= 0)
+            paths = lockedPaths;
+        return accessResult;
     }
     pyx::result_t GetIsRbackReadonly(bool& readOnly) override
     {
-        readOnly = rbacReadOnly;
-        return 0;
+        if (accessResult >= 0)
+            readOnly = rbacReadOnly;
+        return accessResult;
     }
 
     boost::shared_ptr<framework::Profile> profile;
@@ -116,6 +119,9 @@ public:
     pyx::result_t readResult = 0;
     pyx::result_t saveResult = 0;
     pyx::result_t defaultResult = 0;
+    // The answer of the three questions about locks and access rights; a
+    // failure leaves their outputs untouched.
+    pyx::result_t accessResult = 0;
     bool modified = false;
     bool rbacReadOnly = false;
     framework::FieldPathList rbacPaths;

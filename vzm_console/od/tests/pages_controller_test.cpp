@@ -337,6 +337,46 @@ TEST_F(Controllers, WizardsKeepTheRbacPathsButNotTheLocks)
     }
 }
 
+// A wrapper without settings has no locks and no access rights to ask
+// about ("not supported"): its sheet opens with nothing read-only. Any
+// other failure of those questions stops the configurator.
+TEST_F(Controllers, AccessQuestionsNotSupportedMeanNothingIsReadOnly)
+{
+    wrapper->rbacPaths = Paths({u"protection.fileFilter"});
+    wrapper->rbacReadOnly = true;
+    struct Case
+    {
+        pyx::result_t answer;
+        int consoleError;
+    };
+    for (const Case& c : {Case{0, 0}, Case{pyx::eNotSupported, 0}, Case{Code(0x8000004C), 1186}}) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.answer);
+        wrapper->accessResult = c.answer;
+        CAutoPtr<VDPlugin::IVDConfigurator> configurator = Cluster();
+        EXPECT_EQ(ConsoleError([&] { configurator->SetInterfaces(table.get()); }), c.consoleError);
+        const services::SettingsMetaServicePtr meta =
+            ControllerOf(configurator).GetSettingsMetaService();
+        if (c.consoleError) {
+            EXPECT_FALSE(meta);
+            EXPECT_TRUE(host.Traced("Failed to get locked field paths"));
+            continue;
+        }
+        ASSERT_TRUE(meta);
+        EXPECT_EQ(meta->IsReadOnly(u"protection.fileFilter"), c.answer == 0);
+        EXPECT_EQ(meta->GetIsRbackReadonly(), c.answer == 0);
+    }
+
+    // The cluster configurator's own wrapper opens its page.
+    CAutoPtr<VDPlugin::IVDConfigurator> cluster(
+        new od::Configurator<od::ClasterConfiguratorPagesController>(
+            wd::settings::CreateClusterSettingsWrapper(),
+            VDPlugin::IVDConfigurator::tagCONFIGURATOR_TYPES(12), kProperty, nullptr, environment));
+    EXPECT_EQ(ConsoleError([&] { cluster->SetInterfaces(table.get()); }), 0);
+    ASSERT_TRUE(ControllerOf(cluster).GetSettingsMetaService());
+    EXPECT_FALSE(ControllerOf(cluster).GetSettingsMetaService()->GetIsRbackReadonly());
+    EXPECT_EQ(cluster->GetPagesCount(), 1);
+}
+
 // Two open configurators: each one's pages are created and selected with
 // that configurator's own metadata.
 TEST_F(Controllers, EachConfiguratorsPagesSeeTheirOwnMetadata)

@@ -21,7 +21,10 @@
 #include <qt/viewmodels/profiles/profile_list_view_model.h>
 #include <qt/viewmodels/profiles/profile_settings_view_model.h>
 #include <qt/viewmodels/snmp/snmp_view_model.h>
+#include <qt/viewmodels/svm_prop/blockediplist/svm_prop_blocked_ip_view_model.h>
+#include <qt/viewmodels/svm_prop/svm_prop_view_model.h>
 #include <qt/viewmodels/urlfiltering/url_filtering_view_model.h>
+#include <qt/viewmodels/vmstatelist/vm_state_list_view_model.h>
 
 namespace ui {
 
@@ -76,14 +79,17 @@ const ViewModelRow* ViewModelRows()
          &NetworkProtectionSettingsViewModelFactory::Make},
         {"UrlFiltering", "ui::UrlFilteringViewModel", &UrlFilteringViewModel::staticMetaObject,
          &UrlFilteringViewModelFactory::Make},
-        {"VmStateList", "ui::VmStateListViewModel", nullptr, nullptr},
+        {"VmStateList", "ui::VmStateListViewModel", &VmStateListViewModel::staticMetaObject,
+         &MakeVmStateListViewModelFactory},
         {"CertificateValidator", "ui::CertificateValidatorViewModel",
          &CertificateValidatorViewModel::staticMetaObject,
          &CertificateValidatorViewModelFactory::Make},
         {"ScanArea", "ui::ScanAreaViewModel", &ScanAreaViewModel::staticMetaObject,
          &ScanAreaViewModelFactory::Make},
-        {"SvmProperties", "ui::SvmPropViewModel", nullptr, nullptr},
-        {"SvmProperties_BlockedIp", "ui::SvmPropBlockedIpViewModel", nullptr, nullptr},
+        {"SvmProperties", "ui::SvmPropViewModel", &SvmPropViewModel::staticMetaObject,
+         &SvmPropViewModelFactory::Make},
+        {"SvmProperties_BlockedIp", "ui::SvmPropBlockedIpViewModel",
+         &SvmPropBlockedIpViewModel::staticMetaObject, &SvmPropBlockedIpViewModelFactory::Make},
         // The reputation-network agreement window of the "NMRSettings" pages.
         {"NMRAgreement", "ui::NMRAgreementViewModel", &NMRAgreementViewModel::staticMetaObject,
          &NMRAgreementViewModelFactory::Make},

@@ -10,6 +10,7 @@
 #include <pyx/iservicelocator.h>
 #include <pyx/results.h>
 
+#include <QLocale>
 #include <QString>
 
 #include <vector>
@@ -50,8 +51,69 @@ extern const char* const kCsvColumnNames[kCsvColumnCount];
 // which a spreadsheet would run as a formula, is written quoted with a
 // leading apostrophe.
 QString QuoteCsvValue(const QString& value);
-// The date text of seconds since 1970 (0: `defaultText`), in local time.
-QString DateTimeText(int64_t seconds, const QString& defaultText);
+// The date text of seconds since 1970 (0, or a time out of range:
+// `defaultText`) in local time, through QLocale: what DateTimePattern
+// writes, and its way for formats it does not prepare.
+QString LocaleDateTimeText(const QLocale& locale, const QString& format, int64_t seconds,
+                           const QString& defaultText);
+
+// A locale's date-and-time format split into its fields once, so that an
+// export formats each date with a few appends from the C library's local
+// time instead of QLocale parsing the format anew every time. A format
+// with quoted text, fractions of a second, the time zone or digits other
+// than ASCII is not prepared and goes through LocaleDateTimeText.
+class DateTimePattern
+{
+public:
+    DateTimePattern(const QLocale& locale, const QString& format);
+    // The text LocaleDateTimeText gives for the same locale and format.
+    QString Text(int64_t seconds, const QString& defaultText) const;
+    // The same text into `text`, whose storage a caller writing many dates
+    // reuses.
+    void Write(int64_t seconds, const QString& defaultText, QString& text) const;
+    bool Prepared() const { return m_prepared; }
+
+private:
+    enum class Field
+    {
+        Literal,
+        Year2,
+        Year4,
+        Month,
+        Month2,
+        MonthShort,
+        MonthLong,
+        Day,
+        Day2,
+        DayShort,
+        DayLong,
+        Hour12,
+        Hour12Padded,
+        Hour24,
+        Hour24Padded,
+        Minute,
+        MinutePadded,
+        Second,
+        SecondPadded,
+        AmPmUpper,
+        AmPmLower
+    };
+    struct Part
+    {
+        Field field;
+        QString literal;
+    };
+
+    bool Prepare();
+
+    QLocale m_locale;
+    QString m_format;
+    bool m_prepared = false;
+    std::vector<Part> m_parts;
+    QString m_monthNames[2][12]; // short, long
+    QString m_dayNames[2][7];    // short, long; Monday first
+    QString m_amPm[2][2];        // upper, lower; am, pm
+};
 
 } // namespace detail
 } // namespace export_import

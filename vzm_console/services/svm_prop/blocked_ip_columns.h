@@ -20,6 +20,8 @@ struct BlockedIpItem
     uint16_t vlanId = 0;
     QString blockedTime;
     QString unblockTime;
+    // The position of the row's entry in the full list it was made from.
+    int32_t sourceIndex = -1;
 };
 
 using BlockedIpRows = pyx::types::vector_t<services::SvmPropBlockedIpListItem>;

@@ -49,7 +49,9 @@ class ISvmPropService : public framework::IDisposable
 {
 public:
     // The service emits only RequestIsFailed and RequestIsCompleted.
-    enum StateType
+    // A fixed underlying type: a state outside the four is a value the
+    // pages handle ("Failed state"), not undefined behaviour.
+    enum StateType : int32_t
     {
         Undefined = 0,
         Requesting = 1,

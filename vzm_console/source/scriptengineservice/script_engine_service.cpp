@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QMap>
 #include <QMetaEnum>
+#include <QMetaProperty>
 #include <QMetaType>
 #include <QPointer>
 #include <QScriptContext>
@@ -23,6 +24,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <mutex>
 #include <new>
 
 namespace framework {
@@ -109,14 +111,117 @@ void Localize(QScriptEngine& engine, const QScriptValue& self, const QString& bi
     TraceScriptProcessing(script);
     engine.clearExceptions();
     const QScriptValue text = localize.call(view, QScriptValueList{QScriptValue(key)});
-    if (!engine.hasUncaughtException())
-        QScriptValue(self).setProperty(target, text);
+    if (engine.hasUncaughtException())
+        return;
+    // A text into a text property the class declares to scripts is what the
+    // assignment through the wrapper writes; it is written directly, which
+    // spares the engine's lookup of the name. Anything else goes through
+    // the wrapper.
+    QObject* const object = self.toQObject();
+    const QMetaObject* const meta = object ? object->metaObject() : nullptr;
+    const int index = meta ? meta->indexOfProperty(target.toLatin1().constData()) : -1;
+    if (index >= 0 && text.isString()) {
+        const QMetaProperty property = meta->property(index);
+        if (property.isScriptable() && property.isWritable() &&
+            property.userType() == QMetaType::QString) {
+            property.write(object, text.toString());
+            return;
+        }
+    }
+    QScriptValue(self).setProperty(target, text);
+}
+
+// The two texts of "bind2(\"<first>\", \"<second>\")" when the script is
+// exactly that and neither text holds a quote, a backslash or a line end,
+// so that each reads back as itself.
+bool ReadBindBothWays(const QString& script, QString& first, QString& second)
+{
+    static const QLatin1String kStart("bind2(\"");
+    static const QLatin1String kBetween("\", \"");
+    static const QLatin1String kEnd("\")");
+    if (!script.startsWith(kStart) || !script.endsWith(kEnd))
+        return false;
+    const int from = kStart.size();
+    const int between = script.indexOf(kBetween, from);
+    if (between < 0)
+        return false;
+    const int secondFrom = between + kBetween.size();
+    if (secondFrom > script.size() - kEnd.size())
+        return false;
+    first = script.mid(from, between - from);
+    second = script.mid(secondFrom, script.size() - kEnd.size() - secondFrom);
+    for (const QString* text : {&first, &second})
+        for (const QChar c : *text)
+            if (c == u'"' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x2028 ||
+                c.unicode() == 0x2029)
+                return false;
+    return true;
+}
+
+// A widget's initial script. Nearly every edit field's is one two-way
+// binding, and compiling that line anew for every widget was most of what
+// evaluating scripts cost a form: its steps are taken here through the
+// engine instead ("bind2" looked up in the widget's scope, then called with
+// the two texts). Anything else, or a scope without a function "bind2", is
+// evaluated as the script text, with the same errors.
+void RunInitScript(QScriptEngine& engine, const QString& script)
+{
+    QString first;
+    QString second;
+    if (!ReadBindBothWays(script, first, second)) {
+        ScriptProcessing(engine, script);
+        return;
+    }
+    static const QString kName = QStringLiteral("bind2");
+    QScriptValue bind;
+    for (const QScriptValue& scope : engine.currentContext()->scopeChain()) {
+        bind = scope.property(kName);
+        if (bind.isValid())
+            break;
+    }
+    if (!bind.isFunction()) {
+        ScriptProcessing(engine, script);
+        return;
+    }
+    TraceScriptProcessing(script);
+    engine.clearExceptions();
+    bind.call(engine.globalObject(), QScriptValueList{QScriptValue(first), QScriptValue(second)});
+}
+
+// Whether `object` can carry any of the properties a form sets for its
+// processing: one set on it at run time, or one its class declares. Most
+// objects of a form (layouts, the widgets' own parts) have neither, and
+// looking up five missing names for each of them was a noticeable part of
+// a page's processing. What a class declares is looked up once per class.
+bool MayCarryFormProperties(const QObject* object)
+{
+    if (!object->dynamicPropertyNames().isEmpty())
+        return true;
+    static const char* const kNames[] = {"loc", "tt", "initscript", "stylesheetpath", "helpid"};
+    static std::mutex lock;
+    static QHash<const QMetaObject*, bool> declared;
+    const QMetaObject* const meta = object->metaObject();
+    std::lock_guard<std::mutex> guard(lock);
+    auto found = declared.constFind(meta);
+    if (found == declared.constEnd()) {
+        bool any = false;
+        for (const char* name : kNames)
+            any = any || meta->indexOfProperty(name) >= 0;
+        found = declared.insert(meta, any);
+    }
+    return *found;
 }
 
 } // namespace
 
 void ProcessWidgetProperties(QObject* object, QScriptEngine& engine)
 {
+    if (!MayCarryFormProperties(object)) {
+        const QObjectList children = object->children();
+        for (QObject* child : children)
+            ProcessWidgetProperties(child, engine);
+        return;
+    }
     const QVariant loc = object->property("loc");
     const QVariant tt = object->property("tt");
     const QVariant initscript = object->property("initscript");
@@ -137,8 +242,10 @@ void ProcessWidgetProperties(QObject* object, QScriptEngine& engine)
     }
 
     ScopeScriptContext scope(engine);
+    // One wrapper serves as both "this" and "This": each costs the engine a
+    // new object.
     const QScriptValue self = Wrap(engine, object);
-    scope.setThisObject(Wrap(engine, object));
+    scope.setThisObject(self);
     scope.SetProperty(QStringLiteral("This"), self);
 
     if (stylesheetpath.isValid() && !stylesheetpath.toString().isEmpty()) {
@@ -157,7 +264,7 @@ void ProcessWidgetProperties(QObject* object, QScriptEngine& engine)
         ScriptProcessing(engine,
                          QStringLiteral("This.helpid = ") + helpid.toString() + QLatin1Char(';'));
     if (initscript.isValid())
-        ScriptProcessing(engine, initscript.toString());
+        RunInitScript(engine, initscript.toString());
 
     const QObjectList children = object->children();
     for (QObject* child : children)

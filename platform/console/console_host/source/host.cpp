@@ -2,6 +2,7 @@
 #include <console_host/sheet.h>
 
 #include "run_files.h"
+#include "svm_seed.h"
 
 #include <console/params_file.h>
 #include <console/srv_views.h>
@@ -313,6 +314,9 @@ struct Host::RunFiles
 // only after a successful apply.
 struct Host::ObjectSet
 {
+    // The scripted SVM outlives the table, whose factory reference keeps
+    // the SVM's state, which writes with the SVM's converter.
+    std::unique_ptr<SeededSvm> svm;
     VDSTD::CAutoPtr<VDPlugin::InterfaceTable> table;
     struct StorageFile
     {
@@ -715,6 +719,19 @@ int Host::LoadObjects(const ObjectFiles& files)
             objects->table->Set(u"CLUSTER_NODES", nodes.get());
         }
     }
+    if (!files.svm.empty()) {
+        VDSTD::CAutoPtr<VDPAR::Params> seed;
+        if (!tree(files.svm, seed, true))
+            return kExitUnreadableFile;
+        std::string wrong;
+        objects->svm = SeededSvm::Make(m_options.pluginFolder + "/vzm_external_schema.so", wrong);
+        if (!objects->svm || !SeedSvm(*seed, objects->svm->Svm(), wrong)) {
+            m_report.Error(0, "cannot read " + files.svm + ": " + wrong);
+            return kExitUnreadableFile;
+        }
+        VDSTD::CAutoPtr<IGuiCallsFactory> factory(objects->svm->Svm().CreateFactory());
+        objects->table->Set(u"GUICALLS_FAC2X", factory.get());
+    }
     if (!files.privateNetwork.empty()) {
         // The proxy reads its file on every query; a file that does not
         // exist means that no private network is configured.
@@ -784,6 +801,11 @@ int Host::WriteObjects()
 VDPlugin::IEnumInterfaces* Host::Objects() const
 {
     return m_objects ? m_objects->table.get() : nullptr;
+}
+
+console_gui_calls::FakeSvm* Host::Svm() const
+{
+    return m_objects && m_objects->svm ? &m_objects->svm->Svm() : nullptr;
 }
 
 int Host::OpenSheet(VDPlugin::IVDConfigurator::tagCONFIGURATOR_TYPES type,

@@ -69,6 +69,7 @@ void Usage()
            "<host>/private_network.params)\n"
            "  --vm-records FILE       --cluster-nodes FILE   the cluster's VM view and security "
            "VMs\n"
+           "  --svm FILE              the local policy's security VM (default <host>/svm.params)\n"
            "  --read-only             send the read-only message to every page\n"
            "  --timing                print the start and first-paint times\n"
            "  --screenshots DIR       one PNG per page, then close\n"
@@ -154,6 +155,9 @@ bool Parse(int argc, char** argv, CommandLine& line)
         } else if (arg == "--cluster-nodes") {
             if (!value(line.files.clusterNodes))
                 return false;
+        } else if (arg == "--svm") {
+            if (!value(line.files.svm))
+                return false;
         } else if (arg == "--private-network") {
             if (!value(line.files.privateNetwork))
                 return false;
@@ -222,6 +226,16 @@ bool Parse(int argc, char** argv, CommandLine& line)
     };
     existing(line.files.vmRecords, "/vm_records.params");
     existing(line.files.clusterNodes, "/cluster_nodes.params");
+    // The local policy's pages talk to the scripted security VM; the
+    // other configurators are not offered one.
+    if (line.files.localPolicy) {
+        struct stat info;
+        if (line.files.svm.empty() && stat((folder + "/svm.params").c_str(), &info) == 0)
+            line.files.svm = folder + "/svm.params";
+    } else if (!line.files.svm.empty()) {
+        std::cerr << "console_host: --svm needs --local-policy\n";
+        return false;
+    }
     if (line.files.context.empty()) {
         struct stat info;
         if (stat((folder + "/context.params").c_str(), &info) == 0)

@@ -98,15 +98,18 @@ private:
     MemoryStorage(std::shared_ptr<Shared> shared, const std::string& name);
     ~MemoryStorage();
 
-    Entry* FindValue(const std::string& name);
-    const Entry* FindValue(const std::string& name) const;
+    Entry* FindValue(const char* name, size_t size);
+    const Entry* FindValue(const char* name, size_t size) const;
+    void IndexValue(size_t position);
     pyx::result_t ReadEntry(const Entry& entry, pyx::types::variant_t* value) const;
 
     std::shared_ptr<Shared> m_shared;
     std::string m_name;
     std::vector<pyx::objptr_t<MemoryStorage>> m_children;
     std::vector<Entry> m_values;
-    std::unordered_map<std::string, size_t> m_valueIndex; // name -> position in m_values
+    // name -> position in m_values; built only once a node holds many values
+    // (a vector's elements), small nodes are searched in order.
+    std::unordered_map<std::string, size_t> m_valueIndex;
     pyx::detail::RefCount m_refs;
 };
 

@@ -1,11 +1,13 @@
 // The pages' list models for a test: while an object of one of these
 // classes lives, framework::ui::CreateTreeModel makes the widgets layer's
-// TreeModelBase, and ui::CreateVmListTreeModel the VM state list's model,
-// as they do after the GUI start. For the tests of view models, whose own
+// TreeModelBase, ui::CreateVmListTreeModel the VM state list's model and
+// ui::CreateOdsNodesTreeModel the scan scope's node tree, as they do after
+// the GUI start. For the tests of view models, whose own
 // sources cannot include the widgets layer.
 #pragma once
 
 #include <framework/ui/base/itree_model.h>
+#include <qt/viewmodels/ods/iods_nodes_tree_model.h>
 #include <qt/viewmodels/vmstatelist/ivm_list_tree_model.h>
 
 namespace testsupport {
@@ -37,6 +39,18 @@ public:
 
 private:
     ui::VmListTreeModelFactory m_previous;
+};
+
+class ScopedOdsNodesTreeModels
+{
+public:
+    ScopedOdsNodesTreeModels();
+    ~ScopedOdsNodesTreeModels();
+    ScopedOdsNodesTreeModels(const ScopedOdsNodesTreeModels&) = delete;
+    ScopedOdsNodesTreeModels& operator=(const ScopedOdsNodesTreeModels&) = delete;
+
+private:
+    ui::OdsNodesTreeModelFactory m_previous;
 };
 
 } // namespace testsupport

@@ -3,6 +3,7 @@
 // order, as forms and scripts bind them. The classes are those of the
 // registration table's rows, so that a landed row is checked by being
 // filled in.
+#include <qt/viewmodels/svm_prop/svm_prop_state.h>
 #include <qt/viewmodels/view_model_rows.h>
 
 #include <testsupport/page_interfaces.h>
@@ -18,6 +19,8 @@ using namespace framework::ui::conformance;
 
 TEST(PageConformanceTest, EveryPageViewModelKeepsItsInterface)
 {
+    // The state of the SVM pages' queued signals, as the pages register it.
+    ui::svm_prop::RegisterStateType();
     std::set<const QMetaObject*> checked;
     for (size_t i = 0; i < ui::kViewModelRowCount; ++i) {
         const ui::ViewModelRow& row = ui::ViewModelRows()[i];

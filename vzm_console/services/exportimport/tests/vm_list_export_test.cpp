@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -101,6 +103,76 @@ TEST(VmListExportQuoting, CsvFields)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(c.written, ei::detail::QuoteCsvValue(QString::fromUtf8(c.value)).toStdString());
+    }
+}
+
+// The prepared pattern writes what QLocale writes, in both languages, for
+// their short formats and for formats using every field it prepares.
+TEST(VmListExportDates, PatternWritesQLocaleTexts)
+{
+    // A zone with summer time, so that the offset changes within the table.
+    const char* const saved = std::getenv("TZ");
+    const std::string previous = saved ? saved : "";
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    struct Restore
+    {
+        bool had;
+        std::string value;
+        ~Restore()
+        {
+            if (had)
+                setenv("TZ", value.c_str(), 1);
+            else
+                unsetenv("TZ");
+            tzset();
+        }
+    } restore{saved != nullptr, previous};
+
+    const int64_t dates[] = {
+        1,           // the first second, 1970-01-01
+        946684799,   // 1999-12-31 23:59:59 UTC: a two-digit year of 99
+        951782400,   // 2000-02-29 00:00:00 UTC: a leap day at midnight
+        1700000000,  // an evening
+        1700006400,  // past midnight
+        1711846800,  // 2024-03-31 01:00 UTC: around a change to summer time
+        1729990800,  // 2024-10-27 01:00 UTC: around the change back
+        1719835200,  // noon
+        1719834000,  // before noon
+        4102444800,  // 2100-01-01
+        -1,          // before the platform's range: the default text
+        32535215999, // the platform's last second, in the year 3000
+        32535216000, // past it
+        253402300800 // 10000-01-01
+    };
+    const char* const formats[] = {"d MMM yyyy h:mm:ss AP", "dddd, dd MMMM yy, hh:m:s ap",
+                                   "ddd d.M.yyyy HH:mm a",  "yyyy-MM-dd H:mm A",
+                                   "h 'o''clock' t",        "HH:mm:ss.zzz"};
+    for (const char* name : {"en_US", "ru_RU"}) {
+        const QLocale locale(QString::fromLatin1(name));
+        std::vector<QString> tried{locale.dateTimeFormat(QLocale::ShortFormat),
+                                   locale.dateTimeFormat(QLocale::LongFormat)};
+        for (const char* format : formats)
+            tried.push_back(QString::fromLatin1(format));
+        for (const QString& format : tried) {
+            const ei::detail::DateTimePattern pattern(locale, format);
+            for (const int64_t seconds : dates) {
+                SCOPED_TRACE(std::string(name) + " " + format.toStdString() + " " +
+                             std::to_string(seconds));
+                EXPECT_EQ(
+                    ei::detail::LocaleDateTimeText(locale, format, seconds, QStringLiteral("none"))
+                        .toStdString(),
+                    pattern.Text(seconds, QStringLiteral("none")).toStdString());
+            }
+        }
+        // The short format, which exports write, is prepared; quoted text, the
+        // zone and fractions are left to QLocale.
+        EXPECT_TRUE(ei::detail::DateTimePattern(locale, locale.dateTimeFormat(QLocale::ShortFormat))
+                        .Prepared());
+        EXPECT_FALSE(
+            ei::detail::DateTimePattern(locale, QString::fromLatin1(formats[4])).Prepared());
+        EXPECT_FALSE(
+            ei::detail::DateTimePattern(locale, QString::fromLatin1(formats[5])).Prepared());
     }
 }
 

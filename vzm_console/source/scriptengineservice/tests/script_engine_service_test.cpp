@@ -47,6 +47,17 @@ public:
     QStringList steps;
 };
 
+// A widget whose class declares a form property rather than carrying it
+// as a dynamic one.
+class DeclaredText : public QLabel
+{
+    Q_OBJECT
+    Q_PROPERTY(QString loc READ Loc)
+public:
+    using QLabel::QLabel;
+    QString Loc() const { return "declared"; }
+};
+
 std::vector<std::string> g_messages;
 void Record(QtMsgType, const QMessageLogContext&, const QString& text)
 {
@@ -226,7 +237,12 @@ TEST_F(ScriptEngineServiceTest, TextsAreWhatTheirScriptWouldSet)
     tab->setProperty("loc", "a\tb");
     auto* path = new QLabel(&view);
     path->setProperty("loc", "k=>text.length");
+    // A property of another type takes the text as the script converts it.
+    auto* flag = new QLabel(&view);
+    flag->setEnabled(false);
+    flag->setProperty("loc", "k=>enabled");
     service->ScriptWidgetRecursive(&view, nullptr, &view);
+    EXPECT_TRUE(flag->isEnabled());
     EXPECT_EQ(order.steps, QStringList{"[k]"});
     EXPECT_EQ(caption->text(), "");
     EXPECT_EQ(tab->text(), "[a\tb]");
@@ -282,6 +298,21 @@ TEST_F(ScriptEngineServiceTest, ContextObjectsAndTheViewModel)
     EXPECT_FALSE(service->IsProcessing());
 }
 
+// Properties are found whether set on the object or declared by its class,
+// also below objects that carry none.
+TEST_F(ScriptEngineServiceTest, DeclaredAndDynamicPropertiesAreProcessed)
+{
+    FakeView view;
+    auto* plain = new QWidget(&view);
+    auto* declared = new DeclaredText(plain);
+    auto* inner = new QWidget(declared);
+    auto* dynamic = new QLabel(inner);
+    dynamic->setProperty("loc", "dynamic");
+    service->ScriptWidgetRecursive(&view, nullptr, &view);
+    EXPECT_EQ(declared->text(), "[declared]");
+    EXPECT_EQ(dynamic->text(), "[dynamic]");
+}
+
 TEST_F(ScriptEngineServiceTest, RegisteredMetaObjectsAreGlobal)
 {
     service->RegisterMetaObject(&QObject::staticMetaObject, "");
@@ -292,6 +323,40 @@ TEST_F(ScriptEngineServiceTest, RegisteredMetaObjectsAreGlobal)
     label->setProperty("initscript", "This.text = '' + OrderEnums.First");
     service->ScriptWidgetRecursive(&view, nullptr, &view);
     EXPECT_EQ(label->text(), "3");
+}
+
+// A two-way binding, the one script nearly every edit field has, is taken
+// without compiling it; it binds, traces and fails as the same script
+// evaluated (here the spelling with a semicolon, which is evaluated).
+TEST_F(ScriptEngineServiceTest, BindingsWorkAsTheirScript)
+{
+    const char* const forms[] = {"bind2(\"context.%1.text\", \"text\")",
+                                 "bind2(\"context.%1.text\", \"text\");"};
+    std::vector<std::string> failures[2];
+    for (int evaluated = 0; evaluated < 2; ++evaluated) {
+        SCOPED_TRACE(forms[evaluated]);
+        QWidget viewModel;
+        auto* source = new QLineEdit(&viewModel);
+        source->setObjectName("source");
+        FakeView view;
+        auto* edit = new QLineEdit(&view);
+        edit->setProperty("initscript", QString::fromLatin1(forms[evaluated]).arg("source"));
+        auto* broken = new QLineEdit(&view);
+        broken->setProperty("initscript", QString::fromLatin1(forms[evaluated]).arg("missing"));
+        g_messages.clear();
+        service->ScriptWidgetRecursive(&view, &viewModel, &view);
+        source->setText("from the model");
+        EXPECT_EQ(edit->text(), "from the model");
+        edit->setText("from the page");
+        EXPECT_EQ(source->text(), "from the page");
+        EXPECT_EQ(Messages("ScriptEngine: ScriptProcessing:  \"bind2(\\\"context.source.text\\\""),
+                  1u);
+        for (const std::string& message : g_messages)
+            if (message.find("ScriptProcessing") == std::string::npos)
+                failures[evaluated].push_back(message);
+    }
+    EXPECT_FALSE(failures[0].empty());
+    EXPECT_EQ(failures[0], failures[1]);
 }
 
 } // namespace

@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+namespace console_gui_calls {
+class FakeSvm;
+}
+
 namespace console_host {
 
 // The program's exit codes; every failing step answers one of them.
@@ -80,6 +84,9 @@ struct ObjectFiles
     bool cluster = false;
     std::string vmRecords;
     std::string clusterNodes;
+    // "GUICALLS_FAC2X": the scripted security VM, seeded from this file
+    // (the local policy's SVM pages); none when empty.
+    std::string svm;
 };
 
 // Everything the host did, one line per entry: "call …", "message …",
@@ -129,6 +136,8 @@ public:
     // Writes every writable object back to its file by atomic replace.
     int WriteObjects();
     VDPlugin::IEnumInterfaces* Objects() const;
+    // The scripted security VM of the loaded objects, null without one.
+    console_gui_calls::FakeSvm* Svm() const;
 
     // Opens a property sheet (page type 0) or a wizard (page type 1) over the
     // loaded objects. The sheet stays open until it is closed or Stop.

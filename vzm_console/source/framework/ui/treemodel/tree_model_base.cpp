@@ -236,14 +236,19 @@ Qt::ItemFlags TreeModelBase::FilterFlags(Qt::ItemFlags flags) const
 
 bool TreeModelBase::setData(const QModelIndex& index, const QVariant& value, int role)
 {
+    const bool written = SetColumnData(index, value, role);
+    if (written)
+        emit dataChanged(index, index);
+    return written;
+}
+
+bool TreeModelBase::SetColumnData(const QModelIndex& index, const QVariant& value, int role)
+{
     if (role != Qt::EditRole && role != Qt::CheckStateRole)
         return false;
     if (index.column() < 0 || index.column() >= columnCount(index.parent()))
         return false;
-    const bool written = m_columns.at(index.column())->SetData(index, QVariant(value), role);
-    if (written)
-        emit dataChanged(index, index);
-    return written;
+    return m_columns.at(index.column())->SetData(index, QVariant(value), role);
 }
 
 QVariant TreeModelBase::headerData(int section, Qt::Orientation orientation, int role) const
@@ -416,7 +421,9 @@ void TreeModelBase::ReplaceData(const QModelIndex& index, QObject* data)
     item->SetData(data);
     if (m_buildingInReset)
         return;
-    const int row = item->Row();
+    // A valid index knows its row; asking the item searches its parent's
+    // children, which made refilling every row of a long list quadratic.
+    const int row = index.isValid() ? index.row() : item->Row();
     const QModelIndex parentIndex = index.parent();
     emit dataChanged(this->index(row, 0, parentIndex),
                      this->index(row, columnCount() - 1, parentIndex));
@@ -451,16 +458,19 @@ void TreeModelBase::BuildInReset(const std::function<void()>& build)
 void TreeModelBase::AddColumnInfo(const QSharedPointer<IColumnInfo>& columnInfo)
 {
     m_columns.append(columnInfo);
+    ++m_columnsVersion;
 }
 
 void TreeModelBase::ClearColumnInfo()
 {
     m_columns.clear();
+    ++m_columnsVersion;
 }
 
 void TreeModelBase::SetColumnInfo(const QSharedPointer<IColumnInfo>& columnInfo)
 {
     m_defaultColumnInfo = columnInfo;
+    ++m_columnsVersion;
 }
 
 void TreeModelBase::SetLocalizer(const QSharedPointer<QtLocalizer>& localizer)

@@ -115,6 +115,14 @@ public:
     void SetLocalizer(const QSharedPointer<QtLocalizer>& localizer);
     QSharedPointer<QtLocalizer> GetLocalizer() const;
     QVariant GetColumnData(const QModelIndex& index, int role) const;
+    // Writes through the column's description as setData does, without the
+    // dataChanged that setData emits: for a model that changes many rows at
+    // once and announces them together. True when the column took it.
+    bool SetColumnData(const QModelIndex& index, const QVariant& value, int role);
+    // Counts the changes of the column descriptions, which the form's
+    // script makes without a model signal: a model that keeps what its
+    // columns answered knows when to read them again.
+    quint64 GetColumnsVersion() const { return m_columnsVersion; }
     void DisposeTreeData(TreeItem* item);
     Qt::ItemFlags FilterFlags(Qt::ItemFlags flags) const;
     static QModelIndexList CollectIndexes(const QAbstractItemModel* model,
@@ -210,6 +218,7 @@ private:
     QPointer<FilterActionBase> m_filter;
     QList<QSharedPointer<IColumnInfo>> m_columns;
     QSharedPointer<IColumnInfo> m_defaultColumnInfo;
+    quint64 m_columnsVersion = 0;
     QPersistentModelIndex m_editIndex;
     QPersistentModelIndex m_previousCurrentIndex;
     bool m_isAddEnabled = true;

@@ -1,0 +1,390 @@
+// The VM state list of the real plug-in in the cluster configurator's sheet,
+// over the console stand-in's VM view serving the generator's 45,000
+// machines, tried as an administrator would: the list while it is being
+// read, filled, filtered by text and check boxes, sorted by name and by
+// bases age, the extended table with both protection types, an export to
+// CSV and to XML read back, and a pass that fails. Every state is grabbed
+// in English and Russian into the test's folder (or VZM_SCREENSHOTS_DIR).
+#include <console_host/host.h>
+#include <console_host/sheet.h>
+
+#include "console_host_support.h"
+
+#include <console/params_file.h>
+#include <console/srv_views.h>
+#include <console/vm_records.h>
+#include <testsupport/vm_list_files.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The waits below end as soon as what they wait for is there; under the
+// address sanitizer's debug build a pass over 45,000 machines and the
+// page's fills take several times longer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSlack = 8;
+#else
+constexpr int kSlack = 1;
+#endif
+
+using console_host::Host;
+using console_host::Sheet;
+using console_host_test::Child;
+using VDPlugin::IVDConfigurator;
+using VDSTD::CAutoPtr;
+
+// The list's columns, in the model's order.
+constexpr int kCommonStatus = 0;
+constexpr int kNetworkStatus = 1;
+constexpr int kNsx = 3;
+constexpr int kName = 5;
+constexpr int kPath = 6;
+constexpr int kBases = 10;
+constexpr int kNetworkSvm = 12;
+
+// Runs `step` on the next modal window that opens (from the event loop, as
+// the console's windows open), once.
+void OnNextModal(const std::function<void(QWidget*)>& step)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, step] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        step(modal);
+    });
+    timer->start();
+}
+
+// Chooses `path` in the file chooser `modal`.
+void ChooseFile(QWidget* modal, const std::string& path)
+{
+    auto* chooser = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(nullptr, chooser) << modal->metaObject()->className();
+    chooser->selectFile(QString::fromStdString(path));
+    static_cast<QDialog*>(chooser)->accept(); // the chooser's own accept, as its button
+}
+
+// The number in a machine's name ("vm 123"), -1 for another name.
+long NumberOf(const QString& name)
+{
+    bool ok = false;
+    const long number = name.startsWith(QLatin1String("vm ")) ? name.mid(3).toLong(&ok) : -1;
+    return ok ? number : -1;
+}
+
+class VmStateListPagesTest : public console_host_test::ProductPluginTest
+{
+protected:
+    static void SetUpTestSuite() { CopyPluginFolders(/*tenant=*/false, /*keepLoaded=*/true); }
+
+    // The cluster's nodes and the context naming the cluster, as files of
+    // the host. The generator's records (above the size a parameter file may
+    // have) are given to the host's VM view once it is loaded.
+    console_host::ObjectFiles Files()
+    {
+        console_host::ObjectFiles files;
+        files.cluster = true;
+        files.clusterNodes = m_temp / "cluster_nodes.params";
+        files.context = m_temp / "context.params";
+        if (generated.records.empty()) {
+            console_vm_records::RecordShape shape;
+            shape.anomalies = false; // the reader's own tests cover them
+            generated = console_vm_records::Generate(shape);
+            VDPAR::WriteParamsFile(files.clusterNodes,
+                                   console_vm_records::ClusterNodes(shape.svms).get());
+            CAutoPtr<VDPAR::Params> context(VDPAR_CreateParams());
+            context->AddValue(
+                u"HOSTID",
+                CAutoPtr<VDPAR::Value>(VDPAR::CreateValue(shape.clusterId.c_str())).get());
+            VDPAR::WriteParamsFile(files.context, context.get());
+            for (const auto& machine : generated.expected) {
+                const QString name = QString::fromStdU16String(machine.vmName);
+                basesDate[name] = machine.file.basesDate;
+            }
+        }
+        return files;
+    }
+
+    // A grab once the layouts that the last changes asked for are done.
+    void Grab(QWidget* widget, const std::string& name)
+    {
+        QTest::qWait(50);
+        Shoot(widget, name);
+    }
+
+    static VDSRV::TestableServerViews* ServerViews(Host& host)
+    {
+        CAutoPtr<VDSRV::ServerViewProxy> views =
+            VDPlugin::GetTypedInterface<VDSRV::ServerViewProxy>(host.Objects(), u"SRV_VIEWS");
+        return dynamic_cast<VDSRV::TestableServerViews*>(views.get());
+    }
+
+    static void Click(QWidget* parent, const char* name)
+    {
+        if (auto* button = Child<QAbstractButton>(parent, name)) {
+            EXPECT_TRUE(button->isEnabled()) << name;
+            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+        }
+    }
+    // Key events that carry their text, as the keyboard sends them.
+    static void Type(QLineEdit* edit, const QString& text)
+    {
+        edit->setFocus();
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &release);
+        }
+    }
+    static bool WaitRows(QTreeView* list, const std::function<bool(int)>& rows,
+                         int ms = 120000 * kSlack)
+    {
+        return QTest::qWaitFor([&] { return rows(list->model()->rowCount()); }, ms);
+    }
+    static QString Cell(QTreeView* list, int row, int column)
+    {
+        return list->model()->index(row, column).data().toString();
+    }
+    // Sorts by a click on the column's header section, as the mouse does.
+    static void ClickHeader(QTreeView* list, int column)
+    {
+        QHeaderView* header = list->header();
+        const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    }
+
+    console_vm_records::GeneratedRecords generated;
+    std::map<QString, int64_t> basesDate;
+};
+
+TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBothLanguages)
+{
+    for (const std::string lang : {"en", "ru"}) {
+        SCOPED_TRACE(lang);
+        console_host::HostOptions options = HostOptionsFor(m_temp / ("host-" + lang), lang);
+        options.traceLevel = 700;
+        Host host(options);
+        ASSERT_EQ(console_host::kExitOk, host.Start());
+        struct Stopper
+        {
+            Host& host;
+            ~Stopper()
+            {
+                host.CloseSheet();
+                host.Stop(false);
+            }
+        } stopper{host};
+        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(Files())) << host.GetReport().Text();
+        VDSRV::TestableServerViews* views = ServerViews(host);
+        ASSERT_NE(nullptr, views);
+        views->SetRecords(generated.Pointers());
+        // The first pass waits in its first chunk, so that the page is seen
+        // while it loads.
+        views->ScriptChunk(0, VDSRV::ChunkOutcome::Hold);
+
+        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::CLUSTER_CONFIGURATOR,
+                                                        IVDConfigurator::PROPERTY_PAGES, ""))
+            << host.GetReport().Text();
+        Sheet& sheet = *host.CurrentSheet();
+        ASSERT_EQ(1, sheet.PageCount());
+        ASSERT_TRUE(sheet.Select(0)) << host.GetReport().Text();
+        ASSERT_EQ("VmStateList", sheet.WindowId(0)) << sheet.CreationError(0);
+        auto* list = Child<QTreeView>(&sheet, "vmList");
+        auto* state = Child<QLabel>(&sheet, "stateText");
+        auto* exportButton = Child<QPushButton>(&sheet, "exportButton");
+        auto* extendedButton = Child<QPushButton>(&sheet, "extendedButton");
+        ASSERT_TRUE(list && state && exportButton && extendedButton);
+
+        // Loading.
+        ASSERT_TRUE(views->WaitHeld(10000 * kSlack));
+        QTest::qWait(50);
+        EXPECT_EQ(0, list->model()->rowCount());
+        EXPECT_TRUE(state->isVisible());
+        EXPECT_FALSE(state->text().isEmpty());
+        EXPECT_FALSE(exportButton->isEnabled());
+        EXPECT_FALSE(extendedButton->isEnabled());
+        Grab(&sheet, lang + "-VmStateList-loading");
+        views->ClearScript();
+        views->ReleaseHeld();
+
+        // Filled: every machine of the cluster but the SVMs, templates and
+        // managed ones.
+        ASSERT_TRUE(WaitRows(list, [](int rows) { return rows > 40000; }))
+            << list->model()->rowCount();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isVisible(); }, 5000 * kSlack));
+        const int all = list->model()->rowCount();
+        EXPECT_LE(all, 45000);
+        EXPECT_TRUE(exportButton->isEnabled());
+        EXPECT_TRUE(extendedButton->isEnabled());
+        EXPECT_FALSE(list->isColumnHidden(kCommonStatus));
+        EXPECT_TRUE(list->isColumnHidden(kNetworkStatus));
+        EXPECT_FALSE(list->model()->index(0, kCommonStatus).data(Qt::DecorationRole).isNull())
+            << "the shield of the first row";
+        EXPECT_TRUE(list->model()->headerData(kName, Qt::Horizontal).toString() ==
+                    (lang == "en" ? QString("Name") : QString::fromUtf8("Имя")));
+
+        // Sorted by name (natural order), then by bases age: no date
+        // first, then the newest bases.
+        ClickHeader(list, kName);
+        ASSERT_EQ(kName, list->header()->sortIndicatorSection());
+        long previous = -1;
+        for (int row = 0; row < 200; ++row) {
+            const long number = NumberOf(Cell(list, row, kName));
+            ASSERT_GE(number, previous) << "row " << row;
+            previous = number;
+        }
+        Grab(&sheet, lang + "-VmStateList-filled");
+        ClickHeader(list, kBases);
+        ASSERT_EQ(kBases, list->header()->sortIndicatorSection());
+        ASSERT_EQ(Qt::AscendingOrder, list->header()->sortIndicatorOrder());
+        // Bases dated ahead of the clock count as fresh; dates a minute apart
+        // or less may have been read on either side of the list's clock.
+        const int64_t now = QDateTime::currentSecsSinceEpoch();
+        bool dated = false;
+        int64_t newest = INT64_MAX;
+        for (int row = 0; row < 2000; ++row) {
+            const int64_t date = basesDate.at(Cell(list, row, kName));
+            if (date == 0) {
+                ASSERT_FALSE(dated) << "an undated row after dated ones, row " << row;
+                continue;
+            }
+            dated = true;
+            const int64_t fresh = std::min(date, now);
+            ASSERT_LE(fresh - 60, newest) << "row " << row;
+            newest = std::min(newest, fresh);
+        }
+
+        // The check boxes and the filter text.
+        auto* protectedBox = Child<QCheckBox>(&sheet, "filterProtected");
+        Click(&sheet, "filterProtected");
+        ASSERT_TRUE(protectedBox->isChecked());
+        ASSERT_TRUE(WaitRows(
+            list, [all](int rows) { return rows > 0 && rows < all; }, 5000 * kSlack));
+        const int protectedRows = list->model()->rowCount();
+        Click(&sheet, "filterProtected");
+        ASSERT_TRUE(WaitRows(
+            list, [all](int rows) { return rows == all; }, 5000 * kSlack));
+
+        auto* filter = Child<QLineEdit>(&sheet, "filterText");
+        Type(filter, "vm 4444");
+        ASSERT_TRUE(WaitRows(
+            list, [](int rows) { return rows > 0 && rows <= 11; }, 5000 * kSlack));
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            EXPECT_TRUE(Cell(list, row, kName).startsWith("vm 4444")) << row;
+        filter->selectAll();
+        Type(filter, "no such machine");
+        ASSERT_TRUE(WaitRows(
+            list, [](int rows) { return rows == 0; }, 5000 * kSlack));
+        EXPECT_FALSE(exportButton->isEnabled());
+        EXPECT_TRUE(extendedButton->isEnabled());
+        Grab(&sheet, lang + "-VmStateList-filtered-to-nothing");
+        // The filter box's own button empties it.
+        QTest::mouseClick(filter, Qt::LeftButton, {},
+                          QPoint(filter->width() - 10, filter->height() / 2));
+        EXPECT_TRUE(filter->text().isEmpty());
+        ASSERT_TRUE(WaitRows(
+            list, [all](int rows) { return rows == all; }, 5000 * kSlack));
+
+        // The extended table over the page's service, in both protection
+        // types; a new pass follows when it closes.
+        const size_t requestsBefore = views->Requests().size();
+        bool extendedSeen = false;
+        OnNextModal([&](QWidget* window) {
+            extendedSeen = true;
+            EXPECT_EQ("VmStateListEx", window->objectName().toStdString());
+            auto* table = Child<QTreeView>(window, "vmList");
+            if (table && WaitRows(
+                             table, [all](int rows) { return rows == all; }, 10000 * kSlack)) {
+                EXPECT_FALSE(table->isColumnHidden(kNsx));
+                EXPECT_TRUE(table->isColumnHidden(kNetworkSvm));
+                Grab(window, lang + "-VmStateListEx-file");
+                Click(window, "typeNetwork");
+                EXPECT_TRUE(table->isColumnHidden(kNsx));
+                EXPECT_FALSE(table->isColumnHidden(kNetworkSvm));
+                EXPECT_FALSE(table->isColumnHidden(kNetworkStatus));
+                Grab(window, lang + "-VmStateListEx-network");
+            }
+            Click(window, "closeButton");
+        });
+        Click(&sheet, "extendedButton");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return extendedSeen; }, 30000 * kSlack));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return views->Requests().size() > requestsBefore && !state->isVisible(); },
+            120000 * kSlack));
+        ASSERT_TRUE(WaitRows(list, [all](int rows) { return rows == all; }));
+
+        // Export of the shown rows (the protected ones, by name).
+        Click(&sheet, "filterProtected");
+        ASSERT_TRUE(WaitRows(
+            list, [=](int rows) { return rows == protectedRows; }, 5000 * kSlack));
+        ClickHeader(list, kName);
+        for (const char* name : {"machines.csv", "machines.xml"}) {
+            SCOPED_TRACE(name);
+            const std::string path = m_temp / (lang + "-" + name);
+            OnNextModal([&](QWidget* chooser) { ChooseFile(chooser, path); });
+            Click(&sheet, "exportButton");
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return std::ifstream(path).good(); }, 10000 * kSlack));
+            QTest::qWait(50);
+            const auto rows = std::string(name).find(".csv") != std::string::npos
+                                  ? testsupport::ReadCsvRows(path)
+                                  : testsupport::ReadXmlRows(path);
+            ASSERT_EQ(static_cast<size_t>(protectedRows), rows.size());
+            for (int row = 0; row < protectedRows; row += 97) {
+                EXPECT_EQ(Cell(list, row, kPath).toStdString(), rows[row].at("FullPath"));
+                EXPECT_EQ("Protected", rows[row].at("ProtectionState"));
+            }
+        }
+        EXPECT_FALSE(Child<QLabel>(&sheet, "fileResult")->isVisible());
+        Click(&sheet, "filterProtected");
+
+        // A pass that fails keeps the rows and says so.
+        views->Raise(VDSRV::ViewOperation::Open, 1182, false);
+        Click(&sheet, "refreshButton");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return state->isVisible() && host.GetReport().Text().size() > 0 &&
+                       list->model()->rowCount() == all;
+            },
+            10000 * kSlack));
+        // The state line first says the list is being received, then that
+        // it could not be.
+        const QString loading = state->text();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->text() != loading; }, 30000 * kSlack));
+        EXPECT_EQ(all, list->model()->rowCount());
+        Grab(&sheet, lang + "-VmStateList-failed");
+        views->ClearScript();
+    }
+}
+
+} // namespace
