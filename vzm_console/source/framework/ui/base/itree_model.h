@@ -51,8 +51,18 @@ public:
     // Runs `build` inside one model reset: the rows it inserts, removes or
     // replaces are not announced one by one, and attached views read the
     // finished tree once when the reset ends (also when `build` throws; the
-    // exception then reaches the caller).
-    virtual void BuildInReset(const std::function<void()>& build) = 0;
+    // exception then reaches the caller). TreeModelBase withholds the
+    // announcements; a face that cannot announces them and resets after.
+    virtual void BuildInReset(const std::function<void()>& build)
+    {
+        try {
+            build();
+        } catch (...) {
+            ResetModel();
+            throw;
+        }
+        ResetModel();
+    }
 
 protected:
     ~ITreeModel() = default;
