@@ -8,6 +8,7 @@
 #include <console_host/host.h>
 #include <console_host/sheet.h>
 
+#include "console_host_pages.h"
 #include "console_host_support.h"
 
 #include <console/params_file.h>
@@ -25,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -106,8 +108,34 @@ void ChooseFile(QWidget* modal, const std::string& path)
 {
     auto* chooser = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(nullptr, chooser) << modal->metaObject()->className();
-    chooser->selectFile(QString::fromStdString(path));
+    const QString file = QString::fromStdString(path);
+    chooser->selectFile(file);
     static_cast<QDialog*>(chooser)->accept(); // the chooser's own accept, as its button
+    // On a loaded machine the chooser may still be reading its folder and
+    // keep itself open: choose again while it is, and end it with a failure
+    // rather than leave the test waiting on it.
+    QPointer<QFileDialog> open(chooser);
+    auto* retry = new QTimer;
+    retry->setInterval(500);
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QObject::connect(retry, &QTimer::timeout, [retry, open, file, since] {
+        if (!open || !open->isVisible()) {
+            retry->stop();
+            retry->deleteLater();
+            return;
+        }
+        if (since->elapsed() > 20000 * kSlack) {
+            retry->stop();
+            retry->deleteLater();
+            ADD_FAILURE() << "the file chooser did not take " << file.toStdString();
+            open->reject();
+            return;
+        }
+        open->selectFile(file);
+        static_cast<QDialog*>(open.data())->accept();
+    });
+    retry->start();
 }
 
 // The number in a machine's name ("vm 123"), -1 for another name.
@@ -212,15 +240,7 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
         options.traceLevel = 700;
         Host host(options);
         ASSERT_EQ(console_host::kExitOk, host.Start());
-        struct Stopper
-        {
-            Host& host;
-            ~Stopper()
-            {
-                host.CloseSheet();
-                host.Stop(false);
-            }
-        } stopper{host};
+        console_host_test::HostStopper stopper{host};
         ASSERT_EQ(console_host::kExitOk, host.LoadObjects(Files())) << host.GetReport().Text();
         VDSRV::TestableServerViews* views = ServerViews(host);
         ASSERT_NE(nullptr, views);
