@@ -4,12 +4,15 @@
 #pragma once
 
 #include <console/vdpar.h>
+#include <console_host/host.h>
 
 #include <QApplication>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
@@ -21,6 +24,21 @@
 namespace console_host_test {
 
 using VDSTD::CAutoPtr;
+
+// Closes the sheet and stops the host when a run's scope ends, also when a
+// check ends it early; a run that stopped the host itself sets `stopped`.
+struct HostStopper
+{
+    console_host::Host& host;
+    bool stopped = false;
+    ~HostStopper()
+    {
+        if (!stopped) {
+            host.CloseSheet();
+            host.Stop(false);
+        }
+    }
+};
 
 // Answers the modal windows the page opens, in order: each step names the
 // window id it expects (the window's object name) and runs on it once it
@@ -60,6 +78,9 @@ private:
         Step step = std::move(m_steps.front().second);
         m_steps.pop_front();
         step(modal);
+        // A step that failed leaves no window open behind it.
+        if (::testing::Test::HasFatalFailure() && modal->isVisible())
+            QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
     }
 
     QTimer m_timer;

@@ -12,6 +12,7 @@
 #include <console_host/host.h>
 #include <console_host/sheet.h>
 
+#include "console_host_pages.h"
 #include "console_host_support.h"
 
 #include <console/params_file.h>
@@ -46,54 +47,6 @@ using console_host::Sheet;
 using console_host_test::Child;
 using VDPlugin::IVDConfigurator;
 using VDSTD::CAutoPtr;
-
-// Answers the modal windows in order, each step on the window of its id
-// once it is the active modal window; a window out of turn is rejected and
-// recorded.
-class Modals : public QObject
-{
-public:
-    using Step = std::function<void(QWidget*)>;
-
-    Modals()
-    {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
-        m_timer.start();
-    }
-    void Expect(const std::string& windowId, Step step)
-    {
-        m_steps.emplace_back(windowId, std::move(step));
-    }
-    bool Done() const { return m_steps.empty(); }
-    const std::vector<std::string>& Unexpected() const { return m_unexpected; }
-
-private:
-    void Poll()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || modal == m_last || !modal->isVisible())
-            return;
-        m_last = modal;
-        const std::string id = modal->objectName().toStdString();
-        if (m_steps.empty() || m_steps.front().first != id) {
-            m_unexpected.push_back(id);
-            QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
-            return;
-        }
-        Step step = std::move(m_steps.front().second);
-        m_steps.pop_front();
-        step(modal);
-        // A step that failed leaves no window open behind it.
-        if (::testing::Test::HasFatalFailure() && modal->isVisible())
-            QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
-    }
-
-    QTimer m_timer;
-    QPointer<QWidget> m_last;
-    std::deque<std::pair<std::string, Step>> m_steps;
-    std::vector<std::string> m_unexpected;
-};
 
 // The policy value below the section at `path`, each level entered through
 // its "VDPRSS_Val": the wrapper container of the last name (whose
@@ -282,18 +235,7 @@ TEST_F(NetworkPagesTest, AnAdministratorEditsTheNetworkProtectionAndTheSavedTree
         const std::string code = lang.code;
         Host host(Options(code));
         ASSERT_EQ(console_host::kExitOk, host.Start());
-        struct Stopper
-        {
-            Host& host;
-            bool stopped = false;
-            ~Stopper()
-            {
-                if (!stopped) {
-                    host.CloseSheet();
-                    host.Stop(false);
-                }
-            }
-        } stopper{host};
+        console_host_test::HostStopper stopper{host};
         console_host::ObjectFiles files;
         files.policy = m_temp / ("policy-" + code + ".params");
         LoadWithDefaults(host, files, "");
@@ -317,7 +259,7 @@ TEST_F(NetworkPagesTest, AnAdministratorEditsTheNetworkProtectionAndTheSavedTree
         scannerAction->setCurrentIndex(3); // block the connection and the sender
         EXPECT_FALSE(Child<QCheckBox>(ips, "attackBlockerEnabled")->isChecked());
 
-        Modals modals;
+        console_host_test::ModalScript modals;
         modals.Expect("NetworkProtectionScanActivitiesSettings", [&](QWidget* dialog) {
             Shoot(dialog, code + "-NetworkProtectionScanActivitiesSettings");
             EXPECT_TRUE(Child<QCheckBox>(dialog, "trojan")->isChecked());

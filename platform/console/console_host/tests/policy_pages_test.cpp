@@ -221,18 +221,7 @@ TEST_F(PolicyPagesTest, EditEveryPageApplyAndReadTheSavedTreeBack)
         SCOPED_TRACE(lang);
         Host host(Options(lang));
         ASSERT_EQ(console_host::kExitOk, host.Start());
-        struct Stopper
-        {
-            Host& host;
-            bool stopped = false;
-            ~Stopper()
-            {
-                if (!stopped) {
-                    host.CloseSheet();
-                    host.Stop(false);
-                }
-            }
-        } stopper{host};
+        console_host_test::HostStopper stopper{host};
         const console_host::ObjectFiles files = Files(host, "policy-" + lang);
         CAutoPtr<VDPAR::Params> before(VDPAR::ReadParamsFile(files.policy));
         ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::GROUP_POLICY_CONFIGURATOR,

@@ -129,18 +129,7 @@ TEST_F(ProfilePagesTest, AddACustomProfileInTheGroupPolicySheetAndReadTheSavedTr
         Host host(Options(lang));
         ASSERT_EQ(console_host::kExitOk, host.Start());
         // A failed step still closes the sheet and unloads the plug-in.
-        struct Stopper
-        {
-            Host& host;
-            bool stopped = false;
-            ~Stopper()
-            {
-                if (!stopped) {
-                    host.CloseSheet();
-                    host.Stop(false);
-                }
-            }
-        } stopper{host};
+        console_host_test::HostStopper stopper{host};
         console_host::ObjectFiles files;
         files.policy = (m_temp / ("policy-" + lang + ".params"));
         // The policy starts from the plug-in's defaults, as the console

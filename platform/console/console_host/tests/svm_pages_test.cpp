@@ -8,6 +8,7 @@
 #include <console_host/host.h>
 #include <console_host/sheet.h>
 
+#include "console_host_pages.h"
 #include "console_host_support.h"
 
 #include <console/fake_svm.h>
@@ -147,15 +148,7 @@ TEST_F(SvmPagesTest, BrowseFilterSortAndUnblockOnTheLocalPolicysSvmPages)
         options.traceLevel = 700;
         Host host(options);
         ASSERT_EQ(console_host::kExitOk, host.Start());
-        struct Stopper
-        {
-            Host& host;
-            ~Stopper()
-            {
-                host.CloseSheet();
-                host.Stop(false);
-            }
-        } stopper{host};
+        console_host_test::HostStopper stopper{host};
         ASSERT_EQ(console_host::kExitOk, host.LoadObjects(Files(lang, 2)))
             << host.GetReport().Text();
         console_gui_calls::FakeSvm* svm = host.Svm();
@@ -278,15 +271,7 @@ TEST_F(SvmPagesTest, AnSvmWithoutABlockedListShowsThatItKeepsNone)
         SCOPED_TRACE(lang);
         Host host(HostOptionsFor(m_temp / ("host-ns-" + lang), lang));
         ASSERT_EQ(console_host::kExitOk, host.Start());
-        struct Stopper
-        {
-            Host& host;
-            ~Stopper()
-            {
-                host.CloseSheet();
-                host.Stop(false);
-            }
-        } stopper{host};
+        console_host_test::HostStopper stopper{host};
         ASSERT_EQ(console_host::kExitOk, host.LoadObjects(Files("ns-" + lang, 1)));
         // An SVM of type 1 answers no blocked list.
         host.Svm()->Script(u"GetBlockedIpsList", console_gui_calls::Outcome::Status, -1, true);

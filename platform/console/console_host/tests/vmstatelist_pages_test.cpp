@@ -8,6 +8,7 @@
 #include <console_host/host.h>
 #include <console_host/sheet.h>
 
+#include "console_host_pages.h"
 #include "console_host_support.h"
 
 #include <console/params_file.h>
@@ -19,11 +20,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -37,6 +40,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,15 +71,30 @@ constexpr int kPath = 6;
 constexpr int kBases = 10;
 constexpr int kNetworkSvm = 12;
 
-// Runs `step` on the next modal window that opens (from the event loop, as
-// the console's windows open), once.
-void OnNextModal(const std::function<void(QWidget*)>& step)
+// Runs `step` once on the next modal window that opens and that `wanted`
+// takes (from the event loop, as the console's windows open). Another modal
+// window seen first (a loaded machine runs the timer before the awaited
+// window opens) is passed over, so that the awaited one is still answered.
+void OnNextModal(const std::function<bool(QWidget*)>& wanted,
+                 const std::function<void(QWidget*)>& step)
 {
     auto* timer = new QTimer;
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, step] {
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, wanted, step, since] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible())
+        if (since->elapsed() > 60000 * kSlack) {
+            // Ends the wait, and with it a window nobody would answer, so
+            // that the test fails instead of hanging.
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "the awaited modal window did not open";
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            return;
+        }
+        if (modal == nullptr || !modal->isVisible() || !wanted(modal))
             return;
         timer->stop();
         timer->deleteLater();
@@ -89,8 +108,34 @@ void ChooseFile(QWidget* modal, const std::string& path)
 {
     auto* chooser = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(nullptr, chooser) << modal->metaObject()->className();
-    chooser->selectFile(QString::fromStdString(path));
+    const QString file = QString::fromStdString(path);
+    chooser->selectFile(file);
     static_cast<QDialog*>(chooser)->accept(); // the chooser's own accept, as its button
+    // On a loaded machine the chooser may still be reading its folder and
+    // keep itself open: choose again while it is, and end it with a failure
+    // rather than leave the test waiting on it.
+    QPointer<QFileDialog> open(chooser);
+    auto* retry = new QTimer;
+    retry->setInterval(500);
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QObject::connect(retry, &QTimer::timeout, [retry, open, file, since] {
+        if (!open || !open->isVisible()) {
+            retry->stop();
+            retry->deleteLater();
+            return;
+        }
+        if (since->elapsed() > 20000 * kSlack) {
+            retry->stop();
+            retry->deleteLater();
+            ADD_FAILURE() << "the file chooser did not take " << file.toStdString();
+            open->reject();
+            return;
+        }
+        open->selectFile(file);
+        static_cast<QDialog*>(open.data())->accept();
+    });
+    retry->start();
 }
 
 // The number in a machine's name ("vm 123"), -1 for another name.
@@ -195,15 +240,7 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
         options.traceLevel = 700;
         Host host(options);
         ASSERT_EQ(console_host::kExitOk, host.Start());
-        struct Stopper
-        {
-            Host& host;
-            ~Stopper()
-            {
-                host.CloseSheet();
-                host.Stop(false);
-            }
-        } stopper{host};
+        console_host_test::HostStopper stopper{host};
         ASSERT_EQ(console_host::kExitOk, host.LoadObjects(Files())) << host.GetReport().Text();
         VDSRV::TestableServerViews* views = ServerViews(host);
         ASSERT_NE(nullptr, views);
@@ -319,23 +356,25 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
         // types; a new pass follows when it closes.
         const size_t requestsBefore = views->Requests().size();
         bool extendedSeen = false;
-        OnNextModal([&](QWidget* window) {
-            extendedSeen = true;
-            EXPECT_EQ("VmStateListEx", window->objectName().toStdString());
-            auto* table = Child<QTreeView>(window, "vmList");
-            if (table && WaitRows(
-                             table, [all](int rows) { return rows == all; }, 10000 * kSlack)) {
-                EXPECT_FALSE(table->isColumnHidden(kNsx));
-                EXPECT_TRUE(table->isColumnHidden(kNetworkSvm));
-                Grab(window, lang + "-VmStateListEx-file");
-                Click(window, "typeNetwork");
-                EXPECT_TRUE(table->isColumnHidden(kNsx));
-                EXPECT_FALSE(table->isColumnHidden(kNetworkSvm));
-                EXPECT_FALSE(table->isColumnHidden(kNetworkStatus));
-                Grab(window, lang + "-VmStateListEx-network");
-            }
-            Click(window, "closeButton");
-        });
+        OnNextModal(
+            [](QWidget* window) { return window->objectName() == QLatin1String("VmStateListEx"); },
+            [&](QWidget* window) {
+                extendedSeen = true;
+                EXPECT_EQ("VmStateListEx", window->objectName().toStdString());
+                auto* table = Child<QTreeView>(window, "vmList");
+                if (table && WaitRows(
+                                 table, [all](int rows) { return rows == all; }, 10000 * kSlack)) {
+                    EXPECT_FALSE(table->isColumnHidden(kNsx));
+                    EXPECT_TRUE(table->isColumnHidden(kNetworkSvm));
+                    Grab(window, lang + "-VmStateListEx-file");
+                    Click(window, "typeNetwork");
+                    EXPECT_TRUE(table->isColumnHidden(kNsx));
+                    EXPECT_FALSE(table->isColumnHidden(kNetworkSvm));
+                    EXPECT_FALSE(table->isColumnHidden(kNetworkStatus));
+                    Grab(window, lang + "-VmStateListEx-network");
+                }
+                Click(window, "closeButton");
+            });
         Click(&sheet, "extendedButton");
         ASSERT_TRUE(QTest::qWaitFor([&] { return extendedSeen; }, 30000 * kSlack));
         ASSERT_TRUE(QTest::qWaitFor(
@@ -351,7 +390,9 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
         for (const char* name : {"machines.csv", "machines.xml"}) {
             SCOPED_TRACE(name);
             const std::string path = m_temp / (lang + "-" + name);
-            OnNextModal([&](QWidget* chooser) { ChooseFile(chooser, path); });
+            OnNextModal(
+                [](QWidget* window) { return qobject_cast<QFileDialog*>(window) != nullptr; },
+                [&](QWidget* chooser) { ChooseFile(chooser, path); });
             Click(&sheet, "exportButton");
             ASSERT_TRUE(
                 QTest::qWaitFor([&] { return std::ifstream(path).good(); }, 10000 * kSlack));

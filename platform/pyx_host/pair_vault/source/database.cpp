@@ -65,6 +65,30 @@ pyx::result_t CreateFile(const std::string& path)
     return pyx::sOK;
 }
 
+// The statement of `sql` among a connection's cached ones (the same text
+// pointer), prepared and added when it is not there yet; null when it
+// cannot be prepared or kept. A deque keeps the addresses handed out.
+CachedStatement* FindOrPrepare(sqlite3* db, std::deque<CachedStatement>& statements,
+                               const char* sql) noexcept
+{
+    for (CachedStatement& cached : statements)
+        if (cached.sql == sql)
+            return &cached;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    try {
+        statements.push_back(CachedStatement{sql, statement, false});
+    } catch (...) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    return &statements.back();
+}
+
 } // namespace
 
 // --- opening ---------------------------------------------------------------------
@@ -136,22 +160,7 @@ Database::~Database()
 
 CachedStatement* Database::Cached(const char* sql) noexcept
 {
-    for (CachedStatement& cached : m_statements)
-        if (cached.sql == sql)
-            return &cached;
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_finalize(statement);
-        return nullptr;
-    }
-    try {
-        m_statements.push_back(CachedStatement{sql, statement, false});
-    } catch (...) {
-        sqlite3_finalize(statement);
-        return nullptr;
-    }
-    return &m_statements.back();
+    return FindOrPrepare(m_db, m_statements, sql);
 }
 
 pyx::result_t Database::Execute(const char* sql)
@@ -800,22 +809,7 @@ pyx::result_t Snapshot::ReadSubtree(node_id_t node, Piece& piece)
 
 CachedStatement* Snapshot::Cached(const char* sql) noexcept
 {
-    for (CachedStatement& cached : m_statements)
-        if (cached.sql == sql)
-            return &cached;
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_finalize(statement);
-        return nullptr;
-    }
-    try {
-        m_statements.push_back(CachedStatement{sql, statement, false});
-    } catch (...) {
-        sqlite3_finalize(statement);
-        return nullptr;
-    }
-    return &m_statements.back();
+    return FindOrPrepare(m_db, m_statements, sql);
 }
 
 } // namespace pair_vault
