@@ -12,6 +12,8 @@
 #include <qt/viewmodels/networkprotectionsettings/network_protection_settings_view_model.h>
 #include <qt/viewmodels/nmr/nmr_agreement_view_model.h>
 #include <qt/viewmodels/nmr/nmr_view_model.h>
+#include <qt/viewmodels/nodessettings/nodessettingsviewmodel.h>
+#include <qt/viewmodels/nodessettings/selectprofile/selectprofileviewmodel.h>
 #include <qt/viewmodels/ods/ods_factories.h>
 #include <qt/viewmodels/ods/ods_view_model.h>
 #include <qt/viewmodels/ods/target_scan_item_view_model.h>
@@ -41,7 +43,8 @@ const ViewModelRow* ViewModelRows()
          &ConnectionSettingsViewModel::staticMetaObject, &ConnectionSettingsViewModelFactory::Make},
         {"vCenterLogin", "ui::VCenterViewModel", nullptr, nullptr},
         {"vCenterLoginTenant", "ui::VCenterViewModel", nullptr, nullptr},
-        {"NodesInfo", "ui::NodesSettingsViewModel", nullptr, nullptr},
+        {"NodesInfo", "ui::NodesSettingsViewModel", &NodesSettingsViewModel::staticMetaObject,
+         &NodesSettingsViewModelFactory::Make},
         {"ProfileList", "ui::ProfileListViewModel", &ProfileListViewModel::staticMetaObject,
          &factory_kit::ProfileViewModelFactory<ProfileListViewModel, vzm::VzmPolicy>::Make},
         {"ProfileSettings", "ui::ProfileSettingsViewModel",
@@ -53,7 +56,8 @@ const ViewModelRow* ViewModelRows()
          &ThreatTypesViewModelFactory::Make},
         {"ExclusionPath", "ui::ExclusionPathViewModel", &ExclusionPathViewModel::staticMetaObject,
          &ExclusionPathViewModelFactory::Make},
-        {"SelectProfile", "ui::SelectProfileViewModel", nullptr, nullptr},
+        {"SelectProfile", "ui::SelectProfileViewModel", &SelectProfileViewModel::staticMetaObject,
+         &SelectProfileViewModelFactory::Make},
         {"OdsSettings", "ui::OdsViewModel", &OdsViewModel::staticMetaObject,
          &MakeOdsViewModelFactory},
         {"OdsNodesTree", "ui::OdsNodesViewModel", nullptr, nullptr},

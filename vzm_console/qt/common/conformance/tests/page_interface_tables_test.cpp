@@ -57,6 +57,7 @@ const Size kSizes[] = {
     {"ui::SelectProfileViewModel", "framework::ui::BaseViewModel", 13, 5, 20},
     {"ui::PolicyNodesVmTreeViewModel", "ui::BaseNodesViewModel", 6, 2, 11},
     {"ui::NsxToWdxProfileAssignListViewModel", "framework::ui::BaseViewModel", 8, 1, 11},
+    {"ui::NodesSettingsViewModel", "framework::ui::BaseViewModel", 6, 3, 11},
     {"ui::BaseNodesViewModel", "framework::ui::BaseViewModel", 3, 8, 5},
     {"ui::BaseServerConnectionViewModel", "framework::ui::BaseViewModel", 9, 6, 28},
     {"ui::ServerConnectionViewModel", "ui::BaseServerConnectionViewModel", 3, 10, 10},
