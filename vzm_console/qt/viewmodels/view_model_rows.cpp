@@ -12,7 +12,6 @@
 #include <qt/viewmodels/networkprotectionsettings/network_protection_settings_view_model.h>
 #include <qt/viewmodels/nmr/nmr_agreement_view_model.h>
 #include <qt/viewmodels/nmr/nmr_view_model.h>
-#include <qt/viewmodels/nodessettings/nodessettingsviewmodel.h>
 #include <qt/viewmodels/nodessettings/selectprofile/selectprofileviewmodel.h>
 #include <qt/viewmodels/ods/ods_factories.h>
 #include <qt/viewmodels/ods/ods_view_model.h>
@@ -43,8 +42,7 @@ const ViewModelRow* ViewModelRows()
          &ConnectionSettingsViewModel::staticMetaObject, &ConnectionSettingsViewModelFactory::Make},
         {"vCenterLogin", "ui::VCenterViewModel", nullptr, nullptr},
         {"vCenterLoginTenant", "ui::VCenterViewModel", nullptr, nullptr},
-        {"NodesInfo", "ui::NodesSettingsViewModel", &NodesSettingsViewModel::staticMetaObject,
-         &NodesSettingsViewModelFactory::Make},
+        {"NodesInfo", "ui::NodesSettingsViewModel", nullptr, nullptr},
         {"ProfileList", "ui::ProfileListViewModel", &ProfileListViewModel::staticMetaObject,
          &factory_kit::ProfileViewModelFactory<ProfileListViewModel, vzm::VzmPolicy>::Make},
         {"ProfileSettings", "ui::ProfileSettingsViewModel",
