@@ -24,6 +24,7 @@
 #include <qt/viewmodels/svm_prop/blockediplist/svm_prop_blocked_ip_view_model.h>
 #include <qt/viewmodels/svm_prop/svm_prop_view_model.h>
 #include <qt/viewmodels/urlfiltering/url_filtering_view_model.h>
+#include <qt/viewmodels/vcenter/vcenter_view_model.h>
 #include <qt/viewmodels/vmstatelist/vm_state_list_view_model.h>
 
 namespace ui {
@@ -39,8 +40,10 @@ const ViewModelRow* ViewModelRows()
          &ConnectionSettingsViewModel::staticMetaObject, &ConnectionSettingsViewModelFactory::Make},
         {"vCenterLoginTenantDlg", "ui::ConnectionSettingsViewModel",
          &ConnectionSettingsViewModel::staticMetaObject, &ConnectionSettingsViewModelFactory::Make},
-        {"vCenterLogin", "ui::VCenterViewModel", nullptr, nullptr},
-        {"vCenterLoginTenant", "ui::VCenterViewModel", nullptr, nullptr},
+        {"vCenterLogin", "ui::VCenterViewModel", &VCenterViewModel::staticMetaObject,
+         &VCenterViewModelFactory::Make},
+        {"vCenterLoginTenant", "ui::VCenterViewModel", &VCenterViewModel::staticMetaObject,
+         &VCenterViewModelFactory::Make},
         {"NodesInfo", "ui::NodesSettingsViewModel", nullptr, nullptr},
         {"ProfileList", "ui::ProfileListViewModel", &ProfileListViewModel::staticMetaObject,
          &factory_kit::ProfileViewModelFactory<ProfileListViewModel, vzm::VzmPolicy>::Make},
