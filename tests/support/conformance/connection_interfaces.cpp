@@ -122,8 +122,7 @@ const std::vector<ClassSpec>& ConnectionInterfaces()
         {"ui::VCenterViewModel",
          "ui::BaseServerConnectionViewModel",
          {{"SelectedInfrastructureId", "QString", PropertyKind::ReadWrite,
-           "SelectedInfrastructureIdChanged()"},
-          {"InfrastructureName", "QString", PropertyKind::Read, "DataIsChanged()"}},
+           "SelectedInfrastructureIdChanged()"}},
          {{"OnIntaroInfoListLoadedSignal(result_t result, "
            "services::intaro::InfrastructureDataList)",
            "", Access::Public},

@@ -33,8 +33,6 @@ class VCenterViewModel : public BaseServerConnectionViewModel
     Q_OBJECT
     Q_PROPERTY(QString SelectedInfrastructureId READ GetSelectedInfrastructureId WRITE
                    SetSelectedInfrastructureId NOTIFY SelectedInfrastructureIdChanged)
-    // For the form: the attachment's name, announced with every new list.
-    Q_PROPERTY(QString InfrastructureName READ GetInfrastructureName NOTIFY DataIsChanged)
 
 public:
     using result_t = pyx::result_t;
@@ -70,9 +68,10 @@ protected slots:
     void UpdateValidityState();
 
 public slots:
-    // After the slots above, whose order is kept: the selected
+    // After the slots above, whose order is kept, for the form: the selected
     // infrastructure's name, from the loaded list, else the name stored with
-    // the attachment; empty in Intaro mode or when neither knows it.
+    // the attachment; empty in Intaro mode or when neither knows it. A new
+    // list is always followed by a change of the connection state.
     QString GetInfrastructureName();
 
 protected:
