@@ -74,7 +74,8 @@ private:
 
 void BM_VCenterPage(benchmark::State& state)
 {
-    benchsupport::ScopedConsoleGui gui(VZM_PLUGIN_DIR);
+    benchsupport::ScopedConsoleGui gui(VZM_PLUGIN_DIR, VZM_FAKE_PROBE_MODULE,
+                                       VZM_FAKE_SERVICE_MANAGER_MODULE);
     QFile formFile(QString::fromStdString(gui.Decl("forms/vcenter_login.ui")));
     if (!formFile.open(QIODevice::ReadOnly)) {
         state.SkipWithError("the plug-in folder has no skin");

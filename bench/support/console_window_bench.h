@@ -46,8 +46,13 @@ inline pyx::string16_t P(const char* text)
 class ScopedConsoleGui
 {
 public:
-    // `plugin` is the plug-in folder; the texts are those of "en".
-    explicit ScopedConsoleGui(const char* plugin) : m_plugin(plugin), m_skin(m_plugin + "/skin")
+    // `plugin` is the plug-in folder; the texts are those of "en". The
+    // tracer and service manager are the plug-in folder's unless named (the
+    // host's fake modules serve no descriptors of their own, so that a
+    // benchmark's registry answers for its settings structures).
+    explicit ScopedConsoleGui(const char* plugin, const char* tracerModule = nullptr,
+                              const char* serviceManagerModule = nullptr)
+        : m_plugin(plugin), m_skin(m_plugin + "/skin")
     {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -62,8 +67,10 @@ public:
         });
         namespace fs = framework::services;
         fs::BaseServicesSettings settings;
-        settings.tracerModulePath = P((m_plugin + "/probe_services.so").c_str());
-        settings.serviceManagerModulePath = P((m_plugin + "/brixel.so").c_str());
+        settings.tracerModulePath =
+            P(tracerModule ? tracerModule : (m_plugin + "/probe_services.so").c_str());
+        settings.serviceManagerModulePath =
+            P(serviceManagerModule ? serviceManagerModule : (m_plugin + "/brixel.so").c_str());
         settings.keyValueModulePath = P("/nonexistent/pair_vault.so");
         settings.traceLevel = 300;
         settings.traceFilePath = P((m_folder.Path() + "/trace.").c_str());
