@@ -105,6 +105,9 @@ bool IsUtf8Encoding(const char* name) noexcept
 // Hands out the name an element or attribute is stored under, decoded.
 result_t CopyDecodedName(const char* stored, char* buffer, uint32_t* length)
 {
+    // A name without an escape is its own storage name ("_x_" has one).
+    if (!std::strstr(stored, "_x"))
+        return pyx::CopyStorageName(stored, std::strlen(stored), buffer, length);
     std::string name;
     DecodeName(stored, name);
     return pyx::CopyStorageName(name, buffer, length);
@@ -358,7 +361,8 @@ constexpr size_t kIndexThreshold = 32;
 pugi::xml_attribute Document::FindAttribute(const pugi::xml_node& element, const char* name,
                                             size_t size)
 {
-    auto found = m_indexes.find(element.internal_object());
+    // Most documents never grow an index: no hash to take per lookup then.
+    auto found = m_indexes.empty() ? m_indexes.end() : m_indexes.find(element.internal_object());
     if (found != m_indexes.end() && found->second.attributesBuilt) {
         auto hit = found->second.attributes.find(std::string(name, size));
         return hit == found->second.attributes.end() ? pugi::xml_attribute() : hit->second;
@@ -386,7 +390,7 @@ pugi::xml_attribute Document::FindAttribute(const pugi::xml_node& element, const
 
 pugi::xml_node Document::FindChild(const pugi::xml_node& element, const char* name, size_t size)
 {
-    auto found = m_indexes.find(element.internal_object());
+    auto found = m_indexes.empty() ? m_indexes.end() : m_indexes.find(element.internal_object());
     if (found != m_indexes.end() && found->second.childrenBuilt) {
         auto hit = found->second.children.find(std::string(name, size));
         return hit == found->second.children.end() ? pugi::xml_node() : hit->second;
@@ -419,6 +423,8 @@ pugi::xml_node Document::FindChild(const pugi::xml_node& element, const char* na
 void Document::AddedAttribute(const pugi::xml_node& element, const pugi::xml_attribute& attribute,
                               const char* name, size_t size)
 {
+    if (m_indexes.empty())
+        return;
     auto found = m_indexes.find(element.internal_object());
     if (found != m_indexes.end() && found->second.attributesBuilt)
         found->second.attributes.emplace(std::string(name, size), attribute);
@@ -427,6 +433,8 @@ void Document::AddedAttribute(const pugi::xml_node& element, const pugi::xml_att
 void Document::AddedChild(const pugi::xml_node& element, const pugi::xml_node& child,
                           const char* name, size_t size)
 {
+    if (m_indexes.empty())
+        return;
     auto found = m_indexes.find(element.internal_object());
     if (found != m_indexes.end() && found->second.childrenBuilt)
         found->second.children.emplace(std::string(name, size), child);
@@ -656,14 +664,19 @@ result_t XmlNode::CreateNode(const char* name, pyx::IStorage** node)
             xmlName = encoded.c_str();
         }
         // What is written must be read back: no deeper than a parse takes.
-        if (DepthOf(m_element) >= kMaxDepth)
+        // An element keeps its depth while it lives, so it is taken once.
+        if (m_depth == 0)
+            m_depth = DepthOf(m_element);
+        if (m_depth >= kMaxDepth)
             return pyx::eInvalidArgument;
         pugi::xml_node child = m_element.append_child(xmlName);
         if (!child)
             return pyx::eOutOfMemory;
         m_document->Changed();
         m_document->AddedChild(m_element, child, name, size);
-        return NewNode(child, node);
+        const result_t made = NewNode(child, node);
+        static_cast<XmlNode*>(*node)->m_depth = m_depth + 1;
+        return made;
     });
 }
 
@@ -818,10 +831,19 @@ result_t XmlNode::GetValue(const char* name, pyx::types::variant_t* value, uint3
                 return pyx::eFileNotFound;
             return ParseValue(text.data(), text.size(), *value);
         }
-        const pugi::xml_attribute attribute =
-            m_document->FindAttribute(m_element, name, std::strlen(name));
+        const size_t size = std::strlen(name);
+        pugi::xml_attribute attribute;
+        if (m_readGeneration == m_document->Generation() && m_lastRead) {
+            const pugi::xml_attribute next = m_lastRead.next_attribute();
+            if (next && NameMatches(next.name(), name, size))
+                attribute = next;
+        }
+        if (!attribute)
+            attribute = m_document->FindAttribute(m_element, name, size);
         if (!attribute)
             return pyx::eFileNotFound;
+        m_readGeneration = m_document->Generation();
+        m_lastRead = attribute;
         const char* text = attribute.value();
         return ParseValue(text, std::strlen(text), *value);
     });

@@ -110,48 +110,67 @@ bool IsStorableUtf8(const char* p, size_t size) noexcept
 
 result_t Utf16ToXmlText(const char16_t* p, const char16_t* end, std::string& out)
 {
-    out.reserve(out.size() + static_cast<size_t>(end - p));
+    // Written through a pointer, then cut to what was written: a push per
+    // character was most of the cost. The room starts at a byte a unit and
+    // grows by a byte a unit left whenever one character might not fit, so
+    // that only text of many-byte characters takes more than it needs.
+    const size_t start = out.size();
+    out.resize(start + static_cast<size_t>(end - p) + 4);
+    char* w = &out[start];
+    char* limit = &out[0] + out.size();
     while (p != end) {
+        if (limit - w < 4) {
+            const size_t written = static_cast<size_t>(w - &out[0]);
+            out.resize(out.size() + static_cast<size_t>(end - p) + 4);
+            w = &out[0] + written;
+            limit = &out[0] + out.size();
+        }
         const char16_t unit = *p;
         if (unit >= 0x20 && unit < 0x80) {
-            out.push_back(static_cast<char>(unit));
+            *w++ = static_cast<char>(unit);
             ++p;
             continue;
         }
         uint32_t codePoint;
         const uint32_t used = pyx::text::Utf16Decode(p, end, codePoint);
         // A lone surrogate decodes as its own value, which is no XML character.
-        if (!IsXmlChar(codePoint))
+        if (!IsXmlChar(codePoint)) {
+            out.resize(start);
             return pyx::eInvalidArgument;
-        char bytes[4];
-        const uint32_t length = pyx::text::EncodeUtf8(codePoint, bytes);
-        out.append(bytes, length);
+        }
+        w += pyx::text::EncodeUtf8(codePoint, w);
         p += used;
     }
+    out.resize(static_cast<size_t>(w - &out[0]));
     return pyx::sOK;
 }
 
 result_t XmlTextToUtf16(const char* p, size_t size, pyx::string16_t& out)
 {
+    // At most one unit a byte: a character of two or more bytes gives at
+    // most two units.
     const char* end = p + size;
     out.clear();
-    out.reserve(static_cast<uint32_t>(size));
+    out.resize(static_cast<uint32_t>(size));
+    char16_t* const first = out.data();
+    char16_t* w = first;
     while (p != end) {
         const unsigned char byte = static_cast<unsigned char>(*p);
         if (byte < 0x80) {
-            out.push_back(static_cast<char16_t>(byte));
+            *w++ = static_cast<char16_t>(byte);
             ++p;
             continue;
         }
         uint32_t codePoint;
         const uint32_t used = pyx::text::Utf8Decode(p, end, codePoint);
-        if (used == 0)
+        if (used == 0) {
+            out.clear();
             return pyx::eInvalidArgument;
-        char16_t units[2];
-        const uint32_t count = pyx::text::EncodeUtf16(codePoint, units);
-        out.append(units, count);
+        }
+        w += pyx::text::EncodeUtf16(codePoint, w);
         p += used;
     }
+    out.resize(static_cast<uint32_t>(w - first));
     return pyx::sOK;
 }
 
@@ -757,8 +776,20 @@ pyx::result_t EncodeName(const char* name, size_t size, std::string& out)
     }
     const char* p = name;
     const char* end = name + size;
+    // A name whose characters past the first need no escape (the positions
+    // of vector elements, "0001", among them) takes its rest in one piece.
+    bool plainTail = true;
+    for (size_t i = 1; i < size && plainTail; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(name[i]);
+        plainTail =
+            byte < 0x80 && IsNameChar(byte) && !(byte == '_' && i + 1 < size && name[i + 1] == 'x');
+    }
     bool first = true;
     while (p != end) {
+        if (!first && plainTail) {
+            out.append(p, static_cast<size_t>(end - p));
+            break;
+        }
         uint32_t codePoint;
         uint32_t used;
         const unsigned char byte = static_cast<unsigned char>(*p);
