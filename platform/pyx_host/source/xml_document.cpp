@@ -786,8 +786,10 @@ result_t XmlNode::SetValue(const char* name, const pyx::types::variant_t* value,
         }
         const size_t size = std::strlen(name);
         pugi::xml_attribute existing = m_document->FindAttribute(m_element, name, size);
+        // Value texts hold no NUL (FormatValue refuses it), so their size
+        // goes with them instead of another search for the end.
         if (existing)
-            return existing.set_value(text.c_str()) ? pyx::sOK : pyx::eOutOfMemory;
+            return existing.set_value(text.data(), text.size()) ? pyx::sOK : pyx::eOutOfMemory;
         std::string encoded;
         const char* xmlName = name;
         if (!IsPlainName(name, size)) {
@@ -797,7 +799,7 @@ result_t XmlNode::SetValue(const char* name, const pyx::types::variant_t* value,
             xmlName = encoded.c_str();
         }
         pugi::xml_attribute added = m_element.append_attribute(xmlName);
-        if (!added || !added.set_value(text.c_str()))
+        if (!added || !added.set_value(text.data(), text.size()))
             return pyx::eOutOfMemory;
         m_document->Changed();
         m_document->AddedAttribute(m_element, added, name, size);

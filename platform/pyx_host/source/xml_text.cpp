@@ -357,16 +357,31 @@ void AppendCharReference(std::string& out, unsigned char c)
     out.push_back(';');
 }
 
+// The bytes AppendEscaped stops at: bit 1 in attribute values, bit 2 in
+// text (the terminator in both). Every value written passes through it, so
+// the plain runs are found by table.
+struct EscapeTable
+{
+    constexpr EscapeTable() : stops()
+    {
+        for (unsigned c = 0; c < 256; ++c) {
+            const bool markup = c == '&' || c == '<' || c == '>';
+            const bool attribute = c < 0x20 || markup || c == '"';
+            const bool text = (c < 0x20 && c != '\t' && c != '\n') || markup;
+            stops[c] = static_cast<unsigned char>((attribute ? 1 : 0) | (text ? 2 : 0));
+        }
+    }
+    unsigned char stops[256];
+};
+constexpr EscapeTable kEscapes;
+
 void AppendEscaped(std::string& out, const char* text, bool attribute)
 {
+    const unsigned char stop = attribute ? 1 : 2;
     const char* run = text;
     for (const char* p = text;; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && c != '&' && c != '<' && c != '>' && c != '"')
-            continue;
-        if (c == '"' && !attribute)
-            continue;
-        if ((c == '\t' || c == '\n') && !attribute)
+        if (!(kEscapes.stops[c] & stop))
             continue;
         out.append(run, static_cast<size_t>(p - run));
         run = p + 1;
@@ -753,13 +768,34 @@ bool CheckDocumentCharacters(const char* text, size_t size, size_t& offset) noex
     return true;
 }
 
+namespace {
+
+// What each ASCII byte may be in an XML name: 1 a name character, 3 also
+// its first one. Plain names are checked once per value written, so by
+// table.
+struct AsciiNameTable
+{
+    constexpr AsciiNameTable() : kinds()
+    {
+        for (unsigned c = 0; c < 128; ++c) {
+            const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+            const bool inner = start || c == '-' || c == '.' || (c >= '0' && c <= '9');
+            kinds[c] = static_cast<unsigned char>(start ? 3 : (inner ? 1 : 0));
+        }
+    }
+    unsigned char kinds[128];
+};
+constexpr AsciiNameTable kAsciiName;
+
+} // namespace
+
 bool IsPlainName(const char* name, size_t size) noexcept
 {
     if (size == 0 || StartsWithXml(name, size))
         return false;
     for (size_t i = 0; i < size; ++i) {
         const unsigned char byte = static_cast<unsigned char>(name[i]);
-        if (byte >= 0x80 || !(i == 0 ? IsNameStartChar(byte) : IsNameChar(byte)))
+        if (byte >= 0x80 || !(kAsciiName.kinds[byte] & (i == 0 ? 2 : 1)))
             return false;
         if (byte == '_' && i + 1 < size && name[i + 1] == 'x')
             return false;
