@@ -26,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -1034,6 +1035,41 @@ INSTANTIATE_TEST_SUITE_P(Xml, XmlStorageRoundTrip,
                                             ::testing::ValuesIn(testsupport::RoundTripCases())),
                          testsupport::RoundTripName);
 
+// The documents stored for the cases, as the storage has always written
+// them: "== <case>" lines, each followed by the case's document (a note in
+// place of documents above 16 KiB). When the
+// environment names VZM_XML_STORED_TEXTS_OUT, the texts written are also
+// collected there (to review a deliberate change of the stored form).
+constexpr size_t kLargestKeptText = 16 * 1024;
+const char* const kNotKept = "(larger than 16 KiB: not kept)\n";
+
+std::string StoredText(const std::string& name)
+{
+    static const std::map<std::string, std::string> texts = [] {
+        std::map<std::string, std::string> parsed;
+        std::istringstream in(testsupport::ReadFile(VZM_XML_STORED_TEXTS));
+        std::string line;
+        std::string* current = nullptr;
+        while (std::getline(in, line)) {
+            if (line.compare(0, 3, "== ") == 0)
+                current = &parsed[line.substr(3)];
+            else if (current)
+                *current += line + "\n";
+        }
+        return parsed;
+    }();
+    const auto found = texts.find(name);
+    return found == texts.end() ? std::string("(no document kept)") : found->second;
+}
+
+void CollectStoredText(const std::string& name, const std::string& text)
+{
+    if (const char* path = std::getenv("VZM_XML_STORED_TEXTS_OUT")) {
+        std::ofstream out(path, std::ios::app | std::ios::binary);
+        out << "== " << name << "\n" << (text.size() > kLargestKeptText ? kNotKept : text);
+    }
+}
+
 // The same table through the text of a file: stored, written, parsed again
 // and read back, with the serializer the host serves under both keys.
 class XmlTextRoundTrip : public ::testing::TestWithParam<testsupport::RoundTripCase>
@@ -1074,6 +1110,13 @@ TEST_P(XmlTextRoundTrip, RestoresWhatWasStoredThroughTheText)
                                     storage.get(), c.flags, nullptr),
               pyx::sOK);
     const std::string text = Save(storage.get());
+    CollectStoredText(c.name, text);
+    if (text.size() > kLargestKeptText)
+        EXPECT_EQ(StoredText(c.name), kNotKept);
+    else
+        EXPECT_EQ(text, StoredText(c.name))
+            << "the document differs from the one kept in " VZM_XML_STORED_TEXTS
+               "; files written before would be read differently";
     auto reread = Parse(text);
     ASSERT_TRUE(reread) << text;
 
