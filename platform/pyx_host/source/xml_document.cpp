@@ -356,6 +356,15 @@ namespace {
 // Searches shorter than this stay linear.
 constexpr size_t kIndexThreshold = 32;
 
+// False when the XML name `raw` cannot stand for the storage name `name`:
+// a first character that is no escape is the name's own first character.
+// Most names of a search differ there, so that the full comparison is left
+// to the few that may match.
+inline bool MayMatch(const char* raw, const char* name, size_t size) noexcept
+{
+    return raw[0] == '_' || (size != 0 && raw[0] == name[0]);
+}
+
 } // namespace
 
 pugi::xml_attribute Document::FindAttribute(const pugi::xml_node& element, const char* name,
@@ -371,7 +380,7 @@ pugi::xml_attribute Document::FindAttribute(const pugi::xml_node& element, const
     pugi::xml_attribute result;
     for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
          attribute = attribute.next_attribute(), ++searched)
-        if (NameMatches(attribute.name(), name, size)) {
+        if (MayMatch(attribute.name(), name, size) && NameMatches(attribute.name(), name, size)) {
             result = attribute;
             break;
         }
@@ -401,7 +410,7 @@ pugi::xml_node Document::FindChild(const pugi::xml_node& element, const char* na
         if (child.type() != pugi::node_element)
             continue;
         ++searched;
-        if (NameMatches(child.name(), name, size)) {
+        if (MayMatch(child.name(), name, size) && NameMatches(child.name(), name, size)) {
             result = child;
             break;
         }
@@ -837,7 +846,7 @@ result_t XmlNode::GetValue(const char* name, pyx::types::variant_t* value, uint3
         pugi::xml_attribute attribute;
         if (m_readGeneration == m_document->Generation() && m_lastRead) {
             const pugi::xml_attribute next = m_lastRead.next_attribute();
-            if (next && NameMatches(next.name(), name, size))
+            if (next && MayMatch(next.name(), name, size) && NameMatches(next.name(), name, size))
                 attribute = next;
         }
         if (!attribute)
