@@ -8,13 +8,13 @@
 // The one column of the VM tree: the node's name with its check box, which
 // reads and writes the node's stored state.
 function odsNodesVmTreeColumns() {
-    return { columns: [{ header: "ods.scope.vmTree.header", text: "$(name)",
+    return { columns: [{ header: tr("ods.scope.vmTree.header"), text: "$(name)",
                          checkstate: "$(selection)", checkable: true, width: 360 }] };
 }
 
 // The one column of the group list: the group's name with its check box.
 function odsNodesGroupColumns() {
-    return { columns: [{ header: "ods.scope.groups.header", text: "$(name)",
+    return { columns: [{ header: tr("ods.scope.groups.header"), text: "$(name)",
                          checkstate: "$(selection)", checkable: true, width: 360 }] };
 }
 
@@ -45,9 +45,9 @@ function odsNodesWatchGroups(vm, view) {
     var groups = vm.NsxSecurityGroupTree;
     var update = function() {
         var count = child(view, "groupsCount");
-        count.text = view.Localize("ods.scope.groups.count")
-                         .replace("%Selected%", groups.SelectedNsxGroupCount)
-                         .replace("%Total%", groups.NsxGroupCount);
+        count.text = view.Localize("ods.scope.groups.selected") + " " +
+                     groups.SelectedNsxGroupCount + " " + view.Localize("ods.scope.groups.of") +
+                     " " + groups.NsxGroupCount;
         var absent = groups.AbsentNsxSecurityGroups;
         var notice = child(view, "absentGroups");
         notice.visible = absent.length > 0;
@@ -63,6 +63,7 @@ function odsNodesWatchGroups(vm, view) {
 // to the integration server.
 function odsNodesWatchConnection(vm, view) {
     var connection = vm.ConnectionModel;
+    // The connection states by their values.
     var states = ["NeverConnected", "NotConnected", "Connecting", "Loading", "Failed",
                   "Connected"];
     var update = function() {
@@ -72,9 +73,9 @@ function odsNodesWatchConnection(vm, view) {
         var name = connection.InfrastructureName;
         child(view, "infrastructureName").text =
             name ? name : view.Localize("ods.scope.infrastructure.none");
+        // No second request while one is running (Connecting, Loading).
         child(view, "connectButton").enabled =
-            connection.ConnectionState != ConnectionStatusType.Connecting &&
-            connection.ConnectionState != ConnectionStatusType.Loading;
+            connection.ConnectionState != 2 && connection.ConnectionState != 3;
     };
     connection.ConnectionStateChanged.connect(update);
     connection.InfrastructureNameChanged.connect(update);
@@ -84,7 +85,7 @@ function odsNodesWatchConnection(vm, view) {
 // The connect button: the first connection, or a fresh list once connected.
 function odsNodesConnect(vm) {
     var tree = vm.VmTree;
-    if (vm.ConnectionModel.ConnectionState == ConnectionStatusType.Connected)
+    if (vm.ConnectionModel.ConnectionState == 5) // Connected
         tree.UpdateConnection();
     else
         tree.InitialConnect();
