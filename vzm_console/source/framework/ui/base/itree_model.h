@@ -9,6 +9,8 @@
 #include <QModelIndex>
 #include <QModelIndexList>
 
+#include <functional>
+
 class QObject;
 
 namespace framework {
@@ -46,6 +48,21 @@ public:
     virtual void SetIsViewEnabled(bool value) = 0;
     virtual bool GetIsRemoveEnabled() = 0;
     virtual void SetIsRemoveEnabled(bool value) = 0;
+    // Runs `build` inside one model reset: the rows it inserts, removes or
+    // replaces are not announced one by one, and attached views read the
+    // finished tree once when the reset ends (also when `build` throws; the
+    // exception then reaches the caller). TreeModelBase withholds the
+    // announcements; a face that cannot announces them and resets after.
+    virtual void BuildInReset(const std::function<void()>& build)
+    {
+        try {
+            build();
+        } catch (...) {
+            ResetModel();
+            throw;
+        }
+        ResetModel();
+    }
 
 protected:
     ~ITreeModel() = default;
@@ -60,6 +77,13 @@ using TreeModelFactory = ITreeModel* (*)(QObject* parent);
 ITreeModel* CreateTreeModel(QObject* parent);
 // Installs `factory` (null: none) and answers the one installed before.
 TreeModelFactory SetTreeModelFactory(TreeModelFactory factory);
+
+// The face of a live TreeModelBase, for QtCore-only code that is handed the
+// class pointer; null for null or a model that is gone. Every TreeModelBase
+// enters itself while it lives.
+ITreeModel* GetTreeModelFace(TreeModelBase* model);
+void EnterTreeModelFace(TreeModelBase* model, ITreeModel* face);
+void LeaveTreeModelFace(TreeModelBase* model);
 
 } // namespace ui
 } // namespace framework

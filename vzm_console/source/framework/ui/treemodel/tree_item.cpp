@@ -50,8 +50,12 @@ bool TreeItem::RemoveChildren(int row, int count)
 {
     if (row < 0 || count < 0 || row + count > m_children.size())
         return false;
-    for (int i = 0; i < count; ++i)
-        delete m_children.takeAt(row);
+    // One erase for the whole run: taking the rows one by one shifted the
+    // rest of the list once per row.
+    const auto first = m_children.begin() + row;
+    const auto last = first + count;
+    qDeleteAll(first, last);
+    m_children.erase(first, last);
     return true;
 }
 

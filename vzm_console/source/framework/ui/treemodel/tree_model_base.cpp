@@ -114,10 +114,13 @@ TreeModelBase::TreeModelBase(QObject* rootData, FilterActionBase* filter, QObjec
     if (rootData == nullptr)
         rootData = new QObject(this);
     SetRootData(rootData);
+    // Last: a constructor that throws leaves no entry behind.
+    EnterTreeModelFace(this, this);
 }
 
 TreeModelBase::~TreeModelBase()
 {
+    LeaveTreeModelFace(this);
     m_localizer.reset();
     m_defaultColumnInfo.reset();
     m_columns.clear();
@@ -294,6 +297,10 @@ bool TreeModelBase::removeRows(int row, int count, const QModelIndex& parent)
         return true;
     if (count < 0 || row < 0 || row + count > rowCount(parent))
         return false;
+    if (m_buildingInReset) {
+        ItemFor(parent)->RemoveChildren(row, count);
+        return true;
+    }
     beginRemoveRows(parent, row, row + count - 1);
     ItemFor(parent)->RemoveChildren(row, count);
     endRemoveRows();
@@ -396,6 +403,11 @@ QModelIndex TreeModelBase::InsertData(QObject* data, int row, const QModelIndex&
     TreeItem* item = ItemFor(parent);
     if (row < 0 || row > item->ChildCount())
         return QModelIndex();
+    if (m_buildingInReset) {
+        item->InsertChildren(row, 1);
+        item->Child(row)->SetData(data);
+        return index(row, 0, parent);
+    }
     beginInsertRows(parent, row, row);
     item->InsertChildren(row, 1);
     item->Child(row)->SetData(data);
@@ -407,6 +419,8 @@ void TreeModelBase::ReplaceData(const QModelIndex& index, QObject* data)
 {
     TreeItem* item = ItemFor(index);
     item->SetData(data);
+    if (m_buildingInReset)
+        return;
     // A valid index knows its row; asking the item searches its parent's
     // children, which made refilling every row of a long list quadratic.
     const int row = index.isValid() ? index.row() : item->Row();
@@ -418,6 +432,26 @@ void TreeModelBase::ReplaceData(const QModelIndex& index, QObject* data)
 void TreeModelBase::ResetModel()
 {
     beginResetModel();
+    endResetModel();
+}
+
+void TreeModelBase::BuildInReset(const std::function<void()>& build)
+{
+    // A build inside a build is part of the outer reset.
+    if (m_buildingInReset) {
+        build();
+        return;
+    }
+    beginResetModel();
+    m_buildingInReset = true;
+    try {
+        build();
+    } catch (...) {
+        m_buildingInReset = false;
+        endResetModel();
+        throw;
+    }
+    m_buildingInReset = false;
     endResetModel();
 }
 

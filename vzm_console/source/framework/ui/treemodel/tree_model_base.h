@@ -107,6 +107,7 @@ public:
                            const QModelIndex& parent = QModelIndex()) override;
     void ReplaceData(const QModelIndex& index, QObject* data) override;
     void ResetModel() override;
+    void BuildInReset(const std::function<void()>& build) override;
     void AddColumnInfo(const QSharedPointer<IColumnInfo>& columnInfo);
     // Empties the per-column list, for a set-up that replaces an earlier one.
     void ClearColumnInfo();
@@ -210,6 +211,8 @@ private:
     void TraceInvalidArguments(const QModelIndex& topLeft, const QModelIndex& bottomRight) const;
 
     bool m_isReadOnly = false;
+    // Inside BuildInReset: row changes go unannounced.
+    bool m_buildingInReset = false;
     std::unique_ptr<TreeItem> m_root;
     QPointer<QItemSelectionModel> m_selectionModel;
     QPointer<FilterActionBase> m_filter;
