@@ -13,6 +13,7 @@
 #include <qt/viewmodels/nmr/nmr_agreement_view_model.h>
 #include <qt/viewmodels/nmr/nmr_view_model.h>
 #include <qt/viewmodels/ods/ods_factories.h>
+#include <qt/viewmodels/ods/ods_nodes_view_model.h>
 #include <qt/viewmodels/ods/ods_view_model.h>
 #include <qt/viewmodels/ods/target_scan_item_view_model.h>
 #include <qt/viewmodels/ods/target_scan_list_view_model.h>
@@ -59,7 +60,8 @@ const ViewModelRow* ViewModelRows()
         {"SelectProfile", "ui::SelectProfileViewModel", nullptr, nullptr},
         {"OdsSettings", "ui::OdsViewModel", &OdsViewModel::staticMetaObject,
          &MakeOdsViewModelFactory},
-        {"OdsNodesTree", "ui::OdsNodesViewModel", nullptr, nullptr},
+        {"OdsNodesTree", "ui::OdsNodesViewModel", &OdsNodesViewModel::staticMetaObject,
+         &MakeOdsNodesViewModelFactory},
         {"AvProtectionSettings", "ui::AvProtectionSettingsViewModel",
          &AvProtectionSettingsViewModel::staticMetaObject,
          &AvProtectionSettingsViewModelFactory::Make},

@@ -117,6 +117,10 @@ void OdsPagesTest::RunWizard()
         << host.GetReport().Text();
     Sheet& sheet = *host.CurrentSheet();
     sheet.show();
+    // The scan scope page needs a connection before it lets Next go on
+    // (nothing can be picked without one); the scan settings are chosen
+    // from the page list instead.
+    ASSERT_TRUE(sheet.Select(2)) << host.GetReport().Text();
     ASSERT_TRUE(Reach(sheet, "OdsCheckAndPerformanceWizard")) << host.GetReport().Text();
     sheet.WaitIdle(2000);
     Shoot(sheet, "OdsCheckAndPerformanceWizard");
