@@ -4,6 +4,8 @@
 #include <framework/ui/treemodel/tree_model_base.h>
 #include <qt/pagemodels/ods/ods_nodes_tree_model.h>
 #include <qt/pagemodels/vmstatelist/vm_list_tree_model.h>
+#include <treemodel/accessors/accessors.h>
+#include <treemodel/column_info.h>
 
 namespace testsupport {
 
@@ -41,6 +43,24 @@ private:
 void AddPropertyColumn(framework::ui::TreeModelBase* model, const char* property)
 {
     model->AddColumnInfo(QSharedPointer<framework::ui::IColumnInfo>(new PropertyColumn(property)));
+}
+
+void AddSelectionColumn(framework::ui::TreeModelBase* model)
+{
+    using Accessor = QSharedPointer<framework::ui::IReadAccessor>;
+    using Writer = QSharedPointer<framework::ui::IWriteAccessor>;
+    auto builder = framework::ui::ColumnInfoConstruct::Create();
+    builder->SetDataAccessor(
+        Accessor(new framework::scriptengine::treemodel::ValueReadAccessor(true)), 38);
+    builder->SetDataAccessor(Accessor(new framework::ui::FormatPropertyReadAccessor("$(name)")),
+                             Qt::DisplayRole);
+    builder->SetDataAccessor(
+        Accessor(new framework::ui::FormatPropertyReadAccessor("$(selection)")),
+        Qt::CheckStateRole);
+    builder->SetWriteAccessor(
+        Writer(new framework::scriptengine::treemodel::PropertyWriteAccessor("$(selection)")),
+        Qt::CheckStateRole);
+    model->AddColumnInfo(builder->GetColumnInfo());
 }
 
 ScopedTreeModels::ScopedTreeModels()

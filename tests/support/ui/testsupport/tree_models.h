@@ -28,6 +28,10 @@ private:
 // pages' scripts set their columns up so; the tests of view models, whose
 // sources cannot reach the widgets layer, do it here).
 void AddPropertyColumn(framework::ui::TreeModelBase* model, const char* property);
+// Adds the column of the scan scope's trees as their scripts set it up:
+// the rows' "name" for display, their "selection" read and written for the
+// check-state role, checkable.
+void AddSelectionColumn(framework::ui::TreeModelBase* model);
 
 class ScopedVmListTreeModels
 {

@@ -118,6 +118,8 @@ public:
 
     std::vector<std::string> unreadable;
     bool rootFails = false;
+    // Machines whose records carry these flags.
+    std::vector<std::string> svms, managed, templates;
 
     uint32_t AddRef() override { return m_refs.Increment(); }
     uint32_t Release() override
@@ -167,6 +169,9 @@ public:
                           pyx::types::variant_t& value) override
     {
         const std::string id = Std(mobId);
+        const std::u16string wide(id.begin(), id.end());
+        const pyx::string16_t name(wide.data(),
+                                   static_cast<pyx::string16_t::size_type>(wide.size()));
         const auto found = m_nodes.find(id);
         if (propId != 0xcc263b4cu || found == m_nodes.end() ||
             std::find(unreadable.begin(), unreadable.end(), id) != unreadable.end())
@@ -175,16 +180,25 @@ public:
             mob::VirtualInfrastructure root;
             root.mobId = mobId;
             root.mobType = vzm::inventory::mob_type::VirtualInfrastructure;
+            root.name = name;
             value = pyx::types::variant_t(Records::Get().Make(root));
         } else if (found->second.type == vzm::inventory::mob_type::Host) {
             mob::Host host;
             host.mobId = mobId;
             host.mobType = found->second.type;
+            host.name = name;
             value = pyx::types::variant_t(Records::Get().Make(host));
         } else {
             mob::VirtualMachine vm;
             vm.mobId = mobId;
             vm.mobType = found->second.type;
+            vm.name = name;
+            const auto has = [&id](const std::vector<std::string>& ids) {
+                return std::find(ids.begin(), ids.end(), id) != ids.end();
+            };
+            vm.isSVM = has(svms);
+            vm.isManaged = has(managed);
+            vm.isTemplate = has(templates);
             value = pyx::types::variant_t(Records::Get().Make(vm));
         }
         return pyx::sOK;

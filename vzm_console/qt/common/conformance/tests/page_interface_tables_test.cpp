@@ -62,6 +62,7 @@ const Size kSizes[] = {
     {"ui::BaseServerConnectionViewModel", "framework::ui::BaseViewModel", 9, 6, 28},
     {"ui::ServerConnectionViewModel", "ui::BaseServerConnectionViewModel", 3, 10, 10},
     {"ui::IntaroViewModel", "ui::BaseServerConnectionViewModel", 5, 4, 13},
+    {"ui::VCenterViewModel", "ui::BaseServerConnectionViewModel", 1, 2, 6},
     {"ui::ConnectionSettingsViewModel", "framework::ui::BaseViewModel", 14, 13, 28},
     {"ui::CertificateValidatorViewModel", "framework::ui::BaseViewModel", 5, 5, 11},
     {"ui::SvmPropViewModel", "framework::ui::BaseViewModel", 1, 1, 1},
