@@ -4,8 +4,9 @@
 // administrator connects through the login dialog, lets the certificate
 // through after a look at its details, chooses one of three infrastructures
 // (one of them unreachable) and finishes; the saved parameter tree is read
-// back. Every window is grabbed in English and Russian into the test's
-// folder (or VZM_SCREENSHOTS_DIR).
+// back. In the tenant edition, in a virtual server's console, the tenant's
+// page connects by address alone. Every window is grabbed in English and
+// Russian into the test's folder (or VZM_SCREENSHOTS_DIR).
 #include <console_host/host.h>
 #include <console_host/sheet.h>
 
@@ -51,16 +52,19 @@ constexpr const char* kUser = "administrator";
 constexpr const char* kPassword = "Pa55 word";
 
 // The integration server with three infrastructures: Kazan unreachable,
-// Moscow and Tver connected, each with a small generated inventory.
-std::unique_ptr<intaro_server::IntaroServer> StartServer()
+// Moscow and Tver connected, each with a small generated inventory; with
+// `basic`, it asks for the administrator's credentials.
+std::unique_ptr<intaro_server::IntaroServer> StartServer(bool basic)
 {
     const testsupport::TestCertificates& certificates = testsupport::TestCertificates::Shared();
     intaro_server::ServerOptions tls;
     tls.certificateChainFile = certificates.ChainFile(testsupport::TestCertificates::kSelfSigned);
     tls.keyFile = certificates.KeyFile(testsupport::TestCertificates::kSelfSigned);
     intaro_server::IntaroOptions options;
-    options.user = kUser;
-    options.password = kPassword;
+    if (basic) {
+        options.user = kUser;
+        options.password = kPassword;
+    }
     auto server = std::make_unique<intaro_server::IntaroServer>(tls, options);
     const struct
     {
@@ -95,7 +99,7 @@ std::unique_ptr<intaro_server::IntaroServer> StartServer()
 class VCenterPagesTest : public console_host_test::ProductPluginTest
 {
 protected:
-    static void SetUpTestSuite() { CopyPluginFolders(/*tenant=*/false, /*keepLoaded=*/true); }
+    static void SetUpTestSuite() { CopyPluginFolders(/*tenant=*/true, /*keepLoaded=*/true); }
 
     void SetUp() override
     {
@@ -105,7 +109,7 @@ protected:
         // certificate: the page has to ask.
         m_trust = std::make_unique<testsupport::ScopedEnv>(
             "VZM_NETWORK_SERVICES_CA_FILE", testsupport::TestCertificates::Shared().CaFile());
-        m_server = StartServer();
+        m_server = StartServer(/*basic=*/true);
     }
 
     console_host::HostOptions Options(const std::string& language) const
@@ -303,6 +307,61 @@ TEST_F(VCenterPagesTest, ThePolicyWizardAttachesThePolicyToTheChosenInfrastructu
                   Member(rootAssignment.get(), u"profileId")->GetString());
     }
     std::cout << "screenshots: " << Screenshots() << std::endl;
+}
+
+// The tenant edition in the console of a virtual server: the policy
+// wizard's "vCenterLoginTenant" asks for the address alone and connects
+// with the tenant's request, under the console's own account (the server
+// asks for no credentials here).
+TEST_F(VCenterPagesTest, TheTenantPolicyWizardConnectsWithTheTenantRequest)
+{
+    m_server = StartServer(/*basic=*/false);
+    m_server->SetMappings("vc-1", "<mappings version=\"1\"><changes><addMapping><mapping "
+                                  "vWdxId=\"w1\" vWdxName=\"Tenant server\"><resourcePool>"
+                                  "resgroup-4</resourcePool></mapping></addMapping></changes>"
+                                  "</mappings>");
+    m_server->SetTenantInventory("w1", "<tenantInventory><entry id=\"vc-1\"><tenant "
+                                       "moRef=\"resgroup-4\" name=\"T1\"><object "
+                                       "moRef=\"vm-3\" name=\"vm 3\"/></tenant></entry>"
+                                       "</tenantInventory>");
+    for (const std::string lang : {"en", "ru"}) {
+        SCOPED_TRACE(lang);
+        console_host::HostOptions options =
+            HostOptionsFor(m_temp / ("tenant-" + lang), lang, /*tenant=*/true);
+        Host host(options);
+        ASSERT_EQ(console_host::kExitOk, host.Start()) << host.GetReport().Text();
+        console_host_test::HostStopper stopper{host};
+        console_host::ObjectFiles files;
+        files.policy = (m_temp / ("tenant-policy-" + lang + ".params"));
+        files.virtualServer = "w1";
+        LoadWithDefaults(host, files, "");
+        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::GROUP_POLICY_CONFIGURATOR,
+                                                        IVDConfigurator::WIZARD_PAGES, ""))
+            << host.GetReport().Text();
+        Sheet& sheet = *host.CurrentSheet();
+        ASSERT_EQ("vCenterLoginTenant", sheet.WindowId(0));
+        ASSERT_TRUE(sheet.WaitIdle(5000));
+        Shoot(&sheet, lang + "-vCenterLoginTenant-notconnected");
+        ModalScript modals;
+        const std::string address = m_server->Address();
+        modals.Expect("vCenterLoginTenantDlg", [&](QWidget* dialog) {
+            EXPECT_EQ(nullptr, dialog->findChild<QLineEdit*>("userEdit"));
+            Type(dialog, "addressEdit", QString::fromStdString(address));
+            Shoot(dialog, lang + "-vCenterLoginTenantDlg");
+            Click(dialog, "okButton");
+        });
+        modals.Expect("SSLCertificateWarning",
+                      [&](QWidget* warning) { Click(warning, "onceButton"); });
+        Click(&sheet, "connectButton");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return modals.Done(); }, 20000))
+            << host.GetReport().Text();
+        ASSERT_TRUE(WaitState(&sheet, Text(lang, "Connected", "Подключено")))
+            << Child<QLabel>(&sheet, "stateText")->text().toStdString() << ": "
+            << Child<QLabel>(&sheet, "errorText")->text().toStdString();
+        for (const std::string& id : modals.Unexpected())
+            ADD_FAILURE() << "unexpected window " << id;
+        Shoot(&sheet, lang + "-vCenterLoginTenant-connected");
+    }
 }
 
 } // namespace
