@@ -186,10 +186,20 @@ void PolicyNodesVmTreeViewModel::OnSyncDataImpl()
     if (IsTenant() || GetConnectionModel()->GetIsIntaroMode()) {
         stored.profileAssignedToIntaro =
             detail::ToUtf8String(IsTenant() ? m_tenantRootProfileId : m_intaroRootProfileId);
-        for (auto it = m_assignments.constBegin(); it != m_assignments.constEnd(); ++it)
+        for (auto it = m_assignments.constBegin(); it != m_assignments.constEnd(); ++it) {
+            // Each element keeps what this tree does not edit, as in
+            // vCenter mode: its NSX assignments.
+            ps::InfrastructureProfileAssignment kept;
+            if (detail::TryFindInfrastructureProfileAssignment(
+                    detail::ToUtf8String(it.key()), stored.profilesAssignedToInfrastructures, kept))
+                list.push_back(kept);
             SyncProfileAssingnment(it.key(), it.value(), list);
+        }
     } else {
-        stored.profileAssignedToIntaro = pyx::types::string8_t();
+        // The Intaro root is neither shown nor edited in this mode: what was
+        // loaded goes back as it was, and a change of attachment, which
+        // resets the assignments, empties it.
+        stored.profileAssignedToIntaro = detail::ToUtf8String(m_intaroRootProfileId);
         const QString infrastructureId = GetConnectionModel()->GetInfrastructureId();
         // The current element keeps what this tree does not edit: its
         // assignment type and its NSX assignments.

@@ -280,7 +280,10 @@ TEST_F(PolicyTreeTest, CommitInVCenterMode)
     EXPECT_EQ("vc-1", nodestest::Std(list[0].infrastructureId));
     EXPECT_EQ(1u, list[0].assignmentType);
     EXPECT_EQ("p0", nodestest::Std(list[0].nsxProfileAssignments.defaultProfileId));
-    EXPECT_TRUE(policy->Get()->protectionPolicy.profileAssignments.profileAssignedToIntaro.empty());
+    // The Intaro root is not edited in this mode: it goes back as loaded.
+    EXPECT_EQ(
+        "p1",
+        nodestest::Std(policy->Get()->protectionPolicy.profileAssignments.profileAssignedToIntaro));
     EXPECT_TRUE(Traced("Wrong profile id in assingment: profileId = deleted"));
     EXPECT_TRUE(Traced("Wrong mob id in assingment: mobId = gone-vm"));
 }
