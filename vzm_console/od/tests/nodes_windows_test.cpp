@@ -40,7 +40,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeView>
-#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -260,7 +259,7 @@ TEST_P(NodesWindowsTest, ThePageShowsTheAttachedInfrastructure)
     QTreeView* tree = Child<QTreeView>(window, "nodesTree");
     ASSERT_NE(nullptr, tree);
     for (int i = 0; i < 200 && (!tree->model() || tree->model()->rowCount() == 0); ++i)
-        QTest::qWait(10);
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_TRUE(tree->model());
     if (tree->model()->rowCount() != 1)
         for (const auto& entry : settings.host.Traces())
