@@ -14,6 +14,7 @@
 
 #include <pyx/contracts.h>
 
+#include <QtCore/QAbstractItemModel>
 #include <QtCore/QVariant>
 
 namespace ui {
@@ -59,7 +60,13 @@ OdsNodesVmTreeViewModel::OdsNodesVmTreeViewModel(
     GetConnectionModel()->SetIsOds(true);
 }
 
-OdsNodesVmTreeViewModel::~OdsNodesVmTreeViewModel() = default;
+OdsNodesVmTreeViewModel::~OdsNodesVmTreeViewModel()
+{
+    // The tree is a child and outlives the members: its signals must not
+    // reach the key table once it is gone.
+    if (m_odsTree)
+        QObject::disconnect(m_odsTree->Tree().GetItemModel(), nullptr, this, nullptr);
+}
 
 bool OdsNodesVmTreeViewModel::GetIsValidInventory()
 {
@@ -83,6 +90,11 @@ void OdsNodesVmTreeViewModel::OnInitDataImpl()
     connection->SetIsIntaroMode(false);
     m_odsTree = CreateOdsNodesTreeModel(this);
     InstallNodesTreeModel(m_odsTree->Tree().GetTreeModel());
+    QAbstractItemModel* model = m_odsTree->Tree().GetItemModel();
+    // Rows removed or reset take their data objects with them; their keys
+    // would only take room.
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { m_rowKeys.clear(); });
+    QObject::connect(model, &QAbstractItemModel::modelReset, this, [this] { m_rowKeys.clear(); });
     BaseNodesViewModel::OnInitDataImpl();
 }
 
@@ -265,6 +277,7 @@ void OdsNodesVmTreeViewModel::FillNode(QObject* item,
     item->setProperty("nodeType",
                       static_cast<int>(framework::mappers::ToUiMobType(record->mobType)));
     item->setProperty("mobId", FromUtf8(record->mobId));
+    RememberKey(item, ReadInfrastructureIdProperty(item), record->mobId);
     item->setProperty(kOdsNodeSelectionProperty, stored);
 }
 
@@ -274,7 +287,27 @@ void OdsNodesVmTreeViewModel::FillSynthetic(QObject* item, const QString& name, 
     item->setProperty("name", name);
     item->setProperty("nodeType", nodeType);
     item->setProperty("mobId", FromUtf8(mobId));
+    RememberKey(item, ReadInfrastructureIdProperty(item), mobId);
     item->setProperty(kOdsNodeSelectionProperty, Decision(QString(), mobId));
+}
+
+void OdsNodesVmTreeViewModel::RememberKey(QObject* item, const QString& infrastructureId,
+                                          const string8_t& mobId)
+{
+    RowKey& key = m_rowKeys[item];
+    key.item = item;
+    key.infrastructureId = infrastructureId;
+    key.mobId = mobId;
+}
+
+const OdsNodesVmTreeViewModel::RowKey& OdsNodesVmTreeViewModel::KeyOf(QObject* item)
+{
+    const auto found = m_rowKeys.find(item);
+    if (found != m_rowKeys.end() && found->second.item == item)
+        return found->second;
+    RememberKey(item, ReadInfrastructureIdProperty(item),
+                ToUtf8(item->property("mobId").toString()));
+    return m_rowKeys.find(item)->second;
 }
 
 void OdsNodesVmTreeViewModel::FillIntegrationServerNode(QObject* item, const QModelIndex&)
@@ -298,15 +331,15 @@ bool OdsNodesVmTreeViewModel::AcceptsNode(const pyx::anydescrptr_holder_t<void>&
     return !vm->isSVM && !vm->isManaged;
 }
 
-int OdsNodesVmTreeViewModel::InheritedDecision(const QModelIndex& parent) const
+int OdsNodesVmTreeViewModel::InheritedDecision(const QModelIndex& parent)
 {
     framework::ui::ITreeModel& tree = m_odsTree->Tree();
     for (QModelIndex index = parent; index.isValid(); index = index.parent()) {
         QObject* item = tree.GetData(index);
         if (!item)
             continue;
-        const int decision = Decision(ReadInfrastructureIdProperty(item),
-                                      ToUtf8(item->property("mobId").toString()));
+        const RowKey& key = KeyOf(item);
+        const int decision = Decision(key.infrastructureId, key.mobId);
         if (decision != selection::FollowsParent)
             return decision;
     }
@@ -332,8 +365,11 @@ void OdsNodesVmTreeViewModel::OnTreeDataChangedImpl(const QModelIndex& topLeft,
         QObject* item = tree.GetData(index);
         if (!item)
             continue;
-        const string8_t mobId = ToUtf8(item->property("mobId").toString());
-        const QString infrastructureId = ReadInfrastructureIdProperty(item);
+        // Keys added by the walk of the ancestors below leave this one in
+        // place.
+        const RowKey& key = KeyOf(item);
+        const string8_t& mobId = key.mobId;
+        const QString& infrastructureId = key.infrastructureId;
         const int state = item->property(kOdsNodeSelectionProperty).toInt();
         if (state == Decision(infrastructureId, mobId))
             continue;

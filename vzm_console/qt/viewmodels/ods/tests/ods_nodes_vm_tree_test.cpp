@@ -305,6 +305,35 @@ TEST_F(OdsVmTreeTest, TheTreeKeepsOnlyDecisionsThatDifferFromTheInherited)
     EXPECT_EQ((std::vector<std::string>{"vc-1:"}), Exclude());
 }
 
+TEST_F(OdsVmTreeTest, AReplacedDataObjectIsReadAfresh)
+{
+    task::VmListScannerTaskSettings settings;
+    settings.infrastructureId = S8("vc-1");
+    auto& tree = MakeTree(settings);
+    Take(Both(), "vc-1");
+    Set(tree, "vm-1", Qt::Checked);
+    Set(tree, "vm-1", Qt::Unchecked);
+    // The row's object replaced by one of another machine, the old one
+    // deleted: its address may come back, its mob id must not.
+    const QModelIndex index = Find(tree, "vm-1");
+    ASSERT_TRUE(index.isValid());
+    framework::ui::ITreeModel& face = tree.GetOdsNodesTree()->Tree();
+    const auto copy = [&face, &index](const char* mobId) {
+        QObject* now = face.GetData(index);
+        auto* item = new QObject;
+        for (const QByteArray& name : now->dynamicPropertyNames())
+            item->setProperty(name.constData(), now->property(name.constData()));
+        item->setProperty("mobId", QString::fromLatin1(mobId));
+        face.ReplaceData(index, item);
+    };
+    // The first replacement frees the original, which the second one's
+    // allocation is then likely to take.
+    copy("vm-1");
+    copy("vm-9");
+    Set(tree, "vm-9", Qt::Checked);
+    EXPECT_EQ((Map{{"vc-1", {{"vm-9", 2}}}}), Decisions(tree));
+}
+
 TEST_F(OdsVmTreeTest, AnotherInfrastructureEmptiesTheDecisionsSilently)
 {
     auto& tree = MakeTree(Stored());
