@@ -8,6 +8,7 @@
 #include <qt/common/enums/scriptable_enums.h>
 #include <qt/common/mappers/mapper_tables.h>
 #include <qt/common/viewmodel/meta_object_support.h>
+#include <qt/viewmodels/common/node_type_images.h>
 #include <qt/viewmodels/common/pyx_strings.h>
 
 #include <inventory_schema/mob_info.h>
@@ -274,8 +275,13 @@ void OdsNodesVmTreeViewModel::FillNode(QObject* item,
     // The base has set the row's infrastructure before this call.
     const int stored = Decision(ReadInfrastructureIdProperty(item), record->mobId);
     item->setProperty("name", framework::utils::PyxStringToQString(record->name));
-    item->setProperty("nodeType",
-                      static_cast<int>(framework::mappers::ToUiMobType(record->mobType)));
+    const MobType::Type type = framework::mappers::ToUiMobType(record->mobType);
+    bool isTemplate = false;
+    if (record->mobType == vzm::inventory::mob_type::VirtualMachine)
+        isTemplate =
+            static_cast<const vzm::inventory::mob_info::VirtualMachine*>(record)->isTemplate;
+    item->setProperty("nodeType", static_cast<int>(type));
+    item->setProperty("nodeImage", NodeTypeImage(type, isTemplate));
     item->setProperty("mobId", FromUtf8(record->mobId));
     RememberKey(item, ReadInfrastructureIdProperty(item), record->mobId);
     item->setProperty(kOdsNodeSelectionProperty, stored);
@@ -286,6 +292,7 @@ void OdsNodesVmTreeViewModel::FillSynthetic(QObject* item, const QString& name, 
 {
     item->setProperty("name", name);
     item->setProperty("nodeType", nodeType);
+    item->setProperty("nodeImage", NodeTypeImage(static_cast<MobType::Type>(nodeType)));
     item->setProperty("mobId", FromUtf8(mobId));
     RememberKey(item, ReadInfrastructureIdProperty(item), mobId);
     item->setProperty(kOdsNodeSelectionProperty, Decision(QString(), mobId));

@@ -270,6 +270,18 @@ TEST_F(OdsVmTreeTest, TheTreeLeavesOutSecurityAndManagedMachines)
     EXPECT_EQ(2, host->property("selection").toInt());
     EXPECT_EQ(0, Model(tree)->data(Find(tree, "vm-1"), Qt::CheckStateRole).toInt());
     EXPECT_EQ(Qt::PartiallyChecked, Model(tree)->data(Find(tree, "host-1"), Qt::CheckStateRole));
+    // Each row names its type's image, a template its own.
+    const auto image = [&tree](const char* mobId) {
+        return tree.GetOdsNodesTree()
+            ->Tree()
+            .GetData(Find(tree, mobId))
+            ->property("nodeImage")
+            .toString()
+            .toStdString();
+    };
+    EXPECT_EQ("/decl/common/images/node_host.png", image("host-1"));
+    EXPECT_EQ("/decl/common/images/node_vm.png", image("vm-2"));
+    EXPECT_EQ("/decl/common/images/node_template.png", image("tmpl-1"));
 }
 
 TEST_F(OdsVmTreeTest, TheTreeKeepsOnlyDecisionsThatDifferFromTheInherited)
