@@ -281,10 +281,11 @@ void OdsNodesVmTreeViewModel::FillNode(QObject* item,
         isTemplate =
             static_cast<const vzm::inventory::mob_info::VirtualMachine*>(record)->isTemplate;
     item->setProperty("nodeType", static_cast<int>(type));
-    item->setProperty("nodeImage", NodeTypeImage(type, isTemplate));
     item->setProperty("mobId", FromUtf8(record->mobId));
     RememberKey(item, ReadInfrastructureIdProperty(item), record->mobId);
     item->setProperty(kOdsNodeSelectionProperty, stored);
+    // After the state, which every check-state read looks up by name.
+    item->setProperty("nodeImage", NodeTypeImage(type, isTemplate));
 }
 
 void OdsNodesVmTreeViewModel::FillSynthetic(QObject* item, const QString& name, int nodeType,
