@@ -8,9 +8,14 @@ namespace pyx {
 
 result_t CopyStorageName(const std::string& name, char* buffer, uint32_t* length) noexcept
 {
+    return CopyStorageName(name.data(), name.size(), buffer, length);
+}
+
+result_t CopyStorageName(const char* name, size_t nameSize, char* buffer, uint32_t* length) noexcept
+{
     if (!length)
         return eInvalidArgument;
-    const uint32_t size = static_cast<uint32_t>(name.size());
+    const uint32_t size = static_cast<uint32_t>(nameSize);
     if (!buffer) {
         *length = size;
         return sOK;
@@ -20,7 +25,7 @@ result_t CopyStorageName(const std::string& name, char* buffer, uint32_t* length
     if (room < size)
         return eBufferTooSmall;
     if (size)
-        std::memcpy(buffer, name.data(), size);
+        std::memcpy(buffer, name, size);
     if (room > size)
         buffer[size] = '\0';
     return sOK;

@@ -593,9 +593,13 @@ result_t StorageSerializer::RestoreStructVector(StorageSerializationContext& par
         result = context.node->GetNodeByIndex(i, node.Ref());
         if (PYX_FAILED(result))
             break;
-        result = ReadNodeName(context.node, i, nodeName);
-        if (PYX_FAILED(result))
-            break;
+        // The name matters only to elements with a key; the others skip
+        // the reading of a name per element.
+        if (elementKey) {
+            result = ReadNodeName(context.node, i, nodeName);
+            if (PYX_FAILED(result))
+                break;
+        }
         void* address = nullptr;
         result = helper->GetElement(vector, i, &address);
         if (PYX_FAILED(result) || !address)
@@ -615,6 +619,11 @@ result_t StorageSerializer::RestoreStructVector(StorageSerializationContext& par
                 continue;
             AdoptCreated(mode, address, structure, descriptor);
             if (const SerObjFieldRecord* key = FindKeyField(descriptor)) {
+                if (!elementKey) {
+                    result = ReadNodeName(context.node, i, nodeName);
+                    if (PYX_FAILED(result))
+                        break;
+                }
                 if (!keys.insert(nodeName).second) {
                     result = eAlreadyExists;
                     break;

@@ -105,6 +105,9 @@ bool IsUtf8Encoding(const char* name) noexcept
 // Hands out the name an element or attribute is stored under, decoded.
 result_t CopyDecodedName(const char* stored, char* buffer, uint32_t* length)
 {
+    // A name without an escape is its own storage name ("_x_" has one).
+    if (!std::strstr(stored, "_x"))
+        return pyx::CopyStorageName(stored, std::strlen(stored), buffer, length);
     std::string name;
     DecodeName(stored, name);
     return pyx::CopyStorageName(name, buffer, length);
@@ -353,12 +356,22 @@ namespace {
 // Searches shorter than this stay linear.
 constexpr size_t kIndexThreshold = 32;
 
+// False when the XML name `raw` cannot stand for the storage name `name`:
+// a first character that is no escape is the name's own first character.
+// Most names of a search differ there, so that the full comparison is left
+// to the few that may match.
+inline bool MayMatch(const char* raw, const char* name, size_t size) noexcept
+{
+    return raw[0] == '_' || (size != 0 && raw[0] == name[0]);
+}
+
 } // namespace
 
 pugi::xml_attribute Document::FindAttribute(const pugi::xml_node& element, const char* name,
                                             size_t size)
 {
-    auto found = m_indexes.find(element.internal_object());
+    // Most documents never grow an index: no hash to take per lookup then.
+    auto found = m_indexes.empty() ? m_indexes.end() : m_indexes.find(element.internal_object());
     if (found != m_indexes.end() && found->second.attributesBuilt) {
         auto hit = found->second.attributes.find(std::string(name, size));
         return hit == found->second.attributes.end() ? pugi::xml_attribute() : hit->second;
@@ -367,7 +380,7 @@ pugi::xml_attribute Document::FindAttribute(const pugi::xml_node& element, const
     pugi::xml_attribute result;
     for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
          attribute = attribute.next_attribute(), ++searched)
-        if (NameMatches(attribute.name(), name, size)) {
+        if (MayMatch(attribute.name(), name, size) && NameMatches(attribute.name(), name, size)) {
             result = attribute;
             break;
         }
@@ -386,7 +399,7 @@ pugi::xml_attribute Document::FindAttribute(const pugi::xml_node& element, const
 
 pugi::xml_node Document::FindChild(const pugi::xml_node& element, const char* name, size_t size)
 {
-    auto found = m_indexes.find(element.internal_object());
+    auto found = m_indexes.empty() ? m_indexes.end() : m_indexes.find(element.internal_object());
     if (found != m_indexes.end() && found->second.childrenBuilt) {
         auto hit = found->second.children.find(std::string(name, size));
         return hit == found->second.children.end() ? pugi::xml_node() : hit->second;
@@ -397,7 +410,7 @@ pugi::xml_node Document::FindChild(const pugi::xml_node& element, const char* na
         if (child.type() != pugi::node_element)
             continue;
         ++searched;
-        if (NameMatches(child.name(), name, size)) {
+        if (MayMatch(child.name(), name, size) && NameMatches(child.name(), name, size)) {
             result = child;
             break;
         }
@@ -419,6 +432,8 @@ pugi::xml_node Document::FindChild(const pugi::xml_node& element, const char* na
 void Document::AddedAttribute(const pugi::xml_node& element, const pugi::xml_attribute& attribute,
                               const char* name, size_t size)
 {
+    if (m_indexes.empty())
+        return;
     auto found = m_indexes.find(element.internal_object());
     if (found != m_indexes.end() && found->second.attributesBuilt)
         found->second.attributes.emplace(std::string(name, size), attribute);
@@ -427,6 +442,8 @@ void Document::AddedAttribute(const pugi::xml_node& element, const pugi::xml_att
 void Document::AddedChild(const pugi::xml_node& element, const pugi::xml_node& child,
                           const char* name, size_t size)
 {
+    if (m_indexes.empty())
+        return;
     auto found = m_indexes.find(element.internal_object());
     if (found != m_indexes.end() && found->second.childrenBuilt)
         found->second.children.emplace(std::string(name, size), child);
@@ -656,14 +673,19 @@ result_t XmlNode::CreateNode(const char* name, pyx::IStorage** node)
             xmlName = encoded.c_str();
         }
         // What is written must be read back: no deeper than a parse takes.
-        if (DepthOf(m_element) >= kMaxDepth)
+        // An element keeps its depth while it lives, so it is taken once.
+        if (m_depth == 0)
+            m_depth = DepthOf(m_element);
+        if (m_depth >= kMaxDepth)
             return pyx::eInvalidArgument;
         pugi::xml_node child = m_element.append_child(xmlName);
         if (!child)
             return pyx::eOutOfMemory;
         m_document->Changed();
         m_document->AddedChild(m_element, child, name, size);
-        return NewNode(child, node);
+        const result_t made = NewNode(child, node);
+        static_cast<XmlNode*>(*node)->m_depth = m_depth + 1;
+        return made;
     });
 }
 
@@ -773,8 +795,10 @@ result_t XmlNode::SetValue(const char* name, const pyx::types::variant_t* value,
         }
         const size_t size = std::strlen(name);
         pugi::xml_attribute existing = m_document->FindAttribute(m_element, name, size);
+        // Value texts hold no NUL (FormatValue refuses it), so their size
+        // goes with them instead of another search for the end.
         if (existing)
-            return existing.set_value(text.c_str()) ? pyx::sOK : pyx::eOutOfMemory;
+            return existing.set_value(text.data(), text.size()) ? pyx::sOK : pyx::eOutOfMemory;
         std::string encoded;
         const char* xmlName = name;
         if (!IsPlainName(name, size)) {
@@ -784,7 +808,7 @@ result_t XmlNode::SetValue(const char* name, const pyx::types::variant_t* value,
             xmlName = encoded.c_str();
         }
         pugi::xml_attribute added = m_element.append_attribute(xmlName);
-        if (!added || !added.set_value(text.c_str()))
+        if (!added || !added.set_value(text.data(), text.size()))
             return pyx::eOutOfMemory;
         m_document->Changed();
         m_document->AddedAttribute(m_element, added, name, size);
@@ -818,10 +842,19 @@ result_t XmlNode::GetValue(const char* name, pyx::types::variant_t* value, uint3
                 return pyx::eFileNotFound;
             return ParseValue(text.data(), text.size(), *value);
         }
-        const pugi::xml_attribute attribute =
-            m_document->FindAttribute(m_element, name, std::strlen(name));
+        const size_t size = std::strlen(name);
+        pugi::xml_attribute attribute;
+        if (m_readGeneration == m_document->Generation() && m_lastRead) {
+            const pugi::xml_attribute next = m_lastRead.next_attribute();
+            if (next && MayMatch(next.name(), name, size) && NameMatches(next.name(), name, size))
+                attribute = next;
+        }
+        if (!attribute)
+            attribute = m_document->FindAttribute(m_element, name, size);
         if (!attribute)
             return pyx::eFileNotFound;
+        m_readGeneration = m_document->Generation();
+        m_lastRead = attribute;
         const char* text = attribute.value();
         return ParseValue(text, std::strlen(text), *value);
     });

@@ -174,6 +174,7 @@ private:
     pyx::detail::RefCount m_refs;
     std::shared_ptr<Document> m_document;
     pugi::xml_node m_element;
+    uint32_t m_depth = 0; // of m_element, the root at 1; 0 until needed
 
     uint64_t m_childGeneration = ~uint64_t{0};
     uint32_t m_childIndex = 0;
@@ -181,6 +182,12 @@ private:
     uint64_t m_attributeGeneration = ~uint64_t{0};
     uint32_t m_attributeIndex = 0;
     pugi::xml_attribute m_attribute;
+    // The attribute the last read by name found. Readers mostly ask for the
+    // values in the order they were written, so the one after it is tried
+    // before a search; attribute names are unique within an element, so a
+    // match there is the one a search would find.
+    uint64_t m_readGeneration = ~uint64_t{0};
+    pugi::xml_attribute m_lastRead;
 
     XmlNode* m_previous = nullptr;
     XmlNode* m_next = nullptr;

@@ -110,48 +110,67 @@ bool IsStorableUtf8(const char* p, size_t size) noexcept
 
 result_t Utf16ToXmlText(const char16_t* p, const char16_t* end, std::string& out)
 {
-    out.reserve(out.size() + static_cast<size_t>(end - p));
+    // Written through a pointer, then cut to what was written: a push per
+    // character was most of the cost. The room starts at a byte a unit and
+    // grows by a byte a unit left whenever one character might not fit, so
+    // that only text of many-byte characters takes more than it needs.
+    const size_t start = out.size();
+    out.resize(start + static_cast<size_t>(end - p) + 4);
+    char* w = &out[start];
+    char* limit = &out[0] + out.size();
     while (p != end) {
+        if (limit - w < 4) {
+            const size_t written = static_cast<size_t>(w - &out[0]);
+            out.resize(out.size() + static_cast<size_t>(end - p) + 4);
+            w = &out[0] + written;
+            limit = &out[0] + out.size();
+        }
         const char16_t unit = *p;
         if (unit >= 0x20 && unit < 0x80) {
-            out.push_back(static_cast<char>(unit));
+            *w++ = static_cast<char>(unit);
             ++p;
             continue;
         }
         uint32_t codePoint;
         const uint32_t used = pyx::text::Utf16Decode(p, end, codePoint);
         // A lone surrogate decodes as its own value, which is no XML character.
-        if (!IsXmlChar(codePoint))
+        if (!IsXmlChar(codePoint)) {
+            out.resize(start);
             return pyx::eInvalidArgument;
-        char bytes[4];
-        const uint32_t length = pyx::text::EncodeUtf8(codePoint, bytes);
-        out.append(bytes, length);
+        }
+        w += pyx::text::EncodeUtf8(codePoint, w);
         p += used;
     }
+    out.resize(static_cast<size_t>(w - &out[0]));
     return pyx::sOK;
 }
 
 result_t XmlTextToUtf16(const char* p, size_t size, pyx::string16_t& out)
 {
+    // At most one unit a byte: a character of two or more bytes gives at
+    // most two units.
     const char* end = p + size;
     out.clear();
-    out.reserve(static_cast<uint32_t>(size));
+    out.resize(static_cast<uint32_t>(size));
+    char16_t* const first = out.data();
+    char16_t* w = first;
     while (p != end) {
         const unsigned char byte = static_cast<unsigned char>(*p);
         if (byte < 0x80) {
-            out.push_back(static_cast<char16_t>(byte));
+            *w++ = static_cast<char16_t>(byte);
             ++p;
             continue;
         }
         uint32_t codePoint;
         const uint32_t used = pyx::text::Utf8Decode(p, end, codePoint);
-        if (used == 0)
+        if (used == 0) {
+            out.clear();
             return pyx::eInvalidArgument;
-        char16_t units[2];
-        const uint32_t count = pyx::text::EncodeUtf16(codePoint, units);
-        out.append(units, count);
+        }
+        w += pyx::text::EncodeUtf16(codePoint, w);
         p += used;
     }
+    out.resize(static_cast<uint32_t>(w - first));
     return pyx::sOK;
 }
 
@@ -338,16 +357,31 @@ void AppendCharReference(std::string& out, unsigned char c)
     out.push_back(';');
 }
 
+// The bytes AppendEscaped stops at: bit 1 in attribute values, bit 2 in
+// text (the terminator in both). Every value written passes through it, so
+// the plain runs are found by table.
+struct EscapeTable
+{
+    constexpr EscapeTable() : stops()
+    {
+        for (unsigned c = 0; c < 256; ++c) {
+            const bool markup = c == '&' || c == '<' || c == '>';
+            const bool attribute = c < 0x20 || markup || c == '"';
+            const bool text = (c < 0x20 && c != '\t' && c != '\n') || markup;
+            stops[c] = static_cast<unsigned char>((attribute ? 1 : 0) | (text ? 2 : 0));
+        }
+    }
+    unsigned char stops[256];
+};
+constexpr EscapeTable kEscapes;
+
 void AppendEscaped(std::string& out, const char* text, bool attribute)
 {
+    const unsigned char stop = attribute ? 1 : 2;
     const char* run = text;
     for (const char* p = text;; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && c != '&' && c != '<' && c != '>' && c != '"')
-            continue;
-        if (c == '"' && !attribute)
-            continue;
-        if ((c == '\t' || c == '\n') && !attribute)
+        if (!(kEscapes.stops[c] & stop))
             continue;
         out.append(run, static_cast<size_t>(p - run));
         run = p + 1;
@@ -734,13 +768,34 @@ bool CheckDocumentCharacters(const char* text, size_t size, size_t& offset) noex
     return true;
 }
 
+namespace {
+
+// What each ASCII byte may be in an XML name: 1 a name character, 3 also
+// its first one. Plain names are checked once per value written, so by
+// table.
+struct AsciiNameTable
+{
+    constexpr AsciiNameTable() : kinds()
+    {
+        for (unsigned c = 0; c < 128; ++c) {
+            const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+            const bool inner = start || c == '-' || c == '.' || (c >= '0' && c <= '9');
+            kinds[c] = static_cast<unsigned char>(start ? 3 : (inner ? 1 : 0));
+        }
+    }
+    unsigned char kinds[128];
+};
+constexpr AsciiNameTable kAsciiName;
+
+} // namespace
+
 bool IsPlainName(const char* name, size_t size) noexcept
 {
     if (size == 0 || StartsWithXml(name, size))
         return false;
     for (size_t i = 0; i < size; ++i) {
         const unsigned char byte = static_cast<unsigned char>(name[i]);
-        if (byte >= 0x80 || !(i == 0 ? IsNameStartChar(byte) : IsNameChar(byte)))
+        if (byte >= 0x80 || !(kAsciiName.kinds[byte] & (i == 0 ? 2 : 1)))
             return false;
         if (byte == '_' && i + 1 < size && name[i + 1] == 'x')
             return false;
@@ -757,8 +812,20 @@ pyx::result_t EncodeName(const char* name, size_t size, std::string& out)
     }
     const char* p = name;
     const char* end = name + size;
+    // A name whose characters past the first need no escape (the positions
+    // of vector elements, "0001", among them) takes its rest in one piece.
+    bool plainTail = true;
+    for (size_t i = 1; i < size && plainTail; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(name[i]);
+        plainTail =
+            byte < 0x80 && IsNameChar(byte) && !(byte == '_' && i + 1 < size && name[i + 1] == 'x');
+    }
     bool first = true;
     while (p != end) {
+        if (!first && plainTail) {
+            out.append(p, static_cast<size_t>(end - p));
+            break;
+        }
         uint32_t codePoint;
         uint32_t used;
         const unsigned char byte = static_cast<unsigned char>(*p);

@@ -26,10 +26,12 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -110,20 +112,22 @@ TEST_P(XmlNameTest, EncodesToAValidNameAndBack)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, XmlNameTest,
-    ::testing::Values(NameCase{"unique_id", "unique_id"}, NameCase{"0000", "_x0030_000"},
-                      NameCase{"10000", "_x0031_0000"}, NameCase{"", "_x_"},
-                      NameCase{"_x_", "_x005F_x_"}, NameCase{"_x0041_", "_x005F_x0041_"},
-                      NameCase{"a b", "a_x0020_b"}, NameCase{"ns:a", "ns_x003A_a"},
-                      NameCase{"xmlns", "_x0078_mlns"}, NameCase{"XML", "_x0058_ML"},
-                      NameCase{"-a.b", "_x002D_a.b"},
-                      NameCase{"Gr\xC3\xB6\xC3\x9F"
-                               "e",
-                               "Gr\xC3\xB6\xC3\x9F"
-                               "e"},
-                      NameCase{"\xC3\x97", "_x00D7_"},
-                      NameCase{"a\xF0\x9F\x98\x80", "a\xF0\x9F\x98\x80"},
-                      NameCase{"\xF3\xB0\x80\x80", "_x000F0000_"},
-                      NameCase{"{5D1F-AA}", "_x007B_5D1F-AA_x007D_"}));
+    ::testing::Values(
+        NameCase{"unique_id", "unique_id"}, NameCase{"0000", "_x0030_000"},
+        NameCase{"10000", "_x0031_0000"}, NameCase{"", "_x_"}, NameCase{"_x_", "_x005F_x_"},
+        NameCase{"_x0041_", "_x005F_x0041_"}, NameCase{"a b", "a_x0020_b"},
+        NameCase{"ns:a", "ns_x003A_a"}, NameCase{"xmlns", "_x0078_mlns"},
+        NameCase{"XML", "_x0058_ML"}, NameCase{"-a.b", "_x002D_a.b"},
+        NameCase{"Gr\xC3\xB6\xC3\x9F"
+                 "e",
+                 "Gr\xC3\xB6\xC3\x9F"
+                 "e"},
+        NameCase{"\xC3\x97", "_x00D7_"}, NameCase{"a\xF0\x9F\x98\x80", "a\xF0\x9F\x98\x80"},
+        NameCase{"\xF3\xB0\x80\x80", "_x000F0000_"}, NameCase{"{5D1F-AA}", "_x007B_5D1F-AA_x007D_"},
+        NameCase{"1_x", "_x0031__x005F_x"}, NameCase{"_xa", "_x005F_xa"},
+        NameCase{"\xC3\x97"
+                 "0",
+                 "_x00D7_0"}));
 
 TEST(XmlNameCodecTest, RefusesTextThatIsNotUtf8)
 {
@@ -501,6 +505,49 @@ TEST(XmlTreeTest, LongListsAreFoundByNameAfterChangesToo)
     ASSERT_EQ(storage->DeleteNode("7"), pyx::sOK);
     EXPECT_EQ(storage->GetNode("7", node.Ref()), pyx::ePathNotFound);
     EXPECT_EQ(storage->GetNode("8", node.Ref()), pyx::sOK);
+}
+
+TEST(XmlTreeTest, ValuesReadByNameAnswerTheSameInAnyOrder)
+{
+    // Reads by name try the value after the one read last before they
+    // search; every order must answer as the search alone does.
+    const std::string names[] = {"ab", "abc", "a b", "\xC3\xA9t\xC3\xA9", "", "z"};
+    auto storage = NewStorage();
+    pyx::objptr_t<pyx::IStorage> node;
+    ASSERT_EQ(storage->CreateNode("n", node.Ref()), pyx::sOK);
+    for (size_t i = 0; i < 5; ++i) {
+        const variant_t value{string8_t(("v" + std::to_string(i)).c_str())};
+        ASSERT_EQ(node->SetValue(names[i].c_str(), &value, 0), pyx::sOK);
+    }
+    auto reread = Parse(Save(storage.get()));
+    ASSERT_EQ(reread->GetNode("n", node.Ref()), pyx::sOK);
+    const std::vector<std::vector<int>> orders = {
+        {0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}, {1, 0, 1, 5, 2, 2, 3}, {0, 5, 1, 3, 0, 2}, {2, 3, 4, 0}};
+    for (const auto& order : orders) {
+        std::string seen;
+        for (int i : order) {
+            variant_t value{string8_t()};
+            const result_t code = node->GetValue(names[i].c_str(), &value, 0);
+            seen += code == pyx::sOK ? std::string(value.Get<string8_t>().c_str())
+                                     : (code == pyx::eFileNotFound ? "missing" : "error");
+            seen += ",";
+        }
+        std::string expected;
+        for (int i : order)
+            expected += (i == 5 ? std::string("missing") : "v" + std::to_string(i)) + ",";
+        EXPECT_EQ(seen, expected);
+    }
+
+    // A value written between two reads is found where it now stands.
+    variant_t value{string8_t()};
+    ASSERT_EQ(node->GetValue("ab", &value, 0), pyx::sOK);
+    const variant_t added{string8_t("added")};
+    ASSERT_EQ(node->SetValue("z", &added, 0), pyx::sOK);
+    ASSERT_EQ(node->SetValue("abc", &added, 0), pyx::sOK);
+    ASSERT_EQ(node->GetValue("abc", &value, 0), pyx::sOK);
+    EXPECT_STREQ(value.Get<string8_t>().c_str(), "added");
+    ASSERT_EQ(node->GetValue("z", &value, 0), pyx::sOK);
+    EXPECT_STREQ(value.Get<string8_t>().c_str(), "added");
 }
 
 TEST(XmlTreeTest, ANodeWhoseElementWasDeletedIsCutOff)
@@ -988,6 +1035,41 @@ INSTANTIATE_TEST_SUITE_P(Xml, XmlStorageRoundTrip,
                                             ::testing::ValuesIn(testsupport::RoundTripCases())),
                          testsupport::RoundTripName);
 
+// The documents stored for the cases, as the storage has always written
+// them: "== <case>" lines, each followed by the case's document (a note in
+// place of documents above 16 KiB). When the
+// environment names VZM_XML_STORED_TEXTS_OUT, the texts written are also
+// collected there (to review a deliberate change of the stored form).
+constexpr size_t kLargestKeptText = 16 * 1024;
+const char* const kNotKept = "(larger than 16 KiB: not kept)\n";
+
+std::string StoredText(const std::string& name)
+{
+    static const std::map<std::string, std::string> texts = [] {
+        std::map<std::string, std::string> parsed;
+        std::istringstream in(testsupport::ReadFile(VZM_XML_STORED_TEXTS));
+        std::string line;
+        std::string* current = nullptr;
+        while (std::getline(in, line)) {
+            if (line.compare(0, 3, "== ") == 0)
+                current = &parsed[line.substr(3)];
+            else if (current)
+                *current += line + "\n";
+        }
+        return parsed;
+    }();
+    const auto found = texts.find(name);
+    return found == texts.end() ? std::string("(no document kept)") : found->second;
+}
+
+void CollectStoredText(const std::string& name, const std::string& text)
+{
+    if (const char* path = std::getenv("VZM_XML_STORED_TEXTS_OUT")) {
+        std::ofstream out(path, std::ios::app | std::ios::binary);
+        out << "== " << name << "\n" << (text.size() > kLargestKeptText ? kNotKept : text);
+    }
+}
+
 // The same table through the text of a file: stored, written, parsed again
 // and read back, with the serializer the host serves under both keys.
 class XmlTextRoundTrip : public ::testing::TestWithParam<testsupport::RoundTripCase>
@@ -1028,6 +1110,13 @@ TEST_P(XmlTextRoundTrip, RestoresWhatWasStoredThroughTheText)
                                     storage.get(), c.flags, nullptr),
               pyx::sOK);
     const std::string text = Save(storage.get());
+    CollectStoredText(c.name, text);
+    if (text.size() > kLargestKeptText)
+        EXPECT_EQ(StoredText(c.name), kNotKept);
+    else
+        EXPECT_EQ(text, StoredText(c.name))
+            << "the document differs from the one kept in " VZM_XML_STORED_TEXTS
+               "; files written before would be read differently";
     auto reread = Parse(text);
     ASSERT_TRUE(reread) << text;
 

@@ -1,5 +1,6 @@
 // The connections to the integration server: their base, the node pages' connection model, the
-// infrastructure list dialog, the login dialog and the certificate warning.
+// infrastructure list dialog, the connection page of policies and tasks, the login dialog and the
+// certificate warning.
 #include <testsupport/page_interfaces.h>
 
 namespace framework {
@@ -117,6 +118,22 @@ const std::vector<ClassSpec>& ConnectionInterfaces()
           {"GetOriginalIsIntaroMode()", "bool", Access::Public},
           {"SelectOriginalInfrastructure()", "", Access::Public},
           {"GetInfrastructureCount()", "int", Access::Public}},
+         {}},
+        {"ui::VCenterViewModel",
+         "ui::BaseServerConnectionViewModel",
+         {{"SelectedInfrastructureId", "QString", PropertyKind::ReadWrite,
+           "SelectedInfrastructureIdChanged()"}},
+         {{"OnIntaroInfoListLoadedSignal(result_t result, "
+           "services::intaro::InfrastructureDataList)",
+           "", Access::Public},
+          {"SelectedInfrastructureIdChanged()", "", Access::Public}},
+         {{"OnValidateInputData()", "", Access::Public},
+          {"SetSelectedInfrastructureId(QString value)", "", Access::Public},
+          {"GetSelectedInfrastructureId()", "QString", Access::Public},
+          {"OnIntaroInfoListLoaded(result_t result, services::intaro::InfrastructureDataList)", "",
+           Access::Protected},
+          {"UpdateValidityState()", "", Access::Protected},
+          {"GetInfrastructureName()", "QString", Access::Public}},
          {}},
         {"ui::ConnectionSettingsViewModel",
          "framework::ui::BaseViewModel",

@@ -1,5 +1,6 @@
 // The virtual-machine trees: their base, the scan scope page with its VM and security-group trees,
-// the protected nodes' VM tree, the profile assignment list and the select profile dialog.
+// the protected nodes page with its VM tree, the profile assignment list and the select profile
+// dialog.
 #include <testsupport/page_interfaces.h>
 
 namespace framework {
@@ -124,6 +125,32 @@ const std::vector<ClassSpec>& NodesInterfaces()
           {"GetUnassignedProfileName()", "QString", Access::Public},
           {"OnIntaroInfrastructureDataLoaded(bool isNewInfrastructureSelected)", "",
            Access::Public}},
+         {}},
+        {"ui::NodesSettingsViewModel",
+         "framework::ui::BaseViewModel",
+         {{"VmTree", "QObject*", PropertyKind::Constant, ""},
+          {"NsxProfileAssignmentTree", "QObject*", PropertyKind::Constant, ""},
+          {"InfrastructureType", "InfrastructureType::Type", PropertyKind::ReadWrite,
+           "InfrastructureTypeChanged()"},
+          {"ConnectionModel", "QObject*", PropertyKind::Constant, ""},
+          {"IsOasEnabled", "bool", PropertyKind::ReadWrite, "IsOasEnabledChanged(bool)"},
+          {"IsOasEnabledLock", "QObject*", PropertyKind::Constant, ""}},
+         {{"OnIntaroInfoListLoadedSignal(result_t result, "
+           "services::intaro::InfrastructureDataList)",
+           "", Access::Public},
+          {"IsOasEnabledChanged(bool)", "", Access::Public},
+          {"InfrastructureTypeChanged()", "", Access::Public}},
+         {{"GetVmTree()", "PolicyNodesVmTreeViewModel*", Access::Public},
+          {"GetNsxProfileAssignmentTree()", "NsxToWdxProfileAssignListViewModel*", Access::Public},
+          {"GetConnectionModel()", "ServerConnectionViewModel*", Access::Public},
+          {"GetInfrastructureType()", "InfrastructureType::Type", Access::Public},
+          {"SetInfrastructureType(InfrastructureType::Type value)", "", Access::Public},
+          {"ResetDataValidity()", "", Access::Public},
+          {"UpdateDataValidity()", "", Access::Public},
+          {"GetIsOasEnabled()", "bool", Access::Public},
+          {"SetIsOasEnabled(bool value)", "", Access::Public},
+          {"GetIsOasEnabledLock()", "QLockFieldData*", Access::Public},
+          {"OnIntaroModeChanged()", "", Access::Public}},
          {}},
         {"ui::SelectProfileViewModel",
          "framework::ui::BaseViewModel",

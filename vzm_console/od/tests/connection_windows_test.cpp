@@ -24,6 +24,7 @@
 #include <framework/ui/view_creation.h>
 #include <framework/ui/view_manager.h>
 #include <framework/ui/views/form_view_creation.h>
+#include <inetservice/iproxyservice.h>
 #include <od/detail/product_services.h>
 #include <qt/actions/certificate_validation_user_prompt.h>
 #include <qt/actions/connection_prompts.h>
@@ -32,10 +33,14 @@
 #include <qt/scriptableenums/register_scriptable_enums.h>
 #include <qt/viewmodels/connectionsettings/connection_settings_view_model.h>
 #include <qt/viewmodels/intaro/intaro_view_model.h>
+#include <qt/viewmodels/vcenter/vcenter_view_model.h>
 #include <qt/viewmodels/view_model_rows.h>
 #include <scriptengineservice/script_engine_service.h>
 #include <services/intaro/intaroservice.h>
+#include <testsupport/default_settings_stub.h>
 #include <testsupport/fake_intaro_service.h>
+#include <testsupport/meta_info.h>
+#include <testsupport/schema_module.h>
 #include <testsupport/test_certificates.h>
 
 #include <QApplication>
@@ -55,6 +60,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QTreeView>
+
+#include <pyx/iserviceregistry.h>
 
 #include <openssl/pem.h>
 
@@ -575,6 +582,186 @@ TEST_P(ConnectionWindowsByLanguage, TheMessageBoxShowsItsParameters)
                                         QStringLiteral("Ok"), parameters),
               framework::ui::DialogResult::Accepted);
     EXPECT_TRUE(answers.Done());
+}
+
+// The policy's and the task's settings structures behind the root locator,
+// for the connection page's profiles; default settings with the main
+// profile; and, at the end, the release of the proxy service that the page's
+// requests made, while the base services still run.
+class ScopedPageSettings
+{
+public:
+    class Defaults : public settingstest::StubDefaultSettings
+    {
+    public:
+        pyx::types::string8_t GetMainProfileId() override { return "MainProfile"; }
+        pyx::types::string8_t GetUnassignedProfileId() override { return "NotProtected"; }
+        pyx::result_t GetDefaultPolicy(vzm::VzmPolicy& policy) override
+        {
+            policy = vzm::VzmPolicy();
+            policy.protectionPolicy.profileAssignments.profileAssignedToIntaro = "MainProfile";
+            return 0;
+        }
+    };
+    ScopedPageSettings()
+    {
+        EXPECT_EQ("", testsupport::RegisterPolicySchemas(VZM_PLUGIN_DIR_PATH, m_registry));
+        const pyx::iid_t iid = pyx::IMetaInfoProvider::IID;
+        EXPECT_EQ(0, Services()->RegisterService(
+                         kKey, &iid, &iid + 1, static_cast<pyx::IMetaInfoProvider*>(&m_registry)));
+        services::SetDefaultSettingsService(boost::make_shared<Defaults>());
+    }
+    ~ScopedPageSettings()
+    {
+        fs::ReleaseProxyService();
+        services::SetDefaultSettingsService(nullptr);
+        Services()->UnregisterService(kKey);
+    }
+
+private:
+    static constexpr uint32_t kKey = 0x7E5C0002u;
+    static pyx::objptr_t<pyx::IServiceRegistry> Services()
+    {
+        return pyx::GetInterface<pyx::IServiceRegistry>(GetServiceLocator());
+    }
+    testsupport::MetaInfoRegistry m_registry;
+};
+
+// Answers the Intaro service's last request from its worker thread and
+// lets the page take the answer.
+void AnswerLastRequest(FakeIntaroService& service, int result,
+                       const services::intaro::InfrastructureDataList& list)
+{
+    service.Answer(service.GetLastRequestNumber(), result, list);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+// The connection page of a policy as the administrator uses it: connect
+// through the login dialog, choose an infrastructure whose inventory is not
+// found, then change the assignment to the whole integration server and
+// apply; each state on screen.
+TEST_P(ConnectionWindowsByLanguage, TheConnectionPageAttachesAPolicy)
+{
+    ScopedPageSettings settings;
+    StartGui(GetParam());
+    vzm::VzmPolicy stored;
+    stored.infrastructureAttachment.infrastructureId = "vc-1";
+    stored.infrastructureAttachment.infrastructureName = u"vCenter Moscow";
+    auto profile = boost::make_shared<framework::CProfile<vzm::VzmPolicy>>(
+        stored, framework::FieldsDescriptionPtr());
+    const auto view = fs::GetViewManager()->Create(
+        "vCenterLogin", boost::make_shared<framework::ui::CreationParameters>(profile));
+    ASSERT_TRUE(view);
+    auto* window = dynamic_cast<QWidget*>(view.get());
+    ASSERT_NE(nullptr, window);
+    auto* extension = dynamic_cast<framework::ui::IViewQtExtension*>(view.get());
+    ASSERT_NE(nullptr, extension);
+    auto* model = qobject_cast<ui::VCenterViewModel*>(extension->GetContext().get());
+    ASSERT_NE(nullptr, model);
+    window->resize(560, 320);
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(Find<QLabel>(window, "serverName")->text(), QStringLiteral("intaro.lab:7271"));
+    EXPECT_EQ(Find<QLabel>(window, "stateText")->text(), Text("connection.state.NotConnected"));
+    EXPECT_FALSE(Find<QLabel>(window, "errorText")->isVisible());
+    EXPECT_EQ(Find<QLabel>(window, "attachmentDescription")->text(),
+              Text("vcenter.attachment.policy"));
+    EXPECT_EQ(Find<QLabel>(window, "attachmentText")->text(), QStringLiteral("vCenter Moscow"));
+    EXPECT_TRUE(Find<QPushButton>(window, "connectButton")->isEnabled());
+    Shoot(window, "vCenterLogin-notconnected");
+
+    ModalAnswers login;
+    login.Expect("vCenterLoginDlg", [&](QWidget* dialog) { Click(dialog, "okButton"); });
+    login.Arm();
+    Click(window, "connectButton");
+    EXPECT_TRUE(login.Done());
+    ASSERT_EQ(service->loads.back(), "list");
+    EXPECT_EQ(Find<QLabel>(window, "stateText")->text(), Text("connection.state.Connecting"));
+    EXPECT_FALSE(Find<QPushButton>(window, "connectButton")->isEnabled());
+    Shoot(window, "vCenterLogin-connecting");
+
+    ModalAnswers choose;
+    choose.Expect("IntaroModeSupportedInfrastructureList", [&](QWidget* dialog) {
+        QTreeView* tree = Find<QTreeView>(dialog, "infrastructureList");
+        tree->selectionModel()->select(tree->model()->index(2, 0),
+                                       QItemSelectionModel::ClearAndSelect |
+                                           QItemSelectionModel::Rows);
+        Click(dialog, "okButton");
+    });
+    choose.Expect("MessageBox", [&](QWidget* box) { Click(box, "okButton"); });
+    choose.Arm();
+    AnswerLastRequest(*service, 0, service->list);
+    EXPECT_TRUE(choose.Done());
+    EXPECT_EQ(service->loads.back(), "inventory vc-3");
+    EXPECT_EQ(Find<QLabel>(window, "stateText")->text(), Text("connection.state.Loading"));
+    Shoot(window, "vCenterLogin-loading");
+
+    AnswerLastRequest(*service, static_cast<int>(0x8000004Cu), {});
+    EXPECT_EQ(model->GetConnectionState(), ConnectionStatusType::Failed);
+    EXPECT_TRUE(Find<QLabel>(window, "errorText")->isVisible());
+    EXPECT_EQ(Find<QLabel>(window, "errorText")->text(),
+              Text("connection.error.InfrastructureNotFound"));
+    EXPECT_TRUE(Find<QPushButton>(window, "changeButton")->isEnabled());
+    Shoot(window, "vCenterLogin-failed");
+
+    // Change the assignment: straight to the list with the data the page
+    // has; the whole integration server, confirmed.
+    ModalAnswers change;
+    change.Expect("IntaroModeSupportedInfrastructureList", [&](QWidget* dialog) {
+        Find<QRadioButton>(dialog, "intaroMode")->click();
+        Click(dialog, "okButton");
+    });
+    change.Expect("MessageBox", [&](QWidget* box) { Click(box, "okButton"); });
+    Click(window, "changeButton");
+    ASSERT_EQ(service->loads.back(), "list");
+    change.Arm();
+    AnswerLastRequest(*service, 0, service->list);
+    EXPECT_TRUE(change.Done());
+    EXPECT_EQ(model->GetConnectionState(), ConnectionStatusType::Connected);
+    EXPECT_EQ(Find<QLabel>(window, "stateText")->text(), Text("connection.state.Connected"));
+    EXPECT_FALSE(Find<QLabel>(window, "errorText")->isVisible());
+    EXPECT_EQ(Find<QLabel>(window, "attachmentText")->text(), Text("vcenter.attachment.intaro"));
+    Shoot(window, "vCenterLogin-intaro");
+    model->OnSyncData();
+    const vzm::VzmPolicy& written = *profile->Get();
+    EXPECT_EQ(written.infrastructureAttachment.attachmentType, 1u);
+    EXPECT_TRUE(written.infrastructureAttachment.infrastructureId.empty());
+    EXPECT_EQ(
+        std::string(written.protectionPolicy.profileAssignments.profileAssignedToIntaro.c_str()),
+        "MainProfile");
+}
+
+// The tenant edition's page of a task connects with the tenant request.
+TEST_P(ConnectionWindowsByLanguage, TheTenantConnectionPageConnectsWithTheTenantRequest)
+{
+    ScopedPageSettings settings;
+    struct TenantEdition
+    {
+        TenantEdition() { product_detail::initialization::SetTenantEdition(true); }
+        ~TenantEdition() { product_detail::initialization::SetTenantEdition(false); }
+    } edition;
+    service->tenant = true;
+    StartGui(GetParam());
+    auto profile = boost::make_shared<framework::CProfile<ui::VCenterViewModel::TaskSettings>>(
+        ui::VCenterViewModel::TaskSettings(), framework::FieldsDescriptionPtr());
+    const auto view = fs::GetViewManager()->Create(
+        "vCenterLoginTenant", boost::make_shared<framework::ui::CreationParameters>(profile));
+    ASSERT_TRUE(view);
+    auto* window = dynamic_cast<QWidget*>(view.get());
+    window->resize(560, 320);
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(Find<QLabel>(window, "attachmentText")->text(), Text("vcenter.tenant.task"));
+    ModalAnswers login;
+    login.Expect("vCenterLoginTenantDlg", [&](QWidget* dialog) { Click(dialog, "okButton"); });
+    login.Arm();
+    Click(window, "connectButton");
+    EXPECT_TRUE(login.Done());
+    EXPECT_EQ(service->loads.back(), "tenant");
+    AnswerLastRequest(*service, 0, service->list);
+    EXPECT_EQ(Find<QLabel>(window, "stateText")->text(), Text("connection.state.Connected"));
+    Shoot(window, "vCenterLoginTenant-connected");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ConnectionWindowsByLanguage, ::testing::Values("en", "ru"));

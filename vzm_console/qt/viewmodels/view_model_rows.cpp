@@ -12,6 +12,7 @@
 #include <qt/viewmodels/networkprotectionsettings/network_protection_settings_view_model.h>
 #include <qt/viewmodels/nmr/nmr_agreement_view_model.h>
 #include <qt/viewmodels/nmr/nmr_view_model.h>
+#include <qt/viewmodels/nodessettings/selectprofile/selectprofileviewmodel.h>
 #include <qt/viewmodels/ods/ods_factories.h>
 #include <qt/viewmodels/ods/ods_nodes_view_model.h>
 #include <qt/viewmodels/ods/ods_view_model.h>
@@ -25,6 +26,7 @@
 #include <qt/viewmodels/svm_prop/blockediplist/svm_prop_blocked_ip_view_model.h>
 #include <qt/viewmodels/svm_prop/svm_prop_view_model.h>
 #include <qt/viewmodels/urlfiltering/url_filtering_view_model.h>
+#include <qt/viewmodels/vcenter/vcenter_view_model.h>
 #include <qt/viewmodels/vmstatelist/vm_state_list_view_model.h>
 
 namespace ui {
@@ -40,8 +42,10 @@ const ViewModelRow* ViewModelRows()
          &ConnectionSettingsViewModel::staticMetaObject, &ConnectionSettingsViewModelFactory::Make},
         {"vCenterLoginTenantDlg", "ui::ConnectionSettingsViewModel",
          &ConnectionSettingsViewModel::staticMetaObject, &ConnectionSettingsViewModelFactory::Make},
-        {"vCenterLogin", "ui::VCenterViewModel", nullptr, nullptr},
-        {"vCenterLoginTenant", "ui::VCenterViewModel", nullptr, nullptr},
+        {"vCenterLogin", "ui::VCenterViewModel", &VCenterViewModel::staticMetaObject,
+         &VCenterViewModelFactory::Make},
+        {"vCenterLoginTenant", "ui::VCenterViewModel", &VCenterViewModel::staticMetaObject,
+         &VCenterViewModelFactory::Make},
         {"NodesInfo", "ui::NodesSettingsViewModel", nullptr, nullptr},
         {"ProfileList", "ui::ProfileListViewModel", &ProfileListViewModel::staticMetaObject,
          &factory_kit::ProfileViewModelFactory<ProfileListViewModel, vzm::VzmPolicy>::Make},
@@ -54,7 +58,8 @@ const ViewModelRow* ViewModelRows()
          &ThreatTypesViewModelFactory::Make},
         {"ExclusionPath", "ui::ExclusionPathViewModel", &ExclusionPathViewModel::staticMetaObject,
          &ExclusionPathViewModelFactory::Make},
-        {"SelectProfile", "ui::SelectProfileViewModel", nullptr, nullptr},
+        {"SelectProfile", "ui::SelectProfileViewModel", &SelectProfileViewModel::staticMetaObject,
+         &SelectProfileViewModelFactory::Make},
         {"OdsSettings", "ui::OdsViewModel", &OdsViewModel::staticMetaObject,
          &MakeOdsViewModelFactory},
         {"OdsNodesTree", "ui::OdsNodesViewModel", &OdsNodesViewModel::staticMetaObject,

@@ -4,6 +4,7 @@
 
 #include <pyx/base.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,5 +16,7 @@ namespace pyx {
 // answers 0x80000044 and receives nothing, and the terminator is written
 // only where there is room for it. A null `length` answers 0x80000046.
 result_t CopyStorageName(const std::string& name, char* buffer, uint32_t* length) noexcept;
+// The same for the `size` bytes at `name`.
+result_t CopyStorageName(const char* name, size_t size, char* buffer, uint32_t* length) noexcept;
 
 } // namespace pyx

@@ -67,13 +67,18 @@ protected:
         ProductPluginTest::Shoot(&widget, m_language + "-" + name);
     }
 
-    // Selects the page of `windowId` in the wizard by Next.
+    // Selects the page of `windowId` in the wizard by Next. The connection
+    // page takes Next only once it has login data or a connection, which
+    // this run does not make: it is passed by selecting the next page.
     static bool Reach(Sheet& sheet, const std::string& windowId)
     {
         for (int step = 0; step < 4; ++step) {
             if (sheet.WindowId(sheet.Current()) == windowId)
                 return true;
-            if (!sheet.Next())
+            const bool passed = sheet.WindowId(sheet.Current()) == "vCenterLogin"
+                                    ? sheet.Select(sheet.Current() + 1)
+                                    : sheet.Next();
+            if (!passed)
                 return false;
         }
         return sheet.WindowId(sheet.Current()) == windowId;
