@@ -11,6 +11,7 @@
 #include <qt/common/profiles/profile_templates.h>
 #include <qt/common/text/utf16_text.h>
 #include <qt/common/viewmodel/meta_object_support.h>
+#include <qt/viewmodels/common/node_type_images.h>
 #include <qt/viewmodels/profiles/profile_dialog_parameters.h>
 
 #include <pyx/contracts.h>
@@ -335,6 +336,8 @@ void PolicyNodesVmTreeViewModel::SetNodeProperties(QObject* item, const QByteArr
 {
     item->setProperty("name", name);
     item->setProperty("nodeType", nodeType);
+    // Templates are not shown in this tree, so the type alone picks the image.
+    item->setProperty("nodeImage", NodeTypeImage(static_cast<MobType::Type>(nodeType)));
     item->setProperty("mobId", QString::fromUtf8(mobId));
     if (!own.isEmpty()) {
         item->setProperty("profileName", ProfileName(own));
