@@ -137,8 +137,7 @@ TEST_F(PolicyTreeTest, FreshPolicyInVCenterModeShowsMainAtTheRootOnly)
         QObject* data = tree.NodesTree().GetData(Find(tree, node));
         const QString image = data->property("nodeImage").toString();
         EXPECT_FALSE(image.isEmpty()) << node;
-        EXPECT_EQ(ui::NodeTypeImage(
-                      static_cast<MobType::Type>(data->property("nodeType").toInt())),
+        EXPECT_EQ(ui::NodeTypeImage(static_cast<MobType::Type>(data->property("nodeType").toInt())),
                   image)
             << node;
     }
