@@ -138,6 +138,140 @@ QImage DrawClearIcon()
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
+const char* NodeIconFileName(NodeIcon icon)
+{
+    switch (icon) {
+    case NodeIcon::IntegrationServer:
+        return "node_integration_server.png";
+    case NodeIcon::VirtualInfrastructure:
+        return "node_virtual_infrastructure.png";
+    case NodeIcon::DataCenter:
+        return "node_data_center.png";
+    case NodeIcon::Cluster:
+        return "node_cluster.png";
+    case NodeIcon::Host:
+        return "node_host.png";
+    case NodeIcon::ResourcePool:
+        return "node_resource_pool.png";
+    case NodeIcon::VApp:
+        return "node_vapp.png";
+    case NodeIcon::Folder:
+        return "node_folder.png";
+    case NodeIcon::VirtualMachine:
+        return "node_vm.png";
+    case NodeIcon::Template:
+        return "node_template.png";
+    case NodeIcon::Tenant:
+        return "node_tenant.png";
+    }
+    return "";
+}
+
+QImage DrawNodeIcon(NodeIcon icon)
+{
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor dark(0x3c, 0x3c, 0x3c);
+    const QColor grey(0xb4, 0xb8, 0xbe);
+    const QColor blue(0x2f, 0x6f, 0xb8);
+    const auto box = [&painter, &dark](const QRectF& rect, const QColor& fill) {
+        painter.setPen(QPen(dark, 1.0));
+        painter.setBrush(fill);
+        painter.drawRect(rect);
+    };
+    const auto screen = [&painter, &blue, &dark](bool outline) {
+        painter.setPen(QPen(outline ? blue : dark, 1.0, outline ? Qt::DashLine : Qt::SolidLine));
+        painter.setBrush(outline ? QBrush(Qt::white) : QBrush(blue));
+        painter.drawRect(QRectF(1.5, 2.5, 13, 9));
+        painter.setPen(QPen(dark, 1.0));
+        painter.drawLine(QPointF(8, 11.5), QPointF(8, 13.5));
+        painter.drawLine(QPointF(4.5, 13.5), QPointF(11.5, 13.5));
+    };
+    switch (icon) {
+    case NodeIcon::IntegrationServer:
+        box(QRectF(4.5, 0.5, 7, 15), QColor(0x5a, 0x7d, 0x9a));
+        painter.setPen(QPen(Qt::white, 1.0));
+        for (double y : {3.5, 6.5, 9.5})
+            painter.drawLine(QPointF(6, y), QPointF(10, y));
+        break;
+    case NodeIcon::VirtualInfrastructure:
+        painter.setPen(QPen(dark, 1.0));
+        painter.drawLine(QPointF(4, 4), QPointF(12, 12));
+        painter.drawLine(QPointF(12, 4), QPointF(4, 12));
+        for (const QPointF corner :
+             {QPointF(0.5, 0.5), QPointF(9.5, 0.5), QPointF(0.5, 9.5), QPointF(9.5, 9.5)})
+            box(QRectF(corner, QSizeF(6, 6)), blue);
+        break;
+    case NodeIcon::DataCenter:
+        box(QRectF(2.5, 1.5, 11, 14), grey);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x2f, 0x4f, 0x7a));
+        for (double y : {3.5, 7.0, 10.5})
+            for (double x : {4.5, 9.0})
+                painter.drawRect(QRectF(x, y, 2.5, 2));
+        break;
+    case NodeIcon::Cluster:
+        for (double y : {0.5, 5.5, 10.5}) {
+            box(QRectF(1.5, y, 13, 4), grey);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0x2e, 0xa0, 0x3a));
+            painter.drawEllipse(QRectF(11, y + 1.2, 1.8, 1.8));
+        }
+        break;
+    case NodeIcon::Host:
+        box(QRectF(1.5, 3.5, 13, 9), grey);
+        painter.setPen(QPen(dark, 1.0));
+        painter.drawLine(QPointF(3.5, 6.5), QPointF(9.5, 6.5));
+        painter.drawLine(QPointF(3.5, 9.5), QPointF(9.5, 9.5));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x2e, 0xa0, 0x3a));
+        painter.drawEllipse(QRectF(11, 7, 2, 2));
+        break;
+    case NodeIcon::ResourcePool:
+        painter.setPen(QPen(QColor(0x1b, 0x6e, 0x20), 1.0));
+        painter.setBrush(QColor(0x4c, 0xb0, 0x50));
+        painter.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+        painter.setPen(QPen(Qt::white, 1.2));
+        painter.drawLine(QPointF(8, 2), QPointF(8, 14));
+        painter.drawLine(QPointF(2, 8), QPointF(14, 8));
+        break;
+    case NodeIcon::VApp:
+        box(QRectF(0.5, 0.5, 15, 15), QColor(0x8e, 0x5c, 0xc2));
+        box(QRectF(4.5, 4.5, 7, 5), blue);
+        break;
+    case NodeIcon::Folder: {
+        QPainterPath folder;
+        folder.moveTo(1.5, 3.5);
+        folder.lineTo(6.0, 3.5);
+        folder.lineTo(7.5, 5.0);
+        folder.lineTo(14.5, 5.0);
+        folder.lineTo(14.5, 13.5);
+        folder.lineTo(1.5, 13.5);
+        folder.closeSubpath();
+        painter.setPen(QPen(QColor(0xa0, 0x78, 0x10), 1.0));
+        painter.setBrush(QColor(0xf2, 0xc2, 0x3c));
+        painter.drawPath(folder);
+        break;
+    }
+    case NodeIcon::VirtualMachine:
+        screen(false);
+        break;
+    case NodeIcon::Template:
+        screen(true);
+        break;
+    case NodeIcon::Tenant:
+        painter.setPen(QPen(dark, 1.0));
+        painter.setBrush(QColor(0xe0, 0x8a, 0x3c));
+        painter.drawEllipse(QRectF(5, 1.5, 6, 6));
+        painter.drawChord(QRectF(2, 8.5, 12, 12), 0, 180 * 16);
+        break;
+    }
+    painter.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
 bool WriteSkinImages(const QString& folder, QString* error)
 {
     const struct
@@ -154,14 +288,21 @@ bool WriteSkinImages(const QString& folder, QString* error)
         {kStateUnknownIcon, DrawStateIcon(StateIcon::Unknown)},
         {kClearIcon, DrawClearIcon()},
     };
-    for (const auto& image : images) {
-        const QString path = QDir(folder).filePath(QLatin1String(image.name));
-        if (!image.image.save(path, "PNG")) {
-            if (error)
-                *error = QStringLiteral("cannot write ") + path;
+    const auto write = [&folder, error](const char* name, const QImage& image) {
+        const QString path = QDir(folder).filePath(QLatin1String(name));
+        if (image.save(path, "PNG"))
+            return true;
+        if (error)
+            *error = QStringLiteral("cannot write ") + path;
+        return false;
+    };
+    for (const auto& image : images)
+        if (!write(image.name, image.image))
             return false;
-        }
-    }
+    for (int icon = 0; icon <= static_cast<int>(NodeIcon::Tenant); ++icon)
+        if (!write(NodeIconFileName(static_cast<NodeIcon>(icon)),
+                   DrawNodeIcon(static_cast<NodeIcon>(icon))))
+            return false;
     return true;
 }
 

@@ -52,6 +52,25 @@ QImage DrawStateIcon(StateIcon state);
 // filter box.
 QImage DrawClearIcon();
 
+// The node types of the infrastructure trees, each with its 16 x 16 image
+// "node_<name>.png" (the names below).
+enum class NodeIcon
+{
+    IntegrationServer,     // "integration_server": a server tower
+    VirtualInfrastructure, // "virtual_infrastructure": four linked squares
+    DataCenter,            // "data_center": a building with windows
+    Cluster,               // "cluster": three stacked server boxes
+    Host,                  // "host": one server box
+    ResourcePool,          // "resource_pool": a green disc cut in quarters
+    VApp,                  // "vapp": a violet box with a machine inside
+    Folder,                // "folder": a yellow folder
+    VirtualMachine,        // "vm": a blue screen on a stand
+    Template,              // "template": the same screen as an outline
+    Tenant,                // "tenant": a person
+};
+const char* NodeIconFileName(NodeIcon icon);
+QImage DrawNodeIcon(NodeIcon icon);
+
 // Writes the images into `folder`, which must exist. False, with the reason
 // in `error`, when one cannot be written.
 bool WriteSkinImages(const QString& folder, QString* error);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(SkinImages, TheWarningIconIsAnAmberTriangleWithADarkMark)
@@ -109,6 +111,25 @@ TEST(SkinImages, TheBuildLaysTheIconsIntoTheSkin)
         EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32),
                   icon.drawn.convertToFormat(QImage::Format_ARGB32))
             << icon.name;
+    }
+}
+
+TEST(SkinImages, EveryNodeTypeHasAnImageOfItsOwnInTheSkin)
+{
+    using vzm::skin::NodeIcon;
+    std::vector<QImage> seen;
+    for (int n = 0; n <= static_cast<int>(NodeIcon::Tenant); ++n) {
+        const auto icon = static_cast<NodeIcon>(n);
+        const QString name = QLatin1String(vzm::skin::NodeIconFileName(icon));
+        ASSERT_TRUE(name.startsWith("node_")) << n;
+        const QImage written(QDir(VZM_SKIN_DECL_DIR).filePath("common/images/" + name));
+        ASSERT_FALSE(written.isNull()) << name.toStdString();
+        const QImage drawn = vzm::skin::DrawNodeIcon(icon).convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32), drawn) << name.toStdString();
+        EXPECT_EQ(QSize(16, 16), drawn.size());
+        for (const QImage& other : seen)
+            EXPECT_NE(other, drawn) << name.toStdString();
+        seen.push_back(drawn);
     }
 }
 

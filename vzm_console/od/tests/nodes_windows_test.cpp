@@ -20,6 +20,7 @@
 #include <framework/ui/treemodel/tree_model_base.h>
 #include <framework/ui/view_manager.h>
 #include <framework/ui/views/form_view_creation.h>
+#include <inetservice/iproxyservice.h>
 #include <od/detail/policy_field_ids.h>
 #include <od/detail/product_services.h>
 #include <qt/actions/connection_prompts.h>
@@ -152,6 +153,9 @@ protected:
         if (!m_started)
             return;
         m_started = false;
+        // The page's connection model made the process-wide proxy service;
+        // it must go before the services it holds, as at the plug-in's unload.
+        services_ns::ReleaseProxyService();
         services_ns::FreeViewManager();
         framework::ui::SetViewCreation({});
         framework::ui::ReleaseViewModelRegistry();
@@ -240,6 +244,29 @@ TEST_P(NodesWindowsTest, DialogsShowTheirTexts)
         EXPECT_EQ(Text("nodes.confirm.yes"), Child<QPushButton>(window, "okButton")->text());
         Shoot(window, "SetProfileConfirmation");
     }
+}
+
+// The page over a policy attached to an infrastructure of the service's
+// list shows that infrastructure's nodes as soon as it opens.
+TEST_P(NodesWindowsTest, ThePageShowsTheAttachedInfrastructure)
+{
+    Start(GetParam());
+    auto parameters = framework::MakeCreationParameters(framework::CloneProfile(policy));
+    auto view = Show("NodesTree", parameters);
+    ASSERT_TRUE(view);
+    auto* window = dynamic_cast<QWidget*>(view.get());
+    ASSERT_NE(nullptr, window);
+    QTreeView* tree = Child<QTreeView>(window, "nodesTree");
+    ASSERT_NE(nullptr, tree);
+    for (int i = 0; i < 200 && (!tree->model() || tree->model()->rowCount() == 0); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(tree->model());
+    if (tree->model()->rowCount() != 1)
+        for (const auto& entry : settings.host.Traces())
+            std::cerr << entry.level << " " << entry.text << std::endl;
+    ASSERT_EQ(1, tree->model()->rowCount());
+    tree->expandAll();
+    Shoot(window, "NodesTree");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, NodesWindowsTest, ::testing::Values("en", "ru"));

@@ -12,6 +12,7 @@
 #include <qt/viewmodels/networkprotectionsettings/network_protection_settings_view_model.h>
 #include <qt/viewmodels/nmr/nmr_agreement_view_model.h>
 #include <qt/viewmodels/nmr/nmr_view_model.h>
+#include <qt/viewmodels/nodessettings/nodessettingsviewmodel.h>
 #include <qt/viewmodels/nodessettings/selectprofile/selectprofileviewmodel.h>
 #include <qt/viewmodels/ods/ods_factories.h>
 #include <qt/viewmodels/ods/ods_nodes_view_model.h>
@@ -46,7 +47,8 @@ const ViewModelRow* ViewModelRows()
          &VCenterViewModelFactory::Make},
         {"vCenterLoginTenant", "ui::VCenterViewModel", &VCenterViewModel::staticMetaObject,
          &VCenterViewModelFactory::Make},
-        {"NodesInfo", "ui::NodesSettingsViewModel", nullptr, nullptr},
+        {"NodesInfo", "ui::NodesSettingsViewModel", &NodesSettingsViewModel::staticMetaObject,
+         &NodesSettingsViewModelFactory::Make},
         {"ProfileList", "ui::ProfileListViewModel", &ProfileListViewModel::staticMetaObject,
          &factory_kit::ProfileViewModelFactory<ProfileListViewModel, vzm::VzmPolicy>::Make},
         {"ProfileSettings", "ui::ProfileSettingsViewModel",

@@ -139,6 +139,11 @@ void NodesSettingsViewModel::LoadFromProfile()
     LoadInfrastructureAttachment();
     LoadInfrastructureType();
     GetConnectionModel()->OnUpdateData();
+    // The connection model has just taken the loaded attachment's entry
+    // from the service's list; the children hear of it only through a
+    // load's answer, so they are handed it here, keeping their assignments.
+    GetVmTree()->OnIntaroInfrastructureDataLoaded(false);
+    GetNsxProfileAssignmentTree()->OnIntaroInfrastructureDataLoaded(false);
     GetVmTree()->OnUpdateData();
     GetNsxProfileAssignmentTree()->OnUpdateData();
 }

@@ -8,12 +8,14 @@
 #include <qt/common/enums/scriptable_enums.h>
 #include <qt/common/mappers/mapper_tables.h>
 #include <qt/common/viewmodel/meta_object_support.h>
+#include <qt/viewmodels/common/node_type_images.h>
 #include <qt/viewmodels/common/pyx_strings.h>
 
 #include <inventory_schema/mob_info.h>
 
 #include <pyx/contracts.h>
 
+#include <QtCore/QAbstractItemModel>
 #include <QtCore/QVariant>
 
 namespace ui {
@@ -59,7 +61,13 @@ OdsNodesVmTreeViewModel::OdsNodesVmTreeViewModel(
     GetConnectionModel()->SetIsOds(true);
 }
 
-OdsNodesVmTreeViewModel::~OdsNodesVmTreeViewModel() = default;
+OdsNodesVmTreeViewModel::~OdsNodesVmTreeViewModel()
+{
+    // The tree is a child and outlives the members: its signals must not
+    // reach the key table once it is gone.
+    if (m_odsTree)
+        QObject::disconnect(m_odsTree->Tree().GetItemModel(), nullptr, this, nullptr);
+}
 
 bool OdsNodesVmTreeViewModel::GetIsValidInventory()
 {
@@ -83,6 +91,11 @@ void OdsNodesVmTreeViewModel::OnInitDataImpl()
     connection->SetIsIntaroMode(false);
     m_odsTree = CreateOdsNodesTreeModel(this);
     InstallNodesTreeModel(m_odsTree->Tree().GetTreeModel());
+    QAbstractItemModel* model = m_odsTree->Tree().GetItemModel();
+    // Rows removed or reset take their data objects with them; their keys
+    // would only take room.
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { m_rowKeys.clear(); });
+    QObject::connect(model, &QAbstractItemModel::modelReset, this, [this] { m_rowKeys.clear(); });
     BaseNodesViewModel::OnInitDataImpl();
 }
 
@@ -262,10 +275,17 @@ void OdsNodesVmTreeViewModel::FillNode(QObject* item,
     // The base has set the row's infrastructure before this call.
     const int stored = Decision(ReadInfrastructureIdProperty(item), record->mobId);
     item->setProperty("name", framework::utils::PyxStringToQString(record->name));
-    item->setProperty("nodeType",
-                      static_cast<int>(framework::mappers::ToUiMobType(record->mobType)));
+    const MobType::Type type = framework::mappers::ToUiMobType(record->mobType);
+    bool isTemplate = false;
+    if (record->mobType == vzm::inventory::mob_type::VirtualMachine)
+        isTemplate =
+            static_cast<const vzm::inventory::mob_info::VirtualMachine*>(record)->isTemplate;
+    item->setProperty("nodeType", static_cast<int>(type));
     item->setProperty("mobId", FromUtf8(record->mobId));
+    RememberKey(item, ReadInfrastructureIdProperty(item), record->mobId);
     item->setProperty(kOdsNodeSelectionProperty, stored);
+    // After the state, which every check-state read looks up by name.
+    item->setProperty("nodeImage", NodeTypeImage(type, isTemplate));
 }
 
 void OdsNodesVmTreeViewModel::FillSynthetic(QObject* item, const QString& name, int nodeType,
@@ -273,8 +293,29 @@ void OdsNodesVmTreeViewModel::FillSynthetic(QObject* item, const QString& name, 
 {
     item->setProperty("name", name);
     item->setProperty("nodeType", nodeType);
+    item->setProperty("nodeImage", NodeTypeImage(static_cast<MobType::Type>(nodeType)));
     item->setProperty("mobId", FromUtf8(mobId));
+    RememberKey(item, ReadInfrastructureIdProperty(item), mobId);
     item->setProperty(kOdsNodeSelectionProperty, Decision(QString(), mobId));
+}
+
+void OdsNodesVmTreeViewModel::RememberKey(QObject* item, const QString& infrastructureId,
+                                          const string8_t& mobId)
+{
+    RowKey& key = m_rowKeys[item];
+    key.item = item;
+    key.infrastructureId = infrastructureId;
+    key.mobId = mobId;
+}
+
+const OdsNodesVmTreeViewModel::RowKey& OdsNodesVmTreeViewModel::KeyOf(QObject* item)
+{
+    const auto found = m_rowKeys.find(item);
+    if (found != m_rowKeys.end() && found->second.item == item)
+        return found->second;
+    RememberKey(item, ReadInfrastructureIdProperty(item),
+                ToUtf8(item->property("mobId").toString()));
+    return m_rowKeys.find(item)->second;
 }
 
 void OdsNodesVmTreeViewModel::FillIntegrationServerNode(QObject* item, const QModelIndex&)
@@ -298,15 +339,15 @@ bool OdsNodesVmTreeViewModel::AcceptsNode(const pyx::anydescrptr_holder_t<void>&
     return !vm->isSVM && !vm->isManaged;
 }
 
-int OdsNodesVmTreeViewModel::InheritedDecision(const QModelIndex& parent) const
+int OdsNodesVmTreeViewModel::InheritedDecision(const QModelIndex& parent)
 {
     framework::ui::ITreeModel& tree = m_odsTree->Tree();
     for (QModelIndex index = parent; index.isValid(); index = index.parent()) {
         QObject* item = tree.GetData(index);
         if (!item)
             continue;
-        const int decision = Decision(ReadInfrastructureIdProperty(item),
-                                      ToUtf8(item->property("mobId").toString()));
+        const RowKey& key = KeyOf(item);
+        const int decision = Decision(key.infrastructureId, key.mobId);
         if (decision != selection::FollowsParent)
             return decision;
     }
@@ -332,8 +373,11 @@ void OdsNodesVmTreeViewModel::OnTreeDataChangedImpl(const QModelIndex& topLeft,
         QObject* item = tree.GetData(index);
         if (!item)
             continue;
-        const string8_t mobId = ToUtf8(item->property("mobId").toString());
-        const QString infrastructureId = ReadInfrastructureIdProperty(item);
+        // Keys added by the walk of the ancestors below leave this one in
+        // place.
+        const RowKey& key = KeyOf(item);
+        const string8_t& mobId = key.mobId;
+        const QString& infrastructureId = key.infrastructureId;
         const int state = item->property(kOdsNodeSelectionProperty).toInt();
         if (state == Decision(infrastructureId, mobId))
             continue;

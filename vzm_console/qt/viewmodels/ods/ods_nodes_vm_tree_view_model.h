@@ -21,12 +21,14 @@
 
 #include <vzm_external_schema/structures.h>
 
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 
 #include <boost/shared_ptr.hpp>
 
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
 namespace ui {
 
@@ -108,13 +110,29 @@ private:
         pyx::types::vector_t<vzm::vm_list_scanner_task::InfrastructureMobIdsAssignment>& toExclude,
         InventoryChecks& checks);
     int Decision(const QString& infrastructureId, const pyx::types::string8_t& mobId) const;
-    int InheritedDecision(const QModelIndex& parent) const;
     void FillSynthetic(QObject* item, const QString& name, int nodeType,
                        const pyx::types::string8_t& mobId);
+
+    // What a row's decisions are kept under, as its fill wrote it: every
+    // announced row and each ancestor of a changed one needs it, and
+    // reading it back through the properties costs most of a change.
+    struct RowKey
+    {
+        QPointer<QObject> item; // null once the data object is gone
+        QString infrastructureId;
+        pyx::types::string8_t mobId;
+    };
+    const RowKey& KeyOf(QObject* item);
+    void RememberKey(QObject* item, const QString& infrastructureId,
+                     const pyx::types::string8_t& mobId);
+    int InheritedDecision(const QModelIndex& parent);
 
     boost::shared_ptr<Profile> m_profile;
     NodeMap m_nodeMap;
     IOdsNodesTreeModel* m_odsTree = nullptr;
+    // By data object; an entry whose object has gone is read afresh, so an
+    // address taken again by a new object never answers the old key.
+    std::unordered_map<const QObject*, RowKey> m_rowKeys;
 };
 
 } // namespace ui

@@ -11,6 +11,7 @@
 #include <qt/common/profiles/profile_templates.h>
 #include <qt/common/text/utf16_text.h>
 #include <qt/common/viewmodel/meta_object_support.h>
+#include <qt/viewmodels/common/node_type_images.h>
 #include <qt/viewmodels/profiles/profile_dialog_parameters.h>
 
 #include <pyx/contracts.h>
@@ -186,10 +187,20 @@ void PolicyNodesVmTreeViewModel::OnSyncDataImpl()
     if (IsTenant() || GetConnectionModel()->GetIsIntaroMode()) {
         stored.profileAssignedToIntaro =
             detail::ToUtf8String(IsTenant() ? m_tenantRootProfileId : m_intaroRootProfileId);
-        for (auto it = m_assignments.constBegin(); it != m_assignments.constEnd(); ++it)
+        for (auto it = m_assignments.constBegin(); it != m_assignments.constEnd(); ++it) {
+            // Each element keeps what this tree does not edit, as in
+            // vCenter mode: its NSX assignments.
+            ps::InfrastructureProfileAssignment kept;
+            if (detail::TryFindInfrastructureProfileAssignment(
+                    detail::ToUtf8String(it.key()), stored.profilesAssignedToInfrastructures, kept))
+                list.push_back(kept);
             SyncProfileAssingnment(it.key(), it.value(), list);
+        }
     } else {
-        stored.profileAssignedToIntaro = pyx::types::string8_t();
+        // The Intaro root is neither shown nor edited in this mode: what was
+        // loaded goes back as it was, and a change of attachment, which
+        // resets the assignments, empties it.
+        stored.profileAssignedToIntaro = detail::ToUtf8String(m_intaroRootProfileId);
         const QString infrastructureId = GetConnectionModel()->GetInfrastructureId();
         // The current element keeps what this tree does not edit: its
         // assignment type and its NSX assignments.
@@ -325,6 +336,8 @@ void PolicyNodesVmTreeViewModel::SetNodeProperties(QObject* item, const QByteArr
 {
     item->setProperty("name", name);
     item->setProperty("nodeType", nodeType);
+    // Templates are not shown in this tree, so the type alone picks the image.
+    item->setProperty("nodeImage", NodeTypeImage(static_cast<MobType::Type>(nodeType)));
     item->setProperty("mobId", QString::fromUtf8(mobId));
     if (!own.isEmpty()) {
         item->setProperty("profileName", ProfileName(own));

@@ -131,6 +131,48 @@ TEST_F(NodesPageTest, CommitWritesAttachmentAndAssignmentTypes)
     }
 }
 
+// An apply without edits writes back what was loaded: the attachment,
+// the elements and the Intaro root's profile, which vCenter mode neither
+// shows nor edits.
+TEST_F(NodesPageTest, ApplyWithoutEditsLeavesThePolicyAsLoaded)
+{
+    const struct
+    {
+        const char* name;
+        uint32_t attachmentType;
+        const char* attachedTo;
+        std::initializer_list<uint32_t> types;
+        const char* root;
+    } cases[] = {
+        {"vCenter mode, not attached", 0, "", {}, "NotProtected"},
+        {"vCenter mode, attached, NSX element", 0, "vc-1", {1}, "p1"},
+        {"Intaro mode", 1, "", {0}, "p0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        held.clear();
+        policy = MakePolicy();
+        Attach(c.attachedTo, c.types);
+        vzm::VzmPolicy& p = *policy->Get();
+        p.infrastructureAttachment.attachmentType = c.attachmentType;
+        // An Intaro-mode attachment names no infrastructure.
+        if (c.attachmentType == 1)
+            p.infrastructureAttachment.infrastructureName = pyx::types::string16_t();
+        p.protectionPolicy.profileAssignments.profileAssignedToIntaro = c.root;
+        const std::vector<std::string> elements = Dump();
+        const vzm::InfrastructureAttachmentInfo attachment = p.infrastructureAttachment;
+        auto& page = MakePage();
+        page.OnSyncData();
+        EXPECT_EQ(c.root,
+                  nodestest::Std(p.protectionPolicy.profileAssignments.profileAssignedToIntaro));
+        EXPECT_EQ(elements, Dump());
+        EXPECT_EQ(attachment.attachmentType, p.infrastructureAttachment.attachmentType);
+        EXPECT_EQ(nodestest::Std(attachment.infrastructureId),
+                  nodestest::Std(p.infrastructureAttachment.infrastructureId));
+        EXPECT_TRUE(attachment.infrastructureName == p.infrastructureAttachment.infrastructureName);
+    }
+}
+
 // Entering Intaro mode prunes at once and resets an NSX type; coming back
 // restores the element as loaded (its node and NSX assignments and its
 // type); applying in Intaro mode leaves no element.

@@ -270,6 +270,18 @@ TEST_F(OdsVmTreeTest, TheTreeLeavesOutSecurityAndManagedMachines)
     EXPECT_EQ(2, host->property("selection").toInt());
     EXPECT_EQ(0, Model(tree)->data(Find(tree, "vm-1"), Qt::CheckStateRole).toInt());
     EXPECT_EQ(Qt::PartiallyChecked, Model(tree)->data(Find(tree, "host-1"), Qt::CheckStateRole));
+    // Each row names its type's image, a template its own.
+    const auto image = [&tree](const char* mobId) {
+        return tree.GetOdsNodesTree()
+            ->Tree()
+            .GetData(Find(tree, mobId))
+            ->property("nodeImage")
+            .toString()
+            .toStdString();
+    };
+    EXPECT_EQ("/decl/common/images/node_host.png", image("host-1"));
+    EXPECT_EQ("/decl/common/images/node_vm.png", image("vm-2"));
+    EXPECT_EQ("/decl/common/images/node_template.png", image("tmpl-1"));
 }
 
 TEST_F(OdsVmTreeTest, TheTreeKeepsOnlyDecisionsThatDifferFromTheInherited)
@@ -303,6 +315,35 @@ TEST_F(OdsVmTreeTest, TheTreeKeepsOnlyDecisionsThatDifferFromTheInherited)
     tree.OnSyncData();
     EXPECT_EQ((std::vector<std::string>{"vc-1: root-1"}), Scan());
     EXPECT_EQ((std::vector<std::string>{"vc-1:"}), Exclude());
+}
+
+TEST_F(OdsVmTreeTest, AReplacedDataObjectIsReadAfresh)
+{
+    task::VmListScannerTaskSettings settings;
+    settings.infrastructureId = S8("vc-1");
+    auto& tree = MakeTree(settings);
+    Take(Both(), "vc-1");
+    Set(tree, "vm-1", Qt::Checked);
+    Set(tree, "vm-1", Qt::Unchecked);
+    // The row's object replaced by one of another machine, the old one
+    // deleted: its address may come back, its mob id must not.
+    const QModelIndex index = Find(tree, "vm-1");
+    ASSERT_TRUE(index.isValid());
+    framework::ui::ITreeModel& face = tree.GetOdsNodesTree()->Tree();
+    const auto copy = [&face, &index](const char* mobId) {
+        QObject* now = face.GetData(index);
+        auto* item = new QObject;
+        for (const QByteArray& name : now->dynamicPropertyNames())
+            item->setProperty(name.constData(), now->property(name.constData()));
+        item->setProperty("mobId", QString::fromLatin1(mobId));
+        face.ReplaceData(index, item);
+    };
+    // The first replacement frees the original, which the second one's
+    // allocation is then likely to take.
+    copy("vm-1");
+    copy("vm-9");
+    Set(tree, "vm-9", Qt::Checked);
+    EXPECT_EQ((Map{{"vc-1", {{"vm-9", 2}}}}), Decisions(tree));
 }
 
 TEST_F(OdsVmTreeTest, AnotherInfrastructureEmptiesTheDecisionsSilently)

@@ -3,6 +3,7 @@
 #include "qt/viewmodels/nodessettings/tests/nodessettings_test_support.h"
 
 #include <framework/ui/base/itree_model.h>
+#include <qt/viewmodels/common/node_type_images.h>
 
 #include <QtCore/QItemSelectionModel>
 #include <QtTest/QSignalSpy>
@@ -131,6 +132,15 @@ TEST_F(PolicyTreeTest, FreshPolicyInVCenterModeShowsMainAtTheRootOnly)
     QObject* root = tree.NodesTree().GetData(Find(tree, "root-1"));
     EXPECT_EQ(1, root->property("nodeType").toInt());
     EXPECT_EQ("MainProfile", root->property("usedProfileId").toString());
+    // Each row carries its type's image for the name column.
+    for (const char* node : {"root-1", "host-1", "vm-1"}) {
+        QObject* data = tree.NodesTree().GetData(Find(tree, node));
+        const QString image = data->property("nodeImage").toString();
+        EXPECT_FALSE(image.isEmpty()) << node;
+        EXPECT_EQ(ui::NodeTypeImage(static_cast<MobType::Type>(data->property("nodeType").toInt())),
+                  image)
+            << node;
+    }
 }
 
 TEST_F(PolicyTreeTest, IntaroRootWithoutAssignmentIsUnassigned)
@@ -280,7 +290,10 @@ TEST_F(PolicyTreeTest, CommitInVCenterMode)
     EXPECT_EQ("vc-1", nodestest::Std(list[0].infrastructureId));
     EXPECT_EQ(1u, list[0].assignmentType);
     EXPECT_EQ("p0", nodestest::Std(list[0].nsxProfileAssignments.defaultProfileId));
-    EXPECT_TRUE(policy->Get()->protectionPolicy.profileAssignments.profileAssignedToIntaro.empty());
+    // The Intaro root is not edited in this mode: it goes back as loaded.
+    EXPECT_EQ(
+        "p1",
+        nodestest::Std(policy->Get()->protectionPolicy.profileAssignments.profileAssignedToIntaro));
     EXPECT_TRUE(Traced("Wrong profile id in assingment: profileId = deleted"));
     EXPECT_TRUE(Traced("Wrong mob id in assingment: mobId = gone-vm"));
 }

@@ -2,12 +2,13 @@
 // and of the NSX service-profile list, and the line that tells the state of
 // the connection to the integration server.
 
-// The nodes tree: the node, the profile in force on it and its own profile
-// (empty where the node inherits its parent's).
+// The nodes tree: the node with its type's image, the profile in force on it
+// and its own profile (empty where the node inherits its parent's).
 function nodesTreeColumns() {
     return {
         columns: {
-            name: { header: "nodes.tree.header.name", text: "$(name)", width: 260 },
+            name: { header: "nodes.tree.header.name", text: "$(name)",
+                    decoration: "$(nodeImage)", width: 260 },
             usedProfileName: { header: "nodes.tree.header.used", text: "$(usedProfileName)",
                                width: 180 },
             profileName: { header: "nodes.tree.header.own", text: "$(profileName)", width: 180 }

@@ -5,10 +5,11 @@
 // signal, take the view model and the view as arguments; the others run in
 // the calling form's context ("ctl" the view, "context" the view model).
 
-// The one column of the VM tree: the node's name with its check box, which
-// reads and writes the node's stored state.
+// The one column of the VM tree: the node's name with its type's image and
+// its check box, which reads and writes the node's stored state.
 function odsNodesVmTreeColumns() {
     return { columns: [{ header: tr("ods.scope.vmTree.header"), text: "$(name)",
+                         decoration: "$(nodeImage)",
                          checkstate: "$(selection)", checkable: true, width: 360 }] };
 }
 
