@@ -12,14 +12,16 @@ function vcenterServerText(view, vm) {
     return address ? address : view.Localize("vcenter.server.none");
 }
 
-// The last successful connection in the console's local time.
+// The last successful connection in the console's local time, in the
+// locale's short form (a script date's own text names days and months in
+// English whatever the console's language).
 function vcenterLastConnectionText(view, vm) {
     if (!vm.HasLastConnectionTime)
         return view.Localize("vcenter.lastConnection.never");
     var time = vm.LastConnectionTime;
     if (!time || isNaN(time.getTime()))
         return view.Localize("vcenter.lastConnection.never");
-    return time.toLocaleString();
+    return sdatetime(time);
 }
 
 function vcenterStateText(view, vm) {
