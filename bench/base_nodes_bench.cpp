@@ -27,6 +27,8 @@
 #include <qt/viewmodels/basenodesviewmodel.h>
 #include <qt/viewmodels/serverconnectionviewmodel.h>
 
+#include "support/node_map_inventory.h"
+
 #include <inventory/iinventory.h>
 #include <inventory_schema/mob_info.h>
 #include <testsupport/counting_allocator.h>
@@ -106,141 +108,45 @@ Records& TheRecords()
     return records;
 }
 
-// The generator's nodes as an inventory; GetData copies the record, as the
-// store does.
-class BenchInventory final : public vzm::inventory::IInventory
+using benchsupport::NodeMapInventory;
+
+// One of the generator's nodes, with a record of its kind: the root an
+// infrastructure, machines machines, every other node a folder.
+void AddNode(NodeMapInventory& inventory, const std::string& id, const std::string& parent,
+             uint32_t type)
 {
-public:
-    static pyx::objptr_t<vzm::inventory::IInventory> Make(BenchInventory*& raw)
-    {
-        raw = new BenchInventory();
-        pyx::objptr_t<vzm::inventory::IInventory> held;
-        held.Attach(raw);
-        return held;
+    if (parent.empty()) {
+        mob::VirtualInfrastructure record;
+        record.mobId = S8(id);
+        record.mobType = vzm::inventory::mob_type::VirtualInfrastructure;
+        inventory.Add(id, parent, TheRecords().Make(record));
+    } else if (type == vzm::inventory::mob_type::VirtualMachine) {
+        mob::VirtualMachine record;
+        record.mobId = S8(id);
+        record.mobType = static_cast<vzm::inventory::mob_type::Enum>(type);
+        inventory.Add(id, parent, TheRecords().Make(record));
+    } else {
+        mob::Folder record;
+        record.mobId = S8(id);
+        record.mobType = static_cast<vzm::inventory::mob_type::Enum>(type);
+        inventory.Add(id, parent, TheRecords().Make(record));
     }
-    void Add(const std::string& id, const std::string& parent, uint32_t type)
-    {
-        Node& node = m_nodes[id];
-        if (parent.empty()) {
-            m_root = id;
-            mob::VirtualInfrastructure record;
-            record.mobId = S8(id);
-            record.mobType = vzm::inventory::mob_type::VirtualInfrastructure;
-            node.record = TheRecords().Make(record);
-            return;
-        }
-        m_nodes[parent].children.push_back(S8(id));
-        if (type == vzm::inventory::mob_type::VirtualMachine) {
-            mob::VirtualMachine record;
-            record.mobId = S8(id);
-            record.mobType = static_cast<vzm::inventory::mob_type::Enum>(type);
-            node.record = TheRecords().Make(record);
-        } else {
-            mob::Folder record;
-            record.mobId = S8(id);
-            record.mobType = static_cast<vzm::inventory::mob_type::Enum>(type);
-            node.record = TheRecords().Make(record);
-        }
-    }
-    void Remove(const std::string& parent, const std::string& id)
-    {
-        pyx::types::vector_t<string8_t> kept;
-        const string8_t wanted = S8(id);
-        for (const string8_t& child : m_nodes[parent].children)
-            if (child != wanted)
-                kept.push_back(child);
-        m_nodes[parent].children.swap(kept);
-        m_nodes.erase(id);
-    }
-    void Touch(const std::string& id)
-    {
-        // A changed record: a copy of the same structure in its place.
-        Node& node = m_nodes[id];
-        pyx::anydescrptr_holder_t<void> copy(node.record);
-        node.record.swap(copy);
-    }
-
-    uint32_t AddRef() override { return m_refs.Increment(); }
-    uint32_t Release() override
-    {
-        const uint32_t left = m_refs.Decrement();
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    pyx::result_t QueryInterface(pyx::iid_t iid, void** out) override
-    {
-        if (iid != 0 && iid != IID)
-            return pyx::eInterfaceNotSupported;
-        AddRef();
-        *out = this;
-        return pyx::sOK;
-    }
-    pyx::result_t GetValidity(vzm::inventory::validity_t& validity) override
-    {
-        validity = static_cast<vzm::inventory::validity::Enum>(1);
-        return pyx::sOK;
-    }
-    pyx::result_t GetRootMobId(string8_t& rootMobId) override
-    {
-        rootMobId = S8(m_root);
-        return pyx::sOK;
-    }
-    pyx::result_t GetParentId(const string8_t&, string8_t&) override
-    {
-        return pyx::eNotImplemented;
-    }
-    pyx::result_t GetChildrenList(const string8_t& mobId,
-                                  pyx::types::vector_t<string8_t>& children) override
-    {
-        const auto found = m_nodes.find(std::string(mobId.data(), mobId.size()));
-        if (found == m_nodes.end())
-            return pyx::eNotFound;
-        children = found->second.children;
-        return pyx::sOK;
-    }
-    pyx::result_t GetData(const string8_t& mobId, uint32_t propId,
-                          pyx::types::variant_t& value) override
-    {
-        const auto found = m_nodes.find(std::string(mobId.data(), mobId.size()));
-        if (propId != 0xcc263b4cu || found == m_nodes.end())
-            return pyx::eNotFound;
-        value = pyx::types::variant_t(found->second.record);
-        return pyx::sOK;
-    }
-    pyx::result_t GetAllMobIds(pyx::types::vector_t<string8_t>&) override
-    {
-        return pyx::eNotImplemented;
-    }
-    size_t Size() const { return m_nodes.size(); }
-
-private:
-    struct Node
-    {
-        pyx::types::vector_t<string8_t> children;
-        pyx::anydescrptr_holder_t<void> record;
-    };
-    BenchInventory() = default;
-    ~BenchInventory() = default;
-    pyx::detail::RefCount m_refs;
-    std::string m_root;
-    std::map<std::string, Node> m_nodes;
-};
+}
 
 struct Built
 {
     pyx::objptr_t<vzm::inventory::IInventory> inventory;
-    BenchInventory* raw = nullptr;
+    NodeMapInventory* raw = nullptr;
     inventory_synthetic::Inventory nodes;
 };
 
 Built Build(uint32_t vms, uint32_t seed)
 {
     Built built;
-    built.inventory = BenchInventory::Make(built.raw);
+    built.inventory = NodeMapInventory::Make(built.raw);
     built.nodes = inventory_synthetic::Generate(vms, seed);
     for (const inventory_synthetic::Node& node : built.nodes.nodes)
-        built.raw->Add(node.id, node.parent, node.type);
+        AddNode(*built.raw, node.id, node.parent, node.type);
     return built;
 }
 
@@ -432,8 +338,8 @@ void BM_BaseNodes(benchmark::State& state)
             if (node.type == vzm::inventory::mob_type::VirtualMachine)
                 vms.emplace_back(node.parent, node.id);
         for (int i = 0; i < 50; ++i)
-            vcenter.raw->Add("vm-new-" + std::to_string(i), vms[size_t(i) * 17].first,
-                             vzm::inventory::mob_type::VirtualMachine);
+            AddNode(*vcenter.raw, "vm-new-" + std::to_string(i), vms[size_t(i) * 17].first,
+                    vzm::inventory::mob_type::VirtualMachine);
         for (int i = 0; i < 25; ++i)
             vcenter.raw->Remove(vms[size_t(i) * 1000 + 3].first, vms[size_t(i) * 1000 + 3].second);
         const double delta = page.Take(one, "vc-1", false);
@@ -452,13 +358,13 @@ void BM_BaseNodes(benchmark::State& state)
             // other work.
             double best = 1e9;
             for (int trial = 0; trial < 5; ++trial) {
-                BenchInventory* raw = nullptr;
-                auto inventory = BenchInventory::Make(raw);
-                raw->Add("vc", "", 1);
-                raw->Add("host-1", "vc", vzm::inventory::mob_type::Host);
+                NodeMapInventory* raw = nullptr;
+                auto inventory = NodeMapInventory::Make(raw);
+                AddNode(*raw, "vc", "", 1);
+                AddNode(*raw, "host-1", "vc", vzm::inventory::mob_type::Host);
                 for (int v = 0; v < lost + 200; ++v)
-                    raw->Add("vm-" + std::to_string(100000 + v), "host-1",
-                             vzm::inventory::mob_type::VirtualMachine);
+                    AddNode(*raw, "vm-" + std::to_string(100000 + v), "host-1",
+                            vzm::inventory::mob_type::VirtualMachine);
                 InfrastructureDataList list;
                 list.push_back(Entry("vc-h", inventory));
                 Page hostPage;

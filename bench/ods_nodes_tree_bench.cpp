@@ -21,8 +21,9 @@
 #include <treemodel/accessors/accessors.h>
 #include <treemodel/column_info.h>
 
+#include "support/tristate_tree_anchor.h"
+
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QTreeWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -97,47 +98,14 @@ struct Ours
     QModelIndex top;
 };
 
-struct Anchor
+struct Anchor : benchsupport::TristateTreeAnchor
 {
-    Anchor()
-    {
-        const auto item = [](QTreeWidgetItem* parent, const QString& name) {
-            auto* made = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem();
-            made->setText(0, name);
-            made->setFlags(made->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
-            made->setCheckState(0, Qt::Unchecked);
-            return made;
-        };
-        top = item(nullptr, "Integration server");
-        QTreeWidgetItem* centre = item(top, "Data centre");
-        for (int h = 0; h < kHosts; ++h) {
-            QTreeWidgetItem* host = item(centre, QStringLiteral("host-%1").arg(h));
-            for (int m = 0; m < kMachinesPerHost; ++m)
-                item(host, QStringLiteral("vm-%1-%2").arg(h).arg(m));
-        }
-        widget.addTopLevelItem(top);
-    }
-
-    QTreeWidgetItem* Machine(int n) const
-    {
-        return top->child(0)->child(n / kMachinesPerHost % kHosts)->child(n % kMachinesPerHost);
-    }
-
-    QTreeWidget widget;
-    QTreeWidgetItem* top = nullptr;
+    Anchor() : TristateTreeAnchor(kHosts, kMachinesPerHost, "Integration server", "Data centre") {}
 };
 
-// The check-state role of every node below `parent`, depth first; the sum
-// of the states keeps the reads from being optimised away.
 long ReadStates(const QAbstractItemModel& model, const QModelIndex& parent)
 {
-    long sum = 0;
-    for (int row = 0; row < model.rowCount(parent); ++row) {
-        const QModelIndex index = model.index(row, 0, parent);
-        sum += model.data(index, kRole).toInt() + 1;
-        sum += ReadStates(model, index);
-    }
-    return sum;
+    return benchsupport::ReadCheckStates(model, parent, kRole);
 }
 
 void BM_CheckRoot(benchmark::State& state)

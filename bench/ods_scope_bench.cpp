@@ -17,6 +17,9 @@
 #include <qt/viewmodels/ods/ods_nodes_vm_tree_view_model.h>
 #include <qt/viewmodels/serverconnectionviewmodel.h>
 
+#include "support/node_map_inventory.h"
+#include "support/tristate_tree_anchor.h"
+
 #include <environment/ienvironmentservice.h>
 #include <framework/ui/base/creation_parameters.h>
 #include <framework/ui/base/itree_model.h>
@@ -41,7 +44,6 @@
 #include <pyx/variant.h>
 
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QTreeWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -154,107 +156,30 @@ Services& TheServices()
     return services;
 }
 
-// root > dc > host-h > vm-h-m, each record made once; GetData copies it,
-// as the store does.
-class BenchInventory final : public vzm::inventory::IInventory
+// root > dc > host-h > vm-h-m, each record made once.
+pyx::objptr_t<vzm::inventory::IInventory> MakeInventory()
 {
-public:
-    static pyx::objptr_t<vzm::inventory::IInventory> Make()
-    {
-        pyx::objptr_t<vzm::inventory::IInventory> held;
-        held.Attach(new BenchInventory());
-        return held;
-    }
-
-    uint32_t AddRef() override { return m_refs.Increment(); }
-    uint32_t Release() override
-    {
-        const uint32_t left = m_refs.Decrement();
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    pyx::result_t QueryInterface(pyx::iid_t iid, void** out) override
-    {
-        if (iid != 0 && iid != IID)
-            return pyx::eInterfaceNotSupported;
-        AddRef();
-        *out = this;
-        return pyx::sOK;
-    }
-    pyx::result_t GetValidity(vzm::inventory::validity_t& validity) override
-    {
-        validity = static_cast<vzm::inventory::validity::Enum>(1);
-        return pyx::sOK;
-    }
-    pyx::result_t GetRootMobId(string8_t& rootMobId) override
-    {
-        rootMobId = S8("root");
-        return pyx::sOK;
-    }
-    pyx::result_t GetParentId(const string8_t&, string8_t&) override
-    {
-        return pyx::eNotImplemented;
-    }
-    pyx::result_t GetChildrenList(const string8_t& mobId,
-                                  pyx::types::vector_t<string8_t>& children) override
-    {
-        const auto found = m_nodes.find(std::string(mobId.data(), mobId.size()));
-        if (found == m_nodes.end())
-            return pyx::eNotFound;
-        children = found->second.children;
-        return pyx::sOK;
-    }
-    pyx::result_t GetData(const string8_t& mobId, uint32_t propId,
-                          pyx::types::variant_t& value) override
-    {
-        const auto found = m_nodes.find(std::string(mobId.data(), mobId.size()));
-        if (propId != 0xcc263b4cu || found == m_nodes.end())
-            return pyx::eNotFound;
-        value = pyx::types::variant_t(found->second.record);
-        return pyx::sOK;
-    }
-    pyx::result_t GetAllMobIds(pyx::types::vector_t<string8_t>&) override
-    {
-        return pyx::eNotImplemented;
-    }
-
-private:
-    struct Node
-    {
-        pyx::types::vector_t<string8_t> children;
-        pyx::anydescrptr_holder_t<void> record;
-    };
-    BenchInventory()
-    {
-        Add<mob::VirtualInfrastructure>("root", "",
-                                        vzm::inventory::mob_type::VirtualInfrastructure);
-        Add<mob::Folder>("dc", "root", vzm::inventory::mob_type::DataCenter);
-        for (int h = 0; h < kHosts; ++h) {
-            const std::string host = "host-" + std::to_string(h);
-            Add<mob::Host>(host, "dc", vzm::inventory::mob_type::Host);
-            for (int m = 0; m < kMachinesPerHost; ++m)
-                Add<mob::VirtualMachine>("vm-" + std::to_string(h) + "-" + std::to_string(m), host,
-                                         vzm::inventory::mob_type::VirtualMachine);
-        }
-    }
-    ~BenchInventory() = default;
-    template <class Record>
-    void Add(const std::string& id, const std::string& parent, vzm::inventory::mob_type::Enum type)
-    {
-        Record record;
+    benchsupport::NodeMapInventory* raw = nullptr;
+    pyx::objptr_t<vzm::inventory::IInventory> held = benchsupport::NodeMapInventory::Make(raw);
+    const auto add = [raw](auto record, const std::string& id, const std::string& parent,
+                           vzm::inventory::mob_type::Enum type) {
         record.mobId = S8(id);
         record.mobType = type;
         const std::u16string name(id.begin(), id.end());
         record.name = pyx::string16_t(name.data(), name.size());
-        m_nodes[id].record = TheServices().Make(record);
-        if (!parent.empty())
-            m_nodes[parent].children.push_back(S8(id));
+        raw->Add(id, parent, TheServices().Make(record));
+    };
+    add(mob::VirtualInfrastructure(), "root", "", vzm::inventory::mob_type::VirtualInfrastructure);
+    add(mob::Folder(), "dc", "root", vzm::inventory::mob_type::DataCenter);
+    for (int h = 0; h < kHosts; ++h) {
+        const std::string host = "host-" + std::to_string(h);
+        add(mob::Host(), host, "dc", vzm::inventory::mob_type::Host);
+        for (int m = 0; m < kMachinesPerHost; ++m)
+            add(mob::VirtualMachine(), "vm-" + std::to_string(h) + "-" + std::to_string(m), host,
+                vzm::inventory::mob_type::VirtualMachine);
     }
-
-    pyx::detail::RefCount m_refs;
-    std::map<std::string, Node> m_nodes;
-};
+    return held;
+}
 
 // The page's VM tree connected to its connection model, which has taken
 // the inventory of "vc-1".
@@ -279,7 +204,7 @@ struct Ours
         entry.id = S8("vc-1");
         entry.name = S8("vc-1");
         entry.connectionState = services::intaro::InfrastructureConnectionState::Connected;
-        entry.inventory = BenchInventory::Make();
+        entry.inventory = MakeInventory();
         service->list.push_back(entry);
         connection->RefreshFromService();
         connection->SetConnectionState(ConnectionStatusType::Connected);
@@ -320,43 +245,14 @@ struct Ours
     QModelIndex top;
 };
 
-struct Anchor
+struct Anchor : benchsupport::TristateTreeAnchor
 {
-    Anchor()
-    {
-        const auto item = [](QTreeWidgetItem* parent, const QString& name) {
-            auto* made = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem();
-            made->setText(0, name);
-            made->setFlags(made->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
-            made->setCheckState(0, Qt::Unchecked);
-            return made;
-        };
-        top = item(nullptr, "root");
-        QTreeWidgetItem* centre = item(top, "dc");
-        for (int h = 0; h < kHosts; ++h) {
-            QTreeWidgetItem* host = item(centre, QStringLiteral("host-%1").arg(h));
-            for (int m = 0; m < kMachinesPerHost; ++m)
-                item(host, QStringLiteral("vm-%1-%2").arg(h).arg(m));
-        }
-        widget.addTopLevelItem(top);
-    }
-    QTreeWidgetItem* Machine(int n) const
-    {
-        return top->child(0)->child(n / kMachinesPerHost % kHosts)->child(n % kMachinesPerHost);
-    }
-    QTreeWidget widget;
-    QTreeWidgetItem* top = nullptr;
+    Anchor() : TristateTreeAnchor(kHosts, kMachinesPerHost, "root", "dc") {}
 };
 
 long ReadStates(const QAbstractItemModel& model, const QModelIndex& parent)
 {
-    long sum = 0;
-    for (int row = 0; row < model.rowCount(parent); ++row) {
-        const QModelIndex index = model.index(row, 0, parent);
-        sum += model.data(index, kRole).toInt() + 1;
-        sum += ReadStates(model, index);
-    }
-    return sum;
+    return benchsupport::ReadCheckStates(model, parent, kRole);
 }
 
 void BM_CheckRoot(benchmark::State& state)
