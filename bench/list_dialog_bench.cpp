@@ -11,6 +11,7 @@
 //   anchor_ms          the bare load.
 // Targets: at most 200 ms per window (Release, offscreen), at most 2x.
 #include "support/console_window_bench.h"
+#include "support/one_page_views.h"
 
 #include <framework/ui/base/creation_parameters.h>
 #include <framework/ui/base/iview.h>
@@ -75,15 +76,9 @@ void BM_ListDialog(benchmark::State& state)
     double emptyWindow = 0;
     double anchor = 0;
     {
-        auto engine = fs::InitScriptEngineService();
-        engine->AddScript("/decl/common/scripts/common_script.js");
-        engine->AddScript("/decl/scripts/");
-        framework::ui::RegisterScriptableEnums();
-        const auto previousCreation =
-            framework::ui::SetViewCreation(boost::make_shared<framework::ui::FormViewCreation>());
-        auto registry = boost::make_shared<framework::ui::ViewModelRegistry>();
-        registry->RegisterFactory("IntaroInfrastructureList", ui::IntaroViewModelFactory::Make());
-        fs::InitViewManager(registry, U(gui.Decl("main.ini").c_str()));
+        const benchsupport::OnePageViews views("IntaroInfrastructureList",
+                                               ui::IntaroViewModelFactory::Make(),
+                                               U(gui.Decl("main.ini").c_str()));
         QUiLoader bare;
 
         for (auto _ : state) {
@@ -121,10 +116,6 @@ void BM_ListDialog(benchmark::State& state)
                 break;
             }
         }
-        fs::FreeViewManager();
-        framework::ui::SetViewCreation(previousCreation);
-        engine.reset();
-        fs::FreeScriptEngineService();
     }
     services::intaro::ReplaceIntaroService(previousService);
     framework::ui::SetTreeModelFactory(previousTreeModels);

@@ -36,6 +36,8 @@
 #include <utils/network_utils/network_address.h>
 #include <utils/network_utils/suricata_rule_id.h>
 
+#include "support/one_page_views.h"
+
 #include <base_services.h>
 
 #include <pyx/iserviceregistry.h>
@@ -289,29 +291,20 @@ public:
             Fail("the localization does not start");
         fs::InitQtLocaliserWrapper(fs::GetLocalizerFactory(), Wide(skin));
         framework::InitQtUiLoader(Wide(VZM_PLUGIN_DIR));
-        auto engine = fs::InitScriptEngineService();
-        engine->AddScript("/decl/common/scripts/common_script.js");
-        engine->AddScript("/decl/scripts/");
-        framework::ui::RegisterScriptableEnums();
-        m_previousCreation =
-            framework::ui::SetViewCreation(boost::make_shared<framework::ui::FormViewCreation>());
-        auto registry = boost::make_shared<framework::ui::ViewModelRegistry>();
-        registry->RegisterFactory("NetworkProtectionSettings",
-                                  ui::NetworkProtectionSettingsViewModelFactory::Make());
-        fs::InitViewManager(registry, Wide(skin + "/resources/neutral/decl/main.ini"));
+        m_views = std::make_unique<benchsupport::OnePageViews>(
+            "NetworkProtectionSettings", ui::NetworkProtectionSettingsViewModelFactory::Make(),
+            Wide(skin + "/resources/neutral/decl/main.ini"));
     }
     ~Windows()
     {
-        fs::FreeViewManager();
-        framework::ui::SetViewCreation(m_previousCreation);
-        fs::FreeScriptEngineService();
+        m_views.reset();
         framework::FreeQtUiLoader();
         fs::FreeQtLocaliserWrapper();
         fs::FreeLocalization();
     }
 
 private:
-    boost::shared_ptr<framework::ui::IViewCreation> m_previousCreation;
+    std::unique_ptr<benchsupport::OnePageViews> m_views;
 };
 
 void BM_NetworkPage(benchmark::State& state)

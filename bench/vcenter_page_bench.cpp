@@ -9,6 +9,7 @@
 //   anchor_ms           the bare load.
 // Targets: at most 200 ms per page (Release, offscreen), at most 2x.
 #include "support/console_window_bench.h"
+#include "support/one_page_views.h"
 
 #include <framework/profile/profile.h>
 #include <framework/ui/base/creation_parameters.h>
@@ -99,15 +100,8 @@ void BM_VCenterPage(benchmark::State& state)
     double open = 0;
     double anchor = 0;
     {
-        auto engine = fs::InitScriptEngineService();
-        engine->AddScript("/decl/common/scripts/common_script.js");
-        engine->AddScript("/decl/scripts/");
-        framework::ui::RegisterScriptableEnums();
-        const auto previousCreation =
-            framework::ui::SetViewCreation(boost::make_shared<framework::ui::FormViewCreation>());
-        auto views = boost::make_shared<framework::ui::ViewModelRegistry>();
-        views->RegisterFactory("vCenterLogin", ui::VCenterViewModelFactory::Make());
-        fs::InitViewManager(views, U(gui.Decl("main.ini").c_str()));
+        const benchsupport::OnePageViews views("vCenterLogin", ui::VCenterViewModelFactory::Make(),
+                                               U(gui.Decl("main.ini").c_str()));
         QUiLoader bare;
 
         for (auto _ : state) {
@@ -133,10 +127,6 @@ void BM_VCenterPage(benchmark::State& state)
             }
             open += Ms(start, made);
         }
-        fs::FreeViewManager();
-        framework::ui::SetViewCreation(previousCreation);
-        engine.reset();
-        fs::FreeScriptEngineService();
     }
     services::intaro::ReplaceIntaroService(previousService);
     const double pages = double(state.iterations());

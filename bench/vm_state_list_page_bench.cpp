@@ -31,6 +31,7 @@
 #include <testsupport/tree_models.h>
 #include <testsupport/vm_state_list_stand_in.h>
 
+#include "support/one_page_views.h"
 #include "support/vm_state_list_data.h"
 
 #include <base_services.h>
@@ -114,21 +115,13 @@ public:
             Fail("the localization does not start");
         fs::InitQtLocaliserWrapper(fs::GetLocalizerFactory(), W(skin));
         framework::InitQtUiLoader(W(VZM_PLUGIN_DIR));
-        auto engine = fs::InitScriptEngineService();
-        engine->AddScript("/decl/common/scripts/common_script.js");
-        engine->AddScript("/decl/scripts/");
-        framework::ui::RegisterScriptableEnums();
-        m_previous =
-            framework::ui::SetViewCreation(boost::make_shared<framework::ui::FormViewCreation>());
-        auto registry = boost::make_shared<framework::ui::ViewModelRegistry>();
-        registry->RegisterFactory("VmStateList", ui::MakeVmStateListViewModelFactory());
-        fs::InitViewManager(registry, W(skin + "/resources/neutral/decl/main.ini"));
+        m_views = std::make_unique<benchsupport::OnePageViews>(
+            "VmStateList", ui::MakeVmStateListViewModelFactory(),
+            W(skin + "/resources/neutral/decl/main.ini"));
     }
     ~WindowStack()
     {
-        fs::FreeViewManager();
-        framework::ui::SetViewCreation(m_previous);
-        fs::FreeScriptEngineService();
+        m_views.reset();
         framework::FreeQtUiLoader();
         fs::FreeQtLocaliserWrapper();
         fs::FreeLocalization();
@@ -136,7 +129,7 @@ public:
 
 private:
     testsupport::ScopedVmListTreeModels m_models;
-    boost::shared_ptr<framework::ui::IViewCreation> m_previous;
+    std::unique_ptr<benchsupport::OnePageViews> m_views;
 };
 
 void BM_VmPage(benchmark::State& state)
