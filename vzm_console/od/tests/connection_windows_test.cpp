@@ -11,6 +11,7 @@
 #include "framework/localizer/tests/localization_fixture.h"
 #include "framework/ui/tests/widgets_test_support.h"
 #include "od/tests/modal_answers.h"
+#include "od/tests/window_shots.h"
 #include "qt/actions/tests/proxy_test_support.h"
 
 #include <framework/localizer/localizer.h>
@@ -81,19 +82,7 @@ using testsupport::FakeIntaroService;
 using State = services::intaro::InfrastructureConnectionState;
 using namespace std::chrono_literals;
 
-std::string ScreenshotFolder()
-{
-    const std::string folder = localizertest::PluginFolder() + "/../screenshots/connection";
-    QDir().mkpath(QString::fromStdString(folder));
-    return folder;
-}
-
-template <class W> W* Find(QWidget* window, const char* name)
-{
-    W* widget = window->findChild<W*>(name);
-    EXPECT_NE(nullptr, widget) << name;
-    return widget;
-}
+using odtest::Find;
 
 using odtest::ModalAnswers;
 
@@ -229,9 +218,7 @@ protected:
 
     void Shoot(QWidget* widget, const std::string& name)
     {
-        QApplication::processEvents();
-        EXPECT_TRUE(widget->grab().save(
-            QString::fromStdString(ScreenshotFolder() + "/" + name + "_" + language + ".png")));
+        odtest::Shoot(widget, "connection", name, language);
     }
     static void Click(QWidget* window, const char* button)
     {

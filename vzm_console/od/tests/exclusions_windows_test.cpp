@@ -11,6 +11,7 @@
 #include "framework/localizer/tests/localization_fixture.h"
 #include "framework/ui/tests/widgets_test_support.h"
 #include "od/tests/modal_answers.h"
+#include "od/tests/window_shots.h"
 
 #include <framework/localizer/localizer.h>
 #include <framework/localizer/qt_localizer.h>
@@ -59,19 +60,7 @@ std::string PluginFolder()
     return localizertest::PluginFolder();
 }
 
-std::string ScreenshotFolder()
-{
-    const std::string folder = PluginFolder() + "/../screenshots/exclusions";
-    QDir().mkpath(QString::fromStdString(folder));
-    return folder;
-}
-
-template <class W> W* Find(QWidget* window, const char* name)
-{
-    W* widget = window->findChild<W*>(name);
-    EXPECT_NE(nullptr, widget) << name;
-    return widget;
-}
+using odtest::Find;
 
 using odtest::ModalAnswers;
 
@@ -127,9 +116,7 @@ protected:
     }
     void Shoot(QWidget* widget, const std::string& name)
     {
-        QApplication::processEvents();
-        EXPECT_TRUE(widget->grab().save(
-            QString::fromStdString(ScreenshotFolder() + "/" + name + "_" + language + ".png")));
+        odtest::Shoot(widget, "exclusions", name, language);
     }
     static void Click(QWidget* window, const char* button)
     {
