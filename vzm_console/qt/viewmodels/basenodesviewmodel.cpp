@@ -57,6 +57,24 @@ const string8_t& MobIdOf(const pyx::anydescrptr_holder_t<void>& mobInfo)
     return static_cast<const vzm::inventory::MobInfoBase*>(mobInfo.get())->mobId;
 }
 
+// The root of `entry`'s inventory, its id and record, for the rows of the
+// Intaro and tenant trees; a failure is traced and answers false, and the
+// entry is left out.
+bool ReadInventoryRoot(const InfrastructureData& entry, string8_t& rootId,
+                       pyx::anydescrptr_holder_t<void>& rootInfo)
+{
+    if (PYX_FAILED(entry.inventory->GetRootMobId(rootId))) {
+        TraceUi(300, "Failed to get root mobId for vcenter name ",
+                framework::utils::PyxStringToQString(entry.serverName));
+        return false;
+    }
+    if (PYX_FAILED(BaseNodesViewModel::GetMobInfo(*entry.inventory, rootId, rootInfo))) {
+        TraceUi(300, "BaseNodesViewModel: Failed to get root node for tree");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 BaseNodesViewModel::BaseNodesViewModel(
@@ -633,16 +651,9 @@ void BaseNodesViewModel::UpdateIntaroTree()
                 continue;
             m_assignedInfrastructureData = entry;
             string8_t rootId;
-            if (PYX_FAILED(entry.inventory->GetRootMobId(rootId))) {
-                TraceUi(300, "Failed to get root mobId for vcenter name ",
-                        framework::utils::PyxStringToQString(entry.serverName));
-                continue;
-            }
             pyx::anydescrptr_holder_t<void> mobInfo;
-            if (PYX_FAILED(GetMobInfo(*entry.inventory, rootId, mobInfo))) {
-                TraceUi(300, "BaseNodesViewModel: Failed to get root node for tree");
+            if (!ReadInventoryRoot(entry, rootId, mobInfo))
                 continue;
-            }
             bool placed = false;
             while (position < m_nodesTree->rowCount(top)) {
                 const QModelIndex row = m_nodesTree->index(position, 0, top);
@@ -706,16 +717,9 @@ void BaseNodesViewModel::UpdateTenantTree()
                 continue;
             m_assignedInfrastructureData = entry;
             string8_t rootId;
-            if (PYX_FAILED(entry.inventory->GetRootMobId(rootId))) {
-                TraceUi(300, "Failed to get root mobId for vcenter name ",
-                        framework::utils::PyxStringToQString(entry.serverName));
-                continue;
-            }
             pyx::anydescrptr_holder_t<void> rootInfo;
-            if (PYX_FAILED(GetMobInfo(*entry.inventory, rootId, rootInfo))) {
-                TraceUi(300, "BaseNodesViewModel: Failed to get root node for tree");
+            if (!ReadInventoryRoot(entry, rootId, rootInfo))
                 continue;
-            }
             for (const string8_t& child : GetSortedChildren(rootId)) {
                 pyx::anydescrptr_holder_t<void> mobInfo;
                 const pyx::result_t result = GetMobInfo(*entry.inventory, child, mobInfo);
