@@ -25,6 +25,8 @@ namespace {
 using framework::ui::ConnectChecked;
 using framework::ui::detail::TraceCurrentError;
 using framework::ui::detail::TraceUi;
+using framework::utils::FromUtf8;
+using framework::utils::ToUtf8;
 using pyx::types::string8_t;
 using services::intaro::InfrastructureData;
 using services::intaro::InfrastructureDataList;
@@ -35,17 +37,6 @@ constexpr const char kIntegrationServerMobId[] = "{0A182C6D-43EB-468D-84E4-CCAAB
 constexpr const char kTenantMobId[] = "{FF31ED35-F321-432C-BDF2-97D67375C0C9}";
 constexpr uint32_t kMobInfoPropertyId = 0xcc263b4cu;
 constexpr const char kErrorPrefix[] = "UI\t";
-
-QString FromUtf8(const string8_t& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
-
-string8_t ToUtf8(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return string8_t(bytes.constData(), static_cast<string8_t::size_type>(bytes.size()));
-}
 
 string8_t ReadProperty(const QObject* item, const char* name)
 {

@@ -24,15 +24,11 @@ using framework::ui::ConnectQueuedChecked;
 using framework::ui::SetPropertyValue;
 using framework::ui::detail::TraceCurrentError;
 using framework::ui::detail::TraceUi;
+using framework::utils::FromUtf8;
 using services::intaro::InfrastructureData;
 using services::intaro::InfrastructureDataList;
 
 constexpr const char kCheckPrefix[] = "ServerConnectionViewModel: CheckLoadedData: ";
-
-QString FromUtf8(const pyx::types::string8_t& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include <qt/common/text/utf16_text.h>
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 
 namespace framework {
@@ -21,6 +22,20 @@ inline pyx::types::string16_t QStringToPyxString(const QString& text)
 inline QString PyxStringToQString(const pyx::types::string16_t& text)
 {
     return Utf16ToQString(text);
+}
+
+// The services' and the inventory's narrow ids and names are UTF-8, both
+// ways (never Latin-1).
+inline QString FromUtf8(const pyx::types::string8_t& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+
+inline pyx::types::string8_t ToUtf8(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return pyx::types::string8_t(bytes.constData(),
+                                 static_cast<pyx::types::string8_t::size_type>(bytes.size()));
 }
 
 } // namespace utils

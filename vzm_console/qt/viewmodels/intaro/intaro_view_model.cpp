@@ -7,6 +7,7 @@
 #include <qt/common/viewmodel/meta_object_support.h>
 #include <qt/common/viewmodel/view_model_registrations.h>
 #include <qt/viewmodels/common/intaro_connection_state.h>
+#include <qt/viewmodels/common/pyx_strings.h>
 
 #include <pyx/contracts.h>
 
@@ -26,11 +27,7 @@ namespace {
 using framework::ui::ConnectChecked;
 using framework::ui::SetPropertyValue;
 using framework::ui::detail::TraceUi;
-
-QString FromUtf8(const pyx::types::string8_t& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
+using framework::utils::FromUtf8;
 
 // The texts of the confirmation of a changed assignment, by page and choice.
 struct ChangeTexts

@@ -24,20 +24,10 @@ namespace {
 
 using framework::ui::ConnectChecked;
 using framework::ui::detail::TraceUi;
+using framework::utils::FromUtf8;
+using framework::utils::ToUtf8;
 using services::intaro::NsxSecurityGroupInfo;
 namespace task = vzm::vm_list_scanner_task;
-
-QString FromUtf8(const pyx::types::string8_t& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
-
-pyx::types::string8_t ToUtf8(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return pyx::types::string8_t(bytes.constData(),
-                                 static_cast<pyx::types::string8_t::size_type>(bytes.size()));
-}
 
 // Ascending unsigned byte order of the ids: the order the merge walk needs.
 int CompareIds(const pyx::types::string8_t& left, const pyx::types::string8_t& right)

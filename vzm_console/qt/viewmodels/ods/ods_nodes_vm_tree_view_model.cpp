@@ -24,20 +24,11 @@ namespace {
 
 using framework::ui::ConnectChecked;
 using framework::ui::detail::TraceUi;
+using framework::utils::FromUtf8;
+using framework::utils::ToUtf8;
 using pyx::types::string8_t;
 namespace task = vzm::vm_list_scanner_task;
 namespace selection = ods_node_selection;
-
-QString FromUtf8(const string8_t& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
-
-string8_t ToUtf8(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return string8_t(bytes.constData(), static_cast<string8_t::size_type>(bytes.size()));
-}
 
 bool IsTenant()
 {

@@ -26,24 +26,14 @@ using framework::ui::ConnectQueuedChecked;
 using framework::ui::SetPropertyValue;
 using framework::ui::detail::TraceCurrentError;
 using framework::ui::detail::TraceUi;
+using framework::utils::FromUtf8;
+using framework::utils::ToUtf8;
 using services::intaro::InfrastructureData;
 using services::intaro::InfrastructureDataList;
 namespace ps = vzm::profile_store;
 
 constexpr uint32_t kAttachedToInfrastructure = 0;
 constexpr uint32_t kAttachedToIntaro = 1;
-
-QString FromUtf8(const pyx::types::string8_t& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
-
-pyx::types::string8_t ToUtf8(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return pyx::types::string8_t(bytes.constData(),
-                                 static_cast<pyx::types::string8_t::size_type>(bytes.size()));
-}
 
 pyx::types::string16_t Utf8ToUtf16(const pyx::types::string8_t& text)
 {
