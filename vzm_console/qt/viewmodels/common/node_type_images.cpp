@@ -2,7 +2,9 @@
 
 namespace ui {
 
-QString NodeTypeImage(MobType::Type type, bool isTemplate)
+namespace {
+
+QString ImagePath(MobType::Type type, bool isTemplate)
 {
     const char* name = nullptr;
     switch (type) {
@@ -40,6 +42,29 @@ QString NodeTypeImage(MobType::Type type, bool isTemplate)
     if (name == nullptr)
         return QString();
     return QStringLiteral("/decl/common/images/node_%1.png").arg(QLatin1String(name));
+}
+
+} // namespace
+
+QString NodeTypeImage(MobType::Type type, bool isTemplate)
+{
+    // Every row of a tree asks, so the paths are made once and shared.
+    static const struct Paths
+    {
+        QString byType[MobType::Tenant + 1];
+        QString machineTemplate;
+        Paths()
+        {
+            for (int type = 0; type <= MobType::Tenant; ++type)
+                byType[type] = ImagePath(static_cast<MobType::Type>(type), false);
+            machineTemplate = ImagePath(MobType::VirtualMachine, true);
+        }
+    } paths;
+    if (type == MobType::VirtualMachine && isTemplate)
+        return paths.machineTemplate;
+    if (type < 0 || type > MobType::Tenant)
+        return QString();
+    return paths.byType[type];
 }
 
 } // namespace ui
