@@ -268,9 +268,13 @@ std::string GenerateFirstBatch(const InventoryShape& shape, const std::string& v
         MobIdProperty(out, "networkFolder", "Folder:group-n" + std::to_string(d + 1));
         MobIdProperty(out, "datastoreFolder", "Folder:group-s" + std::to_string(d + 1));
         out += "</object>";
-        for (const char* kind : {"h", "v", "n", "s"}) {
+        // A server names these four folders as below; the inventory's view
+        // finds a data centre's hosts by the host folder's name.
+        const std::pair<const char*, const char*> folders[] = {
+            {"h", "host"}, {"v", "vm"}, {"n", "network"}, {"s", "datastore"}};
+        for (const auto& [kind, name] : folders) {
             ObjectStart(out, "Folder", std::string("group-") + kind + std::to_string(d + 1));
-            Property(out, "name", kind);
+            Property(out, "name", name);
             MobIdProperty(out, "parent", "Datacenter:" + dc);
             out += "</object>";
         }
