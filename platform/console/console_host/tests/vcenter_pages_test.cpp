@@ -12,6 +12,7 @@
 
 #include "console_host_pages.h"
 #include "console_host_support.h"
+#include "intaro_pages.h"
 
 #include <console/params_file.h>
 #include <intaro_server/intaro_server.h>
@@ -43,58 +44,15 @@ using VDPlugin::IVDConfigurator;
 using VDSTD::CAutoPtr;
 
 using console_host_test::Child;
+using console_host_test::Click;
 using console_host_test::Enter;
+using console_host_test::ExpectConnectionWindows;
 using console_host_test::Member;
 using console_host_test::ModalScript;
+using console_host_test::StartServer;
 using console_host_test::Stored;
-
-constexpr const char* kUser = "administrator";
-constexpr const char* kPassword = "Pa55 word";
-
-// The integration server with three infrastructures: Kazan unreachable,
-// Moscow and Tver connected, each with a small generated inventory; with
-// `basic`, it asks for the administrator's credentials.
-std::unique_ptr<intaro_server::IntaroServer> StartServer(bool basic)
-{
-    const testsupport::TestCertificates& certificates = testsupport::TestCertificates::Shared();
-    intaro_server::ServerOptions tls;
-    tls.certificateChainFile = certificates.ChainFile(testsupport::TestCertificates::kSelfSigned);
-    tls.keyFile = certificates.KeyFile(testsupport::TestCertificates::kSelfSigned);
-    intaro_server::IntaroOptions options;
-    if (basic) {
-        options.user = kUser;
-        options.password = kPassword;
-    }
-    auto server = std::make_unique<intaro_server::IntaroServer>(tls, options);
-    const struct
-    {
-        const char* id;
-        const char* name;
-        const char* state;
-        const char* cause;
-    } infrastructures[] = {{"vc-1", "vCenter Moscow", "CONNECTED", "NONE"},
-                           {"vc-2", "vCenter Kazan", "RECONNECTING", "NETWORK_ERROR"},
-                           {"vc-3", "vCenter Tver", "CONNECTED", "NONE"}};
-    intaro_server::InventoryShape shape;
-    shape.datacenters = 1;
-    shape.clusters = 2;
-    shape.hosts = 4;
-    shape.resourcePools = 2;
-    shape.folders = 4;
-    shape.vms = 20;
-    for (const auto& item : infrastructures) {
-        intaro_server::InfrastructureEntry entry;
-        entry.id = item.id;
-        entry.name = item.name;
-        entry.serverId = std::string("server-") + item.id;
-        entry.state = item.state;
-        entry.cause = item.cause;
-        server->AddInfrastructure(entry);
-        server->SetInventoryBatches(item.id, {intaro_server::GenerateFirstBatch(shape, "1", false)},
-                                    {"1"});
-    }
-    return server;
-}
+using console_host_test::Text;
+using console_host_test::Type;
 
 class VCenterPagesTest : public console_host_test::ProductPluginTest
 {
@@ -118,102 +76,15 @@ protected:
         options.traceLevel = 700;
         return options;
     }
-    static void Click(QWidget* parent, const char* name)
-    {
-        if (auto* button = Child<QPushButton>(parent, name)) {
-            EXPECT_TRUE(button->isEnabled()) << name;
-            QTest::mouseClick(button, Qt::LeftButton);
-        }
-    }
-    static void Type(QWidget* parent, const char* name, const QString& text)
-    {
-        if (auto* edit = Child<QLineEdit>(parent, name)) {
-            edit->clear();
-            QTest::keyClicks(edit, text);
-        }
-    }
-    static QString Text(const std::string& language, const char* en, const char* ru)
-    {
-        return language == "en" ? QString::fromUtf8(en) : QString::fromUtf8(ru);
-    }
     // Waits until the page's state line reads `text`.
     static bool WaitState(QWidget* page, const QString& text)
     {
-        auto* state = Child<QLabel>(page, "stateText");
-        return state && QTest::qWaitFor([&] { return state->text() == text; }, 20000);
+        return console_host_test::WaitLabel(page, "stateText", text);
     }
 
     std::unique_ptr<testsupport::ScopedEnv> m_trust;
     std::unique_ptr<intaro_server::IntaroServer> m_server;
 };
-
-// The login dialog, the certificate warning with its details, and the list
-// of infrastructures, answered as an administrator answers them: the
-// unreachable row cannot be chosen, Tver is.
-void ExpectConnectionWindows(ModalScript& modals, const std::string& address,
-                             const std::string& lang,
-                             const std::function<void(QWidget*, const std::string&)>& shoot)
-{
-    modals.Expect("vCenterLoginDlg", [=](QWidget* dialog) {
-        auto* addressEdit = Child<QLineEdit>(dialog, "addressEdit");
-        ASSERT_NE(nullptr, addressEdit);
-        addressEdit->clear();
-        QTest::keyClicks(addressEdit, QString::fromStdString(address));
-        auto* user = Child<QLineEdit>(dialog, "userEdit");
-        auto* password = Child<QLineEdit>(dialog, "passwordEdit");
-        ASSERT_NE(nullptr, user);
-        ASSERT_NE(nullptr, password);
-        user->clear();
-        QTest::keyClicks(user, kUser);
-        password->clear();
-        QTest::keyClicks(password, kPassword);
-        shoot(dialog, lang + "-vCenterLoginDlg");
-        auto* ok = Child<QPushButton>(dialog, "okButton");
-        ASSERT_NE(nullptr, ok);
-        EXPECT_TRUE(ok->isEnabled());
-        QTest::mouseClick(ok, Qt::LeftButton);
-    });
-    modals.Expect("SSLCertificateWarning", [=](QWidget* warning) {
-        EXPECT_TRUE(Child<QLabel>(warning, "warningText")
-                        ->text()
-                        .contains(QString::fromStdString(address.substr(0, address.rfind(':')))));
-        shoot(warning, lang + "-SSLCertificateWarning");
-        // The details first (answered by the next step), then connect once:
-        // each language's run asks afresh (a wider trust would outlive the
-        // run in this process). From the event loop, once this step has
-        // returned, so that the script sees the details window.
-        QTimer::singleShot(0, warning, [warning] {
-            QTest::mouseClick(Child<QPushButton>(warning, "viewButton"), Qt::LeftButton);
-            QTest::mouseClick(Child<QPushButton>(warning, "onceButton"), Qt::LeftButton);
-        });
-    });
-    modals.Expect("CertificateDetails", [=](QWidget* details) {
-        EXPECT_EQ(QStringLiteral("CN = selfsigned"),
-                  Child<QLabel>(details, "subjectValue")->text());
-        shoot(details, lang + "-CertificateDetails");
-        QTest::mouseClick(Child<QPushButton>(details, "closeButton"), Qt::LeftButton);
-    });
-    modals.Expect("IntaroModeSupportedInfrastructureList", [=](QWidget* dialog) {
-        auto* tree = Child<QTreeView>(dialog, "infrastructureList");
-        ASSERT_NE(nullptr, tree);
-        const QAbstractItemModel* rows = tree->model();
-        ASSERT_EQ(3, rows->rowCount());
-        // Sorted by name: Kazan (unreachable), Moscow, Tver.
-        EXPECT_EQ(QStringLiteral("vCenter Kazan"), rows->index(0, 0).data().toString());
-        tree->selectionModel()->select(rows->index(0, 0), QItemSelectionModel::ClearAndSelect |
-                                                              QItemSelectionModel::Rows);
-        auto* ok = Child<QPushButton>(dialog, "okButton");
-        ASSERT_NE(nullptr, ok);
-        EXPECT_FALSE(ok->isEnabled()) << "an unreachable infrastructure cannot be chosen";
-        shoot(dialog, lang + "-IntaroModeSupportedInfrastructureList-networkerror");
-        tree->selectionModel()->select(rows->index(2, 0), QItemSelectionModel::ClearAndSelect |
-                                                              QItemSelectionModel::Rows);
-        EXPECT_EQ(QStringLiteral("vCenter Tver"), rows->index(2, 0).data().toString());
-        EXPECT_TRUE(ok->isEnabled());
-        shoot(dialog, lang + "-IntaroModeSupportedInfrastructureList");
-        QTest::mouseClick(ok, Qt::LeftButton);
-    });
-}
 
 TEST_F(VCenterPagesTest, ThePolicyWizardAttachesThePolicyToTheChosenInfrastructure)
 {

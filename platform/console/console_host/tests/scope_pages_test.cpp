@@ -1,0 +1,302 @@
+// The scan scope of a scan task with the real plug-in against the
+// integration server's stand-in (three infrastructures, generated
+// inventories, two NSX security groups on Tver): in the property sheet of a
+// task saved with Tver as its infrastructure the administrator connects,
+// picks a cluster, leaves one of its machines out, switches to the NSX scope,
+// picks a group and applies; the task file is read back. Both scopes are
+// grabbed in English and Russian into the test's folder (or
+// VZM_SCREENSHOTS_DIR).
+#include <console_host/host.h>
+#include <console_host/sheet.h>
+
+#include "console_host_pages.h"
+#include "console_host_support.h"
+#include "intaro_pages.h"
+
+#include <console/params_file.h>
+#include <intaro_server/intaro_server.h>
+#include <testsupport/temp_env.h>
+#include <testsupport/test_certificates.h>
+
+#include <QAbstractItemModel>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using console_host::Host;
+using console_host::Sheet;
+using VDPlugin::IVDConfigurator;
+using VDSTD::CAutoPtr;
+
+using console_host_test::Child;
+using console_host_test::Click;
+using console_host_test::Enter;
+using console_host_test::Member;
+using console_host_test::ModalScript;
+using console_host_test::StartServer;
+using console_host_test::Text;
+using console_host_test::WaitLabel;
+
+constexpr const char* kTaskType = "VmListScannerTaskType";
+
+// Tver's security groups, served in an order that is not the ids' order.
+constexpr const char* kSecurityGroups =
+    "<nsxSecurityGroups>"
+    "<nsxSecurityGroup id=\"securitygroup-2\"><name>Databases</name>"
+    "<vmList><vm id=\"VirtualMachine:vm-3\"><name>vm 3</name></vm></vmList></nsxSecurityGroup>"
+    "<nsxSecurityGroup id=\"securitygroup-1\"><name>Web servers</name>"
+    "<vmList><vm id=\"VirtualMachine:vm-7\"><name>vm 7</name></vm></vmList></nsxSecurityGroup>"
+    "</nsxSecurityGroups>";
+
+// The row named `name` at or below `parent`, depth first.
+QModelIndex FindRow(const QAbstractItemModel* model, const QString& name,
+                    const QModelIndex& parent = {})
+{
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        if (index.data().toString() == name)
+            return index;
+        const QModelIndex below = FindRow(model, name, index);
+        if (below.isValid())
+            return below;
+    }
+    return {};
+}
+
+// The names of the rows at and below `parent`, indented by depth.
+std::string Rows(const QAbstractItemModel* model, const QModelIndex& parent = {}, int depth = 0)
+{
+    std::string text;
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        text += std::string(size_t(depth) * 2, ' ') + index.data().toString().toStdString() + "\n";
+        text += Rows(model, index, depth + 1);
+    }
+    return text;
+}
+
+// The first row below `parent` whose name starts with `prefix`.
+QModelIndex FindPrefixed(const QAbstractItemModel* model, const QString& prefix,
+                         const QModelIndex& parent)
+{
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        if (index.data().toString().startsWith(prefix))
+            return index;
+        const QModelIndex below = FindPrefixed(model, prefix, index);
+        if (below.isValid())
+            return below;
+    }
+    return {};
+}
+
+// The task's settings container in a task file's tree.
+CAutoPtr<VDPAR::Params> Settings(VDPAR::Params* root)
+{
+    return Enter(root, {u"TASK_SETTINGS_BASE", u"settings"});
+}
+
+// The string list of an assignment list's only element of `infraId`.
+std::vector<std::u16string> Assigned(VDPAR::Params* settings, const char16_t* list,
+                                     const char16_t* ids, const char16_t* infraId)
+{
+    std::vector<std::u16string> found;
+    CAutoPtr<VDPAR::Value> elements = Member(settings, list);
+    EXPECT_EQ(1u, elements->GetSize());
+    if (elements->GetSize() != 1)
+        return found;
+    CAutoPtr<VDPAR::Value> element(elements->GetAt(0));
+    CAutoPtr<VDPAR::Params> assignment(element->GetParams());
+    EXPECT_EQ(std::u16string(infraId), Member(assignment.get(), u"infrastructureId")->GetString());
+    CAutoPtr<VDPAR::Value> values = Member(assignment.get(), ids);
+    for (uint32_t i = 0; i < values->GetSize(); ++i) {
+        CAutoPtr<VDPAR::Value> value(values->GetAt(i));
+        found.push_back(value->GetString());
+    }
+    return found;
+}
+
+// An assignment list of one element: `infraId` with no ids in `ids`.
+void AssignNothing(VDPAR::Params* settings, const char16_t* list, const char16_t* ids,
+                   const char16_t* infraId)
+{
+    CAutoPtr<VDPAR::ValuesFactory> factory(VDPAR_CreateValuesFactory());
+    CAutoPtr<VDPAR::Params> element(VDPAR_CreateParams());
+    CAutoPtr<VDPAR::Value> id(VDPAR::CreateValue(infraId));
+    element->SetValue(u"infrastructureId", id.get());
+    CAutoPtr<VDPAR::Value> none(factory->CreateArray(0));
+    element->SetValue(ids, none.get());
+    CAutoPtr<VDPAR::Value> elements(factory->CreateArray(1));
+    CAutoPtr<VDPAR::Value> item(VDPAR::CreateValue(element.get()));
+    elements->SetAt(0, item.get());
+    settings->SetValue(list, elements.get());
+}
+
+class ScopePagesTest : public console_host_test::ProductPluginTest
+{
+protected:
+    static void SetUpTestSuite() { CopyPluginFolders(/*tenant=*/false, /*keepLoaded=*/true); }
+
+    void SetUp() override
+    {
+        ProductPluginTest::SetUp();
+        ASSERT_TRUE(testsupport::TestCertificates::Shared().Ok());
+        // The trust file holds the test CA, not the server's self-signed
+        // certificate: the page has to ask.
+        m_trust = std::make_unique<testsupport::ScopedEnv>(
+            "VZM_NETWORK_SERVICES_CA_FILE", testsupport::TestCertificates::Shared().CaFile());
+        m_server = StartServer(/*basic=*/true);
+        m_server->SetSecurityGroups("vc-3", kSecurityGroups);
+    }
+
+    console_host::HostOptions Options(const std::string& language) const
+    {
+        console_host::HostOptions options = HostOptionsFor(m_temp / ("host-" + language), language);
+        options.traceLevel = 700;
+        return options;
+    }
+
+    std::unique_ptr<testsupport::ScopedEnv> m_trust;
+    std::unique_ptr<intaro_server::IntaroServer> m_server;
+};
+
+TEST_F(ScopePagesTest, ThePropertySheetStoresTheClusterTheExclusionAndTheGroup)
+{
+    for (const std::string lang : {"en", "ru"}) {
+        SCOPED_TRACE(lang);
+        Host host(Options(lang));
+        ASSERT_EQ(console_host::kExitOk, host.Start()) << host.GetReport().Text();
+        console_host_test::HostStopper stopper{host};
+        console_host::ObjectFiles files;
+        files.task = m_temp / ("task-" + lang + ".params");
+        LoadWithDefaults(host, files, kTaskType);
+        // The task as the scan scope page saves it connected to Tver with
+        // nothing picked yet: the new task's defaults with Tver as its
+        // infrastructure, the VM scope and the three lists naming Tver
+        // alone (a task whose lists name no infrastructure reads without
+        // one).
+        const std::string saved = m_temp / ("saved-" + lang + ".params");
+        {
+            CAutoPtr<VDPAR::Params> root(VDPAR::ReadParamsFile(files.task));
+            CAutoPtr<VDPAR::Params> settings = Settings(root.get());
+            Member(settings.get(), u"infrastructureId")->SetString(u"vc-3");
+            Member(settings.get(), u"infrastructureName")->SetString(u"vCenter Tver");
+            Member(settings.get(), u"scanScopeType")->SetInt(1);
+            AssignNothing(settings.get(), u"infraObjectsToScan", u"mobIds", u"vc-3");
+            AssignNothing(settings.get(), u"infraObjectsToExclude", u"mobIds", u"vc-3");
+            AssignNothing(settings.get(), u"infraNsxGroupsToScan", u"nsxGroups", u"vc-3");
+            VDPAR::WriteParamsFile(files.task, root.get());
+            VDPAR::WriteParamsFile(saved, root.get());
+        }
+        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+        ASSERT_EQ(console_host::kExitOk,
+                  host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR,
+                                 IVDConfigurator::PROPERTY_PAGES, kTaskType))
+            << host.GetReport().Text();
+        Sheet& sheet = *host.CurrentSheet();
+        sheet.resize(900, 640);
+        sheet.show();
+        long scopePage = -1;
+        for (long index = 0; index < sheet.PageCount() && scopePage < 0; ++index) {
+            ASSERT_TRUE(sheet.Select(index)) << host.GetReport().Text();
+            if (sheet.WindowId(index) == "OdsNodesTree")
+                scopePage = index;
+        }
+        ASSERT_LE(0, scopePage) << host.GetReport().Text();
+        ASSERT_TRUE(sheet.WaitIdle(5000));
+        EXPECT_EQ(QStringLiteral("vCenter Tver"), Child<QLabel>(&sheet, "infrastructureName")->text());
+
+        // Connect: the login, the certificate; the task's infrastructure is
+        // in the list, so no list is offered.
+        ModalScript modals;
+        console_host_test::ExpectConnectionWindows(
+            modals, m_server->Address(), lang,
+            [this](QWidget* w, const std::string& name) { Shoot(w, name); }, "");
+        Click(&sheet, "connectButton");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return modals.Done(); }, 20000))
+            << host.GetReport().Text();
+        ASSERT_TRUE(WaitLabel(&sheet, "connectionState", Text(lang, "Connected", "Подключено")))
+            << Child<QLabel>(&sheet, "connectionState")->text().toStdString() << "\n"
+            << host.GetReport().Text();
+        for (const std::string& id : modals.Unexpected())
+            ADD_FAILURE() << "unexpected window " << id;
+
+        // The VM scope: a cluster picked, one of its machines left out (the
+        // tree shows a cluster's machines right below it).
+        auto* vmTree = Child<QTreeView>(&sheet, "vmTree");
+        ASSERT_NE(nullptr, vmTree);
+        ASSERT_TRUE(vmTree->isVisible());
+        QAbstractItemModel* vms = vmTree->model();
+        ASSERT_NE(nullptr, vms);
+        vmTree->expandAll();
+        const QModelIndex clusterRow = FindRow(vms, QStringLiteral("cluster 1"));
+        ASSERT_TRUE(clusterRow.isValid()) << Rows(vms);
+        ASSERT_TRUE(vms->setData(clusterRow, Qt::Checked, Qt::CheckStateRole));
+        const QModelIndex vmRow = FindPrefixed(vms, QStringLiteral("vm "), clusterRow);
+        ASSERT_TRUE(vmRow.isValid());
+        const QString vmName = vmRow.data().toString();
+        ASSERT_TRUE(vms->setData(vmRow, Qt::Unchecked, Qt::CheckStateRole));
+        EXPECT_EQ(Qt::PartiallyChecked, vms->data(clusterRow, Qt::CheckStateRole).toInt());
+        vmTree->scrollTo(vmRow);
+        Shoot(&sheet, lang + "-OdsNodesTree-vms");
+
+        // The NSX scope: the groups sorted by id, one of them picked.
+        Child<QRadioButton>(&sheet, "scopeGroups")->click();
+        auto* groupList = Child<QTreeView>(&sheet, "groupList");
+        ASSERT_NE(nullptr, groupList);
+        ASSERT_TRUE(groupList->isVisible());
+        EXPECT_FALSE(vmTree->isVisible());
+        QAbstractItemModel* groups = groupList->model();
+        ASSERT_EQ(2, groups->rowCount());
+        EXPECT_EQ(QStringLiteral("Web servers"), groups->index(0, 0).data().toString());
+        ASSERT_TRUE(groups->setData(groups->index(0, 0), Qt::Checked, Qt::CheckStateRole));
+        EXPECT_FALSE(Child<QLabel>(&sheet, "absentGroups")->isVisible());
+        Shoot(&sheet, lang + "-OdsNodesTree-groups");
+
+        ASSERT_TRUE(sheet.Apply()) << host.GetReport().Text();
+        host.CloseSheet();
+        stopper.stopped = true;
+        EXPECT_EQ(console_host::kExitOk, host.Stop(false));
+
+        // The picks as stored (and their copies in the one-infrastructure
+        // lists the task keeps beside them); with them put back as they
+        // were saved, the task is the saved one.
+        CAutoPtr<VDPAR::Params> root(VDPAR::ReadParamsFile(files.task));
+        CAutoPtr<VDPAR::Params> settings = Settings(root.get());
+        EXPECT_EQ(2, Member(settings.get(), u"scanScopeType")->GetInt());
+        EXPECT_EQ(std::u16string(u"vc-3"), Member(settings.get(), u"infrastructureId")->GetString());
+        EXPECT_EQ(std::vector<std::u16string>{u"domain-c1"},
+                  Assigned(settings.get(), u"infraObjectsToScan", u"mobIds", u"vc-3"));
+        const std::vector<std::u16string> excluded =
+            Assigned(settings.get(), u"infraObjectsToExclude", u"mobIds", u"vc-3");
+        ASSERT_EQ(1u, excluded.size());
+        // The machine's name is "vm N", its id "vm-N".
+        EXPECT_EQ(QString(vmName).replace(' ', '-').toStdU16String(), excluded[0]);
+        EXPECT_EQ(std::vector<std::u16string>{u"securitygroup-1"},
+                  Assigned(settings.get(), u"infraNsxGroupsToScan", u"nsxGroups", u"vc-3"));
+        CAutoPtr<VDPAR::Params> before(VDPAR::ReadParamsFile(saved));
+        CAutoPtr<VDPAR::Params> unpicked = Settings(before.get());
+        for (const char16_t* name :
+             {u"scanScopeType", u"infraObjectsToScan", u"infraObjectsToExclude",
+              u"infraNsxGroupsToScan", u"objectsToScan", u"objectsToExclude", u"nsxGroupsToScan"}) {
+            CAutoPtr<VDPAR::Value> value = Member(unpicked.get(), name);
+            settings->SetValue(name, value.get());
+        }
+        const std::string restored = m_temp / ("restored-" + lang + ".params");
+        VDPAR::WriteParamsFile(restored, root.get());
+        EXPECT_EQ(testsupport::ReadFile(saved), testsupport::ReadFile(restored));
+    }
+    std::cout << "screenshots: " << Screenshots() << std::endl;
+}
+
+} // namespace
