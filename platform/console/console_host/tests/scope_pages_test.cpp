@@ -199,9 +199,8 @@ TEST_F(ScopePagesTest, ThePropertySheetStoresTheClusterTheExclusionAndTheGroup)
             VDPAR::WriteParamsFile(saved, root.get());
         }
         ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
-        ASSERT_EQ(console_host::kExitOk,
-                  host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR,
-                                 IVDConfigurator::PROPERTY_PAGES, kTaskType))
+        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR,
+                                                        IVDConfigurator::PROPERTY_PAGES, kTaskType))
             << host.GetReport().Text();
         Sheet& sheet = *host.CurrentSheet();
         sheet.resize(900, 640);
@@ -214,7 +213,8 @@ TEST_F(ScopePagesTest, ThePropertySheetStoresTheClusterTheExclusionAndTheGroup)
         }
         ASSERT_LE(0, scopePage) << host.GetReport().Text();
         ASSERT_TRUE(sheet.WaitIdle(5000));
-        EXPECT_EQ(QStringLiteral("vCenter Tver"), Child<QLabel>(&sheet, "infrastructureName")->text());
+        EXPECT_EQ(QStringLiteral("vCenter Tver"),
+                  Child<QLabel>(&sheet, "infrastructureName")->text());
 
         // Connect: the login, the certificate; the task's infrastructure is
         // in the list, so no list is offered.
@@ -274,7 +274,8 @@ TEST_F(ScopePagesTest, ThePropertySheetStoresTheClusterTheExclusionAndTheGroup)
         CAutoPtr<VDPAR::Params> root(VDPAR::ReadParamsFile(files.task));
         CAutoPtr<VDPAR::Params> settings = Settings(root.get());
         EXPECT_EQ(2, Member(settings.get(), u"scanScopeType")->GetInt());
-        EXPECT_EQ(std::u16string(u"vc-3"), Member(settings.get(), u"infrastructureId")->GetString());
+        EXPECT_EQ(std::u16string(u"vc-3"),
+                  Member(settings.get(), u"infrastructureId")->GetString());
         EXPECT_EQ(std::vector<std::u16string>{u"domain-c1"},
                   Assigned(settings.get(), u"infraObjectsToScan", u"mobIds", u"vc-3"));
         const std::vector<std::u16string> excluded =
@@ -297,6 +298,95 @@ TEST_F(ScopePagesTest, ThePropertySheetStoresTheClusterTheExclusionAndTheGroup)
         EXPECT_EQ(testsupport::ReadFile(saved), testsupport::ReadFile(restored));
     }
     std::cout << "screenshots: " << Screenshots() << std::endl;
+}
+
+// The scan-task wizard: the connection page attaches the task to Tver,
+// the scan scope page connects by itself with the login data the first
+// page left and picks a cluster; Finish writes both.
+TEST_F(ScopePagesTest, TheWizardAttachesTheTaskAndStoresThePick)
+{
+    for (const std::string lang : {"en", "ru"}) {
+        SCOPED_TRACE(lang);
+        Host host(Options(lang));
+        ASSERT_EQ(console_host::kExitOk, host.Start()) << host.GetReport().Text();
+        console_host_test::HostStopper stopper{host};
+        console_host::ObjectFiles files;
+        files.task = m_temp / ("wizard-" + lang + ".params");
+        LoadWithDefaults(host, files, kTaskType);
+        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR,
+                                                        IVDConfigurator::WIZARD_PAGES, kTaskType))
+            << host.GetReport().Text();
+        Sheet& sheet = *host.CurrentSheet();
+        sheet.resize(900, 640);
+        sheet.show();
+        ASSERT_EQ("vCenterLogin", sheet.WindowId(0));
+        ASSERT_TRUE(sheet.WaitIdle(5000));
+
+        ModalScript modals;
+        console_host_test::ExpectConnectionWindows(
+            modals, m_server->Address(), lang,
+            [this](QWidget* w, const std::string& name) { Shoot(w, "wizard-" + name); },
+            "IntaroInfrastructureList");
+        Click(&sheet, "connectButton");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return modals.Done(); }, 20000))
+            << host.GetReport().Text();
+        ASSERT_TRUE(WaitLabel(&sheet, "stateText", Text(lang, "Connected", "Подключено")))
+            << host.GetReport().Text();
+        // Next checks the connection once more: the list comes back with
+        // Tver chosen.
+        modals.Expect("IntaroInfrastructureList", [](QWidget* dialog) {
+            auto* tree = Child<QTreeView>(dialog, "infrastructureList");
+            ASSERT_NE(nullptr, tree);
+            EXPECT_EQ(QStringLiteral("vCenter Tver"), tree->currentIndex().data().toString());
+            Click(dialog, "okButton");
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.NextEnabled(); }, 5000));
+        EXPECT_FALSE(sheet.Next()) << "the page validates by connecting";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.Current() == 1; }, 20000))
+            << host.GetReport().Text();
+        ASSERT_EQ("OdsNodesTreeWizard", sheet.WindowId(1));
+        ASSERT_TRUE(sheet.WaitIdle(5000));
+        EXPECT_EQ(QStringLiteral("vCenter Tver"),
+                  Child<QLabel>(&sheet, "infrastructureName")->text());
+
+        // The scope page connects by itself, with the login data the first
+        // page left.
+        ASSERT_TRUE(WaitLabel(&sheet, "connectionState", Text(lang, "Connected", "Подключено")))
+            << host.GetReport().Text();
+        auto* vmTree = Child<QTreeView>(&sheet, "vmTree");
+        ASSERT_NE(nullptr, vmTree);
+        QAbstractItemModel* vms = vmTree->model();
+        vmTree->expandAll();
+        const QModelIndex clusterRow = FindRow(vms, QStringLiteral("cluster 2"));
+        ASSERT_TRUE(clusterRow.isValid()) << Rows(vms);
+        ASSERT_TRUE(vms->setData(clusterRow, Qt::Checked, Qt::CheckStateRole));
+        Shoot(&sheet, lang + "-OdsNodesTreeWizard");
+        while (sheet.Current() + 1 < sheet.PageCount())
+            ASSERT_TRUE(sheet.Next()) << sheet.WindowId(sheet.Current()) << "\n"
+                                      << host.GetReport().Text();
+        ASSERT_TRUE(sheet.WaitIdle(5000));
+        const bool finished = sheet.Finish();
+        for (const std::string& id : modals.Unexpected())
+            ADD_FAILURE() << "unexpected window " << id;
+        ASSERT_TRUE(finished) << host.GetReport().Text();
+        EXPECT_TRUE(modals.Done());
+        host.CloseSheet();
+        stopper.stopped = true;
+        EXPECT_EQ(console_host::kExitOk, host.Stop(false));
+
+        CAutoPtr<VDPAR::Params> root(VDPAR::ReadParamsFile(files.task));
+        CAutoPtr<VDPAR::Params> settings = Settings(root.get());
+        EXPECT_EQ(std::u16string(u"vc-3"),
+                  Member(settings.get(), u"infrastructureId")->GetString());
+        EXPECT_EQ(std::u16string(u"vCenter Tver"),
+                  Member(settings.get(), u"infrastructureName")->GetString());
+        EXPECT_EQ(1, Member(settings.get(), u"scanScopeType")->GetInt());
+        EXPECT_FALSE(Member(settings.get(), u"scanAllIntaro")->GetBool());
+        EXPECT_EQ(std::vector<std::u16string>{u"domain-c2"},
+                  Assigned(settings.get(), u"infraObjectsToScan", u"mobIds", u"vc-3"));
+        EXPECT_EQ(std::vector<std::u16string>{},
+                  Assigned(settings.get(), u"infraObjectsToExclude", u"mobIds", u"vc-3"));
+    }
 }
 
 } // namespace
