@@ -10,6 +10,7 @@
 #include <console_host/host.h>
 #include <console_host/sheet.h>
 
+#include "console_host_intaro.h"
 #include "console_host_pages.h"
 #include "console_host_support.h"
 
@@ -56,16 +57,13 @@ constexpr const char* kPassword = "Pa55 word";
 // `basic`, it asks for the administrator's credentials.
 std::unique_ptr<intaro_server::IntaroServer> StartServer(bool basic)
 {
-    const testsupport::TestCertificates& certificates = testsupport::TestCertificates::Shared();
-    intaro_server::ServerOptions tls;
-    tls.certificateChainFile = certificates.ChainFile(testsupport::TestCertificates::kSelfSigned);
-    tls.keyFile = certificates.KeyFile(testsupport::TestCertificates::kSelfSigned);
     intaro_server::IntaroOptions options;
     if (basic) {
         options.user = kUser;
         options.password = kPassword;
     }
-    auto server = std::make_unique<intaro_server::IntaroServer>(tls, options);
+    auto server =
+        std::make_unique<intaro_server::IntaroServer>(console_host_test::SelfSignedTls(), options);
     const struct
     {
         const char* id;
@@ -155,23 +153,9 @@ void ExpectConnectionWindows(ModalScript& modals, const std::string& address,
                              const std::function<void(QWidget*, const std::string&)>& shoot)
 {
     modals.Expect("vCenterLoginDlg", [=](QWidget* dialog) {
-        auto* addressEdit = Child<QLineEdit>(dialog, "addressEdit");
-        ASSERT_NE(nullptr, addressEdit);
-        addressEdit->clear();
-        QTest::keyClicks(addressEdit, QString::fromStdString(address));
-        auto* user = Child<QLineEdit>(dialog, "userEdit");
-        auto* password = Child<QLineEdit>(dialog, "passwordEdit");
-        ASSERT_NE(nullptr, user);
-        ASSERT_NE(nullptr, password);
-        user->clear();
-        QTest::keyClicks(user, kUser);
-        password->clear();
-        QTest::keyClicks(password, kPassword);
+        console_host_test::FillLogin(dialog, address, kUser, kPassword);
         shoot(dialog, lang + "-vCenterLoginDlg");
-        auto* ok = Child<QPushButton>(dialog, "okButton");
-        ASSERT_NE(nullptr, ok);
-        EXPECT_TRUE(ok->isEnabled());
-        QTest::mouseClick(ok, Qt::LeftButton);
+        console_host_test::Press(dialog, "okButton");
     });
     modals.Expect("SSLCertificateWarning", [=](QWidget* warning) {
         EXPECT_TRUE(Child<QLabel>(warning, "warningText")
