@@ -8,7 +8,10 @@
 // protection off a cluster without touching its pool's own profile, then
 // gives the cluster a custom profile for its child objects too, assigns a
 // profile to an NSX service profile and applies; the saved parameter tree
-// differs from the one before in those assignments only. Every window is
+// differs from the one before in those assignments only. In the same sheet
+// the policy then goes to the whole integration server (applied: no
+// element left) and back to the vCenter (applied: its element as it was).
+// Every window is
 // grabbed in English and Russian into the test's folder (or
 // VZM_SCREENSHOTS_DIR).
 #include <console_host/host.h>
@@ -32,6 +35,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -40,6 +44,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -308,6 +313,24 @@ void ExpectEditedElement(VDPAR::Params* saved)
     EXPECT_EQ(std::u16string(u"MainProfile"), Member(nsx.get(), u"defaultProfileId")->GetString());
 }
 
+// The infrastructure attachment of a saved policy: type, id, name.
+std::tuple<int, std::u16string, std::u16string> Attachment(VDPAR::Params* saved)
+{
+    CAutoPtr<VDPAR::Params> section = Section(saved);
+    return {
+        Field(section.get(), {u"infrastructureAttachment", u"attachmentType"})->GetInt(),
+        Field(section.get(), {u"infrastructureAttachment", u"infrastructureId"})->GetString(),
+        Field(section.get(), {u"infrastructureAttachment", u"infrastructureName"})->GetString()};
+}
+
+// Presses the button once the current step has returned: OK of the list
+// opens the confirmation, which the script can only answer from the event
+// loop (a timer is not run again inside its own handler).
+void PressLater(QWidget* dialog, const char* name)
+{
+    QTimer::singleShot(0, dialog, [dialog, name] { Press(dialog, name); });
+}
+
 class NodesPagesTest : public console_host_test::ProductPluginTest
 {
 protected:
@@ -483,6 +506,91 @@ TEST_F(NodesPagesTest, AssignmentsMadeOnThePageAreSavedAndNothingElseChanges)
         EXPECT_EQ(0, original->Compare(saved.get()))
             << "fields other than the assignments changed:\n"
             << VDPAR::WriteParamsText(saved.get());
+
+        // The whole integration server, confirmed, applied.
+        auto* name = Child<QLabel>(&sheet, "connectionName");
+        modals.Expect("vCenterLoginDlg", [&](QWidget* dialog) {
+            console_host_test::FillLogin(dialog, address, kUser, kPassword);
+            Press(dialog, "okButton");
+        });
+        modals.Expect("IntaroModeSupportedInfrastructureList", [&](QWidget* dialog) {
+            auto* intaro = Child<QRadioButton>(dialog, "intaroMode");
+            ASSERT_NE(nullptr, intaro);
+            QTest::mouseClick(intaro, Qt::LeftButton, {}, QPoint(6, intaro->height() / 2));
+            PressLater(dialog, "okButton");
+        });
+        modals.Expect("MessageBox", [&](QWidget* box) {
+            Shoot(box, lang + "-NodesTree-toIntaro");
+            Press(box, "okButton");
+        });
+        Press(&sheet, "changeConnection");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return modals.Done() &&
+                       name->text() != QString::fromStdU16String(kInfrastructureName) &&
+                       state->text() == connected;
+            },
+            kWaitMs))
+            << name->text().toStdString() << " " << state->text().toStdString() << "\n"
+            << host.GetReport().Text();
+        ASSERT_TRUE(sheet.WaitIdle(5000));
+        Shoot(&sheet, lang + "-NodesTree-intaro");
+        EXPECT_FALSE(nsxType->isEnabled());
+        ASSERT_TRUE(sheet.Apply()) << host.GetReport().Text();
+        CAutoPtr<VDPAR::Params> intaroSaved(VDPAR::ReadParamsFile(files.policy));
+        EXPECT_EQ(std::make_tuple(1, std::u16string(), std::u16string()),
+                  Attachment(intaroSaved.get()));
+        CAutoPtr<VDPAR::Params> intaroSection = Section(intaroSaved.get());
+        EXPECT_EQ(std::u16string(u"NotProtected"),
+                  Field(intaroSection.get(),
+                        {u"protectionPolicy", u"profileAssignments", u"profileAssignedToIntaro"})
+                      ->GetString());
+        EXPECT_EQ(0u, Field(intaroSection.get(), {u"protectionPolicy", u"profileAssignments",
+                                                  u"profilesAssignedToInfrastructures"})
+                          ->GetSize());
+
+        // Back to the vCenter, confirmed, applied: what the policy was
+        // loaded with comes back.
+        modals.Expect("vCenterLoginDlg", [&](QWidget* dialog) {
+            console_host_test::FillLogin(dialog, address, kUser, kPassword);
+            Press(dialog, "okButton");
+        });
+        modals.Expect("IntaroModeSupportedInfrastructureList", [&](QWidget* dialog) {
+            auto* one = Child<QRadioButton>(dialog, "oneInfrastructure");
+            ASSERT_NE(nullptr, one);
+            QTest::mouseClick(one, Qt::LeftButton, {}, QPoint(6, one->height() / 2));
+            auto* list = Child<QTreeView>(dialog, "infrastructureList");
+            ASSERT_NE(nullptr, list);
+            ASSERT_EQ(1, list->model()->rowCount());
+            list->selectionModel()->setCurrentIndex(list->model()->index(0, 0),
+                                                    QItemSelectionModel::ClearAndSelect |
+                                                        QItemSelectionModel::Rows);
+            PressLater(dialog, "okButton");
+        });
+        modals.Expect("MessageBox", [&](QWidget* box) {
+            Shoot(box, lang + "-NodesTree-fromIntaro");
+            Press(box, "okButton");
+        });
+        Press(&sheet, "changeConnection");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return modals.Done() &&
+                       name->text() == QString::fromStdU16String(kInfrastructureName) &&
+                       state->text() == connected;
+            },
+            kWaitMs))
+            << name->text().toStdString() << " " << state->text().toStdString() << "\n"
+            << host.GetReport().Text();
+        ASSERT_TRUE(sheet.WaitIdle(5000));
+        Shoot(&sheet, lang + "-NodesTree-back");
+        EXPECT_TRUE(nsxType->isChecked());
+        ASSERT_TRUE(sheet.Apply()) << host.GetReport().Text();
+        CAutoPtr<VDPAR::Params> back(VDPAR::ReadParamsFile(files.policy));
+        EXPECT_EQ(std::make_tuple(0, std::u16string(u"vc-1"), std::u16string(kInfrastructureName)),
+                  Attachment(back.get()));
+        ExpectEditedElement(back.get());
+        for (const std::string& id : modals.Unexpected())
+            ADD_FAILURE() << "unexpected window " << id;
     }
     std::cout << "screenshots: " << Screenshots() << std::endl;
 }
