@@ -303,12 +303,13 @@ void NodesSettingsViewModel::RestoreAfterIntaroMode()
     policy.infrastructureAttachment.infrastructureId = id;
     policy.infrastructureAttachment.infrastructureName =
         detail::ToPyxString(connection->GetInfrastructureName());
+    // Reached from the event loop: a failure is traced, never thrown on.
     m_switchingMode = true;
     try {
         OnUpdateData();
     } catch (...) {
-        m_switchingMode = false;
-        throw;
+        framework::ui::detail::TraceCurrentError(
+            "UI: NodesSettingsViewModel: RestoreAfterIntaroMode: failed: ");
     }
     m_switchingMode = false;
 }
