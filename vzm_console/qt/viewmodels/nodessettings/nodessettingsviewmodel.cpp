@@ -91,10 +91,12 @@ void NodesSettingsViewModel::OnInitConnectionsImpl()
                    SLOT(ResetDataValidity()));
     ConnectChecked(this, SIGNAL(InfrastructureTypeChanged()), this, SIGNAL(DataIsChanged()));
     ConnectChecked(this, SIGNAL(ValidateInputData()), this, SLOT(UpdateDataValidity()));
-    // Queued: the tree and the NSX list take the new assignment first.
-    framework::ui::ConnectQueuedChecked(GetConnectionModel(),
-                                        SIGNAL(RaiseIntaroInfrastructureDataLoaded(bool)), this,
-                                        SLOT(RestoreAfterIntaroMode()));
+    // Queued: the tree and the NSX list take the new assignment first. Not
+    // a slot: the page's interface stays as its callers know it.
+    const bool restoring = static_cast<bool>(QObject::connect(
+        GetConnectionModel(), &ServerConnectionViewModel::RaiseIntaroInfrastructureDataLoaded, this,
+        [this] { RestoreAfterIntaroMode(); }, Qt::QueuedConnection));
+    CONTRACT_INVARIANT(restoring);
 }
 
 void NodesSettingsViewModel::OnInitDataImpl()

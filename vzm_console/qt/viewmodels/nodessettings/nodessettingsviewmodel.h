@@ -73,9 +73,6 @@ public slots:
     QLockFieldData* GetIsOasEnabledLock();
     void OnIntaroModeChanged();
 
-private slots:
-    void RestoreAfterIntaroMode();
-
 protected:
     void OnInitDataImpl() override;
     void OnInitConnectionsImpl() override;
@@ -97,6 +94,7 @@ private:
     void SaveAssignmentTypes();
     void KeepLoadedAssignments();
     void KeepCommittedAssignments();
+    void RestoreAfterIntaroMode();
     vzm::VzmPolicy& Policy() const;
 
     boost::shared_ptr<PolicyProfile> m_profile;
