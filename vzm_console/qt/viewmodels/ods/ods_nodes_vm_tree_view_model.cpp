@@ -348,7 +348,8 @@ int OdsNodesVmTreeViewModel::InheritedDecision(const QModelIndex& parent)
 void OdsNodesVmTreeViewModel::OnTreeDataChangedImpl(const QModelIndex& topLeft,
                                                     const QModelIndex& bottomRight)
 {
-    if (!topLeft.isValid() || !m_odsTree)
+    // An ancestor re-announced for its shown state has kept its stored one.
+    if (!topLeft.isValid() || !m_odsTree || m_odsTree->IsAnnouncingAncestors())
         return;
     const int last = bottomRight.isValid() && bottomRight.parent() == topLeft.parent()
                          ? bottomRight.row()
@@ -369,7 +370,7 @@ void OdsNodesVmTreeViewModel::OnTreeDataChangedImpl(const QModelIndex& topLeft,
         const RowKey& key = KeyOf(item);
         const string8_t& mobId = key.mobId;
         const QString& infrastructureId = key.infrastructureId;
-        const int state = item->property(kOdsNodeSelectionProperty).toInt();
+        const int state = m_odsTree->GetRowStoredState(index);
         if (state == Decision(infrastructureId, mobId))
             continue;
         if (state == selection::FollowsParent) {
