@@ -91,16 +91,24 @@ int OdsNodesTreeModel::GetStoredState(const QModelIndex& index) const
     return StoredValue(index).toInt();
 }
 
-int OdsNodesTreeModel::GetRowStoredState(const QModelIndex& index) const
+bool OdsNodesTreeModel::GetRowStoredState(const QModelIndex& index, int& state) const
 {
     if (!index.isValid())
-        return 0;
+        return false;
     if (m_nodesValid && m_nodesColumns == GetColumnsVersion()) {
         const auto found = m_nodes.constFind(ItemOf(index));
-        if (found != m_nodes.constEnd())
-            return found.value().stored;
+        if (found != m_nodes.constEnd()) {
+            if (!found.value().hasValue)
+                return false;
+            state = found.value().stored;
+            return true;
+        }
     }
-    return StoredValue(index.sibling(index.row(), 0)).toInt();
+    const QVariant value = StoredValue(index.sibling(index.row(), 0));
+    if (!value.isValid())
+        return false;
+    state = value.toInt();
+    return true;
 }
 
 QVariant OdsNodesTreeModel::GetShownState(const QModelIndex& index) const

@@ -39,7 +39,7 @@ public:
 
     framework::ui::ITreeModel& Tree() override { return *this; }
     int GetStoredState(const QModelIndex& index) const override;
-    int GetRowStoredState(const QModelIndex& index) const override;
+    bool GetRowStoredState(const QModelIndex& index, int& state) const override;
     bool IsAnnouncingAncestors() const override { return m_announcingAncestors; }
     QVariant GetShownState(const QModelIndex& index) const override;
     bool SetCheckState(const QModelIndex& index, Qt::CheckState state) override;

@@ -370,7 +370,11 @@ void OdsNodesVmTreeViewModel::OnTreeDataChangedImpl(const QModelIndex& topLeft,
         const RowKey& key = KeyOf(item);
         const string8_t& mobId = key.mobId;
         const QString& infrastructureId = key.infrastructureId;
-        const int state = m_odsTree->GetRowStoredState(index);
+        int state = selection::FollowsParent;
+        // Before the form has set its columns up no column reads the state:
+        // the node's own property holds it.
+        if (!m_odsTree->GetRowStoredState(index, state))
+            state = item->property(kOdsNodeSelectionProperty).toInt();
         if (state == Decision(infrastructureId, mobId))
             continue;
         if (state == selection::FollowsParent) {

@@ -298,8 +298,11 @@ TEST_F(OdsNodesTreeModelTest, AChangeAnnouncesTheNodeEachParentsChildrenAndEvery
                 std::string line = m_model.IsAnnouncingAncestors() ? "^" : "";
                 line += first.data().toString().toStdString() + ".." +
                         last.data().toString().toStdString();
-                for (int row = first.row(); row <= last.row(); ++row)
-                    line += " " + std::to_string(m_model.GetRowStoredState(first.sibling(row, 0)));
+                for (int row = first.row(); row <= last.row(); ++row) {
+                    int state = -1;
+                    EXPECT_TRUE(m_model.GetRowStoredState(first.sibling(row, 0), state));
+                    line += " " + std::to_string(state);
+                }
                 announced.push_back(line);
             });
         ASSERT_TRUE(m_model.SetCheckState(Find(c.node), Qt::CheckState(c.value)));
@@ -575,7 +578,8 @@ protected:
             const int stored = m_model.GetStoredState(index);
             const int shown = m_model.data(index, kRole).toInt();
             // What receivers of a change read must be what the column holds.
-            const int kept = m_model.GetRowStoredState(index);
+            int kept = -1;
+            m_model.GetRowStoredState(index, kept);
             if (stored != m_plain.nodes[i].stored || shown != m_plain.Shown(i) || kept != stored) {
                 ++differences;
                 ADD_FAILURE() << "node " << i << ": stored " << stored << " shown " << shown
