@@ -23,7 +23,7 @@
 
 #include <framework/ui/base/creation_parameters.h>
 #include <framework/ui/base/itree_model.h>
-#include <framework/ui/base/tests/ui_test_support.h>
+#include <framework/ui/base/iview_manager.h>
 #include <framework/ui/treemodel/tree_model_base.h>
 #include <inventory_schema/mob_info.h>
 #include <od/detail/policy_field_ids.h>
@@ -33,6 +33,7 @@
 #include <qt/viewmodels/serverconnectionviewmodel.h>
 #include <testsupport/default_settings_stub.h>
 #include <testsupport/meta_info.h>
+#include <testsupport/null_view.h>
 #include <testsupport/schema_module.h>
 #include <testsupport/tree_models.h>
 
@@ -116,6 +117,34 @@ public:
     void ResetProxyPrompt() override {}
 };
 
+// The profile choice accepted with `choice` and force; every other
+// window is a plain accepted one.
+class ChoosingViews final : public framework::ui::IViewManager
+{
+public:
+    void AddWindow(const std::string&, const QVariantMap&) override {}
+    boost::shared_ptr<framework::ui::IView>
+    Create(const std::string& windowId, const boost::shared_ptr<framework::ui::CreationParameters>&,
+           const boost::shared_ptr<framework::ui::IView>&) override
+    {
+        auto dialog = boost::make_shared<QObject>();
+        if (windowId == "SelectProfile") {
+            dialog->setProperty("SelectedProfileId", choice);
+            dialog->setProperty("ForceApplyOnChildNodes", true);
+        }
+        return boost::make_shared<testsupport::NullView>(dialog);
+    }
+    boost::shared_ptr<framework::ui::IView>
+    Create(const std::string& windowId,
+           const boost::shared_ptr<framework::ui::CreationParameters>& parameters) override
+    {
+        return Create(windowId, parameters, {});
+    }
+    void RemoveWindow(const boost::shared_ptr<framework::ui::IView>&) override {}
+
+    QString choice = QStringLiteral("p0");
+};
+
 // The road with "vc-1" loaded into the service, and what the page needs
 // besides: the default settings, the list models, a view manager whose
 // profile choice answers the run's choice, and the policy's descriptors
@@ -145,15 +174,7 @@ public:
             pyx::objptr_t<pyx::StorageSerializer>(new pyx::StorageSerializer(GetServiceLocator()));
         Serve(kSerializerKey, pyx::IStorageSerializer2::IID,
               static_cast<pyx::IStorageSerializer2*>(m_serializer.get()));
-        views.manager->make = [this](const std::string&,
-                                     const boost::shared_ptr<framework::ui::CreationParameters>&,
-                                     const boost::shared_ptr<framework::ui::IView>& parent)
-            -> boost::shared_ptr<framework::ui::IView> {
-            auto dialog = boost::make_shared<QObject>();
-            dialog->setProperty("SelectedProfileId", choice);
-            dialog->setProperty("ForceApplyOnChildNodes", true);
-            return boost::make_shared<uitest::FakeView>(dialog, parent);
-        };
+        framework::services::SetViewManager(views);
 
         service = road.CreateService();
         std::atomic<int> answered{0};
@@ -182,15 +203,15 @@ public:
             pyx::GetInterface<pyx::IServiceRegistry>(GetServiceLocator());
         for (uint32_t key : {kProviderKey, kSerializerKey})
             registry->UnregisterService(key);
+        framework::services::FreeViewManager();
         services::SetDefaultSettingsService(nullptr);
         ui::SetConnectionPrompts(m_previousPrompts);
     }
 
     testsupport::IntaroRoad road;
     testsupport::ScopedTreeModels treeModels;
-    uitest::ScopedViewManager views;
+    const boost::shared_ptr<ChoosingViews> views = boost::make_shared<ChoosingViews>();
     boost::shared_ptr<services::intaro::IIntaroService> service;
-    QString choice = QStringLiteral("p0");
 
 private:
     static constexpr uint32_t kProviderKey = 0x7E590411u;
@@ -290,7 +311,7 @@ struct Page
     QObject* Item(const QModelIndex& index) const { return tree->NodesTree().GetData(index); }
 
     boost::shared_ptr<framework::CProfile<vzm::VzmPolicy>> policy;
-    boost::shared_ptr<framework::ui::IView> pageView = boost::make_shared<uitest::FakeView>();
+    boost::shared_ptr<framework::ui::IView> pageView = boost::make_shared<testsupport::NullView>();
     ui::PolicyNodesVmTreeViewModel* tree = nullptr;
     boost::shared_ptr<QObject> held;
     QAbstractItemModel* model = nullptr;
@@ -440,7 +461,7 @@ void BM_NodesPage(benchmark::State& state)
         double force = 0, anchorForce = 0;
         constexpr int kRounds = 4;
         for (int round = 0; round < kRounds; ++round) {
-            world.choice = round % 2 ? QStringLiteral("p1") : QStringLiteral("p0");
+            world.views->choice = round % 2 ? QStringLiteral("p1") : QStringLiteral("p0");
             const QString name = round % 2 ? QStringLiteral("Mail") : QStringLiteral("Web");
             auto start = Clock::now();
             page.tree->OnEditNodeInfo();
