@@ -394,7 +394,10 @@ private:
             m_generation = generation;
             m_resolved = ResolveScripts();
         }
-        for (const Script& script : m_scripts)
+        // A copy (of shared texts and programs): a script that runs may
+        // reach the service again.
+        const std::vector<Script> scripts = m_scripts;
+        for (const Script& script : scripts)
             Evaluate(script);
     }
 
