@@ -2,8 +2,10 @@
 
 #include <pyx/contracts.h>
 
+#include <QHash>
 #include <QScriptContext>
 #include <QScriptEngine>
+#include <QScriptProgram>
 #include <QStringList>
 #include <QtDebug>
 
@@ -57,10 +59,54 @@ void ScopeScriptContext::setThisObject(const QScriptValue& value)
     m_context->setThisObject(value);
 }
 
+namespace {
+
+// The compiled snippets of one engine, owned by it. The texts come from
+// forms and page scripts, a bounded set; the bound only guards against
+// texts built from changing values.
+class SnippetPrograms : public QObject
+{
+public:
+    explicit SnippetPrograms(QScriptEngine& engine) : QObject(&engine) {}
+
+    static SnippetPrograms& Of(QScriptEngine& engine)
+    {
+        for (QObject* child : engine.children())
+            if (auto* programs = dynamic_cast<SnippetPrograms*>(child))
+                return *programs;
+        return *new SnippetPrograms(engine);
+    }
+
+    QScriptProgram Program(const QString& script)
+    {
+        constexpr int kMostPrograms = 2048;
+        auto found = m_programs.find(script);
+        if (found == m_programs.end()) {
+            if (m_programs.size() >= kMostPrograms)
+                m_programs.clear();
+            found = m_programs.insert(script, QScriptProgram(script, QString(), 1));
+        }
+        return found.value();
+    }
+
+private:
+    QHash<QString, QScriptProgram> m_programs;
+};
+
+} // namespace
+
+QScriptValue EvaluateSnippet(QScriptEngine& engine, const QString& script)
+{
+    // A copy: what runs may evaluate other snippets and change the table. A
+    // failed compilation is tried, and reported, again on the next run.
+    const QScriptProgram program = SnippetPrograms::Of(engine).Program(script);
+    return engine.evaluate(program);
+}
+
 QScriptValue ScriptProcessing(QScriptEngine& engine, const QString& script)
 {
     TraceScriptProcessing(script);
-    return engine.evaluate(script, QString(), 1);
+    return EvaluateSnippet(engine, script);
 }
 
 void TraceScriptProcessing(const QString& script)

@@ -34,6 +34,11 @@ private:
     QScriptContext* m_context;
 };
 
+// Evaluates `script` in the engine's current context, as
+// QScriptEngine::evaluate(script, QString(), 1) does. Forms run the same
+// snippets (initial scripts, binding actions) for every page they make, so
+// the compiled program of a text is kept and run again.
+QScriptValue EvaluateSnippet(QScriptEngine& engine, const QString& script);
 // Evaluates `script` in the engine's current context (debug message
 // "ScriptEngine: ScriptProcessing: " and the text first). A script error is
 // the result's error value; the agent has traced it.

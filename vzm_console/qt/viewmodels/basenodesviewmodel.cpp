@@ -217,6 +217,12 @@ bool BaseNodesViewModel::IsMobIdInInventory(const QString& infrastructureId, con
     }
     if (!inventory)
         return false;
+    // A node with a parent is in the inventory; asking for its parent is
+    // cheap, where reading its record copies the whole record. The root,
+    // and inventories that keep no parents, answer through the record.
+    string8_t parent;
+    if (PYX_SUCCEEDED(inventory->GetParentId(mobId, parent)))
+        return true;
     pyx::anydescrptr_holder_t<void> mobInfo;
     return PYX_SUCCEEDED(GetMobInfo(*inventory, mobId, mobInfo));
 }

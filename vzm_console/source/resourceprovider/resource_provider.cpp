@@ -12,6 +12,7 @@
 #include <QtCore/private/qfsfileengine_p.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace framework {
 namespace localization {
@@ -47,7 +48,14 @@ QString KeyOf(const QString& fileName, const QString& slashed)
     return QString();
 }
 
+std::atomic<uint64_t> g_generation{0};
+
 } // namespace
+
+uint64_t ResourceGeneration()
+{
+    return g_generation.load();
+}
 
 ResourceProvider::ResourceProvider(const std::u16string& skinPath,
                                    const boost::shared_ptr<ILocalizer>& localizer)
@@ -59,9 +67,13 @@ ResourceProvider::ResourceProvider(const std::u16string& skinPath,
         m_skin.chop(1);
     const int slash = m_skin.lastIndexOf(QLatin1Char('/'));
     m_pluginPrefix = slash > 0 ? m_skin.left(slash + 1) : QStringLiteral("/");
+    ++g_generation;
 }
 
-ResourceProvider::~ResourceProvider() = default;
+ResourceProvider::~ResourceProvider()
+{
+    ++g_generation;
+}
 
 QAbstractFileEngine* ResourceProvider::create(const QString& fileName) const
 {

@@ -17,6 +17,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <cstdint>
 #include <string>
 
 namespace framework {
@@ -49,6 +50,11 @@ private:
 // level 300) and gives null.
 ResourceProvider* CreateResourceProvider(const std::u16string& skinPath,
                                          const boost::shared_ptr<ILocalizer>& localizer) noexcept;
+
+// A number that changes whenever a provider is made or destroyed: a new
+// language or skin comes with a new provider, so what was read through the
+// providers under one number holds while the number stays. Any thread.
+uint64_t ResourceGeneration();
 
 namespace detail {
 

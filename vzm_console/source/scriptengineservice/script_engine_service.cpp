@@ -2,6 +2,7 @@
 
 #include <framework/scriptengine/scoped_script_context.h>
 #include <qt/common/viewmodel/meta_object_support.h>
+#include <resourceprovider/resource_provider.h>
 #include <scriptfunctions/argument_helper.h>
 #include <scriptfunctions/script_functions.h>
 
@@ -26,6 +27,7 @@
 
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace framework {
 
@@ -330,8 +332,10 @@ public:
             return;
         }
         const QFileInfo info(QString::fromUtf8(scriptPath));
-        if (!m_scriptPaths.contains(info))
+        if (!m_scriptPaths.contains(info)) {
             m_scriptPaths.append(info);
+            m_resolved = false;
+        }
     }
 
     void AddContextObject(const char* name, QObject* object) override
@@ -369,11 +373,39 @@ private:
             QScriptValue());
     }
 
+    struct Script
+    {
+        QString path; // absolute
+        QScriptProgram program;
+    };
+
+    // Every form evaluates every script file afresh, in its own context.
+    // Which files there are and their compiled programs are found once and
+    // kept while the skin's resources stay the same: a language or skin
+    // change comes with a new resource provider, and with it a new
+    // generation. A file that could not be opened or read is tried again by
+    // the next form, so a passing fault loses nothing.
     void LoadScripts()
     {
         qDebug() << "ScriptEngine: LoadScript: loading scripts: scripts count="
                  << m_scriptPaths.size();
-        m_loadedFiles.clear();
+        const uint64_t generation = localization::ResourceGeneration();
+        if (!m_resolved || generation != m_generation) {
+            m_generation = generation;
+            m_resolved = ResolveScripts();
+        }
+        // A copy (of shared texts and programs): a script that runs may
+        // reach the service again.
+        const std::vector<Script> scripts = m_scripts;
+        for (const Script& script : scripts)
+            Evaluate(script);
+    }
+
+    bool ResolveScripts()
+    {
+        m_scripts.clear();
+        QList<QFileInfo> loaded;
+        bool whole = true;
         for (const QFileInfo& path : m_scriptPaths) {
             if (path.isDir()) {
                 const QDir folder = path.absoluteDir();
@@ -382,26 +414,29 @@ private:
                 const QFileInfoList files =
                     folder.entryInfoList({QStringLiteral("*.js")}, QDir::Files, QDir::Name);
                 for (const QFileInfo& file : files)
-                    LoadScript(QFileInfo(file.absoluteFilePath()));
+                    whole = ReadScript(QFileInfo(file.absoluteFilePath()), loaded) && whole;
             } else if (path.isFile()) {
-                LoadScript(QFileInfo(path.absoluteFilePath()));
+                whole = ReadScript(QFileInfo(path.absoluteFilePath()), loaded) && whole;
             } else {
                 qWarning() << "ScriptEngine: LoadScripts: skip wrong path: " << path.absolutePath();
             }
         }
+        return whole;
     }
 
-    void LoadScript(const QFileInfo& file)
+    // Reads and compiles `file` unless `loaded` holds it already; false
+    // when it cannot be opened or read whole.
+    bool ReadScript(const QFileInfo& file, QList<QFileInfo>& loaded)
     {
         const QString path = file.absoluteFilePath();
-        if (m_loadedFiles.contains(file)) {
+        if (loaded.contains(file)) {
             qWarning() << "ScriptEngine: LoadScript: skip loading file (dublicate): " << path;
-            return;
+            return true;
         }
         QFile script(path);
         if (!script.open(QIODevice::ReadOnly)) {
             qWarning() << "ScriptEngine: LoadScript: failed to open file: " << path;
-            return;
+            return false;
         }
         qDebug() << "ScriptEngine: LoadScript: loading script: " << path;
         // Scripts are UTF-8 whatever the locale; a byte-order mark decides
@@ -414,15 +449,16 @@ private:
         // truncated text would define part of the script as if it were whole.
         if (script.error() != QFileDevice::NoError) {
             qWarning() << "ScriptEngine: LoadScript: failed to read file: " << path;
-            return;
+            return false;
         }
-        script.close();
-        // Every form evaluates every script file afresh; the compiled
-        // program is kept while the file's text stays the same.
-        QScriptProgram& program = m_programs[path];
-        if (program.isNull() || program.sourceCode() != text)
-            program = QScriptProgram(text, QString(), 1);
-        m_engine.evaluate(program);
+        loaded.append(file);
+        m_scripts.push_back({path, QScriptProgram(text, QString(), 1)});
+        return true;
+    }
+
+    void Evaluate(const Script& script)
+    {
+        m_engine.evaluate(script.program);
         // A script that does not parse, or throws as it runs, defines at
         // most what came before its fault; it is named here, since the
         // engine's own trace knows no file, and the next scripts load all
@@ -431,17 +467,17 @@ private:
             qWarning().noquote() << QStringLiteral(
                                         "ScriptEngine: LoadScript: failed to evaluate file: %1, "
                                         "line %2: %3")
-                                        .arg(path)
+                                        .arg(script.path)
                                         .arg(m_engine.uncaughtExceptionLineNumber())
                                         .arg(m_engine.uncaughtException().toString());
-        m_loadedFiles.append(file);
     }
 
     QScriptEngine m_engine;
-    QHash<QString, QScriptProgram> m_programs; // by the file's absolute path
     bool m_busy = false;
     QList<QFileInfo> m_scriptPaths;
-    QList<QFileInfo> m_loadedFiles;
+    std::vector<Script> m_scripts; // what every form evaluates, in order
+    bool m_resolved = false;       // m_scripts holds all of m_scriptPaths
+    uint64_t m_generation = 0;     // the resources m_scripts was read from
     QMap<QString, QPointer<QObject>> m_contextObjects;
 };
 

@@ -1,6 +1,7 @@
 #include "scriptfunctions/argument_helper.h"
 
 #include <framework/localizer/qt_localizer.h>
+#include <framework/scriptengine/scoped_script_context.h>
 
 #include <pyx/contracts.h>
 
@@ -49,7 +50,7 @@ QScriptValue ArgumentHelper::Prev()
 
 QScriptValue Evaluate(QScriptEngine& engine, const QString& script)
 {
-    const QScriptValue result = engine.evaluate(script, QString(), 1);
+    const QScriptValue result = EvaluateSnippet(engine, script);
     if (engine.hasUncaughtException())
         engine.clearExceptions();
     return result;

@@ -5,6 +5,7 @@
 
 #include <console/vdpar.h>
 #include <console_host/host.h>
+#include <console_host/sheet.h>
 
 #include <QApplication>
 #include <QObject>
@@ -123,6 +124,55 @@ inline CAutoPtr<VDPAR::Value> Stored(VDPAR::Params* container, const char16_t* n
 inline CAutoPtr<VDPAR::Value> Member(VDPAR::Params* container, const char16_t* name)
 {
     return CAutoPtr<VDPAR::Value>(container->GetValue(name));
+}
+
+// The stored value of the field at `path` (container names, then the field)
+// of a policy section.
+inline CAutoPtr<VDPAR::Value> Field(VDPAR::Params* section,
+                                    std::initializer_list<const char16_t*> path)
+{
+    std::vector<const char16_t*> names(path);
+    const char16_t* field = names.back();
+    names.pop_back();
+    CAutoPtr<VDPAR::Params> at = CAutoPtr<VDPAR::Params>::Share(section);
+    for (const char16_t* name : names)
+        at = Enter(at.get(), {name});
+    return Stored(at.get(), field);
+}
+
+// Puts the original's whole entry of the field at `path` back into `saved`,
+// so that the trees can be compared apart from the fields a test edited.
+inline void Restore(VDPAR::Params* saved, VDPAR::Params* original,
+                    std::vector<const char16_t*> names)
+{
+    const char16_t* field = names.back();
+    names.pop_back();
+    CAutoPtr<VDPAR::Params> to = CAutoPtr<VDPAR::Params>::Share(saved);
+    CAutoPtr<VDPAR::Params> from = CAutoPtr<VDPAR::Params>::Share(original);
+    for (const char16_t* name : names) {
+        to = Enter(to.get(), {name});
+        from = Enter(from.get(), {name});
+    }
+    CAutoPtr<VDPAR::Value> entry(from->GetValue(field));
+    CAutoPtr<VDPAR::Params> copy(CAutoPtr<VDPAR::Params>(entry->GetParams())->Clone());
+    to->SetValue(field, CAutoPtr<VDPAR::Value>(VDPAR::CreateValue(copy.get())).get());
+}
+
+// Selects the page of `windowId` and gives its index, -1 when no page has
+// it; a page's window id is known once it is created, on its first
+// selection.
+inline long PageOf(console_host::Sheet& sheet, const std::string& windowId)
+{
+    for (long i = 0; i < sheet.PageCount(); ++i)
+        if (sheet.IsCreated(i) && sheet.WindowId(i) == windowId)
+            return sheet.Select(i) ? i : -1;
+    for (long i = 0; i < sheet.PageCount(); ++i) {
+        if (sheet.IsCreated(i) || !sheet.Select(i))
+            continue;
+        if (sheet.WindowId(i) == windowId)
+            return i;
+    }
+    return -1;
 }
 
 } // namespace console_host_test

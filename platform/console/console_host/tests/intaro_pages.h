@@ -4,11 +4,11 @@
 // certificate warning and details, the list of infrastructures) answered.
 #pragma once
 
+#include "console_host_intaro.h"
 #include "console_host_pages.h"
 #include "console_host_support.h"
 
 #include <intaro_server/intaro_server.h>
-#include <testsupport/test_certificates.h>
 
 #include <QAbstractItemModel>
 #include <QItemSelectionModel>
@@ -28,24 +28,17 @@
 
 namespace console_host_test {
 
-constexpr const char* kUser = "administrator";
-constexpr const char* kPassword = "Pa55 word";
-
 // The integration server with three infrastructures: Kazan unreachable,
 // Moscow and Tver connected, each with a small generated inventory; with
 // `basic`, it asks for the administrator's credentials.
 inline std::unique_ptr<intaro_server::IntaroServer> StartServer(bool basic)
 {
-    const testsupport::TestCertificates& certificates = testsupport::TestCertificates::Shared();
-    intaro_server::ServerOptions tls;
-    tls.certificateChainFile = certificates.ChainFile(testsupport::TestCertificates::kSelfSigned);
-    tls.keyFile = certificates.KeyFile(testsupport::TestCertificates::kSelfSigned);
     intaro_server::IntaroOptions options;
     if (basic) {
         options.user = kUser;
         options.password = kPassword;
     }
-    auto server = std::make_unique<intaro_server::IntaroServer>(tls, options);
+    auto server = std::make_unique<intaro_server::IntaroServer>(SelfSignedTls(), options);
     const struct
     {
         const char* id;
@@ -114,9 +107,7 @@ ExpectConnectionWindows(ModalScript& modals, const std::string& address, const s
                         const std::string& listWindow = "IntaroModeSupportedInfrastructureList")
 {
     modals.Expect("vCenterLoginDlg", [=](QWidget* dialog) {
-        Type(dialog, "addressEdit", QString::fromStdString(address));
-        Type(dialog, "userEdit", kUser);
-        Type(dialog, "passwordEdit", kPassword);
+        FillLogin(dialog, address, kUser, kPassword);
         shoot(dialog, lang + "-vCenterLoginDlg");
         Click(dialog, "okButton");
     });

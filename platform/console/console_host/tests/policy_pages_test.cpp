@@ -48,8 +48,11 @@ using VDSTD::CAutoPtr;
 
 using console_host_test::Child;
 using console_host_test::Enter;
+using console_host_test::Field;
 using console_host_test::Member;
 using console_host_test::ModalScript;
+using console_host_test::PageOf;
+using console_host_test::Restore;
 using console_host_test::Stored;
 
 std::string ReadText(const std::string& path)
@@ -64,36 +67,6 @@ std::string ReadText(const std::string& path)
 CAutoPtr<VDPAR::Params> Section(VDPAR::Params* root, const char16_t* product)
 {
     return Enter(root, {product, u"5.0.0.0", u"VZM_POLICY"});
-}
-
-// The stored value of the field at `path` (container names, then the field)
-// of a policy section.
-CAutoPtr<VDPAR::Value> Field(VDPAR::Params* section, std::initializer_list<const char16_t*> path)
-{
-    std::vector<const char16_t*> names(path);
-    const char16_t* field = names.back();
-    names.pop_back();
-    CAutoPtr<VDPAR::Params> at = CAutoPtr<VDPAR::Params>::Share(section);
-    for (const char16_t* name : names)
-        at = Enter(at.get(), {name});
-    return Stored(at.get(), field);
-}
-
-// Puts the original's whole entry of the field at `path` back into `saved`,
-// so that the trees can be compared apart from the fields a test edited.
-void Restore(VDPAR::Params* saved, VDPAR::Params* original, std::vector<const char16_t*> names)
-{
-    const char16_t* field = names.back();
-    names.pop_back();
-    CAutoPtr<VDPAR::Params> to = CAutoPtr<VDPAR::Params>::Share(saved);
-    CAutoPtr<VDPAR::Params> from = CAutoPtr<VDPAR::Params>::Share(original);
-    for (const char16_t* name : names) {
-        to = Enter(to.get(), {name});
-        from = Enter(from.get(), {name});
-    }
-    CAutoPtr<VDPAR::Value> entry(from->GetValue(field));
-    CAutoPtr<VDPAR::Params> copy(CAutoPtr<VDPAR::Params>(entry->GetParams())->Clone());
-    to->SetValue(field, CAutoPtr<VDPAR::Value>(VDPAR::CreateValue(copy.get())).get());
 }
 
 // A member of the element `index` of an array of containers.
@@ -150,21 +123,6 @@ protected:
         VDPAR::WriteParamsFile(files.privateNetwork, network.get());
         LoadWithDefaults(host, files, "");
         return files;
-    }
-    // Selects the page of `windowId`; a page's window id is known once it
-    // is created, on its first selection.
-    static long PageOf(Sheet& sheet, const std::string& windowId)
-    {
-        for (long i = 0; i < sheet.PageCount(); ++i)
-            if (sheet.IsCreated(i) && sheet.WindowId(i) == windowId)
-                return sheet.Select(i) ? i : -1;
-        for (long i = 0; i < sheet.PageCount(); ++i) {
-            if (sheet.IsCreated(i) || !sheet.Select(i))
-                continue;
-            if (sheet.WindowId(i) == windowId)
-                return i;
-        }
-        return -1;
     }
     // Selects the page, waits until it is idle and grabs the sheet.
     QWidget* Visit(Sheet& sheet, const std::string& windowId, const std::string& shot)

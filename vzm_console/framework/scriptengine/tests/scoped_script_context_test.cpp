@@ -103,4 +103,44 @@ TEST_F(ScriptContextTest, ThisObjectAndExceptionsAreReported)
     EXPECT_EQ(caught, 1u);
 }
 
+// A text is compiled once and run again: each run sees the names of its own
+// context (and engine), a function made by one run keeps the names of that
+// run, and a text that does not parse fails every time.
+TEST_F(ScriptContextTest, ASnippetRunsAgainInTheContextOfEachRun)
+{
+    const QString reader = "(function(){ return name + '/' + this.kind; })";
+    QScriptValue first;
+    {
+        ScopeScriptContext scope(engine);
+        scope.SetProperty("name", QScriptValue("first"));
+        QScriptValue self = engine.newObject();
+        self.setProperty("kind", "a");
+        scope.setThisObject(self);
+        EXPECT_EQ(ScriptProcessing(engine, "name + '/' + this.kind").toString(), "first/a");
+        first = ScriptProcessing(engine, reader);
+    }
+    {
+        ScopeScriptContext scope(engine);
+        scope.SetProperty("name", QScriptValue("second"));
+        QScriptValue self = engine.newObject();
+        self.setProperty("kind", "b");
+        scope.setThisObject(self);
+        EXPECT_EQ(ScriptProcessing(engine, "name + '/' + this.kind").toString(), "second/b");
+        QScriptValue second = ScriptProcessing(engine, reader);
+        EXPECT_EQ(second.call(self).toString(), "second/b");
+        EXPECT_EQ(first.call(self).toString(), "first/b");
+    }
+    QScriptEngine other;
+    {
+        ScopeScriptContext scope(other);
+        scope.SetProperty("name", QScriptValue("other"));
+        EXPECT_EQ(ScriptProcessing(other, "name").toString(), "other");
+    }
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_TRUE(ScriptProcessing(engine, "function broken( {").isError()) << run;
+        EXPECT_TRUE(engine.hasUncaughtException()) << run;
+        engine.clearExceptions();
+    }
+}
+
 } // namespace

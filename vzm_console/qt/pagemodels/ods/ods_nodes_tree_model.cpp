@@ -19,6 +19,21 @@ int ExcludedSelf(int stored)
     return stored == kExcluded ? 1 : 0;
 }
 
+// Sets a flag for a scope and puts back what it was, so that a change made
+// by a receiver inside the scope is announced as its own.
+class Flag
+{
+public:
+    Flag(bool& flag, bool value) : m_flag(flag), m_before(flag) { m_flag = value; }
+    ~Flag() { m_flag = m_before; }
+    Flag(const Flag&) = delete;
+    Flag& operator=(const Flag&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_before;
+};
+
 // Counts an index up while this model changes rows itself.
 class Applying
 {
@@ -74,6 +89,26 @@ QVariant OdsNodesTreeModel::StoredValue(const QModelIndex& index) const
 int OdsNodesTreeModel::GetStoredState(const QModelIndex& index) const
 {
     return StoredValue(index).toInt();
+}
+
+bool OdsNodesTreeModel::GetRowStoredState(const QModelIndex& index, int& state) const
+{
+    if (!index.isValid())
+        return false;
+    if (m_nodesValid && m_nodesColumns == GetColumnsVersion()) {
+        const auto found = m_nodes.constFind(ItemOf(index));
+        if (found != m_nodes.constEnd()) {
+            if (!found.value().hasValue)
+                return false;
+            state = found.value().stored;
+            return true;
+        }
+    }
+    const QVariant value = StoredValue(index.sibling(index.row(), 0));
+    if (!value.isValid())
+        return false;
+    state = value.toInt();
+    return true;
 }
 
 QVariant OdsNodesTreeModel::GetShownState(const QModelIndex& index) const
@@ -243,6 +278,7 @@ bool OdsNodesTreeModel::setData(const QModelIndex& index, const QVariant& value,
 
     QVector<QModelIndex> parents;
     {
+        const Flag ownChange(m_announcingAncestors, false);
         Applying applying(m_applying);
         try {
             if (!SetColumnData(index, stored, kRole))
@@ -281,6 +317,7 @@ bool OdsNodesTreeModel::setData(const QModelIndex& index, const QVariant& value,
             if (parent.isValid() && rowCount(parent) > 0)
                 emit dataChanged(this->index(0, column, parent),
                                  this->index(rowCount(parent) - 1, column, parent));
+        const Flag ancestors(m_announcingAncestors, true);
         for (QModelIndex ancestor = index.parent(); ancestor.isValid();
              ancestor = ancestor.parent())
             emit dataChanged(ancestor, ancestor);

@@ -39,6 +39,8 @@ public:
 
     framework::ui::ITreeModel& Tree() override { return *this; }
     int GetStoredState(const QModelIndex& index) const override;
+    bool GetRowStoredState(const QModelIndex& index, int& state) const override;
+    bool IsAnnouncingAncestors() const override { return m_announcingAncestors; }
     QVariant GetShownState(const QModelIndex& index) const override;
     bool SetCheckState(const QModelIndex& index, Qt::CheckState state) override;
 
@@ -101,6 +103,8 @@ private:
     mutable quint64 m_nodesColumns = 0;
     // Inside this model's own change: its signals need no bookkeeping.
     int m_applying = 0;
+    // The dataChanged being sent re-announces an ancestor of the change.
+    bool m_announcingAncestors = false;
 };
 
 // The factory of CreateOdsNodesTreeModel: a new OdsNodesTreeModel owned by

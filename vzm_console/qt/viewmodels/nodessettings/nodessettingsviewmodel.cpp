@@ -91,6 +91,12 @@ void NodesSettingsViewModel::OnInitConnectionsImpl()
                    SLOT(ResetDataValidity()));
     ConnectChecked(this, SIGNAL(InfrastructureTypeChanged()), this, SIGNAL(DataIsChanged()));
     ConnectChecked(this, SIGNAL(ValidateInputData()), this, SLOT(UpdateDataValidity()));
+    // Queued: the tree and the NSX list take the new assignment first. Not
+    // a slot: the page's interface stays as its callers know it.
+    const bool restoring = static_cast<bool>(QObject::connect(
+        GetConnectionModel(), &ServerConnectionViewModel::RaiseIntaroInfrastructureDataLoaded, this,
+        [this] { RestoreAfterIntaroMode(); }, Qt::QueuedConnection));
+    CONTRACT_INVARIANT(restoring);
 }
 
 void NodesSettingsViewModel::OnInitDataImpl()
@@ -131,6 +137,19 @@ void NodesSettingsViewModel::KeepLoadedAssignments()
 {
     m_loadedAssignments =
         Policy().protectionPolicy.profileAssignments.profilesAssignedToInfrastructures;
+}
+
+void NodesSettingsViewModel::KeepCommittedAssignments()
+{
+    for (const ps::InfrastructureProfileAssignment& entry :
+         Policy().protectionPolicy.profileAssignments.profilesAssignedToInfrastructures) {
+        const auto found = detail::FindInfrastructureProfileAssignment(entry.infrastructureId,
+                                                                       m_loadedAssignments);
+        if (found != m_loadedAssignments.end())
+            *found = entry;
+        else
+            m_loadedAssignments.push_back(entry);
+    }
 }
 
 void NodesSettingsViewModel::LoadFromProfile()
@@ -189,8 +208,10 @@ void NodesSettingsViewModel::OnSyncDataImpl()
     GetNsxProfileAssignmentTree()->OnSyncData();
     SaveInfrastructureAttachment();
     SaveAssignmentTypes();
-    // What is committed is what a later mode switch starts from.
-    KeepLoadedAssignments();
+    // What is committed is what a later mode switch starts from; an
+    // infrastructure the commit has no element for (Intaro mode) keeps its
+    // element as loaded.
+    KeepCommittedAssignments();
 }
 
 void NodesSettingsViewModel::SaveOasSettings()
@@ -234,6 +255,7 @@ void NodesSettingsViewModel::OnIntaroModeChanged()
         return;
     policy.infrastructureAttachment.attachmentType = intaro ? kAttachedToIntaro : 0;
     pyx::types::vector_t<ps::InfrastructureProfileAssignment> kept;
+    m_restorePending = false;
     if (!intaro) {
         const pyx::types::string8_t id =
             detail::ToUtf8String(GetConnectionModel()->GetInfrastructureId());
@@ -242,6 +264,9 @@ void NodesSettingsViewModel::OnIntaroModeChanged()
         const auto found = detail::FindInfrastructureProfileAssignment(id, m_loadedAssignments);
         if (!id.empty() && found != m_loadedAssignments.end())
             kept.push_back(*found);
+        // A choice in the infrastructure list leaves Intaro mode before the
+        // connection model names the chosen infrastructure.
+        m_restorePending = id.empty();
     }
     policy.protectionPolicy.profileAssignments.profilesAssignedToInfrastructures = kept;
     if (intaro && m_infrastructureType != InfrastructureType::HostsAndClusters) {
@@ -255,6 +280,38 @@ void NodesSettingsViewModel::OnIntaroModeChanged()
     } catch (...) {
         m_switchingMode = false;
         throw;
+    }
+    m_switchingMode = false;
+}
+
+void NodesSettingsViewModel::RestoreAfterIntaroMode()
+{
+    if (!m_restorePending)
+        return;
+    ServerConnectionViewModel* connection = GetConnectionModel();
+    const pyx::types::string8_t id = detail::ToUtf8String(connection->GetInfrastructureId());
+    if (connection->GetIsIntaroMode() || id.empty())
+        return;
+    m_restorePending = false;
+    const auto found = detail::FindInfrastructureProfileAssignment(id, m_loadedAssignments);
+    if (found == m_loadedAssignments.end())
+        return;
+    vzm::VzmPolicy& policy = Policy();
+    pyx::types::vector_t<ps::InfrastructureProfileAssignment> kept;
+    kept.push_back(*found);
+    policy.protectionPolicy.profileAssignments.profilesAssignedToInfrastructures = kept;
+    // The reload takes the attachment from the policy, which names the
+    // chosen infrastructure only from the next commit on.
+    policy.infrastructureAttachment.infrastructureId = id;
+    policy.infrastructureAttachment.infrastructureName =
+        detail::ToPyxString(connection->GetInfrastructureName());
+    // Reached from the event loop: a failure is traced, never thrown on.
+    m_switchingMode = true;
+    try {
+        OnUpdateData();
+    } catch (...) {
+        framework::ui::detail::TraceCurrentError(
+            "UI: NodesSettingsViewModel: RestoreAfterIntaroMode: failed: ");
     }
     m_switchingMode = false;
 }

@@ -93,6 +93,8 @@ private:
     void SaveInfrastructureAttachment();
     void SaveAssignmentTypes();
     void KeepLoadedAssignments();
+    void KeepCommittedAssignments();
+    void RestoreAfterIntaroMode();
     vzm::VzmPolicy& Policy() const;
 
     boost::shared_ptr<PolicyProfile> m_profile;
@@ -102,12 +104,16 @@ private:
     bool m_isOasEnabled = false;
     QLockFieldData* m_isOasEnabledLock = nullptr;
     InfrastructureType::Type m_infrastructureType = InfrastructureType::HostsAndClusters;
-    // The assignment list as the policy was loaded or last committed. A
-    // switch to Intaro mode prunes the policy's list at once; switching
-    // back takes the current infrastructure's element from here, so a
-    // round trip loses nothing.
+    // The assignment list as the policy was loaded, each element replaced
+    // by the one last committed for its infrastructure. A switch to Intaro
+    // mode prunes the policy's list at once (and an apply in Intaro mode
+    // stores it empty); switching back takes the current infrastructure's
+    // element from here, so a round trip loses nothing.
     pyx::types::vector_t<vzm::profile_store::InfrastructureProfileAssignment> m_loadedAssignments;
     bool m_switchingMode = false;
+    // Intaro mode was left before the connection model named the
+    // infrastructure: its element is restored once the assignment arrives.
+    bool m_restorePending = false;
 };
 
 // Makes the page over the process-wide Intaro service and forwards the

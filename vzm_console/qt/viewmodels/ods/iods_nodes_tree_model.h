@@ -45,6 +45,16 @@ public:
     // The node's stored state as its column answers it (a value the column
     // cannot give reads as 0, as the shown state takes it).
     virtual int GetStoredState(const QModelIndex& index) const = 0;
+    // The same state of the index's row (column 0) into `state`, from the
+    // model's own copy without reading the row's column: what a receiver of
+    // dataChanged reads for each announced row. Read through the column
+    // while the model keeps no copy. False, and `state` untouched, when the
+    // row's column gives no stored state (no column set up yet).
+    virtual bool GetRowStoredState(const QModelIndex& index, int& state) const = 0;
+    // True while the model announces the ancestors of its own change, whose
+    // stored states that change left as they were: only their shown states
+    // are to be read again.
+    virtual bool IsAnnouncingAncestors() const = 0;
     // The check box shown: data(index, kOdsNodeCheckStateRole); an invalid
     // value for a node whose column gives no stored state.
     virtual QVariant GetShownState(const QModelIndex& index) const = 0;

@@ -348,7 +348,8 @@ int OdsNodesVmTreeViewModel::InheritedDecision(const QModelIndex& parent)
 void OdsNodesVmTreeViewModel::OnTreeDataChangedImpl(const QModelIndex& topLeft,
                                                     const QModelIndex& bottomRight)
 {
-    if (!topLeft.isValid() || !m_odsTree)
+    // An ancestor re-announced for its shown state has kept its stored one.
+    if (!topLeft.isValid() || !m_odsTree || m_odsTree->IsAnnouncingAncestors())
         return;
     const int last = bottomRight.isValid() && bottomRight.parent() == topLeft.parent()
                          ? bottomRight.row()
@@ -369,7 +370,11 @@ void OdsNodesVmTreeViewModel::OnTreeDataChangedImpl(const QModelIndex& topLeft,
         const RowKey& key = KeyOf(item);
         const string8_t& mobId = key.mobId;
         const QString& infrastructureId = key.infrastructureId;
-        const int state = item->property(kOdsNodeSelectionProperty).toInt();
+        int state = selection::FollowsParent;
+        // Before the form has set its columns up no column reads the state:
+        // the node's own property holds it.
+        if (!m_odsTree->GetRowStoredState(index, state))
+            state = item->property(kOdsNodeSelectionProperty).toInt();
         if (state == Decision(infrastructureId, mobId))
             continue;
         if (state == selection::FollowsParent) {

@@ -221,6 +221,56 @@ TEST_F(ScriptEngineServiceTest, AScriptThatCannotBeReadWholeIsSkipped)
     EXPECT_EQ(Messages("/decl/scripts/broken.js"), 2u) << "loading, then failing";
 }
 
+// The files are read once while the skin's resources stay the same, and
+// evaluated by every form. A new resource provider, as a language or skin
+// change makes, has them read again; a file whose read failed is tried again
+// by the next form.
+TEST_F(ScriptEngineServiceTest, ScriptsAreReadOnceForTheSameResourcesOnly)
+{
+    Order order;
+    service->AddContextObject("global.Order", &order);
+    int requests = 0;
+    bool failing = true;
+    const auto served = [&](const char* text) {
+        auto localizer = boost::make_shared<scripttest::FakeLocalizer>();
+        localizer->streams[u"decl/scripts/page.js"] = [&requests, text] {
+            ++requests;
+            return pyx::objptr_t<pyx::IIO>(new resourcetest::PiecesStream(text, 1000));
+        };
+        localizer->streams[u"decl/scripts/later.js"] = [&failing] {
+            return pyx::objptr_t<pyx::IIO>(new resourcetest::PiecesStream(
+                "global.Order.Add('later');", 1000, failing ? 3 : std::string::npos));
+        };
+        return localizer;
+    };
+    const auto form = [this] {
+        FakeView view;
+        service->ScriptWidgetRecursive(&view, nullptr, &view);
+    };
+    {
+        framework::localization::ResourceProvider english(u"/nowhere/skin",
+                                                          served("global.Order.Add('en');"));
+        service->AddScript("/decl/scripts/page.js");
+        service->AddScript("/decl/scripts/later.js");
+        form();
+        EXPECT_EQ(order.steps, (QStringList{"en"}));
+        EXPECT_EQ(Messages("ScriptEngine: LoadScript: failed to read file: "), 1u);
+        failing = false;
+        form();
+        EXPECT_EQ(order.steps, (QStringList{"en", "en", "later"})) << "the failed file is read";
+        const int read = requests;
+        form();
+        EXPECT_EQ(order.steps, (QStringList{"en", "en", "later", "en", "later"}));
+        EXPECT_EQ(requests, read) << "nothing is read again for the same resources";
+    }
+    framework::localization::ResourceProvider russian(u"/nowhere/skin",
+                                                      served("global.Order.Add('ru');"));
+    order.steps.clear();
+    form();
+    EXPECT_EQ(order.steps, (QStringList{"ru", "later"}));
+    EXPECT_EQ(Messages("ScriptEngine: LoadScript: failed to read file: "), 1u);
+}
+
 // "loc" and "tt" set what "This.<target> = ctl.Localize(<key>)" sets, with
 // the script's own failures: a target that is no property of the widget, a
 // target path, a key with characters its literal keeps as they are, a view

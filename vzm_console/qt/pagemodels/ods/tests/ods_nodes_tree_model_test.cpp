@@ -267,21 +267,11 @@ TEST_F(OdsNodesTreeModelTest, StoredAndShownStates)
 }
 
 // What a change announces, by the names of the first and last row of each
-// dataChanged.
-std::vector<std::string> Announced(const QSignalSpy& spy)
-{
-    std::vector<std::string> names;
-    for (const QList<QVariant>& signal : spy) {
-        const QModelIndex first = signal.at(0).value<QModelIndex>();
-        const QModelIndex last = signal.at(1).value<QModelIndex>();
-        names.push_back(first.data().toString().toStdString() + ".." +
-                        last.data().toString().toStdString());
-    }
-    return names;
-}
-
+// dataChanged, and what its receivers read meanwhile.
 TEST_F(OdsNodesTreeModelTest, AChangeAnnouncesTheNodeEachParentsChildrenAndEveryAncestor)
 {
+    // "^" marks an announcement that IsAnnouncingAncestors() calls an
+    // ancestor's; each row's stored state as its receivers read it follows.
     struct
     {
         const char* name;
@@ -290,16 +280,60 @@ TEST_F(OdsNodesTreeModelTest, AChangeAnnouncesTheNodeEachParentsChildrenAndEvery
         std::vector<std::string> announced;
     } cases[] = {
         // The subtree as one range per parent, each child's subtree first.
-        {"a container", "dc", C, {"dc..dc", "v1..v2", "v3..v3", "h1..h2", "top..top"}},
-        {"a machine", "v3", U, {"v3..v3", "h2..h2", "dc..dc", "top..top"}},
-        {"a top-level node", "other", C, {"other..other"}},
+        {"a container",
+         "dc",
+         C,
+         {"dc..dc 2", "v1..v2 1 1", "v3..v3 1", "h1..h2 1 1", "^top..top 2"}},
+        {"a machine", "v3", U, {"v3..v3 0", "^h2..h2 1", "^dc..dc 1", "^top..top 2"}},
+        {"a top-level node", "other", C, {"other..other 2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Show(SmallTree({{"top", 2}}));
         QSignalSpy spy(&m_model, &QAbstractItemModel::dataChanged);
+        std::vector<std::string> announced;
+        const QMetaObject::Connection watch = QObject::connect(
+            &m_model, &QAbstractItemModel::dataChanged,
+            [&](const QModelIndex& first, const QModelIndex& last) {
+                std::string line = m_model.IsAnnouncingAncestors() ? "^" : "";
+                line += first.data().toString().toStdString() + ".." +
+                        last.data().toString().toStdString();
+                for (int row = first.row(); row <= last.row(); ++row) {
+                    int state = -1;
+                    EXPECT_TRUE(m_model.GetRowStoredState(first.sibling(row, 0), state));
+                    line += " " + std::to_string(state);
+                }
+                announced.push_back(line);
+            });
         ASSERT_TRUE(m_model.SetCheckState(Find(c.node), Qt::CheckState(c.value)));
-        EXPECT_EQ(c.announced, Announced(spy));
+        QObject::disconnect(watch);
+        EXPECT_EQ(c.announced, announced);
+        EXPECT_EQ(int(announced.size()), spy.count());
+        EXPECT_FALSE(m_model.IsAnnouncingAncestors());
+    }
+    {
+        SCOPED_TRACE("a change made while an ancestor is announced");
+        Show(SmallTree({{"top", 2}}));
+        std::vector<std::string> announced;
+        bool once = true;
+        const QMetaObject::Connection watch =
+            QObject::connect(&m_model, &QAbstractItemModel::dataChanged,
+                             [&](const QModelIndex& first, const QModelIndex&) {
+                                 announced.push_back((m_model.IsAnnouncingAncestors() ? "^" : "") +
+                                                     first.data().toString().toStdString());
+                                 if (once && m_model.IsAnnouncingAncestors()) {
+                                     once = false;
+                                     ASSERT_TRUE(m_model.SetCheckState(Find("v1"), Qt::Unchecked));
+                                 }
+                             });
+        ASSERT_TRUE(m_model.SetCheckState(Find("v3"), Qt::Unchecked));
+        QObject::disconnect(watch);
+        // The receiver's own change is its own, then the outer ancestors
+        // are announced as before.
+        EXPECT_EQ(
+            (std::vector<std::string>{"v3", "^h2", "v1", "^h1", "^dc", "^top", "^dc", "^top"}),
+            announced);
+        EXPECT_FALSE(m_model.IsAnnouncingAncestors());
     }
 }
 
@@ -543,11 +577,14 @@ protected:
             const QModelIndex index = IndexOf(i);
             const int stored = m_model.GetStoredState(index);
             const int shown = m_model.data(index, kRole).toInt();
-            if (stored != m_plain.nodes[i].stored || shown != m_plain.Shown(i)) {
+            // What receivers of a change read must be what the column holds.
+            int kept = -1;
+            m_model.GetRowStoredState(index, kept);
+            if (stored != m_plain.nodes[i].stored || shown != m_plain.Shown(i) || kept != stored) {
                 ++differences;
                 ADD_FAILURE() << "node " << i << ": stored " << stored << " shown " << shown
-                              << ", expected " << m_plain.nodes[i].stored << " and "
-                              << m_plain.Shown(i);
+                              << " kept " << kept << ", expected " << m_plain.nodes[i].stored
+                              << " and " << m_plain.Shown(i);
             }
         }
     }

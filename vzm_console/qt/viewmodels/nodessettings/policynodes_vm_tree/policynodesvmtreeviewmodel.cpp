@@ -213,7 +213,7 @@ void PolicyNodesVmTreeViewModel::OnSyncDataImpl()
         if (found != m_assignments.constEnd())
             SyncProfileAssingnment(found.key(), found.value(), list);
     }
-    stored.profilesAssignedToInfrastructures = list;
+    stored.profilesAssignedToInfrastructures.swap(list);
 }
 
 void PolicyNodesVmTreeViewModel::SyncProfileAssingnment(
@@ -221,6 +221,7 @@ void PolicyNodesVmTreeViewModel::SyncProfileAssingnment(
     pyx::types::vector_t<ps::InfrastructureProfileAssignment>& list)
 {
     pyx::types::vector_t<ps::ManagedObjectProfileAssignment> taken;
+    taken.reserve(static_cast<uint32_t>(nodes.size()));
     for (auto it = nodes.constBegin(); it != nodes.constEnd(); ++it) {
         if (!IsValidAssignment(infrastructureId, it.key(), it.value())) {
             TraceUi(500, "SyncProfileAssingnment: Skip adding assingnment for ",
@@ -234,7 +235,7 @@ void PolicyNodesVmTreeViewModel::SyncProfileAssingnment(
         taken.push_back(assignment);
     }
     detail::GetOrAddInfrastructureProfileAssignment(detail::ToUtf8String(infrastructureId), list)
-        .profileAssignments = taken;
+        .profileAssignments.swap(taken);
 }
 
 bool PolicyNodesVmTreeViewModel::IsValidAssignment(const QString& infrastructureId,
@@ -288,7 +289,13 @@ QByteArray PolicyNodesVmTreeViewModel::TopNodeMobId()
 QString PolicyNodesVmTreeViewModel::GetAssignedProfileId(const QByteArray& mobId,
                                                          const QModelIndex& index)
 {
-    const QString infrastructureId = ExtractInfrastructureId(index);
+    return AssignedProfileIdOf(ItemAt(index), mobId, nullptr);
+}
+
+QString PolicyNodesVmTreeViewModel::AssignedProfileIdOf(QObject* item, const QByteArray& mobId,
+                                                        const QByteArray* topNodeMobId)
+{
+    const QString infrastructureId = ReadInfrastructureIdProperty(item);
     const bool tenant = IsTenant();
     const bool intaro = !tenant && GetConnectionModel()->GetIsIntaroMode();
     QString result;
@@ -303,7 +310,7 @@ QString PolicyNodesVmTreeViewModel::GetAssignedProfileId(const QByteArray& mobId
     }
     if (!result.isEmpty())
         return result;
-    if (mobId != TopNodeMobId())
+    if (mobId != (topNodeMobId ? *topNodeMobId : TopNodeMobId()))
         return QString();
     return tenant || intaro ? m_unassignedProfileId : m_mainProfileId;
 }
@@ -339,9 +346,16 @@ void PolicyNodesVmTreeViewModel::SetNodeProperties(QObject* item, const QByteArr
     // Templates are not shown in this tree, so the type alone picks the image.
     item->setProperty("nodeImage", NodeTypeImage(static_cast<MobType::Type>(nodeType)));
     item->setProperty("mobId", QString::fromUtf8(mobId));
+    SetProfileProperties(item, own, used);
+}
+
+void PolicyNodesVmTreeViewModel::SetProfileProperties(QObject* item, const QString& own,
+                                                      const QString& used)
+{
     if (!own.isEmpty()) {
-        item->setProperty("profileName", ProfileName(own));
-        item->setProperty("usedProfileName", ProfileName(own));
+        const QString name = ProfileName(own);
+        item->setProperty("profileName", name);
+        item->setProperty("usedProfileName", name);
         item->setProperty("usedProfileId", own);
     } else if (!used.isEmpty()) {
         item->setProperty("profileName", QString());
@@ -394,17 +408,26 @@ void PolicyNodesVmTreeViewModel::UpdateProfileOnIndex(const QModelIndex& index,
         TraceUi(300, "Wrong module index");
         return;
     }
+    const ValidityBatch batch(*this);
+    const QByteArray top = TopNodeMobId();
+    ShowProfileBelow(index, profileId, top);
+}
+
+void PolicyNodesVmTreeViewModel::ShowProfileBelow(const QModelIndex& index,
+                                                  const QString& profileId,
+                                                  const QByteArray& topNodeMobId)
+{
     QObject* item = ItemAt(index);
-    const QByteArray mobId = ReadMobIdProperty(item);
-    const QString own = GetAssignedProfileId(mobId, index);
+    const QString own = AssignedProfileIdOf(item, ReadMobIdProperty(item), &topNodeMobId);
     const QString used = own.isEmpty() ? profileId : own;
-    SetNodeProperties(item, mobId, item->property("nodeType").toInt(),
-                      item->property("name").toString(), own, used);
+    // Only the profile changes here: the row's name, type, image and mob id
+    // stay as they were filled.
+    SetProfileProperties(item, own, used);
     NodesTree().ReplaceData(index, item);
     QAbstractItemModel* model = NodesTree().GetItemModel();
     const int rows = model->rowCount(index);
     for (int row = 0; row < rows; ++row)
-        UpdateProfileOnIndex(model->index(row, 0, index), used);
+        ShowProfileBelow(model->index(row, 0, index), used, topNodeMobId);
 }
 
 // Selection and commands ------------------------------------------------------
@@ -432,8 +455,29 @@ void PolicyNodesVmTreeViewModel::OnSelectionChangedImpl()
     UpdateRemoveProtectionEnabled();
 }
 
+PolicyNodesVmTreeViewModel::ValidityBatch::ValidityBatch(PolicyNodesVmTreeViewModel& tree)
+    : m_tree(tree)
+{
+    ++m_tree.m_validityBatches;
+}
+
+PolicyNodesVmTreeViewModel::ValidityBatch::~ValidityBatch()
+{
+    if (--m_tree.m_validityBatches == 0 && m_tree.m_validityPending) {
+        m_tree.m_validityPending = false;
+        TraceFailure([this] { m_tree.UpdateDataValidity(); });
+    }
+}
+
 void PolicyNodesVmTreeViewModel::UpdateDataValidity()
 {
+    // Every row a command shows again reports a data change; the command
+    // states depend only on the selection and the read-only state, which
+    // the command does not change, so they are recomputed once at its end.
+    if (m_validityBatches > 0) {
+        m_validityPending = true;
+        return;
+    }
     UpdateSetProfileEnabled();
     UpdateRemoveProtectionEnabled();
 }
@@ -474,8 +518,27 @@ bool PolicyNodesVmTreeViewModel::HasAssignedProfilesOnChildNode(const QModelInde
     return false;
 }
 
+bool PolicyNodesVmTreeViewModel::MayHaveOwnAssignmentsBelowTop()
+{
+    // Only rows of the top level can be the top node or a fixed root, so
+    // below any row an own assignment is an entry of m_assignments; in
+    // vCenter mode the entry of the top node does not count.
+    const bool vCenter = !IsTenant() && !GetConnectionModel()->GetIsIntaroMode();
+    const QString current = vCenter ? GetConnectionModel()->GetInfrastructureId() : QString();
+    const QByteArray top = vCenter ? ToBytes(GetVCenterRootMobId()) : QByteArray();
+    for (auto it = m_assignments.constBegin(); it != m_assignments.constEnd(); ++it) {
+        const NodeAssignments& nodes = it.value();
+        if (nodes.size() > 1 || (nodes.size() == 1 && !(vCenter && it.key() == current &&
+                                                        nodes.constBegin().key() == top)))
+            return true;
+    }
+    return false;
+}
+
 bool PolicyNodesVmTreeViewModel::HasAssignedProfilesOnSelectedNodes()
 {
+    if (!MayHaveOwnAssignmentsBelowTop())
+        return false;
     for (const QModelIndex& index : SelectedRows())
         if (HasAssignedProfilesOnChildNode(index))
             return true;
@@ -522,7 +585,8 @@ void PolicyNodesVmTreeViewModel::RemoveProfileAssignment(const QModelIndex& inde
     const auto nodes = m_assignments.find(ReadInfrastructureIdProperty(item));
     if (nodes != m_assignments.end())
         nodes->remove(ReadMobIdProperty(item));
-    if (!force)
+    // Nothing is left to remove below once every map is empty.
+    if (!force || !HasNodeAssignments())
         return;
     QAbstractItemModel* model = NodesTree().GetItemModel();
     const int rows = model->rowCount(index);
@@ -530,8 +594,17 @@ void PolicyNodesVmTreeViewModel::RemoveProfileAssignment(const QModelIndex& inde
         RemoveProfileAssignment(model->index(row, 0, index), true);
 }
 
+bool PolicyNodesVmTreeViewModel::HasNodeAssignments() const
+{
+    for (const NodeAssignments& nodes : m_assignments)
+        if (!nodes.isEmpty())
+            return true;
+    return false;
+}
+
 void PolicyNodesVmTreeViewModel::AssignProfileToSelectedNodes(const QString& profileId, bool force)
 {
+    const ValidityBatch batch(*this);
     TraceFailure([&] {
         for (const QModelIndex& index : SelectedRows()) {
             RemoveProfileAssignment(index, force);
@@ -543,6 +616,7 @@ void PolicyNodesVmTreeViewModel::AssignProfileToSelectedNodes(const QString& pro
 
 void PolicyNodesVmTreeViewModel::ApplyParentProfileToSelectedNodes(bool force)
 {
+    const ValidityBatch batch(*this);
     TraceFailure([&] {
         for (const QModelIndex& index : SelectedRows()) {
             RemoveProfileAssignment(index, force);

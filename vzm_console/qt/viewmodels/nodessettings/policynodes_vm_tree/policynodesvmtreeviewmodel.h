@@ -99,11 +99,18 @@ private:
     static QByteArray ReadMobIdProperty(QObject* item);
     QByteArray TopNodeMobId();
     QString GetAssignedProfileId(const QByteArray& mobId, const QModelIndex& index);
+    // The same for the row object `item`; `topNodeMobId`, when given, is
+    // TopNodeMobId() read once for many rows.
+    QString AssignedProfileIdOf(QObject* item, const QByteArray& mobId,
+                                const QByteArray* topNodeMobId);
     QString GetUsedProfileId(const QByteArray& mobId, const QModelIndex& index);
     QString GetInheritedProfileId(const QByteArray& mobId, const QModelIndex& index);
     bool ContainsRootNodeOnSelectedNodes();
     bool HasAssignedProfilesOnChildNode(const QModelIndex& index);
     bool HasAssignedProfilesOnSelectedNodes();
+    // False when no row below the top level can have an own assignment.
+    bool MayHaveOwnAssignmentsBelowTop();
+    bool HasNodeAssignments() const;
     QModelIndexList SelectedRows() const;
     void SetProfileAssignment(const QModelIndex& index, const QString& profileId);
     void RemoveProfileAssignment(const QModelIndex& index, bool force);
@@ -112,6 +119,9 @@ private:
     bool AskSetProfileConfirmation();
     void SetNodeProperties(QObject* item, const QByteArray& mobId, int nodeType,
                            const QString& name, const QString& own, const QString& used);
+    void SetProfileProperties(QObject* item, const QString& own, const QString& used);
+    void ShowProfileBelow(const QModelIndex& index, const QString& profileId,
+                          const QByteArray& topNodeMobId);
     // The name shown for a profile id; an id the policy does not know has
     // none, and looking it up leaves it unknown.
     QString ProfileName(const QString& id) const;
@@ -133,6 +143,21 @@ private:
     bool m_setProfileEnabled = false;
     bool m_removeProtectionEnabled = false;
     framework::ui::ITreeModel* m_tree = nullptr;
+
+    // Defers UpdateDataValidity to the end of the outermost command.
+    class ValidityBatch
+    {
+    public:
+        explicit ValidityBatch(PolicyNodesVmTreeViewModel& tree);
+        ~ValidityBatch();
+        ValidityBatch(const ValidityBatch&) = delete;
+        ValidityBatch& operator=(const ValidityBatch&) = delete;
+
+    private:
+        PolicyNodesVmTreeViewModel& m_tree;
+    };
+    int m_validityBatches = 0;
+    bool m_validityPending = false;
 };
 
 } // namespace ui

@@ -2,6 +2,7 @@
 
 #include "nodessettings_test_support.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QThread>
 #include <QtTest/QSignalSpy>
 
@@ -203,6 +204,37 @@ TEST_F(NodesPageTest, ModeSwitchThereAndBackLosesNothing)
     page.OnSyncData();
     EXPECT_TRUE(Elements().empty());
     EXPECT_EQ(1u, policy->Get()->infrastructureAttachment.attachmentType);
+}
+
+// The infrastructure list leaves Intaro mode before the connection model
+// names the chosen infrastructure; after an apply in Intaro mode (which
+// stores no element) the element as loaded comes back once it does, with
+// the attachment, and the next apply stores it unchanged.
+TEST_F(NodesPageTest, ModeSwitchAppliedInIntaroModeLosesNothing)
+{
+    Attach("vc-1", {1});
+    const std::vector<std::string> loaded = Dump();
+    auto& page = MakePage();
+    ui::ServerConnectionViewModel& connection = *page.GetConnectionModel();
+    connection.SetIsIntaroMode(true);
+    page.DataIsChanged();
+    page.OnSyncData();
+    EXPECT_TRUE(Elements().empty());
+    EXPECT_EQ(1u, policy->Get()->infrastructureAttachment.attachmentType);
+
+    connection.SetIsIntaroMode(false);
+    connection.SetInfrastructureName(QStringLiteral("vc.lab"));
+    connection.SetInfrastructureId(QStringLiteral("vc-1"));
+    emit connection.RaiseIntaroInfrastructureDataLoaded(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QStringLiteral("vc-1"), connection.GetInfrastructureId());
+    EXPECT_EQ(InfrastructureType::HostsAndClusters_NsxSecurityProfiles,
+              page.GetInfrastructureType());
+    page.DataIsChanged();
+    page.OnSyncData();
+    EXPECT_EQ(loaded, Dump());
+    EXPECT_EQ(0u, policy->Get()->infrastructureAttachment.attachmentType);
+    EXPECT_EQ("vc-1", nodestest::Std(policy->Get()->infrastructureAttachment.infrastructureId));
 }
 
 TEST_F(NodesPageTest, SettersAndFirstLoadEmitNothingNeedless)

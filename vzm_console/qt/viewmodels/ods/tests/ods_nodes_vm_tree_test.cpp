@@ -65,7 +65,8 @@ protected:
         raw2->Root("root-2").Add("root-2", "vm-70");
     }
 
-    OdsNodesVmTreeViewModel& MakeTree(const task::VmListScannerTaskSettings& settings)
+    OdsNodesVmTreeViewModel& MakeTree(const task::VmListScannerTaskSettings& settings,
+                                      bool withColumn = true)
     {
         profile = boost::make_shared<Profile>(settings, framework::FieldsDescriptionPtr());
         auto parameters = boost::make_shared<framework::ui::CreationParameters>();
@@ -76,9 +77,14 @@ protected:
         auto* tree = new OdsNodesVmTreeViewModel(parameters, profile, connection, nullptr);
         m_held.push_back(ui::factory_kit::AdoptViewModel(tree));
         tree->Initialize();
-        testsupport::AddSelectionColumn(tree->GetOdsNodesTree()->Tree().GetTreeModel());
-        m_tester = std::make_unique<QAbstractItemModelTester>(
-            Model(*tree), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        // Without columns the base announces a refreshed row with an invalid
+        // last index, which the tester refuses.
+        m_tester.reset();
+        if (withColumn) {
+            testsupport::AddSelectionColumn(tree->GetOdsNodesTree()->Tree().GetTreeModel());
+            m_tester = std::make_unique<QAbstractItemModelTester>(
+                Model(*tree), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        }
         return *tree;
     }
     static QAbstractItemModel* Model(OdsNodesVmTreeViewModel& tree)
@@ -344,6 +350,21 @@ TEST_F(OdsVmTreeTest, AReplacedDataObjectIsReadAfresh)
     copy("vm-9");
     Set(tree, "vm-9", Qt::Checked);
     EXPECT_EQ((Map{{"vc-1", {{"vm-9", 2}}}}), Decisions(tree));
+}
+
+// The form sets its columns up after the first answer may have filled and
+// refreshed the rows: rows no column reads yet keep their decisions.
+TEST_F(OdsVmTreeTest, RowsRefreshedBeforeTheColumnsAreSetUpKeepTheirDecisions)
+{
+    auto& tree = MakeTree(Stored(), false);
+    const Map loaded = Decisions(tree);
+    Take(Both(), "vc-1");
+    Take(Both(), "vc-1");
+    EXPECT_EQ(loaded, Decisions(tree));
+    testsupport::AddSelectionColumn(tree.GetOdsNodesTree()->Tree().GetTreeModel());
+    Set(tree, "vm-2", Qt::Unchecked);
+    EXPECT_EQ((Map{{"vc-1", {{"host-1", 2}, {"vm-1", 0}, {"vm-2", 0}, {"vm-3", 0}}}}),
+              Decisions(tree));
 }
 
 TEST_F(OdsVmTreeTest, AnotherInfrastructureEmptiesTheDecisionsSilently)

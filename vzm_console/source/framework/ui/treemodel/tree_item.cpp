@@ -7,9 +7,19 @@ TreeItem::TreeItem(TreeItem* parent, QObject* data) : m_data(data), m_parent(par
 
 TreeItem::~TreeItem()
 {
+    m_destroying = true;
     qDeleteAll(m_children);
     m_children.clear();
-    DisposeData();
+    // A row object that is a QObject child of its parent row's object goes
+    // when that one is disposed of, still deferred. A deferred deletion of
+    // its own as well would make Qt search its posted events for each such
+    // object when the parent deletes it first: quadratic in a big tree.
+    QObject* data = m_data.data();
+    if (data != nullptr && m_parent != nullptr && m_parent->m_destroying &&
+        data->parent() != nullptr && data->parent() == m_parent->m_data.data())
+        m_data.clear();
+    else
+        DisposeData();
 }
 
 TreeItem* TreeItem::Child(int row) const

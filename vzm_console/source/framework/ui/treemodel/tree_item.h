@@ -1,7 +1,8 @@
 // One node of a tree model: the row's data object and its child rows. An
 // item owns its children; the data object is only disposed of (deferred
 // deletion), never deleted at once, and the item's guard reads null once
-// someone else destroyed it. Not a QObject; GUI thread only.
+// someone else destroyed it. When a subtree goes, a row object that is a
+// QObject child of its parent row's object goes with that one. Not a QObject; GUI thread only.
 #pragma once
 
 #include <QList>
@@ -50,6 +51,7 @@ private:
     QList<TreeItem*> m_children;
     QPointer<QObject> m_data;
     TreeItem* m_parent;
+    bool m_destroying = false; // its children go with it
 };
 
 } // namespace ui

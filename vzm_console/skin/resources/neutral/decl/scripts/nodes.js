@@ -8,10 +8,10 @@ function nodesTreeColumns() {
     return {
         columns: {
             name: { header: "nodes.tree.header.name", text: "$(name)",
-                    decoration: "$(nodeImage)", width: 260 },
+                    decoration: "$(nodeImage)", width: 210 },
             usedProfileName: { header: "nodes.tree.header.used", text: "$(usedProfileName)",
-                               width: 180 },
-            profileName: { header: "nodes.tree.header.own", text: "$(profileName)", width: 180 }
+                               width: 155 },
+            profileName: { header: "nodes.tree.header.own", text: "$(profileName)", width: 155 }
         }
     };
 }
@@ -22,11 +22,11 @@ function nodesNsxColumns() {
     return {
         columns: {
             nsxProfileId: { header: "nodes.nsx.header.id", text: "$(nsxProfileId)",
-                            width: 200 },
+                            width: 180 },
             nsxProfileName: { header: "nodes.nsx.header.templates", text: "$(nsxProfileName)",
-                              width: 200 },
+                              width: 180 },
             wdxProfileName: { header: "nodes.nsx.header.profile", text: "$(wdxProfileName)",
-                              width: 180 }
+                              width: 160 }
         }
     };
 }

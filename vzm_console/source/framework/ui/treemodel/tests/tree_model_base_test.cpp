@@ -240,6 +240,56 @@ TEST_F(TreeModelTest, DataObjectsAreDisposedLater)
     EXPECT_TRUE(root.isNull());
 }
 
+// A row object that counts the deferred deletions it receives itself.
+class CountedRow : public QObject
+{
+public:
+    CountedRow(int& deferred, QObject* parent = nullptr) : QObject(parent), m_deferred(deferred) {}
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::DeferredDelete)
+            ++m_deferred;
+        return QObject::event(event);
+    }
+
+private:
+    int& m_deferred;
+};
+
+TEST_F(TreeModelTest, RowObjectsOwnedByTheirParentRowGoWithItStillDeferred)
+{
+    int deferred = 0;
+    auto model = std::make_unique<TreeModelBase>(FlatRoot(0));
+    AddColumns(*model);
+    auto* top = new CountedRow(deferred);
+    const QModelIndex topIndex = model->AppendData(top, QModelIndex());
+    QList<QPointer<QObject>> rows{top};
+    for (int i = 0; i < 3; ++i)
+        rows.append(model->GetData(model->AppendData(new CountedRow(deferred, top), topIndex)));
+    // A row object that its parent row's object does not own.
+    rows.append(model->GetData(model->AppendData(new CountedRow(deferred), topIndex)));
+
+    // A row removed alone is disposed of, also when its parent row's object
+    // owns it.
+    model->removeRows(0, 1, topIndex);
+    EXPECT_FALSE(rows[1].isNull());
+    uitest::DisposeNow();
+    EXPECT_TRUE(rows[1].isNull());
+    EXPECT_EQ(1, deferred);
+
+    // The whole tree: nothing goes at once; the owned rows go with their
+    // parent's object, without deferred deletions of their own.
+    deferred = 0;
+    model.reset();
+    for (int i : {0, 2, 3, 4})
+        EXPECT_FALSE(rows[i].isNull()) << i;
+    uitest::DisposeNow();
+    for (const QPointer<QObject>& row : rows)
+        EXPECT_TRUE(row.isNull());
+    EXPECT_EQ(2, deferred); // the top row and the one its parent does not own
+}
+
 TEST_F(TreeModelTest, ItemValidityAndDelegates)
 {
     TreeModelBase model(FlatRoot(1));
