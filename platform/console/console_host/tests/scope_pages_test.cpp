@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -164,6 +165,95 @@ protected:
         console_host::HostOptions options = HostOptionsFor(m_temp / ("host-" + language), language);
         options.traceLevel = 700;
         return options;
+    }
+
+    // A new scan task's wizard: "vCenterLogin" connects and attaches the
+    // task to Tver, Next checks the connection once more (the list comes
+    // back with Tver chosen; `beforeNext` runs before it is accepted) and
+    // opens "OdsNodesTreeWizard" with the task's infrastructure.
+    void OpenScopeInWizard(Host& host, console_host::ObjectFiles& files, ModalScript& modals,
+                           const std::string& lang, const std::string& shots,
+                           const std::function<void()>& beforeNext)
+    {
+        files.task = m_temp / (shots + lang + ".params");
+        LoadWithDefaults(host, files, kTaskType);
+        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR,
+                                                        IVDConfigurator::WIZARD_PAGES, kTaskType))
+            << host.GetReport().Text();
+        Sheet& sheet = *host.CurrentSheet();
+        sheet.resize(900, 640);
+        sheet.show();
+        ASSERT_EQ("vCenterLogin", sheet.WindowId(0));
+        ASSERT_TRUE(sheet.WaitIdle(5000));
+
+        console_host_test::ExpectConnectionWindows(
+            modals, m_server->Address(), lang,
+            [this, shots](QWidget* w, const std::string& name) { Shoot(w, shots + name); },
+            "IntaroInfrastructureList");
+        Click(&sheet, "connectButton");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return modals.Done(); }, 20000))
+            << host.GetReport().Text();
+        ASSERT_TRUE(WaitLabel(&sheet, "stateText", Text(lang, "Connected", "Подключено")))
+            << host.GetReport().Text();
+        modals.Expect("IntaroInfrastructureList", [beforeNext](QWidget* dialog) {
+            auto* tree = Child<QTreeView>(dialog, "infrastructureList");
+            ASSERT_NE(nullptr, tree);
+            EXPECT_EQ(QStringLiteral("vCenter Tver"), tree->currentIndex().data().toString());
+            beforeNext();
+            Click(dialog, "okButton");
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.NextEnabled(); }, 5000));
+        EXPECT_FALSE(sheet.Next()) << "the page validates by connecting";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.Current() == 1; }, 20000))
+            << host.GetReport().Text();
+        ASSERT_EQ("OdsNodesTreeWizard", sheet.WindowId(1));
+        EXPECT_EQ(QStringLiteral("vCenter Tver"),
+                  Child<QLabel>(&sheet, "infrastructureName")->text());
+    }
+
+    // On the connected scope page: picks "cluster 2", steps to the end and
+    // finishes; the host is stopped.
+    void PickAndFinish(Host& host, console_host_test::HostStopper& stopper, ModalScript& modals,
+                       const std::string& lang)
+    {
+        Sheet& sheet = *host.CurrentSheet();
+        auto* vmTree = Child<QTreeView>(&sheet, "vmTree");
+        ASSERT_NE(nullptr, vmTree);
+        QAbstractItemModel* vms = vmTree->model();
+        vmTree->expandAll();
+        const QModelIndex clusterRow = FindRow(vms, QStringLiteral("cluster 2"));
+        ASSERT_TRUE(clusterRow.isValid()) << Rows(vms);
+        ASSERT_TRUE(vms->setData(clusterRow, Qt::Checked, Qt::CheckStateRole));
+        Shoot(&sheet, lang + "-OdsNodesTreeWizard");
+        while (sheet.Current() + 1 < sheet.PageCount())
+            ASSERT_TRUE(sheet.Next()) << sheet.WindowId(sheet.Current()) << "\n"
+                                      << host.GetReport().Text();
+        ASSERT_TRUE(sheet.WaitIdle(5000));
+        const bool finished = sheet.Finish();
+        for (const std::string& id : modals.Unexpected())
+            ADD_FAILURE() << "unexpected window " << id;
+        ASSERT_TRUE(finished) << host.GetReport().Text();
+        EXPECT_TRUE(modals.Done());
+        host.CloseSheet();
+        stopper.stopped = true;
+        EXPECT_EQ(console_host::kExitOk, host.Stop(false));
+    }
+
+    // The task as the wizard wrote it: attached to Tver, "cluster 2" picked.
+    static void ExpectAttachedWithPick(const std::string& task)
+    {
+        CAutoPtr<VDPAR::Params> root(VDPAR::ReadParamsFile(task));
+        CAutoPtr<VDPAR::Params> settings = Settings(root.get());
+        EXPECT_EQ(std::u16string(u"vc-3"),
+                  Member(settings.get(), u"infrastructureId")->GetString());
+        EXPECT_EQ(std::u16string(u"vCenter Tver"),
+                  Member(settings.get(), u"infrastructureName")->GetString());
+        EXPECT_EQ(1, Member(settings.get(), u"scanScopeType")->GetInt());
+        EXPECT_FALSE(Member(settings.get(), u"scanAllIntaro")->GetBool());
+        EXPECT_EQ(std::vector<std::u16string>{u"domain-c2"},
+                  Assigned(settings.get(), u"infraObjectsToScan", u"mobIds", u"vc-3"));
+        EXPECT_EQ(std::vector<std::u16string>{},
+                  Assigned(settings.get(), u"infraObjectsToExclude", u"mobIds", u"vc-3"));
     }
 
     std::unique_ptr<testsupport::ScopedEnv> m_trust;
@@ -311,81 +401,63 @@ TEST_F(ScopePagesTest, TheWizardAttachesTheTaskAndStoresThePick)
         ASSERT_EQ(console_host::kExitOk, host.Start()) << host.GetReport().Text();
         console_host_test::HostStopper stopper{host};
         console_host::ObjectFiles files;
-        files.task = m_temp / ("wizard-" + lang + ".params");
-        LoadWithDefaults(host, files, kTaskType);
-        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR,
-                                                        IVDConfigurator::WIZARD_PAGES, kTaskType))
-            << host.GetReport().Text();
-        Sheet& sheet = *host.CurrentSheet();
-        sheet.resize(900, 640);
-        sheet.show();
-        ASSERT_EQ("vCenterLogin", sheet.WindowId(0));
-        ASSERT_TRUE(sheet.WaitIdle(5000));
-
         ModalScript modals;
-        console_host_test::ExpectConnectionWindows(
-            modals, m_server->Address(), lang,
-            [this](QWidget* w, const std::string& name) { Shoot(w, "wizard-" + name); },
-            "IntaroInfrastructureList");
-        Click(&sheet, "connectButton");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return modals.Done(); }, 20000))
-            << host.GetReport().Text();
-        ASSERT_TRUE(WaitLabel(&sheet, "stateText", Text(lang, "Connected", "Подключено")))
-            << host.GetReport().Text();
-        // Next checks the connection once more: the list comes back with
-        // Tver chosen.
-        modals.Expect("IntaroInfrastructureList", [](QWidget* dialog) {
-            auto* tree = Child<QTreeView>(dialog, "infrastructureList");
-            ASSERT_NE(nullptr, tree);
-            EXPECT_EQ(QStringLiteral("vCenter Tver"), tree->currentIndex().data().toString());
-            Click(dialog, "okButton");
-        });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.NextEnabled(); }, 5000));
-        EXPECT_FALSE(sheet.Next()) << "the page validates by connecting";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.Current() == 1; }, 20000))
-            << host.GetReport().Text();
-        ASSERT_EQ("OdsNodesTreeWizard", sheet.WindowId(1));
-        ASSERT_TRUE(sheet.WaitIdle(5000));
-        EXPECT_EQ(QStringLiteral("vCenter Tver"),
-                  Child<QLabel>(&sheet, "infrastructureName")->text());
+        ASSERT_NO_FATAL_FAILURE(OpenScopeInWizard(host, files, modals, lang, "wizard-", [] {}));
+        Sheet& sheet = *host.CurrentSheet();
 
         // The scope page connects by itself, with the login data the first
         // page left.
         ASSERT_TRUE(WaitLabel(&sheet, "connectionState", Text(lang, "Connected", "Подключено")))
             << host.GetReport().Text();
-        auto* vmTree = Child<QTreeView>(&sheet, "vmTree");
-        ASSERT_NE(nullptr, vmTree);
-        QAbstractItemModel* vms = vmTree->model();
-        vmTree->expandAll();
-        const QModelIndex clusterRow = FindRow(vms, QStringLiteral("cluster 2"));
-        ASSERT_TRUE(clusterRow.isValid()) << Rows(vms);
-        ASSERT_TRUE(vms->setData(clusterRow, Qt::Checked, Qt::CheckStateRole));
-        Shoot(&sheet, lang + "-OdsNodesTreeWizard");
-        while (sheet.Current() + 1 < sheet.PageCount())
-            ASSERT_TRUE(sheet.Next()) << sheet.WindowId(sheet.Current()) << "\n"
-                                      << host.GetReport().Text();
-        ASSERT_TRUE(sheet.WaitIdle(5000));
-        const bool finished = sheet.Finish();
-        for (const std::string& id : modals.Unexpected())
-            ADD_FAILURE() << "unexpected window " << id;
-        ASSERT_TRUE(finished) << host.GetReport().Text();
-        EXPECT_TRUE(modals.Done());
-        host.CloseSheet();
-        stopper.stopped = true;
-        EXPECT_EQ(console_host::kExitOk, host.Stop(false));
+        ASSERT_NO_FATAL_FAILURE(PickAndFinish(host, stopper, modals, lang));
+        ExpectAttachedWithPick(files.task);
+    }
+}
 
-        CAutoPtr<VDPAR::Params> root(VDPAR::ReadParamsFile(files.task));
-        CAutoPtr<VDPAR::Params> settings = Settings(root.get());
-        EXPECT_EQ(std::u16string(u"vc-3"),
-                  Member(settings.get(), u"infrastructureId")->GetString());
-        EXPECT_EQ(std::u16string(u"vCenter Tver"),
-                  Member(settings.get(), u"infrastructureName")->GetString());
-        EXPECT_EQ(1, Member(settings.get(), u"scanScopeType")->GetInt());
-        EXPECT_FALSE(Member(settings.get(), u"scanAllIntaro")->GetBool());
-        EXPECT_EQ(std::vector<std::u16string>{u"domain-c2"},
-                  Assigned(settings.get(), u"infraObjectsToScan", u"mobIds", u"vc-3"));
-        EXPECT_EQ(std::vector<std::u16string>{},
-                  Assigned(settings.get(), u"infraObjectsToExclude", u"mobIds", u"vc-3"));
+// The scope page's own request while the connection page, alive behind it,
+// listens to the same service: the administrator connects the scope page
+// again and the server holds its inventory. The wizard keeps the loading
+// page (no Back); once released, the answer goes to the scope page alone and
+// the connection page keeps its state and its attachment.
+TEST_F(ScopePagesTest, TheWizardsConnectionPageIgnoresTheScopePagesAnswer)
+{
+    for (const std::string lang : {"en", "ru"}) {
+        SCOPED_TRACE(lang);
+        const QString connected = Text(lang, "Connected", "Подключено");
+        Host host(Options(lang));
+        ASSERT_EQ(console_host::kExitOk, host.Start()) << host.GetReport().Text();
+        console_host_test::HostStopper stopper{host};
+        console_host::ObjectFiles files;
+        ModalScript modals;
+        ASSERT_NO_FATAL_FAILURE(OpenScopeInWizard(host, files, modals, lang, "held-", [] {}));
+        Sheet& sheet = *host.CurrentSheet();
+        ASSERT_TRUE(WaitLabel(&sheet, "connectionState", connected)) << host.GetReport().Text();
+        const QString loginState = Child<QLabel>(&sheet, "stateText")->text();
+        const QString attachment = Child<QLabel>(&sheet, "attachmentText")->text();
+        EXPECT_EQ(connected, loginState);
+
+        // The server lives through both languages' runs: its count goes on.
+        const uint32_t heldBefore = m_server->HeldPolls();
+        m_server->HoldPolls(true);
+        auto* scopePage = sheet.findChild<QWidget*>(QStringLiteral("console-page-1"));
+        ASSERT_NE(nullptr, scopePage);
+        Click(scopePage, "connectButton");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->HeldPolls() > heldBefore; }, 20000))
+            << host.GetReport().Text();
+        EXPECT_EQ(Text(lang, "Loading the infrastructure...", "Загрузка инфраструктуры..."),
+                  Child<QLabel>(scopePage, "connectionState")->text());
+        Shoot(&sheet, lang + "-OdsNodesTreeWizard-loading");
+        // The loading page keeps the wizard on it.
+        EXPECT_FALSE(sheet.BackEnabled());
+        EXPECT_FALSE(sheet.Back());
+        EXPECT_EQ(1, sheet.Current());
+
+        m_server->HoldPolls(false);
+        ASSERT_TRUE(WaitLabel(scopePage, "connectionState", connected)) << host.GetReport().Text();
+        EXPECT_EQ(loginState, Child<QLabel>(&sheet, "stateText")->text());
+        EXPECT_EQ(attachment, Child<QLabel>(&sheet, "attachmentText")->text());
+        ASSERT_NO_FATAL_FAILURE(PickAndFinish(host, stopper, modals, lang));
+        ExpectAttachedWithPick(files.task);
     }
 }
 
