@@ -103,13 +103,24 @@ void OnNextModal(const std::function<bool(QWidget*)>& wanted,
     timer->start();
 }
 
+// Puts `file` into the chooser's name field. The chooser's own selectFile
+// leaves that field alone while it has the focus, which it has once the
+// window is active (a loaded machine activates it before the test's step
+// runs), and then accepting goes into the folder instead of choosing.
+void PutFile(QFileDialog* chooser, const QString& file)
+{
+    chooser->selectFile(file);
+    if (auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->setText(file);
+}
+
 // Chooses `path` in the file chooser `modal`.
 void ChooseFile(QWidget* modal, const std::string& path)
 {
     auto* chooser = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(nullptr, chooser) << modal->metaObject()->className();
     const QString file = QString::fromStdString(path);
-    chooser->selectFile(file);
+    PutFile(chooser, file);
     static_cast<QDialog*>(chooser)->accept(); // the chooser's own accept, as its button
     // On a loaded machine the chooser may still be reading its folder and
     // keep itself open: choose again while it is, and end it with a failure
@@ -132,7 +143,7 @@ void ChooseFile(QWidget* modal, const std::string& path)
             open->reject();
             return;
         }
-        open->selectFile(file);
+        PutFile(open.data(), file);
         static_cast<QDialog*>(open.data())->accept();
     });
     retry->start();
