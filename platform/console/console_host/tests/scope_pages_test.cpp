@@ -391,8 +391,9 @@ TEST_F(ScopePagesTest, ThePropertySheetStoresTheClusterTheExclusionAndTheGroup)
 }
 
 // The scan-task wizard: the connection page attaches the task to Tver,
-// the scan scope page connects by itself with the login data the first
-// page left and picks a cluster; Finish writes both.
+// the scan scope page takes over the connection and the inventory the
+// first page loaded, without a request of its own, and picks a cluster;
+// Finish writes both.
 TEST_F(ScopePagesTest, TheWizardAttachesTheTaskAndStoresThePick)
 {
     for (const std::string lang : {"en", "ru"}) {
@@ -405,8 +406,8 @@ TEST_F(ScopePagesTest, TheWizardAttachesTheTaskAndStoresThePick)
         ASSERT_NO_FATAL_FAILURE(OpenScopeInWizard(host, files, modals, lang, "wizard-", [] {}));
         Sheet& sheet = *host.CurrentSheet();
 
-        // The scope page connects by itself, with the login data the first
-        // page left.
+        // The scope page is connected at once: the first page's load is the
+        // service's.
         ASSERT_TRUE(WaitLabel(&sheet, "connectionState", Text(lang, "Connected", "Подключено")))
             << host.GetReport().Text();
         ASSERT_NO_FATAL_FAILURE(PickAndFinish(host, stopper, modals, lang));
