@@ -69,7 +69,14 @@ using console_host_test::Stored;
 
 constexpr const char* kInfrastructureId = "vc-1";
 constexpr const char16_t* kInfrastructureName = u"vCenter Moscow";
+// The waits end as soon as what they wait for is there; under the address
+// sanitizer's debug build the road of 45,000 machines takes several times
+// longer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kWaitMs = 90000 * 8;
+#else
 constexpr int kWaitMs = 90000;
+#endif
 
 // Three NSX service profiles of two vendor ids: nsx-av-1 comes from two
 // templates.
