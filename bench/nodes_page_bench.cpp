@@ -92,19 +92,6 @@ std::string Std(const string8_t& text)
     return std::string(text.data(), text.size());
 }
 
-class Defaults final : public settingstest::StubDefaultSettings
-{
-public:
-    string8_t GetMainProfileId() override { return "MainProfile"; }
-    const std::u16string& GetMainProfileName() override { return m_main; }
-    string8_t GetUnassignedProfileId() override { return "NotProtected"; }
-    const std::u16string& GetUnassignedProfileName() override { return m_unassigned; }
-
-private:
-    const std::u16string m_main = u"Main profile";
-    const std::u16string m_unassigned = u"Not protected";
-};
-
 class AcceptingPrompts final : public ui::IConnectionPrompts
 {
 public:
@@ -165,7 +152,8 @@ public:
             {"1"});
         road.store.tracer.SetMaxLevel(300);
         m_previousPrompts = ui::SetConnectionPrompts(boost::make_shared<AcceptingPrompts>());
-        services::SetDefaultSettingsService(boost::make_shared<Defaults>());
+        services::SetDefaultSettingsService(
+            boost::make_shared<settingstest::FixedProfilesDefaults>());
         if (!testsupport::RegisterPolicySchemas(VZM_PLUGIN_DIR, m_registry).empty())
             Fail("a schema module cannot be loaded");
         Serve(kProviderKey, pyx::IMetaInfoProvider::IID,

@@ -53,19 +53,6 @@ std::u16string W(const std::string& text)
     return std::u16string(text.begin(), text.end());
 }
 
-class Defaults : public settingstest::StubDefaultSettings
-{
-public:
-    pyx::types::string8_t GetMainProfileId() override { return "MainProfile"; }
-    const std::u16string& GetMainProfileName() override { return m_main; }
-    pyx::types::string8_t GetUnassignedProfileId() override { return "NotProtected"; }
-    const std::u16string& GetUnassignedProfileName() override { return m_unassigned; }
-
-private:
-    const std::u16string m_main = u"Main profile";
-    const std::u16string m_unassigned = u"Not protected";
-};
-
 template <class W> W* Child(QWidget* window, const char* name)
 {
     W* found = window->findChild<W*>(QString::fromLatin1(name));
@@ -201,7 +188,8 @@ protected:
     uitest::ApplicationGuard application;
     uitest::Watchdog watchdog{std::chrono::seconds(120)};
     settingstest::SettingsServices settings;
-    boost::shared_ptr<Defaults> defaults = boost::make_shared<Defaults>();
+    boost::shared_ptr<settingstest::FixedProfilesDefaults> defaults =
+        boost::make_shared<settingstest::FixedProfilesDefaults>();
     boost::shared_ptr<testsupport::FakeIntaroService> service =
         boost::make_shared<testsupport::FakeIntaroService>();
     nodestest::TestInventory* raw = nullptr;

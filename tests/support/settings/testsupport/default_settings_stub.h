@@ -98,4 +98,19 @@ private:
     const std::u16string m_noName;
 };
 
+// The product's main and unassigned profiles under their ids, with their
+// English names.
+class FixedProfilesDefaults : public StubDefaultSettings
+{
+public:
+    pyx::types::string8_t GetMainProfileId() override { return "MainProfile"; }
+    const std::u16string& GetMainProfileName() override { return m_main; }
+    pyx::types::string8_t GetUnassignedProfileId() override { return "NotProtected"; }
+    const std::u16string& GetUnassignedProfileName() override { return m_unassigned; }
+
+private:
+    const std::u16string m_main = u"Main profile";
+    const std::u16string m_unassigned = u"Not protected";
+};
+
 } // namespace settingstest
