@@ -155,16 +155,27 @@ PropertyWriteAccessor::PropertyWriteAccessor(const QString& name) : m_name(name)
 {
     if (name.size() > 3 && name.startsWith(QLatin1String("$(")) && name.endsWith(QLatin1Char(')')))
         m_name = name.mid(2, name.size() - 3);
+    m_utf8Name = m_name.toUtf8();
 }
 
 bool PropertyWriteAccessor::SetValue(QObject* object, const QVariant& value)
 {
     if (!object)
         return false;
-    const QByteArray name = m_name.toUtf8();
-    const bool written = object->setProperty(name.constData(), value);
+    // Every edit of a column passes here: the property is looked up once,
+    // and a declared one is written without a second look-up by name.
+    const char* name = m_utf8Name.constData();
+    const QMetaObject* meta = object->metaObject();
+    const int declared = meta->indexOfProperty(name);
+    if (declared >= 0) {
+        const QMetaProperty property = meta->property(declared);
+        // A read-only one takes setProperty's warning.
+        return property.isWritable() ? property.write(object, value)
+                                     : object->setProperty(name, value);
+    }
     // setProperty answers false for a dynamic property it stored.
-    return object->metaObject()->indexOfProperty(name.constData()) >= 0 ? written : true;
+    object->setProperty(name, value);
+    return true;
 }
 
 } // namespace treemodel

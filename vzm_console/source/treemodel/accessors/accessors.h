@@ -99,6 +99,7 @@ public:
 
 private:
     QString m_name;
+    QByteArray m_utf8Name;
 };
 
 } // namespace treemodel
