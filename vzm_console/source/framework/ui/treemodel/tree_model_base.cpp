@@ -11,6 +11,7 @@
 
 #include <QAbstractProxyModel>
 #include <QColor>
+#include <QMetaMethod>
 #include <QPixmap>
 
 #include <algorithm>
@@ -557,14 +558,25 @@ void TreeModelBase::OnTreeDataChanged(const QModelIndex& topLeft, const QModelIn
             TraceInvalidArguments(topLeft, bottomRight);
             return;
         }
+        // One cell, the usual notice, needs no check of its parents.
+        const bool oneCell = bottomRight == topLeft;
         int last = topLeft.row();
-        if (bottomRight.isValid()) {
+        if (bottomRight.isValid() && !oneCell) {
             if (bottomRight.parent() != topLeft.parent() || bottomRight.row() < topLeft.row() ||
                 bottomRight.column() < topLeft.column()) {
                 TraceInvalidArguments(topLeft, bottomRight);
                 return;
             }
             last = bottomRight.row();
+        }
+        // Most lists have no receiver of the row signal, and a tree
+        // announces every ancestor of a change.
+        static const QMetaMethod raw = QMetaMethod::fromSignal(&TreeModelBase::RawChangedSignal);
+        if (!isSignalConnected(raw))
+            return;
+        if (oneCell && topLeft.column() == 0) {
+            emit RawChangedSignal(topLeft);
+            return;
         }
         const QModelIndex parentIndex = topLeft.parent();
         for (int row = topLeft.row(); row <= last; ++row)

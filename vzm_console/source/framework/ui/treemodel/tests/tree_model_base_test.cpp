@@ -173,6 +173,50 @@ TEST_F(TreeModelTest, SetDataNotifiesInOrder)
     EXPECT_EQ((std::vector<std::string>{"Raw1", "DataIsChanged", "dataChanged"}), order);
 }
 
+// Each row of a dataChanged reaches RawChangedSignal as its column-0 index;
+// a range that is no range is traced, whether or not anyone listens.
+TEST_F(TreeModelTest, RowSignalNamesColumnZeroOfEveryAnnouncedRow)
+{
+    TreeModelBase model(MixedRoot());
+    AddColumns(model);
+    const QModelIndex a = model.index(0, 0);
+    const QModelIndex a1 = model.index(1, 0, a);
+    struct
+    {
+        const char* name;
+        QModelIndex first;
+        QModelIndex last;
+        std::vector<std::string> raw; // empty: traced as invalid
+    } cases[] = {
+        {"one cell of column 0", a1, a1, {"a1"}},
+        {"one cell of another column", a1.sibling(1, 2), a1.sibling(1, 2), {"a1"}},
+        {"no bottom-right", model.index(1, 0), QModelIndex(), {"b"}},
+        {"a range of rows", model.index(0, 1, a1), model.index(1, 2, a1), {"a10", "a11"}},
+        {"rows of two parents", model.index(0, 0, a), model.index(0, 0, a1), {}},
+        {"rows upside down", model.index(2, 0), model.index(0, 0), {}},
+    };
+    for (bool listening : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (listening ? ", listened to" : ", unheard"));
+            std::vector<std::string> raw;
+            QMetaObject::Connection watch;
+            if (listening)
+                watch = QObject::connect(&model, &TreeModelBase::RawChangedSignal,
+                                         [&](const QModelIndex& index) {
+                                             EXPECT_EQ(0, index.column());
+                                             raw.push_back(index.data().toString().toStdString());
+                                         });
+            base.Clear();
+            emit model.dataChanged(c.first, c.last);
+            QObject::disconnect(watch);
+            EXPECT_EQ(listening ? c.raw : std::vector<std::string>(), raw);
+            EXPECT_EQ(
+                c.raw.empty() ? 1u : 0u,
+                base.Find("UI\tTreeModelBase::OnTreeDataChanged: Invalid arguments: ").size());
+        }
+    }
+}
+
 TEST_F(TreeModelTest, RowChangesAreValidatedBeforeTheyAreAnnounced)
 {
     TreeModelBase model(FlatRoot(3));
