@@ -67,6 +67,14 @@ OdsNodesTreeModel::OdsNodesTreeModel(QObject* parent) : TreeModelBase(nullptr, n
     connect(this, &QAbstractItemModel::rowsInserted, this, &OdsNodesTreeModel::OnRowsInserted);
     connect(this, &QAbstractItemModel::dataChanged, this,
             &OdsNodesTreeModel::OnDataChangedElsewhere);
+    // An ancestor re-announced for its shown state holds the data it held:
+    // the change has been reported by the row's own notice, and every
+    // DataIsChanged runs up the page's whole chain of view models.
+    disconnect(this, &QAbstractItemModel::dataChanged, this, &TreeModelBase::DataIsChanged);
+    connect(this, &QAbstractItemModel::dataChanged, this, [this] {
+        if (!m_announcingAncestors)
+            emit DataIsChanged();
+    });
 }
 
 OdsNodesTreeModel::~OdsNodesTreeModel() = default;
@@ -308,12 +316,13 @@ bool OdsNodesTreeModel::setData(const QModelIndex& index, const QVariant& value,
 
         // The parents are kept across the signals, whose receivers may
         // change the tree.
-        QList<QPersistentModelIndex> announced;
-        for (const QModelIndex& parent : parents)
+        QVector<QPersistentModelIndex> announced;
+        announced.reserve(parents.size());
+        for (const QModelIndex& parent : qAsConst(parents))
             announced.append(parent);
         const int column = index.column();
         emit dataChanged(index, index);
-        for (const QPersistentModelIndex& parent : announced)
+        for (const QPersistentModelIndex& parent : qAsConst(announced))
             if (parent.isValid() && rowCount(parent) > 0)
                 emit dataChanged(this->index(0, column, parent),
                                  this->index(rowCount(parent) - 1, column, parent));

@@ -271,7 +271,9 @@ TEST_F(OdsNodesTreeModelTest, StoredAndShownStates)
 TEST_F(OdsNodesTreeModelTest, AChangeAnnouncesTheNodeEachParentsChildrenAndEveryAncestor)
 {
     // "^" marks an announcement that IsAnnouncingAncestors() calls an
-    // ancestor's; each row's stored state as its receivers read it follows.
+    // ancestor's; each row's stored state as its receivers read it follows,
+    // and "+" when the model's DataIsChanged came with it (its data changed;
+    // an ancestor's shown state alone does not count).
     struct
     {
         const char* name;
@@ -283,14 +285,15 @@ TEST_F(OdsNodesTreeModelTest, AChangeAnnouncesTheNodeEachParentsChildrenAndEvery
         {"a container",
          "dc",
          C,
-         {"dc..dc 2", "v1..v2 1 1", "v3..v3 1", "h1..h2 1 1", "^top..top 2"}},
-        {"a machine", "v3", U, {"v3..v3 0", "^h2..h2 1", "^dc..dc 1", "^top..top 2"}},
-        {"a top-level node", "other", C, {"other..other 2"}},
+         {"dc..dc 2 +", "v1..v2 1 1 +", "v3..v3 1 +", "h1..h2 1 1 +", "^top..top 2"}},
+        {"a machine", "v3", U, {"v3..v3 0 +", "^h2..h2 1", "^dc..dc 1", "^top..top 2"}},
+        {"a top-level node", "other", C, {"other..other 2 +"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Show(SmallTree({{"top", 2}}));
         QSignalSpy spy(&m_model, &QAbstractItemModel::dataChanged);
+        QSignalSpy changed(&m_model, &framework::ui::TreeModelBase::DataIsChanged);
         std::vector<std::string> announced;
         const QMetaObject::Connection watch = QObject::connect(
             &m_model, &QAbstractItemModel::dataChanged,
@@ -303,12 +306,18 @@ TEST_F(OdsNodesTreeModelTest, AChangeAnnouncesTheNodeEachParentsChildrenAndEvery
                     EXPECT_TRUE(m_model.GetRowStoredState(first.sibling(row, 0), state));
                     line += " " + std::to_string(state);
                 }
+                // The model's own receiver has run before this one.
+                if (!changed.isEmpty()) {
+                    line += " +";
+                    changed.clear();
+                }
                 announced.push_back(line);
             });
         ASSERT_TRUE(m_model.SetCheckState(Find(c.node), Qt::CheckState(c.value)));
         QObject::disconnect(watch);
         EXPECT_EQ(c.announced, announced);
         EXPECT_EQ(int(announced.size()), spy.count());
+        EXPECT_TRUE(changed.isEmpty());
         EXPECT_FALSE(m_model.IsAnnouncingAncestors());
     }
     {
@@ -316,11 +325,14 @@ TEST_F(OdsNodesTreeModelTest, AChangeAnnouncesTheNodeEachParentsChildrenAndEvery
         Show(SmallTree({{"top", 2}}));
         std::vector<std::string> announced;
         bool once = true;
+        QSignalSpy changed(&m_model, &framework::ui::TreeModelBase::DataIsChanged);
         const QMetaObject::Connection watch =
             QObject::connect(&m_model, &QAbstractItemModel::dataChanged,
                              [&](const QModelIndex& first, const QModelIndex&) {
                                  announced.push_back((m_model.IsAnnouncingAncestors() ? "^" : "") +
-                                                     first.data().toString().toStdString());
+                                                     first.data().toString().toStdString() +
+                                                     (changed.isEmpty() ? "" : " +"));
+                                 changed.clear();
                                  if (once && m_model.IsAnnouncingAncestors()) {
                                      once = false;
                                      ASSERT_TRUE(m_model.SetCheckState(Find("v1"), Qt::Unchecked));
@@ -331,7 +343,7 @@ TEST_F(OdsNodesTreeModelTest, AChangeAnnouncesTheNodeEachParentsChildrenAndEvery
         // The receiver's own change is its own, then the outer ancestors
         // are announced as before.
         EXPECT_EQ(
-            (std::vector<std::string>{"v3", "^h2", "v1", "^h1", "^dc", "^top", "^dc", "^top"}),
+            (std::vector<std::string>{"v3 +", "^h2", "v1 +", "^h1", "^dc", "^top", "^dc", "^top"}),
             announced);
         EXPECT_FALSE(m_model.IsAnnouncingAncestors());
     }

@@ -307,7 +307,10 @@ TEST_F(OdsVmTreeTest, TheTreeKeepsOnlyDecisionsThatDifferFromTheInherited)
     Set(tree, "host-1", Qt::Checked);
     EXPECT_EQ((Map{{"vc-1", {{"host-1", 2}, {"vm-3", 2}}}}), Decisions(tree));
     // Unchecked under an included host: excluded; checked again: inherits.
+    // The page hears of it once, however many ancestors are shown anew.
+    QSignalSpy changed(&tree, SIGNAL(DataIsChanged()));
     Set(tree, "vm-2", Qt::Unchecked);
+    EXPECT_EQ(1, changed.count());
     EXPECT_EQ((Map{{"vc-1", {{"host-1", 2}, {"vm-2", 0}, {"vm-3", 2}}}}), Decisions(tree));
     Set(tree, "vm-2", Qt::Checked);
     EXPECT_EQ((Map{{"vc-1", {{"host-1", 2}, {"vm-3", 2}}}}), Decisions(tree));
