@@ -65,16 +65,9 @@ OdsNodesTreeModel::OdsNodesTreeModel(QObject* parent) : TreeModelBase(nullptr, n
                     ForgetNodes();
             });
     connect(this, &QAbstractItemModel::rowsInserted, this, &OdsNodesTreeModel::OnRowsInserted);
-    connect(this, &QAbstractItemModel::dataChanged, this,
-            &OdsNodesTreeModel::OnDataChangedElsewhere);
-    // An ancestor re-announced for its shown state holds the data it held:
-    // the change has been reported by the row's own notice, and every
-    // DataIsChanged runs up the page's whole chain of view models.
+    // Also sends the DataIsChanged that the base sends for every dataChanged.
     disconnect(this, &QAbstractItemModel::dataChanged, this, &TreeModelBase::DataIsChanged);
-    connect(this, &QAbstractItemModel::dataChanged, this, [this] {
-        if (!m_announcingAncestors)
-            emit DataIsChanged();
-    });
+    connect(this, &QAbstractItemModel::dataChanged, this, &OdsNodesTreeModel::OnDataChanged);
 }
 
 OdsNodesTreeModel::~OdsNodesTreeModel() = default;
@@ -348,6 +341,16 @@ void OdsNodesTreeModel::OnRowsInserted(const QModelIndex& parent, int first, int
         // Read again, and traced, at the next read.
         ForgetNodes();
     }
+}
+
+void OdsNodesTreeModel::OnDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight)
+{
+    OnDataChangedElsewhere(topLeft, bottomRight);
+    // An ancestor re-announced for its shown state holds the data it held:
+    // the row's own notice has reported the change, and every DataIsChanged
+    // runs up the page's whole chain of view models.
+    if (!m_announcingAncestors)
+        emit DataIsChanged();
 }
 
 void OdsNodesTreeModel::OnDataChangedElsewhere(const QModelIndex& topLeft,

@@ -95,6 +95,9 @@ private:
 
     void ForgetNodes();
     void OnRowsInserted(const QModelIndex& parent, int first, int last);
+    // Every dataChanged: the bookkeeping of a change made elsewhere, then
+    // DataIsChanged unless an ancestor is re-announced.
+    void OnDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
     void OnDataChangedElsewhere(const QModelIndex& topLeft, const QModelIndex& bottomRight);
 
     mutable Nodes m_nodes;

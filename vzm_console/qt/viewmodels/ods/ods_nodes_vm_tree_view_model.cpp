@@ -351,9 +351,11 @@ void OdsNodesVmTreeViewModel::OnTreeDataChangedImpl(const QModelIndex& topLeft,
     // An ancestor re-announced for its shown state has kept its stored one.
     if (!topLeft.isValid() || !m_odsTree || m_odsTree->IsAnnouncingAncestors())
         return;
-    const int last = bottomRight.isValid() && bottomRight.parent() == topLeft.parent()
-                         ? bottomRight.row()
-                         : topLeft.row();
+    // One row, the usual notice, needs no look at its parent.
+    const int last =
+        bottomRight != topLeft && bottomRight.isValid() && bottomRight.parent() == topLeft.parent()
+            ? bottomRight.row()
+            : topLeft.row();
     framework::ui::ITreeModel& tree = m_odsTree->Tree();
     // The rows of one range share their parent: its inherited decision is
     // walked once, and only when a row needs it.
