@@ -11,7 +11,8 @@
 // and kept up to date by the model's own changes and by the row and data
 // signals of everyone else, so that neither a read nor a change walks a
 // subtree. Checking a node hands its descendants back to it and announces
-// them as one dataChanged range per parent.
+// them as one dataChanged range per parent. DataIsChanged follows every
+// dataChanged except the re-announcement of an ancestor, whose data stayed.
 //
 // Adds no signal, slot or property to TreeModelBase. GUI thread only.
 #pragma once

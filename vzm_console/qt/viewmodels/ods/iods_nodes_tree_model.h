@@ -53,7 +53,7 @@ public:
     virtual bool GetRowStoredState(const QModelIndex& index, int& state) const = 0;
     // True while the model announces the ancestors of its own change, whose
     // stored states that change left as they were: only their shown states
-    // are to be read again.
+    // are to be read again (no DataIsChanged comes with these notices).
     virtual bool IsAnnouncingAncestors() const = 0;
     // The check box shown: data(index, kOdsNodeCheckStateRole); an invalid
     // value for a node whose column gives no stored state.
