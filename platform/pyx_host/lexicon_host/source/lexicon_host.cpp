@@ -134,6 +134,12 @@ std::string RealPath(const std::string& path)
 pyx::result_t ReadResource(const std::string& root, const std::string& path,
                            pyx::types::string8_t& bytes)
 {
+    // Most names are looked for in a folder that does not hold them (the
+    // culture's before the neutral one): one stat answers that, where the
+    // resolution of the real path would read every component's link.
+    struct stat found;
+    if (stat(path.c_str(), &found) != 0)
+        return pyx::eFileNotFound;
     const std::string real = RealPath(path);
     if (real.empty())
         return pyx::eFileNotFound;

@@ -317,13 +317,20 @@ void BaseView::OpenSettingsGroup()
 
 void BaseView::SaveGeometry()
 {
-    m_settings->setValue(QStringLiteral("geometry"), saveGeometry());
+    // Written to disk at once, so that a console that ends abnormally keeps
+    // it; a window closed where it opened leaves the file alone.
+    const QByteArray geometry = saveGeometry();
+    const QString key = QStringLiteral("geometry");
+    if (m_settings->value(key).toByteArray() == geometry && m_settings->contains(key))
+        return;
+    m_settings->setValue(key, geometry);
     m_settings->sync();
 }
 
 void BaseView::RestoreGeometry()
 {
-    m_settings->sync();
+    // The settings were read from the file when they were made, together
+    // with the window: another sync here would only read it again.
     const QVariant geometry = m_settings->value(QStringLiteral("geometry"));
     if (geometry.isValid())
         restoreGeometry(geometry.toByteArray());

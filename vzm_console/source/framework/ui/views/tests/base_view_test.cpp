@@ -14,7 +14,9 @@
 #include <win32/window.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -363,6 +365,51 @@ TEST_F(BaseViewTest, GeometryIsKeptPerWindowId)
     EXPECT_TRUE(stored.contains("Windows/TestWindow/geometry"));
     EXPECT_TRUE(stored.contains("Windows/Dump/geometry"));
     EXPECT_FALSE(stored.contains("Windows/OtherWindow/geometry"));
+}
+
+// What another console wrote before a window opens is what the window
+// opens with; a window closed where it opened leaves the file untouched.
+TEST_F(BaseViewTest, GeometryIsReadAtOpenAndWrittenOnlyWhenChanged)
+{
+    environment.service->organizationKey = u"Vezmir";
+    environment.service->productKey = u"Console";
+    const QString file = QString::fromStdString(folder.Path()) + "/Vezmir/Console.ini";
+    {
+        auto view = MakeView();
+        view->show();
+        view->setGeometry(30, 40, 321, 234);
+        view->close();
+        auto other = MakeView({}, "OtherWindow");
+        other->show();
+        other->setGeometry(50, 60, 400, 300);
+        other->close();
+    }
+    {
+        QSettings elsewhere(file, QSettings::IniFormat);
+        elsewhere.setValue("Windows/TestWindow/geometry",
+                           elsewhere.value("Windows/OtherWindow/geometry"));
+    }
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    {
+        auto view = MakeView();
+        EXPECT_EQ(view->size(), QSize(400, 300));
+        view->show();
+        QFile stored(file);
+        ASSERT_TRUE(stored.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(stored.setFileTime(old, QFileDevice::FileModificationTime));
+        stored.close();
+        view->close();
+    }
+    EXPECT_EQ(QFileInfo(file).lastModified(), old);
+    {
+        auto view = MakeView();
+        view->show();
+        view->setGeometry(30, 40, 222, 111);
+        view->close();
+    }
+    EXPECT_NE(QFileInfo(file).lastModified(), old);
+    auto again = MakeView();
+    EXPECT_EQ(again->size(), QSize(222, 111));
 }
 
 TEST_F(BaseViewTest, CustomTimers)
