@@ -61,6 +61,10 @@ public:
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance())
             new QApplication(argc, argv);
+        // The Designer widgets of the forms, as the console finds them, for
+        // the bare loader too: without them both build plain base classes.
+        QCoreApplication::addLibraryPath(QString::fromStdString(m_plugin) +
+                                         QStringLiteral("/plugins"));
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
             if (type != QtDebugMsg) // the processing writes each script at debug level
                 fprintf(stderr, "%s\n", qPrintable(text));
