@@ -130,6 +130,13 @@ void QLabelEx::UpdateToolTip()
 
 void QLabelEx::UpdateSizeHintSize()
 {
+    // Without word wrap QLabel's own hint is the one wanted, and QLabel
+    // works it out when it is asked for; switching the wrap off and on
+    // again would lay the label out twice for nothing.
+    if (!wordWrap()) {
+        m_sizeHint = QSize();
+        return;
+    }
     const bool blocked = blockSignals(true);
     const bool wrap = wordWrap();
     setWordWrap(false);
@@ -158,7 +165,12 @@ bool QLabelEx::event(QEvent* event)
 
 QSize QLabelEx::sizeHint() const
 {
-    return IsTextItem() ? m_sizeHint : QLabel::sizeHint();
+    if (!IsTextItem() || !wordWrap())
+        return QLabel::sizeHint();
+    // The wrap was switched on after the last text, font or size change.
+    if (!m_sizeHint.isValid())
+        const_cast<QLabelEx*>(this)->UpdateSizeHintSize();
+    return m_sizeHint;
 }
 
 void QLabelEx::mousePressEvent(QMouseEvent* event)

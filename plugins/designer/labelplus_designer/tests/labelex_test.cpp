@@ -97,6 +97,16 @@ TEST(LabelEx, SizeHints)
     plain.setText(kLong);
     EXPECT_EQ(label.sizeHint(), plain.sizeHint());
     EXPECT_TRUE(label.wordWrap());
+
+    // The wrap switched on after the text, and a text changed under it.
+    QLabelEx later;
+    later.setText(kLong);
+    later.setWordWrap(true);
+    EXPECT_EQ(later.sizeHint(), plain.sizeHint());
+    later.setText(QStringLiteral("short"));
+    plain.setText(QStringLiteral("short"));
+    EXPECT_EQ(later.sizeHint(), plain.sizeHint());
+    EXPECT_TRUE(later.wordWrap());
 }
 
 TEST(LabelEx, NotifyOncePerChange)
