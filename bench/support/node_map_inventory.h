@@ -3,12 +3,10 @@
 // store does.
 #pragma once
 
-#include <inventory/iinventory.h>
-
 #include <pyx/anydescrptr.h>
 #include <pyx/objclient.h>
-#include <pyx/refcount.h>
 #include <pyx/variant.h>
+#include <testsupport/inventory_stub.h>
 
 #include <map>
 #include <string>
@@ -17,15 +15,13 @@ namespace benchsupport {
 
 using pyx::types::string8_t;
 
-class NodeMapInventory final : public vzm::inventory::IInventory
+class NodeMapInventory final : public testsupport::InventoryStub
 {
 public:
     static pyx::objptr_t<vzm::inventory::IInventory> Make(NodeMapInventory*& raw)
     {
         raw = new NodeMapInventory();
-        pyx::objptr_t<vzm::inventory::IInventory> held;
-        held.Attach(raw);
-        return held;
+        return Hold(raw);
     }
 
     // A node under `parent`; a node without a parent is the root.
@@ -57,35 +53,10 @@ public:
     }
     size_t Size() const { return m_nodes.size(); }
 
-    uint32_t AddRef() override { return m_refs.Increment(); }
-    uint32_t Release() override
-    {
-        const uint32_t left = m_refs.Decrement();
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    pyx::result_t QueryInterface(pyx::iid_t iid, void** out) override
-    {
-        if (iid != 0 && iid != IID)
-            return pyx::eInterfaceNotSupported;
-        AddRef();
-        *out = this;
-        return pyx::sOK;
-    }
-    pyx::result_t GetValidity(vzm::inventory::validity_t& validity) override
-    {
-        validity = static_cast<vzm::inventory::validity::Enum>(1);
-        return pyx::sOK;
-    }
     pyx::result_t GetRootMobId(string8_t& rootMobId) override
     {
         rootMobId = Id(m_root);
         return pyx::sOK;
-    }
-    pyx::result_t GetParentId(const string8_t&, string8_t&) override
-    {
-        return pyx::eNotImplemented;
     }
     pyx::result_t GetChildrenList(const string8_t& mobId,
                                   pyx::types::vector_t<string8_t>& children) override
@@ -117,13 +88,12 @@ private:
         pyx::anydescrptr_holder_t<void> record;
     };
     NodeMapInventory() = default;
-    ~NodeMapInventory() = default;
+    ~NodeMapInventory() override = default;
     static string8_t Id(const std::string& text)
     {
         return string8_t(text.data(), static_cast<string8_t::size_type>(text.size()));
     }
 
-    pyx::detail::RefCount m_refs;
     std::string m_root;
     std::map<std::string, Node> m_nodes;
 };

@@ -18,9 +18,9 @@
 #include <pyx/anydescrptr.h>
 #include <pyx/exceptions.h>
 #include <pyx/objptr.h>
-#include <pyx/refcount.h>
 #include <pyx/variant.h>
 #include <testsupport/counting_allocator.h>
+#include <testsupport/inventory_stub.h>
 #include <testsupport/meta_info.h>
 #include <testsupport/schema_module.h>
 
@@ -85,15 +85,13 @@ private:
 // An inventory a test builds: a root of the infrastructure kind, then
 // children in any order. A node named in `unreadable` has no record, and
 // `rootFails` makes the root unreadable.
-class TestInventory final : public vzm::inventory::IInventory
+class TestInventory final : public testsupport::InventoryStub
 {
 public:
     static pyx::objptr_t<vzm::inventory::IInventory> Make(TestInventory*& raw)
     {
         raw = new TestInventory();
-        pyx::objptr_t<vzm::inventory::IInventory> held;
-        held.Attach(raw);
-        return held;
+        return Hold(raw);
     }
 
     TestInventory& Root(const std::string& id)
@@ -121,37 +119,12 @@ public:
     // Machines whose records carry these flags.
     std::vector<std::string> svms, managed, templates;
 
-    uint32_t AddRef() override { return m_refs.Increment(); }
-    uint32_t Release() override
-    {
-        const uint32_t left = m_refs.Decrement();
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    pyx::result_t QueryInterface(pyx::iid_t iid, void** out) override
-    {
-        if (iid != 0 && iid != IID)
-            return pyx::eInterfaceNotSupported;
-        AddRef();
-        *out = this;
-        return pyx::sOK;
-    }
-    pyx::result_t GetValidity(vzm::inventory::validity_t& validity) override
-    {
-        validity = static_cast<vzm::inventory::validity::Enum>(1);
-        return pyx::sOK;
-    }
     pyx::result_t GetRootMobId(string8_t& rootMobId) override
     {
         if (rootFails)
             return pyx::eNotFound;
         rootMobId = S8(m_root);
         return pyx::sOK;
-    }
-    pyx::result_t GetParentId(const string8_t&, string8_t&) override
-    {
-        return pyx::eNotImplemented;
     }
     pyx::result_t GetChildrenList(const string8_t& mobId,
                                   pyx::types::vector_t<string8_t>& children) override
@@ -219,9 +192,8 @@ private:
         std::vector<std::string> children;
     };
     TestInventory() = default;
-    ~TestInventory() = default;
+    ~TestInventory() override = default;
 
-    pyx::detail::RefCount m_refs;
     std::string m_root;
     std::map<std::string, Node> m_nodes;
 };
