@@ -19,6 +19,8 @@
 // the inventory headers it brings in.
 #include <testsupport/intaro_road.h>
 
+#include <testsupport/accepting_prompts.h>
+
 #include <qt/viewmodels/nodessettings/policynodes_vm_tree/policynodesvmtreeviewmodel.h>
 
 #include <framework/ui/base/creation_parameters.h>
@@ -92,18 +94,6 @@ std::string Std(const string8_t& text)
     return std::string(text.data(), text.size());
 }
 
-class AcceptingPrompts final : public ui::IConnectionPrompts
-{
-public:
-    boost::shared_ptr<services::ICertificateValidityLogic>
-    CreateCertificatePrompt(const boost::shared_ptr<framework::ui::IView>&) override
-    {
-        return boost::make_shared<testsupport::AcceptingValidityLogic>();
-    }
-    void InstallProxyPrompt(const boost::shared_ptr<framework::ui::IView>&) override {}
-    void ResetProxyPrompt() override {}
-};
-
 // The profile choice accepted with `choice` and force; every other
 // window is a plain accepted one.
 class ChoosingViews final : public framework::ui::IViewManager
@@ -151,7 +141,8 @@ public:
             {intaro_server::GenerateFirstBatch(intaro_server::InventoryShape(), "1", false)},
             {"1"});
         road.store.tracer.SetMaxLevel(300);
-        m_previousPrompts = ui::SetConnectionPrompts(boost::make_shared<AcceptingPrompts>());
+        m_previousPrompts =
+            ui::SetConnectionPrompts(boost::make_shared<testsupport::AcceptingPrompts>());
         services::SetDefaultSettingsService(
             boost::make_shared<settingstest::FixedProfilesDefaults>());
         if (!testsupport::RegisterPolicySchemas(VZM_PLUGIN_DIR, m_registry).empty())

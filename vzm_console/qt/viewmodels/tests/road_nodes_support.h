@@ -1,6 +1,6 @@
 // What the node trees' tests over the Intaro service's whole road share:
-// connection prompts that accept the stand-in's certificate, and a load
-// waited for on the GUI thread.
+// connection prompts that accept the stand-in's certificate for a test's
+// scope, and a load waited for on the GUI thread.
 //
 // Include it after <testsupport/intaro_road.h>: Qt's keyword macros would
 // take names of the inventory headers that one brings in.
@@ -8,6 +8,9 @@
 
 #include <testsupport/intaro_road.h>
 
+#include <testsupport/accepting_prompts.h>
+
+#include <od/detail/product_services.h>
 #include <qt/common/viewmodel/connection_prompts.h>
 #include <services/intaro/iintaroservice.h>
 
@@ -24,17 +27,29 @@
 
 namespace roadnodes {
 
-// Certificates accepted, no proxy prompt: the stand-in's own certificate.
-class AcceptingPrompts final : public ui::IConnectionPrompts
+// The accepting prompts installed for a test's scope; the prompts and the
+// tenant edition that were set before come back when it goes. A fixture
+// declares it before the pages it holds, so that the pages are released
+// while the prompts they were made with are still the ones installed.
+class ScopedRoadPrompts
 {
 public:
-    boost::shared_ptr<services::ICertificateValidityLogic>
-    CreateCertificatePrompt(const boost::shared_ptr<framework::ui::IView>&) override
+    ScopedRoadPrompts()
+        : m_previousPrompts(
+              ui::SetConnectionPrompts(boost::make_shared<testsupport::AcceptingPrompts>()))
     {
-        return boost::make_shared<testsupport::AcceptingValidityLogic>();
     }
-    void InstallProxyPrompt(const boost::shared_ptr<framework::ui::IView>&) override {}
-    void ResetProxyPrompt() override {}
+    ~ScopedRoadPrompts()
+    {
+        ui::SetConnectionPrompts(m_previousPrompts);
+        product_detail::initialization::SetTenantEdition(m_previousEdition);
+    }
+    ScopedRoadPrompts(const ScopedRoadPrompts&) = delete;
+    ScopedRoadPrompts& operator=(const ScopedRoadPrompts&) = delete;
+
+private:
+    boost::shared_ptr<ui::IConnectionPrompts> m_previousPrompts;
+    bool m_previousEdition = product_detail::initialization::IsTenantEdition();
 };
 
 // Starts a load on `service` and takes the GUI thread's events until the
