@@ -21,7 +21,7 @@
 #include <treemodel/accessors/accessors.h>
 #include <treemodel/column_info.h>
 
-#include "support/tristate_tree_anchor.h"
+#include "support/scope_tree.h"
 
 #include <QtWidgets/QApplication>
 
@@ -33,16 +33,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr int kHosts = 10;
-constexpr int kMachinesPerHost = 2000;
-constexpr int kRole = Qt::CheckStateRole;
-
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+// The tree's shape, its baseline and the clock.
+using namespace benchsupport::scope_tree;
 
 QObject* Node(const QString& name, const QList<QObject*>& children = {})
 {
@@ -87,26 +79,16 @@ struct Ours
         top = model.index(0, 0);
     }
 
-    QModelIndex Machine(int n) const
-    {
-        const QModelIndex host =
-            model.index(n / kMachinesPerHost % kHosts, 0, model.index(0, 0, top));
-        return model.index(n % kMachinesPerHost, 0, host);
-    }
+    QModelIndex Machine(int n) const { return benchsupport::scope_tree::Machine(model, top, n); }
 
     ui::OdsNodesTreeModel model;
     QModelIndex top;
 };
 
-struct Anchor : benchsupport::TristateTreeAnchor
+struct Anchor : TreeAnchor
 {
-    Anchor() : TristateTreeAnchor(kHosts, kMachinesPerHost, "Integration server", "Data centre") {}
+    Anchor() : TreeAnchor("Integration server", "Data centre") {}
 };
-
-long ReadStates(const QAbstractItemModel& model, const QModelIndex& parent)
-{
-    return benchsupport::ReadCheckStates(model, parent, kRole);
-}
 
 void BM_CheckRoot(benchmark::State& state)
 {

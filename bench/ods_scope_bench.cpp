@@ -18,7 +18,7 @@
 #include <qt/viewmodels/serverconnectionviewmodel.h>
 
 #include "support/node_map_inventory.h"
-#include "support/tristate_tree_anchor.h"
+#include "support/scope_tree.h"
 
 #include <environment/ienvironmentservice.h>
 #include <framework/ui/base/creation_parameters.h>
@@ -57,19 +57,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The tree's shape, its baseline and the clock.
+using namespace benchsupport::scope_tree;
 using pyx::types::string8_t;
 namespace fs = framework::services;
 namespace mob = vzm::inventory::mob_info;
-
-constexpr int kHosts = 10;
-constexpr int kMachinesPerHost = 2000;
-constexpr int kRole = Qt::CheckStateRole;
-
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 [[noreturn]] void Fail(const char* what)
 {
@@ -220,12 +212,7 @@ struct Ours
         stored.scanScopeType = 1;
         return stored;
     }
-    QModelIndex Machine(int n) const
-    {
-        const QModelIndex host =
-            model->index(n / kMachinesPerHost % kHosts, 0, model->index(0, 0, top));
-        return model->index(n % kMachinesPerHost, 0, host);
-    }
+    QModelIndex Machine(int n) const { return benchsupport::scope_tree::Machine(*model, top, n); }
     size_t Decisions() const
     {
         size_t count = 0;
@@ -245,15 +232,10 @@ struct Ours
     QModelIndex top;
 };
 
-struct Anchor : benchsupport::TristateTreeAnchor
+struct Anchor : TreeAnchor
 {
-    Anchor() : TristateTreeAnchor(kHosts, kMachinesPerHost, "root", "dc") {}
+    Anchor() : TreeAnchor("root", "dc") {}
 };
-
-long ReadStates(const QAbstractItemModel& model, const QModelIndex& parent)
-{
-    return benchsupport::ReadCheckStates(model, parent, kRole);
-}
 
 void BM_CheckRoot(benchmark::State& state)
 {
