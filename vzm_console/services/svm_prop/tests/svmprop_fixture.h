@@ -12,6 +12,7 @@
 #include <services/svm_prop/svmpropservice.h>
 #include <testsupport/meta_info.h>
 #include <testsupport/schema_module.h>
+#include <testsupport/state_recorder.h>
 
 #include <gtest/gtest.h>
 
@@ -58,43 +59,7 @@ inline gc::VirtualMachine Vm(const char* id, uint32_t platformType)
 }
 
 // The states a signal carried, and the threads it fired on.
-class StateRecorder
-{
-public:
-    explicit StateRecorder(ISvmPropService::StateChangedSignal& signal)
-        : m_connection(signal.connect([this](ISvmPropService::StateType state) {
-              std::lock_guard<std::mutex> lock(m_mutex);
-              m_states.push_back(state);
-              m_threads.push_back(std::this_thread::get_id());
-              m_changed.notify_all();
-          }))
-    {
-    }
-    // Waits up to 5 s for `count` states.
-    bool Wait(size_t count)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(5),
-                                  [&] { return m_states.size() >= count; });
-    }
-    std::vector<ISvmPropService::StateType> States()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_states;
-    }
-    std::vector<std::thread::id> Threads()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_threads;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<ISvmPropService::StateType> m_states;
-    std::vector<std::thread::id> m_threads;
-    boost::signals2::scoped_connection m_connection;
-};
+using StateRecorder = testsupport::StateRecorder<ISvmPropService>;
 
 class SvmPropTest : public ::testing::Test
 {

@@ -9,6 +9,7 @@
 #include <console/console_objects.h>
 #include <console/srv_views.h>
 #include <testsupport/recording_tracer.h>
+#include <testsupport/state_recorder.h>
 
 #include <boost/make_shared.hpp>
 #include <boost/signals2/connection.hpp>
@@ -153,43 +154,7 @@ inline std::vector<CAutoPtr<Params>> PlainRecords(uint32_t count, uint32_t first
 }
 
 // The states a signal carried, and the threads it fired on.
-class StateRecorder
-{
-public:
-    explicit StateRecorder(IVmStateListService::StateChangedSignal& signal)
-        : m_connection(signal.connect([this](IVmStateListService::StateType state) {
-              std::lock_guard<std::mutex> lock(m_mutex);
-              m_states.push_back(state);
-              m_threads.push_back(std::this_thread::get_id());
-              m_changed.notify_all();
-          }))
-    {
-    }
-    // Waits up to 5 s for `count` states.
-    bool Wait(size_t count)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(5),
-                                  [&] { return m_states.size() >= count; });
-    }
-    std::vector<IVmStateListService::StateType> States()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_states;
-    }
-    std::vector<std::thread::id> Threads()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_threads;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<IVmStateListService::StateType> m_states;
-    std::vector<std::thread::id> m_threads;
-    boost::signals2::scoped_connection m_connection;
-};
+using StateRecorder = testsupport::StateRecorder<IVmStateListService>;
 
 class VmStateListTest : public ::testing::Test
 {
