@@ -1,5 +1,6 @@
 // What the page runs against the integration server's stand-in share: the
-// server's TLS set-up over the test certificates and the answer to the
+// server's TLS set-up over the test certificates, a fixture that trusts a
+// file of them and starts the server for each test, and the answer to the
 // login dialog.
 #pragma once
 
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 
 namespace console_host_test {
@@ -31,6 +33,42 @@ inline intaro_server::ServerOptions SelfSignedTls()
     tls.keyFile = certificates.KeyFile(testsupport::TestCertificates::kSelfSigned);
     return tls;
 }
+
+// A product plug-in's test whose pages connect to the stand-in: before each
+// test the network services are pointed at the file of certificates the
+// administrator trusts, and the server is started.
+class ConnectingPagesTest : public ProductPluginTest
+{
+protected:
+    void SetUp() override
+    {
+        ProductPluginTest::SetUp();
+        ASSERT_TRUE(testsupport::TestCertificates::Shared().Ok());
+        m_trust = std::make_unique<testsupport::ScopedEnv>(
+            "VZM_NETWORK_SERVICES_CA_FILE", TrustFile(testsupport::TestCertificates::Shared()));
+        m_server = Serve();
+    }
+
+    // The file of the certificates the administrator trusts: by default the
+    // test CA, not the server's self-signed certificate, so that the page
+    // has to ask.
+    virtual std::string TrustFile(const testsupport::TestCertificates& certificates) const
+    {
+        return certificates.CaFile();
+    }
+    // The stand-in the test's pages connect to, started.
+    virtual std::unique_ptr<intaro_server::IntaroServer> Serve() = 0;
+
+    console_host::HostOptions Options(const std::string& language) const
+    {
+        console_host::HostOptions options = HostOptionsFor(m_temp / ("host-" + language), language);
+        options.traceLevel = 700;
+        return options;
+    }
+
+    std::unique_ptr<testsupport::ScopedEnv> m_trust;
+    std::unique_ptr<intaro_server::IntaroServer> m_server;
+};
 
 // Types the address and the credentials into the login dialog as an
 // administrator does. OK is left to the caller, which may grab the dialog

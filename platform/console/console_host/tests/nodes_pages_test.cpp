@@ -338,31 +338,17 @@ void PressLater(QWidget* dialog, const char* name)
     QTimer::singleShot(0, dialog, [dialog, name] { Press(dialog, name); });
 }
 
-class NodesPagesTest : public console_host_test::ProductPluginTest
+class NodesPagesTest : public console_host_test::ConnectingPagesTest
 {
 protected:
     static void SetUpTestSuite() { CopyPluginFolders(/*tenant=*/false, /*keepLoaded=*/true); }
 
-    void SetUp() override
+    // The administrator trusts the server's own certificate.
+    std::string TrustFile(const testsupport::TestCertificates& certificates) const override
     {
-        ProductPluginTest::SetUp();
-        ASSERT_TRUE(testsupport::TestCertificates::Shared().Ok());
-        // The administrator trusts the server's own certificate.
-        m_trust = std::make_unique<testsupport::ScopedEnv>(
-            "VZM_NETWORK_SERVICES_CA_FILE", testsupport::TestCertificates::Shared().CertificateFile(
-                                                testsupport::TestCertificates::kSelfSigned));
-        m_server = StartServer();
+        return certificates.CertificateFile(testsupport::TestCertificates::kSelfSigned);
     }
-
-    console_host::HostOptions Options(const std::string& language) const
-    {
-        console_host::HostOptions options = HostOptionsFor(m_temp / ("host-" + language), language);
-        options.traceLevel = 700;
-        return options;
-    }
-
-    std::unique_ptr<testsupport::ScopedEnv> m_trust;
-    std::unique_ptr<intaro_server::IntaroServer> m_server;
+    std::unique_ptr<intaro_server::IntaroServer> Serve() override { return StartServer(); }
 };
 
 TEST_F(NodesPagesTest, AssignmentsMadeOnThePageAreSavedAndNothingElseChanges)

@@ -143,28 +143,18 @@ void AssignNothing(VDPAR::Params* settings, const char16_t* list, const char16_t
     settings->SetValue(list, elements.get());
 }
 
-class ScopePagesTest : public console_host_test::ProductPluginTest
+class ScopePagesTest : public console_host_test::ConnectingPagesTest
 {
 protected:
     static void SetUpTestSuite() { CopyPluginFolders(/*tenant=*/false, /*keepLoaded=*/true); }
 
-    void SetUp() override
+    // With the default trust file, the test CA, the page has to ask about
+    // the server's certificate.
+    std::unique_ptr<intaro_server::IntaroServer> Serve() override
     {
-        ProductPluginTest::SetUp();
-        ASSERT_TRUE(testsupport::TestCertificates::Shared().Ok());
-        // The trust file holds the test CA, not the server's self-signed
-        // certificate: the page has to ask.
-        m_trust = std::make_unique<testsupport::ScopedEnv>(
-            "VZM_NETWORK_SERVICES_CA_FILE", testsupport::TestCertificates::Shared().CaFile());
-        m_server = StartServer(/*basic=*/true);
-        m_server->SetSecurityGroups("vc-3", kSecurityGroups);
-    }
-
-    console_host::HostOptions Options(const std::string& language) const
-    {
-        console_host::HostOptions options = HostOptionsFor(m_temp / ("host-" + language), language);
-        options.traceLevel = 700;
-        return options;
+        std::unique_ptr<intaro_server::IntaroServer> server = StartServer(/*basic=*/true);
+        server->SetSecurityGroups("vc-3", kSecurityGroups);
+        return server;
     }
 
     // A new scan task's wizard: "vCenterLogin" connects and attaches the
@@ -255,9 +245,6 @@ protected:
         EXPECT_EQ(std::vector<std::u16string>{},
                   Assigned(settings.get(), u"infraObjectsToExclude", u"mobIds", u"vc-3"));
     }
-
-    std::unique_ptr<testsupport::ScopedEnv> m_trust;
-    std::unique_ptr<intaro_server::IntaroServer> m_server;
 };
 
 TEST_F(ScopePagesTest, ThePropertySheetStoresTheClusterTheExclusionAndTheGroup)

@@ -54,36 +54,23 @@ using console_host_test::Stored;
 using console_host_test::Text;
 using console_host_test::Type;
 
-class VCenterPagesTest : public console_host_test::ProductPluginTest
+class VCenterPagesTest : public console_host_test::ConnectingPagesTest
 {
 protected:
     static void SetUpTestSuite() { CopyPluginFolders(/*tenant=*/true, /*keepLoaded=*/true); }
 
-    void SetUp() override
+    // With the default trust file, the test CA, the page has to ask about
+    // the server's certificate.
+    std::unique_ptr<intaro_server::IntaroServer> Serve() override
     {
-        ProductPluginTest::SetUp();
-        ASSERT_TRUE(testsupport::TestCertificates::Shared().Ok());
-        // The trust file holds the test CA, not the server's self-signed
-        // certificate: the page has to ask.
-        m_trust = std::make_unique<testsupport::ScopedEnv>(
-            "VZM_NETWORK_SERVICES_CA_FILE", testsupport::TestCertificates::Shared().CaFile());
-        m_server = StartServer(/*basic=*/true);
+        return StartServer(/*basic=*/true);
     }
 
-    console_host::HostOptions Options(const std::string& language) const
-    {
-        console_host::HostOptions options = HostOptionsFor(m_temp / ("host-" + language), language);
-        options.traceLevel = 700;
-        return options;
-    }
     // Waits until the page's state line reads `text`.
     static bool WaitState(QWidget* page, const QString& text)
     {
         return console_host_test::WaitLabel(page, "stateText", text);
     }
-
-    std::unique_ptr<testsupport::ScopedEnv> m_trust;
-    std::unique_ptr<intaro_server::IntaroServer> m_server;
 };
 
 TEST_F(VCenterPagesTest, ThePolicyWizardAttachesThePolicyToTheChosenInfrastructure)
