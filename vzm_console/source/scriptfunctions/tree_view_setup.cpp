@@ -365,6 +365,7 @@ QScriptValue SetTreeModel(QScriptContext* context, bool simple)
             delegate, SIGNAL(closeEditor(QWidget*, QAbstractItemDelegate::EndEditHint)), model,
             SLOT(OnEditFinished(QWidget*, QAbstractItemDelegate::EndEditHint)),
             Qt::QueuedConnection));
+    model->SetEditorView(view);
 
     setup->connections.append(QObject::connect(model, SIGNAL(OnSetCurrentIndex(QModelIndex)), view,
                                                SLOT(setCurrentIndex(QModelIndex))));

@@ -9,6 +9,7 @@
 
 #include <pyx/contracts.h>
 
+#include <QAbstractItemView>
 #include <QAbstractProxyModel>
 #include <QColor>
 #include <QMetaMethod>
@@ -881,8 +882,27 @@ void TreeModelBase::BeginEdit(const QModelIndex& index, const QModelIndex& previ
     emit dataChanged(index, index);
 }
 
+void TreeModelBase::SetEditorView(QAbstractItemView* view)
+{
+    m_editorView = view;
+}
+
+bool TreeModelBase::EditorOpen() const
+{
+    if (!m_editorView)
+        return false;
+    const QModelIndex shown = MapToSelectionModel(m_editIndex);
+    return shown.isValid() && shown.model() == m_editorView->model() &&
+           m_editorView->indexWidget(shown) != nullptr;
+}
+
 void TreeModelBase::OnEditFinished(QWidget*, QAbstractItemDelegate::EndEditHint hint)
 {
+    // The row's own editor is still open: this close is an earlier editor's.
+    if (IsEditing() && EditorOpen()) {
+        TraceUi(700, "TreeModelBase::OnEditFinished: the close of an earlier editor skipped");
+        return;
+    }
     if (hint == QAbstractItemDelegate::RevertModelCache ||
         (IsEditing() && !IsItemValid(m_editIndex)))
         CancelNewItem();

@@ -22,6 +22,7 @@
 
 #include <memory>
 
+class QAbstractItemView;
 class QAbstractProxyModel;
 
 namespace framework {
@@ -149,6 +150,13 @@ public:
     void BeginEdit(const QModelIndex& index, const QModelIndex& previousCurrent);
     void CancelNewItem();
     void FinishEdit();
+    // The view whose editors edit this model's rows (the view's set-up names
+    // it). The end of an edit is told queued, so that the close of one
+    // editor can arrive after the next new row's editor opened (a Return and
+    // the next Add handled in one burst): a close that arrives while the
+    // view still has an editor open on the row being edited is that earlier
+    // editor's and leaves the edit alone.
+    void SetEditorView(QAbstractItemView* view);
 
 signals:
     void SelectionModelChanged();
@@ -198,6 +206,8 @@ private:
 
     TreeItem* ItemFor(const QModelIndex& index) const;
     bool IsEditing() const;
+    // The editor view has an editor open on the row being edited.
+    bool EditorOpen() const;
     bool ReadOnly() const;
     void SetFlag(bool& flag, bool value);
     const SelectionCache& Selection() const;
@@ -221,6 +231,7 @@ private:
     quint64 m_columnsVersion = 0;
     QPersistentModelIndex m_editIndex;
     QPersistentModelIndex m_previousCurrentIndex;
+    QPointer<QAbstractItemView> m_editorView;
     bool m_isAddEnabled = true;
     bool m_isEditEnabled = true;
     bool m_isViewEnabled = true;

@@ -6,8 +6,11 @@
 #include "framework/tests/service_host_fixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
+#include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -247,6 +250,83 @@ TEST_F(SelectionTest, NewRowEditing)
     EXPECT_EQ(9, model.rowCount());
     EXPECT_EQ(1, changed.count());
     EXPECT_TRUE(model.removeRows(8, 1));
+}
+
+// The view as the page scripts attach it: the model's delegate, whose end of
+// an edit reaches the model queued, and the view driven by the model's two
+// requests.
+struct EditingView
+{
+    explicit EditingView(TreeModelBase& model)
+    {
+        view.setModel(&model);
+        model.SetSelectionModel(view.selectionModel());
+        delegate = model.GetItemDelegate();
+        view.setItemDelegate(delegate);
+        QObject::connect(delegate,
+                         SIGNAL(closeEditor(QWidget*, QAbstractItemDelegate::EndEditHint)), &model,
+                         SLOT(OnEditFinished(QWidget*, QAbstractItemDelegate::EndEditHint)),
+                         Qt::QueuedConnection);
+        QObject::connect(&model, &TreeModelBase::OnSetCurrentIndex, &view,
+                         &QAbstractItemView::setCurrentIndex);
+        QObject::connect(&model, SIGNAL(OnEditRequest(QModelIndex)), &view,
+                         SLOT(edit(QModelIndex)));
+        model.SetEditorView(&view);
+        view.show();
+    }
+    QLineEdit* Editor(int row) const
+    {
+        return qobject_cast<QLineEdit*>(view.indexWidget(view.model()->index(row, 0)));
+    }
+    // The delegate's queued commit and close of the editor, then the
+    // model's queued end of the edit.
+    void DeliverTheEndOfTheEdit(TreeModelBase& model) const
+    {
+        QCoreApplication::sendPostedEvents(delegate, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(&model, QEvent::MetaCall);
+    }
+
+    QTreeView view;
+    QAbstractItemDelegate* delegate = nullptr;
+};
+
+// A Return in a new row's editor and the next Add handled in one burst: the
+// closed editor's end of the edit arrives after the next row's editor opened
+// (its commit before the Add, or after it), and both rows stay; the next
+// row's own close still ends its edit.
+TEST_F(SelectionTest, TheLateCloseOfAnEditorLeavesTheNextNewRowInEdit)
+{
+    auto burst = [](bool committedBeforeTheAdd) {
+        TreeModelBase model(FlatRoot(8));
+        uitest::AddColumns(model);
+        EditingView editing(model);
+        ASSERT_TRUE(model.EditNewItem(Row("")));
+        QLineEdit* first = editing.Editor(8);
+        ASSERT_NE(nullptr, first);
+        first->setText("first");
+        QTest::keyClick(first, Qt::Key_Return);
+        if (committedBeforeTheAdd)
+            QCoreApplication::sendPostedEvents(editing.delegate, QEvent::MetaCall);
+        ASSERT_TRUE(model.EditNewItem(Row("")));
+        ASSERT_NE(nullptr, editing.Editor(9));
+        editing.DeliverTheEndOfTheEdit(model);
+
+        EXPECT_EQ("r0 r1 r2 r3 r4 r5 r6 r7 first ", Names(model).join(' ').toStdString());
+        QLineEdit* next = editing.Editor(9);
+        ASSERT_NE(nullptr, next) << "the new row is still in edit";
+        EXPECT_FALSE(model.removeRows(0, 1)) << "no removal while a new row is edited";
+
+        // Escape in the new row's empty editor ends its edit and removes it.
+        QTest::keyClick(next, Qt::Key_Escape);
+        editing.DeliverTheEndOfTheEdit(model);
+        EXPECT_EQ(9, model.rowCount());
+        EXPECT_TRUE(model.removeRows(8, 1)) << "the edit has ended";
+    };
+    for (const bool committedBeforeTheAdd : {true, false}) {
+        SCOPED_TRACE(committedBeforeTheAdd ? "committed before the Add" : "committed after it");
+        burst(committedBeforeTheAdd);
+        uitest::DisposeNow();
+    }
 }
 
 TEST_F(SelectionTest, EnableStates)
