@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 
 #include <cstdio>
@@ -297,6 +298,19 @@ std::string PageShotName(Sheet& sheet, long index)
     return sheet.Label() + "-" + number + "-" + (id.empty() ? "page" : id);
 }
 
+// The steps file's "wait MS": event rounds for 60 ms at least, then until
+// the current page is not busy, MS at most.
+void WaitStep(Sheet& sheet, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if ((!sheet.IsBusy() && timer.elapsed() >= 60) || timer.elapsed() >= milliseconds)
+            return;
+    }
+}
+
 int RunSteps(Host& host, Sheet& sheet, const CommandLine& line)
 {
     std::ifstream in(line.steps);
@@ -348,7 +362,7 @@ int RunSteps(Host& host, Sheet& sheet, const CommandLine& line)
         } else if (step == "wait") {
             int milliseconds = 0;
             words >> milliseconds;
-            sheet.WaitIdle(milliseconds);
+            WaitStep(sheet, milliseconds);
         } else if (step == "screenshot") {
             std::string name;
             words >> name;

@@ -5,14 +5,20 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <private/qobject_p.h>
+#include <private/qthread_p.h>
+
+#include <algorithm>
 
 namespace console_host {
 namespace {
@@ -624,19 +630,48 @@ std::string Sheet::Help()
     return answer;
 }
 
+bool PostedEventsPending()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return false;
+    QThreadData* data = QObjectPrivate::get(application)->threadData.loadRelaxed();
+    QMutexLocker lock(&data->postEventList.mutex);
+    for (int i = data->postEventList.startOffset; i < data->postEventList.size(); ++i) {
+        // A delivered or withdrawn event leaves a null entry behind.
+        const QPostEvent& posted = data->postEventList.at(i);
+        if (posted.event && posted.event->type() != QEvent::DeferredDelete)
+            return true;
+    }
+    return false;
+}
+
+bool Sheet::IsBusy() const
+{
+    return m_current >= 0 && m_pages[size_t(m_current)].page &&
+           m_pages[size_t(m_current)].buttons == 0;
+}
+
 bool Sheet::WaitIdle(int milliseconds)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const QDeadlineTimer deadline(milliseconds);
+    QTimer wake;
+    wake.setSingleShot(true);
     for (;;) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        const bool busy = m_current >= 0 && m_pages[size_t(m_current)].page &&
-                          m_pages[size_t(m_current)].buttons == 0;
-        // Some rounds first, so that queued work of the page has run.
-        if (!busy && timer.elapsed() >= 60)
+        // One round delivers what was posted before it; what it posts in
+        // turn is left for the next.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const bool pending = PostedEventsPending();
+        if (!pending && !IsBusy())
             return true;
-        if (timer.elapsed() >= milliseconds)
-            return !busy;
+        if (deadline.hasExpired())
+            return false;
+        if (!pending) {
+            // A busy page with nothing queued waits for its work elsewhere,
+            // which reports through the event loop.
+            wake.start(int(std::min<qint64>(deadline.remainingTime(), 20)));
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
     }
 }
 

@@ -24,6 +24,11 @@ class QTreeWidget;
 
 namespace console_host {
 
+// Whether an event posted to an object of the GUI thread is still to be
+// delivered. Deferred deletions do not count: only the event loop they were
+// posted from delivers them.
+bool PostedEventsPending();
+
 class Sheet : public QWidget
 {
     Q_OBJECT
@@ -81,8 +86,12 @@ public:
     int SendReadOnly(long index, bool readOnly);
     // Help of the current page: "<file>#<topic>", or "" without help.
     std::string Help();
-    // Waits until events are processed and the current page is not busy
-    // (its last button bits are not 0); false after `milliseconds`.
+    // The current page is busy: created, and its last button bits are 0.
+    bool IsBusy() const;
+    // Runs the event loop at least once, then until it is idle: no posted
+    // event is left for the GUI thread (the page's queued steps have all
+    // run) and the current page is not busy; false when that does not come
+    // within `milliseconds`.
     bool WaitIdle(int milliseconds);
     QImage Grab();
     // When the first page's view first painted after OnSelected.
