@@ -4,11 +4,13 @@
 #pragma once
 
 #include <console_host/host.h>
+#include <console_host/sheet.h>
 
 #include <testsupport/temp_env.h>
 #include <win32/module.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,28 @@ inline QApplication& App()
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     return *app;
+}
+
+// The longest wait for a state of a page: what a loaded machine may need. A
+// wait ends as soon as its state holds.
+constexpr int kStateWaitMs = 60000;
+
+// Runs the event loop once, then until `done` holds; whether it holds within
+// `ms`. (QTest::qWaitFor alone returns at once when `done` holds already,
+// before the queued work that would change it has run.)
+template <class Done> bool WaitUntil(Done done, int ms = kStateWaitMs)
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return QTest::qWaitFor(done, ms);
+}
+
+// Runs the event loop until no posted event is left: every queued step of
+// what the test did last (a commit, the end of an edit, a change notice)
+// has run.
+inline bool WaitSettled(int ms = kStateWaitMs)
+{
+    return WaitUntil([] { return !console_host::PostedEventsPending(); }, ms);
 }
 
 // Lines of the report that start with `prefix`, in order.

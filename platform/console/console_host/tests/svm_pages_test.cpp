@@ -16,7 +16,6 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,7 +26,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -40,6 +38,7 @@ namespace {
 using console_host::Host;
 using console_host::Sheet;
 using console_host_test::Child;
+using console_host_test::WaitUntil;
 using VDPlugin::IVDConfigurator;
 
 constexpr int kVmCount = 2000;
@@ -79,18 +78,6 @@ std::string SeedText(int protectionType)
     }
     text << "  ]\n}\n";
     return text.str();
-}
-
-bool WaitFor(const std::function<bool()>& done, int milliseconds = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
 }
 
 class SvmPagesTest : public console_host_test::ProductPluginTest
@@ -160,11 +147,11 @@ TEST_F(SvmPagesTest, BrowseFilterSortAndUnblockOnTheLocalPolicysSvmPages)
         ASSERT_GE(PageOf(sheet, "SvmProp_VmList"), 0) << host.GetReport().Text();
         auto* vms = Child<QTreeView>(&sheet, "vmList");
         ASSERT_NE(nullptr, vms);
-        ASSERT_TRUE(WaitFor([&] { return vms->model()->rowCount() == kVmCount; }))
+        ASSERT_TRUE(WaitUntil([&] { return vms->model()->rowCount() == kVmCount; }))
             << vms->model()->rowCount() << "\n"
             << host.GetReport().Text();
         EXPECT_TRUE(
-            WaitFor([&] { return Child<QPushButton>(&sheet, "vmRefreshButton")->isEnabled(); }));
+            WaitUntil([&] { return Child<QPushButton>(&sheet, "vmRefreshButton")->isEnabled(); }));
         EXPECT_FALSE(Child<QLabel>(&sheet, "vmStateText")->isVisible()) << "the list is shown";
         Shoot(&sheet, lang + "-SvmProp_VmList");
 
@@ -174,7 +161,15 @@ TEST_F(SvmPagesTest, BrowseFilterSortAndUnblockOnTheLocalPolicysSvmPages)
         QAbstractItemModel* model = blocked->model();
         auto total = [&] { return model->property("TotalRecordsCount").toInt(); };
         auto filtered = [&] { return model->property("TotalFilteredCount").toInt(); };
-        ASSERT_TRUE(WaitFor([&] { return total() == kIpv4Count + kIpv6Count; }))
+        // The rows, and the request that brought them ended: the page is no
+        // longer busy, so that a selection enables the unblocking.
+        auto* refresh = Child<QPushButton>(&sheet, "blockedRefreshButton");
+        ASSERT_NE(nullptr, refresh);
+        auto answered = [&](int count) {
+            return total() == count && refresh->isEnabled() && !sheet.IsBusy();
+        };
+        ASSERT_TRUE(WaitUntil([&] { return answered(kIpv4Count + kIpv6Count); }))
+            << total() << " " << refresh->isEnabled() << "\n"
             << host.GetReport().Text();
         EXPECT_EQ(100, model->rowCount()) << "at most a hundred rows are shown";
         EXPECT_EQ(kIpv4Count + kIpv6Count, filtered());
@@ -243,7 +238,8 @@ TEST_F(SvmPagesTest, BrowseFilterSortAndUnblockOnTheLocalPolicysSvmPages)
         ASSERT_TRUE(unblock->isEnabled());
         Shoot(&sheet, lang + "-SvmProp_BlockedIpList-selected");
         QTest::mouseClick(unblock, Qt::LeftButton);
-        ASSERT_TRUE(WaitFor([&] { return total() == kIpv4Count + kIpv6Count - 2; }))
+        ASSERT_TRUE(WaitUntil([&] { return answered(kIpv4Count + kIpv6Count - 2); }))
+            << total() << " " << refresh->isEnabled() << "\n"
             << host.GetReport().Text();
         const std::set<QString> gone = {shown[0], shown[2]};
         EXPECT_EQ(48, model->rowCount()) << "the filter stays";
@@ -286,7 +282,7 @@ TEST_F(SvmPagesTest, AnSvmWithoutABlockedListShowsThatItKeepsNone)
                          : QString::fromUtf8("Эта защитная виртуальная машина не блокирует "
                                              "IP-адреса, поэтому списка заблокированных адресов у "
                                              "нее нет.");
-        ASSERT_TRUE(WaitFor([&] { return state->text() == expected; }))
+        ASSERT_TRUE(WaitUntil([&] { return state->text() == expected; }))
             << state->text().toStdString() << "\n"
             << host.GetReport().Text();
         EXPECT_TRUE(state->isVisible());
