@@ -7,9 +7,13 @@
 #include <console_host/host.h>
 #include <console_host/sheet.h>
 
+#include "console_host_support.h"
+
 #include <QApplication>
+#include <QLineEdit>
 #include <QObject>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -25,6 +29,17 @@
 namespace console_host_test {
 
 using VDSTD::CAutoPtr;
+
+// Closes the open cell editor with Return, as an administrator does, and
+// runs the event loop until the commit and the end of the edit, which come
+// through it, have run and the editor is gone.
+inline void ReturnInto(QLineEdit* editor)
+{
+    QPointer<QLineEdit> closing(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return !closing && !console_host::PostedEventsPending(); }))
+        << "the edit did not end";
+}
 
 // Closes the sheet and stops the host when a run's scope ends, also when a
 // check ends it early; a run that stopped the host itself sets `stopped`.

@@ -45,6 +45,8 @@ namespace {
 using console_host::Host;
 using console_host::Sheet;
 using console_host_test::Child;
+using console_host_test::kStateWaitMs;
+using console_host_test::WaitUntil;
 using VDPlugin::IVDConfigurator;
 using VDSTD::CAutoPtr;
 
@@ -199,7 +201,7 @@ protected:
         EnterIntoEditor(view, text);
     }
     // Enters `text` into the cell editor that is open and closes it with
-    // Return; the closed editor goes at once.
+    // Return, until the edit has ended.
     static void EnterIntoEditor(QTreeView* view, const QString& text)
     {
         QLineEdit* editor = nullptr;
@@ -208,11 +210,7 @@ protected:
                 editor = candidate;
         ASSERT_NE(nullptr, editor);
         editor->setText(text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        // The commit and the end of the edit arrive through the event loop,
-        // as between an administrator's keystrokes.
-        QTest::qWait(50);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        console_host_test::ReturnInto(editor);
     }
     // The view of the page of `windowId` (the pages of a sheet share names
     // such as "addButton").
@@ -248,7 +246,7 @@ TEST_F(NetworkPagesTest, AnAdministratorEditsTheNetworkProtectionAndTheSavedTree
 
         // The attack blocker and the activity scanner.
         ASSERT_GE(PageOf(sheet, "NetworkIpsIdsGeneralSettings"), 0) << host.GetReport().Text();
-        ASSERT_TRUE(sheet.WaitIdle(5000));
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
         Shoot(&sheet, code + "-NetworkIpsIdsGeneralSettings");
         QWidget* ips = PageView(sheet, "NetworkIpsIdsGeneralSettings");
         auto* scannerAction = Child<QComboBox>(ips, "activityScannerAction");
@@ -279,21 +277,25 @@ TEST_F(NetworkPagesTest, AnAdministratorEditsTheNetworkProtectionAndTheSavedTree
         Click(ips, "activityScannerSettingsButton");
         EXPECT_TRUE(modals.Done());
         EXPECT_TRUE(modals.Unexpected().empty());
-        QApplication::processEvents();
-        EXPECT_EQ(QString::fromUtf8(lang.categories),
-                  Child<QLabel>(ips, "activityScannerCategories")->text());
-        EXPECT_EQ(QString::fromUtf8(lang.rulesCount),
-                  Child<QLabel>(ips, "activityScannerRules")->text());
+        auto* categories = Child<QLabel>(ips, "activityScannerCategories");
+        auto* rulesCount = Child<QLabel>(ips, "activityScannerRules");
+        ASSERT_TRUE(categories && rulesCount);
+        EXPECT_TRUE(WaitUntil([&] {
+            return categories->text() == QString::fromUtf8(lang.categories) &&
+                   rulesCount->text() == QString::fromUtf8(lang.rulesCount);
+        }));
+        EXPECT_EQ(QString::fromUtf8(lang.categories), categories->text());
+        EXPECT_EQ(QString::fromUtf8(lang.rulesCount), rulesCount->text());
         EXPECT_TRUE(sheet.IsModified());
         Shoot(&sheet, code + "-NetworkIpsIdsGeneralSettings-edited");
 
         ASSERT_GE(PageOf(sheet, "PolicyOtherSettings"), 0);
-        ASSERT_TRUE(sheet.WaitIdle(5000));
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
         Shoot(&sheet, code + "-PolicyOtherSettings");
 
         // Three exclusions, the first one invalid until corrected.
         ASSERT_GE(PageOf(sheet, "NetworkExcludeListSettings"), 0);
-        ASSERT_TRUE(sheet.WaitIdle(5000));
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
         QWidget* exclusions = PageView(sheet, "NetworkExcludeListSettings");
         EXPECT_FALSE(Child<QWidget>(exclusions, "dialogButtons")->isVisible());
         auto* list = Child<QTreeView>(exclusions, "exclusionList");
@@ -352,7 +354,7 @@ TEST_F(NetworkPagesTest, AnAdministratorEditsTheNetworkProtectionAndTheSavedTree
                                                         IVDConfigurator::PROPERTY_PAGES, ""));
         Sheet& again = *host.CurrentSheet();
         ASSERT_GE(PageOf(again, "PolicyOtherSettings"), 0);
-        ASSERT_TRUE(again.WaitIdle(5000));
+        ASSERT_TRUE(again.WaitIdle(kStateWaitMs));
         QWidget* other = PageView(again, "PolicyOtherSettings");
         modals.Expect("NetworkExcludeListSettings", [&](QWidget* dialog) {
             EXPECT_TRUE(Child<QWidget>(dialog, "dialogButtons")->isVisible());
@@ -366,8 +368,8 @@ TEST_F(NetworkPagesTest, AnAdministratorEditsTheNetworkProtectionAndTheSavedTree
         Click(other, "exclusionsButton");
         EXPECT_TRUE(modals.Done());
         Child<QDoubleSpinBox>(other, "blockTimeout")->setValue(4000000000.0);
-        QTest::qWait(50); // the page reports the change through the event loop
-        EXPECT_TRUE(again.IsModified());
+        // The page reports the change through the event loop.
+        EXPECT_TRUE(WaitUntil([&] { return again.IsModified(); }));
         again.Cancel();
         host.CloseSheet();
         EXPECT_EQ(applied, FileText(files.policy));

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -49,11 +50,13 @@ using VDSTD::CAutoPtr;
 using console_host_test::Child;
 using console_host_test::Enter;
 using console_host_test::Field;
+using console_host_test::kStateWaitMs;
 using console_host_test::Member;
 using console_host_test::ModalScript;
 using console_host_test::PageOf;
 using console_host_test::Restore;
 using console_host_test::Stored;
+using console_host_test::WaitUntil;
 
 std::string ReadText(const std::string& path)
 {
@@ -129,7 +132,7 @@ protected:
     {
         const long page = PageOf(sheet, windowId);
         EXPECT_GE(page, 0) << windowId;
-        EXPECT_TRUE(sheet.WaitIdle(5000));
+        EXPECT_TRUE(sheet.WaitIdle(kStateWaitMs));
         Shoot(&sheet, shot);
         return &sheet;
     }
@@ -150,21 +153,18 @@ protected:
             QApplication::sendEvent(widget, &release);
         }
     }
-    // Adds a row to the list `tree` with its Add button and types `text`
-    // into the row's editor.
+    // Adds a row to the list `tree` with its Add button, types `text` into
+    // the row's editor and closes it with Return.
     static void AddRow(QWidget* sheet, const char* addButton, const char* tree, const QString& text)
     {
-        Click(sheet, addButton);
-        QApplication::processEvents();
         auto* view = Child<QTreeView>(sheet, tree);
         ASSERT_NE(nullptr, view);
-        auto* editor = view->findChild<QLineEdit*>();
-        ASSERT_NE(nullptr, editor) << "the new row is in edit";
+        Click(sheet, addButton);
+        QLineEdit* editor = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (editor = view->findChild<QLineEdit*>()) != nullptr; }))
+            << "the new row is in edit";
         Type(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        // The editor commits and closes from the event loop, and the list
-        // ends the new row's edit after that.
-        QTest::qWait(50);
+        console_host_test::ReturnInto(editor);
     }
     static QString Row(QWidget* sheet, const char* tree, int row)
     {
@@ -201,8 +201,7 @@ TEST_F(PolicyPagesTest, EditEveryPageApplyAndReadTheSavedTreeBack)
         EXPECT_EQ(lang == "en" ? QString("English") : QString::fromUtf8("Русский"),
                   language->currentText());
         language->setCurrentIndex(language->findData("de"));
-        QTest::qWait(50);
-        EXPECT_TRUE(sheet.IsModified());
+        EXPECT_TRUE(WaitUntil([&] { return sheet.IsModified(); }));
         Shoot(&sheet, lang + "-MainProfileSummary-edited");
 
         // URL filtering: on, one trusted address, the "other" category.
@@ -230,16 +229,21 @@ TEST_F(PolicyPagesTest, EditEveryPageApplyAndReadTheSavedTreeBack)
         AddRow(&sheet, "aclAddButton", "aclList", "10.0.0.0/8");
         AddRow(&sheet, "aclAddButton", "aclList", "gateway.example.test");
         EXPECT_FALSE(sheet.Apply()) << "the bad row keeps the sheet from applying";
-        EXPECT_TRUE(sheet.WaitIdle(2000));
+        EXPECT_TRUE(sheet.WaitIdle(kStateWaitMs));
         Shoot(&sheet, lang + "-SnmpSettingsSettings-invalid");
         auto* acl = Child<QTreeView>(&sheet, "aclList");
         ASSERT_NE(nullptr, acl);
         EXPECT_EQ(1, acl->currentIndex().row()) << "the bad row is current";
         acl->selectionModel()->setCurrentIndex(acl->model()->index(1, 0),
                                                QItemSelectionModel::ClearAndSelect);
-        if (auto* editor = acl->findChild<QLineEdit*>())
+        QPointer<QLineEdit> editor = acl->findChild<QLineEdit*>();
+        if (editor)
             QTest::keyClick(editor, Qt::Key_Escape);
-        QApplication::processEvents();
+        auto* remove = Child<QPushButton>(&sheet, "aclRemoveButton");
+        ASSERT_NE(nullptr, remove);
+        EXPECT_TRUE(WaitUntil([&] {
+            return !editor && remove->isEnabled() && !console_host::PostedEventsPending();
+        }));
         Click(&sheet, "aclRemoveButton");
         EXPECT_EQ(1, acl->model()->rowCount());
 
@@ -424,10 +428,8 @@ TEST_F(PolicyPagesTest, APolicyOfReleaseZeroShowsItsUpgradeWarningOnce)
                                                         IVDConfigurator::PROPERTY_PAGES, ""));
         Sheet& sheet = *host.CurrentSheet();
         ASSERT_TRUE(sheet.Select(0));
-        for (int i = 0; i < 50 && !modals.Done(); ++i)
-            QTest::qWait(20);
-        EXPECT_TRUE(modals.Done());
-        EXPECT_TRUE(sheet.WaitIdle(5000));
+        EXPECT_TRUE(WaitUntil([&] { return modals.Done(); }));
+        EXPECT_TRUE(sheet.WaitIdle(kStateWaitMs));
         EXPECT_TRUE(sheet.IsModified()) << "the upgraded settings are to be saved";
         Visit(sheet, "BackupSettings", lang + "-BackupSettings-upgraded");
         Visit(sheet, "MainProfileSummary", lang + "-MainProfileSummary-upgraded");
