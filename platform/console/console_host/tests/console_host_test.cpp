@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -282,6 +283,32 @@ TEST_F(ConsoleHostTest, GroupingsThatDisagreeAreReportedAndABusyPageIsNamed)
     EXPECT_EQ(console_host::kExitOk, host.Stop(true));
 }
 
+// Idle means the queued work is done, however long it runs: a chain of
+// queued steps that outlasts any fixed span of event rounds.
+TEST_F(ConsoleHostTest, AWaitForIdleLastsUntilTheQueuedWorkHasRun)
+{
+    Host host(Options());
+    ASSERT_EQ(console_host::kExitOk, host.Start());
+    console_host::ObjectFiles files;
+    files.policy = File("policy.params");
+    ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+    ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::GROUP_POLICY_CONFIGURATOR,
+                                                    IVDConfigurator::PROPERTY_PAGES, ""));
+    Sheet& sheet = *host.CurrentSheet();
+    int steps = 0;
+    std::function<void()> step = [&] {
+        QThread::msleep(10);
+        if (++steps < 20)
+            QMetaObject::invokeMethod(&sheet, step, Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(&sheet, step, Qt::QueuedConnection);
+    EXPECT_TRUE(console_host::PostedEventsPending());
+    EXPECT_TRUE(sheet.WaitIdle(console_host_test::kStateWaitMs));
+    EXPECT_EQ(20, steps);
+    EXPECT_FALSE(console_host::PostedEventsPending());
+    EXPECT_EQ(console_host::kExitOk, host.Stop(true));
+}
+
 TEST_F(ConsoleHostTest, PageRefusalsAndErrorsKeepTheSheetOpenAndWriteNothing)
 {
     setenv("VZM_FIXTURE_FAIL_CREATE", "2", 1);
@@ -355,8 +382,7 @@ TEST_F(ConsoleHostTest, WizardFollowsTheButtonBitsAndFinishAppliesEveryPage)
     // notification returned.
     Type(sheet, "next");
     EXPECT_EQ(0, sheet.Current());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(1, sheet.Current());
+    EXPECT_TRUE(console_host_test::WaitUntil([&] { return sheet.Current() == 1; }));
     EXPECT_LT(Position(host, "message RWM_PPN_PAGE_PRESS_WIZBUTTON page=0 wParam=1"),
               Position(host, "call ValidateInput(page 0) -> true"));
     EXPECT_TRUE(sheet.BackEnabled());
@@ -598,16 +624,24 @@ TEST_F(ConsoleHostTest, TwoRunsAtOnceOnTwoFilesKeepToTheirOwnFile)
     testsupport::WriteFile(b, FixturePolicy("B", "OnlyB"));
     const std::string aBefore = testsupport::ReadFile(a);
 
-    // The program's second page stays busy, so that its wait lasts while
-    // this process works on b; then it goes back and closes with OK.
-    testsupport::WriteFile(m_temp / "slow.txt", "select 1\nwait 4000\nselect 0\nok\n");
+    // The program's second page stays busy until this process has applied
+    // b, so that its wait lasts meanwhile; then it goes back and closes
+    // with OK.
+    testsupport::WriteFile(m_temp / "slow.txt", "select 1\nwait 300000\nselect 0\nok\n");
+    const std::string applied = m_temp / "applied";
+    // Also when a check ends the test early, so that the program goes.
+    struct Release
+    {
+        std::string path;
+        ~Release() { testsupport::WriteFile(path, ""); }
+    } release{applied};
     const std::string done = m_temp / "done.txt";
-    ASSERT_EQ(0,
-              std::system(("(VZM_FIXTURE_BUSY=1 " + std::string(CONSOLE_HOST_PROGRAM) +
-                           " --plugin-dir " + m_plugin + " --module fixture_plugin.so --host-dir " +
-                           m_hostFolder + " --policy " + a + " --steps " + (m_temp / "slow.txt") +
-                           " > " + (m_temp / "out.txt") + " 2>&1; echo $? > " + done + ") &")
-                              .c_str()));
+    ASSERT_EQ(0, std::system(("(VZM_FIXTURE_BUSY=1 VZM_FIXTURE_BUSY_UNTIL=" + applied + " " +
+                              std::string(CONSOLE_HOST_PROGRAM) + " --plugin-dir " + m_plugin +
+                              " --module fixture_plugin.so --host-dir " + m_hostFolder +
+                              " --policy " + a + " --steps " + (m_temp / "slow.txt") + " > " +
+                              (m_temp / "out.txt") + " 2>&1; echo $? > " + done + ") &")
+                                 .c_str()));
     auto waitFor = [&](const std::function<bool()>& ready) {
         for (int i = 0; i < 2400 && !ready(); ++i)
             usleep(25 * 1000);
@@ -631,6 +665,7 @@ TEST_F(ConsoleHostTest, TwoRunsAtOnceOnTwoFilesKeepToTheirOwnFile)
     }
     EXPECT_FALSE(Output("out.txt").find("note step ok") != std::string::npos)
         << "the program closed before this process applied";
+    testsupport::WriteFile(applied, "");
     ASSERT_TRUE(waitFor([&] { return !testsupport::ReadFile(done).empty(); }));
     EXPECT_EQ("0\n", testsupport::ReadFile(done)) << Output("out.txt");
 
