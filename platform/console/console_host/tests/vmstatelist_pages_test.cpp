@@ -193,7 +193,7 @@ protected:
     // A grab once the layouts that the last changes asked for are done.
     void Grab(QWidget* widget, const std::string& name)
     {
-        QTest::qWait(50);
+        EXPECT_TRUE(console_host_test::WaitSettled());
         Shoot(widget, name);
     }
 
@@ -275,10 +275,10 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
 
         // Loading.
         ASSERT_TRUE(views->WaitHeld(10000 * kSlack));
-        QTest::qWait(50);
+        // The page hears of the pass through the event loop.
+        EXPECT_TRUE(console_host_test::WaitUntil(
+            [&] { return state->isVisible() && !state->text().isEmpty(); }));
         EXPECT_EQ(0, list->model()->rowCount());
-        EXPECT_TRUE(state->isVisible());
-        EXPECT_FALSE(state->text().isEmpty());
         EXPECT_FALSE(exportButton->isEnabled());
         EXPECT_FALSE(extendedButton->isEnabled());
         Grab(&sheet, lang + "-VmStateList-loading");
@@ -405,9 +405,11 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
                 [](QWidget* window) { return qobject_cast<QFileDialog*>(window) != nullptr; },
                 [&](QWidget* chooser) { ChooseFile(chooser, path); });
             Click(&sheet, "exportButton");
+            // The file appears whole (written aside, then renamed); the page
+            // ends the export through the event loop.
             ASSERT_TRUE(
                 QTest::qWaitFor([&] { return std::ifstream(path).good(); }, 10000 * kSlack));
-            QTest::qWait(50);
+            EXPECT_TRUE(console_host_test::WaitSettled());
             const auto rows = std::string(name).find(".csv") != std::string::npos
                                   ? testsupport::ReadCsvRows(path)
                                   : testsupport::ReadXmlRows(path);
