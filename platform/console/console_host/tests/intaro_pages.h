@@ -94,7 +94,7 @@ inline QString Text(const std::string& language, const char* en, const char* ru)
 inline bool WaitLabel(QWidget* page, const char* name, const QString& text)
 {
     auto* label = Child<QLabel>(page, name);
-    return label && QTest::qWaitFor([&] { return label->text() == text; }, 20000);
+    return label && WaitUntil([&] { return label->text() == text; });
 }
 
 // The login dialog, the certificate warning with its details, and the list

@@ -59,6 +59,7 @@ using console_host_test::Child;
 using console_host_test::Enter;
 using console_host_test::Field;
 using console_host_test::kPassword;
+using console_host_test::kStateWaitMs;
 using console_host_test::kUser;
 using console_host_test::Member;
 using console_host_test::ModalScript;
@@ -66,6 +67,7 @@ using console_host_test::PageOf;
 using console_host_test::Press;
 using console_host_test::Restore;
 using console_host_test::Stored;
+using console_host_test::WaitUntil;
 
 constexpr const char* kInfrastructureId = "vc-1";
 constexpr const char16_t* kInfrastructureName = u"vCenter Moscow";
@@ -392,7 +394,7 @@ TEST_F(NodesPagesTest, AssignmentsMadeOnThePageAreSavedAndNothingElseChanges)
         ASSERT_NE(nullptr, state);
         // The console has not signed in to the server yet: the page says
         // so, and Refresh asks for the sign-in.
-        ASSERT_TRUE(sheet.WaitIdle(5000));
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
         Shoot(&sheet, lang + "-NodesTree-notconnected");
         Press(&sheet, "refreshConnection");
         const QString connected =
@@ -407,7 +409,7 @@ TEST_F(NodesPagesTest, AssignmentsMadeOnThePageAreSavedAndNothingElseChanges)
                          .count()
                   << " ms" << std::endl;
         EXPECT_TRUE(modals.Done());
-        ASSERT_TRUE(sheet.WaitIdle(5000));
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
         EXPECT_EQ(QString::fromStdU16String(kInfrastructureName),
                   Child<QLabel>(&sheet, "connectionName")->text());
         Shoot(&sheet, lang + "-NodesTree");
@@ -435,7 +437,7 @@ TEST_F(NodesPagesTest, AssignmentsMadeOnThePageAreSavedAndNothingElseChanges)
             Press(dialog, "cancelButton");
         });
         Press(&sheet, "removeProtection");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return modals.Done(); }, 10000));
+        EXPECT_TRUE(WaitUntil([&] { return modals.Done(); }));
         const QString unassignedName = Cell(cluster, 2);
         EXPECT_FALSE(unassignedName.isEmpty());
         EXPECT_NE(mainName, unassignedName);
@@ -452,7 +454,7 @@ TEST_F(NodesPagesTest, AssignmentsMadeOnThePageAreSavedAndNothingElseChanges)
             Press(dialog, "okButton");
         });
         Press(&sheet, "setProfile");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return modals.Done(); }, 10000));
+        EXPECT_TRUE(WaitUntil([&] { return modals.Done(); }));
         EXPECT_EQ(QStringLiteral("Servers"), Cell(cluster, 2));
         EXPECT_EQ(QStringLiteral("Servers"), Cell(pool, 1));
         EXPECT_EQ(QString(), Cell(pool, 2)) << "forced onto the child objects";
@@ -469,7 +471,7 @@ TEST_F(NodesPagesTest, AssignmentsMadeOnThePageAreSavedAndNothingElseChanges)
         QTest::mouseClick(nsxType, Qt::LeftButton, {}, QPoint(6, nsxType->height() / 2));
         auto* nsxList = Child<QTreeView>(&sheet, "nsxList");
         ASSERT_NE(nullptr, nsxList);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return nsxList->isVisible(); }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return nsxList->isVisible(); }));
         QAbstractItemModel* nsx = nsxList->model();
         ASSERT_EQ(2, nsx->rowCount());
         EXPECT_EQ(QStringLiteral("nsx-av-1"), Cell(nsx->index(0, 0), 0));
@@ -484,7 +486,7 @@ TEST_F(NodesPagesTest, AssignmentsMadeOnThePageAreSavedAndNothingElseChanges)
             Press(dialog, "okButton");
         });
         Press(&sheet, "changeAssignment");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return modals.Done(); }, 10000));
+        EXPECT_TRUE(WaitUntil([&] { return modals.Done(); }));
         EXPECT_EQ(QStringLiteral("Desktops"), Cell(nsx->index(0, 0), 2));
         Shoot(&sheet, lang + "-NodesTree-nsx");
 
@@ -526,7 +528,7 @@ TEST_F(NodesPagesTest, AssignmentsMadeOnThePageAreSavedAndNothingElseChanges)
             kWaitMs))
             << name->text().toStdString() << " " << state->text().toStdString() << "\n"
             << host.GetReport().Text();
-        ASSERT_TRUE(sheet.WaitIdle(5000));
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
         Shoot(&sheet, lang + "-NodesTree-intaro");
         EXPECT_FALSE(nsxType->isEnabled());
         ASSERT_TRUE(sheet.Apply()) << host.GetReport().Text();
@@ -574,7 +576,7 @@ TEST_F(NodesPagesTest, AssignmentsMadeOnThePageAreSavedAndNothingElseChanges)
             kWaitMs))
             << name->text().toStdString() << " " << state->text().toStdString() << "\n"
             << host.GetReport().Text();
-        ASSERT_TRUE(sheet.WaitIdle(5000));
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
         Shoot(&sheet, lang + "-NodesTree-back");
         EXPECT_TRUE(nsxType->isChecked());
         ASSERT_TRUE(sheet.Apply()) << host.GetReport().Text();

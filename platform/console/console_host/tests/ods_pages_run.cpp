@@ -32,6 +32,7 @@ namespace {
 using console_host::Host;
 using console_host::Sheet;
 using console_host_test::Child;
+using console_host_test::kStateWaitMs;
 using VDPlugin::IVDConfigurator;
 
 // Runs `answer` on the next modal window as soon as it is open; the
@@ -122,7 +123,7 @@ void OdsPagesTest::RunWizard()
     // from the page list instead.
     ASSERT_TRUE(sheet.Select(2)) << host.GetReport().Text();
     ASSERT_TRUE(Reach(sheet, "OdsCheckAndPerformanceWizard")) << host.GetReport().Text();
-    sheet.WaitIdle(2000);
+    EXPECT_TRUE(sheet.WaitIdle(kStateWaitMs));
     Shoot(sheet, "OdsCheckAndPerformanceWizard");
 
     auto* limit = Child<QCheckBox>(&sheet, "maxScanTimeCheck");
@@ -188,7 +189,7 @@ void OdsPagesTest::RunWizard()
     Shoot(sheet, "OdsCheckAndPerformanceWizard-targets");
 
     ASSERT_TRUE(Reach(sheet, "OdsExclusionsWizard")) << host.GetReport().Text();
-    sheet.WaitIdle(2000);
+    EXPECT_TRUE(sheet.WaitIdle(kStateWaitMs));
     Shoot(sheet, "OdsExclusionsWizard");
     // Files of two types are left out of the scan.
     auto* excludeTypes = Child<QCheckBox>(&sheet, "excludeTypesCheck");
@@ -257,11 +258,11 @@ TEST_F(OdsPagesTest, PropertySheetAppliesAndReadOnlyOffersNoTargetButtons)
         ASSERT_LE(0, settingsPage) << host.GetReport().Text();
         ASSERT_LE(0, exclusionsPage) << host.GetReport().Text();
         ASSERT_TRUE(sheet.Select(exclusionsPage));
-        sheet.WaitIdle(2000);
+        EXPECT_TRUE(sheet.WaitIdle(kStateWaitMs));
         if (!readOnly)
             Shoot(sheet, "OdsExclusions");
         ASSERT_TRUE(sheet.Select(settingsPage));
-        sheet.WaitIdle(2000);
+        EXPECT_TRUE(sheet.WaitIdle(kStateWaitMs));
         auto* offline = Child<QCheckBox>(&sheet, "offlineVmsCheck");
         auto* targeted = Child<QCheckBox>(&sheet, "targetedCheck");
         auto* add = Child<QPushButton>(&sheet, "addTargetButton");

@@ -41,6 +41,7 @@ namespace {
 
 using console_host::Host;
 using console_host::Sheet;
+using console_host_test::kStateWaitMs;
 using VDPlugin::IVDConfigurator;
 using VDSTD::CAutoPtr;
 
@@ -140,7 +141,7 @@ TEST_F(ProfilePagesTest, AddACustomProfileInTheGroupPolicySheetAndReadTheSavedTr
         Sheet& sheet = *host.CurrentSheet();
         const long page = PageOf(sheet, "ProfileList");
         ASSERT_GE(page, 0) << host.GetReport().Text();
-        ASSERT_TRUE(sheet.WaitIdle(5000));
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
         auto* list = Child<QTreeView>(&sheet, "profileList");
         ASSERT_NE(nullptr, list);
         Shoot(&sheet, lang + "-ProfileList");

@@ -42,11 +42,13 @@ using VDSTD::CAutoPtr;
 using console_host_test::Child;
 using console_host_test::Click;
 using console_host_test::Enter;
+using console_host_test::kStateWaitMs;
 using console_host_test::Member;
 using console_host_test::ModalScript;
 using console_host_test::StartServer;
 using console_host_test::Text;
 using console_host_test::WaitLabel;
+using console_host_test::WaitUntil;
 
 constexpr const char* kTaskType = "VmListScannerTaskType";
 
@@ -174,15 +176,14 @@ protected:
         sheet.resize(900, 640);
         sheet.show();
         ASSERT_EQ("vCenterLogin", sheet.WindowId(0));
-        ASSERT_TRUE(sheet.WaitIdle(5000));
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
 
         console_host_test::ExpectConnectionWindows(
             modals, m_server->Address(), lang,
             [this, shots](QWidget* w, const std::string& name) { Shoot(w, shots + name); },
             "IntaroInfrastructureList");
         Click(&sheet, "connectButton");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return modals.Done(); }, 20000))
-            << host.GetReport().Text();
+        EXPECT_TRUE(WaitUntil([&] { return modals.Done(); })) << host.GetReport().Text();
         ASSERT_TRUE(WaitLabel(&sheet, "stateText", Text(lang, "Connected", "Подключено")))
             << host.GetReport().Text();
         modals.Expect("IntaroInfrastructureList", [beforeNext](QWidget* dialog) {
@@ -192,10 +193,9 @@ protected:
             beforeNext();
             Click(dialog, "okButton");
         });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.NextEnabled(); }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return sheet.NextEnabled(); }));
         EXPECT_FALSE(sheet.Next()) << "the page validates by connecting";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.Current() == 1; }, 20000))
-            << host.GetReport().Text();
+        ASSERT_TRUE(WaitUntil([&] { return sheet.Current() == 1; })) << host.GetReport().Text();
         ASSERT_EQ("OdsNodesTreeWizard", sheet.WindowId(1));
         EXPECT_EQ(QStringLiteral("vCenter Tver"),
                   Child<QLabel>(&sheet, "infrastructureName")->text());
@@ -218,7 +218,7 @@ protected:
         while (sheet.Current() + 1 < sheet.PageCount())
             ASSERT_TRUE(sheet.Next()) << sheet.WindowId(sheet.Current()) << "\n"
                                       << host.GetReport().Text();
-        ASSERT_TRUE(sheet.WaitIdle(5000));
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
         const bool finished = sheet.Finish();
         for (const std::string& id : modals.Unexpected())
             ADD_FAILURE() << "unexpected window " << id;
@@ -289,7 +289,7 @@ TEST_F(ScopePagesTest, ThePropertySheetStoresTheClusterTheExclusionAndTheGroup)
                 scopePage = index;
         }
         ASSERT_LE(0, scopePage) << host.GetReport().Text();
-        ASSERT_TRUE(sheet.WaitIdle(5000));
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
         EXPECT_EQ(QStringLiteral("vCenter Tver"),
                   Child<QLabel>(&sheet, "infrastructureName")->text());
 
@@ -300,8 +300,7 @@ TEST_F(ScopePagesTest, ThePropertySheetStoresTheClusterTheExclusionAndTheGroup)
             modals, m_server->Address(), lang,
             [this](QWidget* w, const std::string& name) { Shoot(w, name); }, "");
         Click(&sheet, "connectButton");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return modals.Done(); }, 20000))
-            << host.GetReport().Text();
+        EXPECT_TRUE(WaitUntil([&] { return modals.Done(); })) << host.GetReport().Text();
         ASSERT_TRUE(WaitLabel(&sheet, "connectionState", Text(lang, "Connected", "Подключено")))
             << Child<QLabel>(&sheet, "connectionState")->text().toStdString() << "\n"
             << host.GetReport().Text();
@@ -430,7 +429,7 @@ TEST_F(ScopePagesTest, TheWizardsConnectionPageIgnoresTheScopePagesAnswer)
         auto* scopePage = sheet.findChild<QWidget*>(QStringLiteral("console-page-1"));
         ASSERT_NE(nullptr, scopePage);
         Click(scopePage, "connectButton");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->HeldPolls() > heldBefore; }, 20000))
+        ASSERT_TRUE(WaitUntil([&] { return m_server->HeldPolls() > heldBefore; }))
             << host.GetReport().Text();
         EXPECT_EQ(Text(lang, "Loading the infrastructure...", "Загрузка инфраструктуры..."),
                   Child<QLabel>(scopePage, "connectionState")->text());

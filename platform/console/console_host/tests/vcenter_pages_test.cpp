@@ -47,12 +47,14 @@ using console_host_test::Child;
 using console_host_test::Click;
 using console_host_test::Enter;
 using console_host_test::ExpectConnectionWindows;
+using console_host_test::kStateWaitMs;
 using console_host_test::Member;
 using console_host_test::ModalScript;
 using console_host_test::StartServer;
 using console_host_test::Stored;
 using console_host_test::Text;
 using console_host_test::Type;
+using console_host_test::WaitUntil;
 
 class VCenterPagesTest : public console_host_test::ConnectingPagesTest
 {
@@ -88,7 +90,7 @@ TEST_F(VCenterPagesTest, ThePolicyWizardAttachesThePolicyToTheChosenInfrastructu
             << host.GetReport().Text();
         Sheet& sheet = *host.CurrentSheet();
         ASSERT_EQ("vCenterLogin", sheet.WindowId(0));
-        ASSERT_TRUE(sheet.WaitIdle(5000));
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
         ASSERT_TRUE(
             WaitState(&sheet, Text(lang, "Not connected yet", "Подключение еще не выполнялось")))
             << Child<QLabel>(&sheet, "stateText")->text().toStdString();
@@ -98,8 +100,7 @@ TEST_F(VCenterPagesTest, ThePolicyWizardAttachesThePolicyToTheChosenInfrastructu
         ExpectConnectionWindows(modals, m_server->Address(), lang,
                                 [this](QWidget* w, const std::string& name) { Shoot(w, name); });
         Click(&sheet, "connectButton");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return modals.Done(); }, 20000))
-            << host.GetReport().Text();
+        EXPECT_TRUE(WaitUntil([&] { return modals.Done(); })) << host.GetReport().Text();
         ASSERT_TRUE(WaitState(&sheet, Text(lang, "Connected", "Подключено")))
             << Child<QLabel>(&sheet, "stateText")->text().toStdString() << "\n"
             << host.GetReport().Text();
@@ -107,8 +108,7 @@ TEST_F(VCenterPagesTest, ThePolicyWizardAttachesThePolicyToTheChosenInfrastructu
         Shoot(&sheet, lang + "-vCenterLogin-connected");
         // Connected, the page lets the wizard go on; the other pages keep
         // their defaults.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.NextEnabled(); }, 5000))
-            << host.GetReport().Text();
+        ASSERT_TRUE(WaitUntil([&] { return sheet.NextEnabled(); })) << host.GetReport().Text();
         // Next checks the connection once more (the certificate let through
         // for this connection is not asked again): the list comes back with
         // the chosen infrastructure, and the page goes on by itself once
@@ -120,12 +120,11 @@ TEST_F(VCenterPagesTest, ThePolicyWizardAttachesThePolicyToTheChosenInfrastructu
             Click(dialog, "okButton");
         });
         EXPECT_FALSE(sheet.Next()) << "the page validates by connecting";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.Current() == 1; }, 20000))
-            << host.GetReport().Text();
+        EXPECT_TRUE(WaitUntil([&] { return sheet.Current() == 1; })) << host.GetReport().Text();
         EXPECT_TRUE(modals.Done());
         while (sheet.Current() + 1 < sheet.PageCount())
             ASSERT_TRUE(sheet.Next()) << sheet.WindowId(sheet.Current());
-        ASSERT_TRUE(sheet.WaitIdle(5000));
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
         // The last page leaves the network monitoring off, which it asks
         // the administrator to confirm.
         modals.Expect("NMRRejectWarningMessage",
@@ -198,7 +197,7 @@ TEST_F(VCenterPagesTest, TheTenantPolicyWizardConnectsWithTheTenantRequest)
             << host.GetReport().Text();
         Sheet& sheet = *host.CurrentSheet();
         ASSERT_EQ("vCenterLoginTenant", sheet.WindowId(0));
-        ASSERT_TRUE(sheet.WaitIdle(5000));
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
         Shoot(&sheet, lang + "-vCenterLoginTenant-notconnected");
         ModalScript modals;
         const std::string address = m_server->Address();
@@ -211,8 +210,7 @@ TEST_F(VCenterPagesTest, TheTenantPolicyWizardConnectsWithTheTenantRequest)
         modals.Expect("SSLCertificateWarning",
                       [&](QWidget* warning) { Click(warning, "onceButton"); });
         Click(&sheet, "connectButton");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return modals.Done(); }, 20000))
-            << host.GetReport().Text();
+        EXPECT_TRUE(WaitUntil([&] { return modals.Done(); })) << host.GetReport().Text();
         ASSERT_TRUE(WaitState(&sheet, Text(lang, "Connected", "Подключено")))
             << Child<QLabel>(&sheet, "stateText")->text().toStdString() << ": "
             << Child<QLabel>(&sheet, "errorText")->text().toStdString();
