@@ -4,8 +4,8 @@
 // ParseNetworkAddressInfo in a plain loop, in the same run:
 //   ratio_acl_save  the page's validation and save over the loop;
 //   page_ms, anchor_ms per run.
-// Target: at most 3x. Each run takes a page just loaded, so that no row
-// has been checked before.
+// Target: bench/targets.txt. Each run takes a page just loaded, so that no
+// row has been checked before.
 #include <framework/profile/profile.h>
 #include <framework/ui/base/creation_parameters.h>
 #include <od/detail/policy_field_ids.h>

@@ -4,8 +4,8 @@
 // look-ups. The baseline, timed in the same run over the same DER blobs:
 // d2i_X509 of the three, X509_verify_cert against an equally prepared store,
 // X509_check_host and a SHA-1 X509_digest. Counter "ratio_b1" is the
-// handler's time over the baseline's (target: at most 2). The first call,
-// which builds the validator's trust store, is reported on its own
+// handler's time over the baseline's (target: bench/targets.txt). The first
+// call, which builds the validator's trust store, is reported on its own
 // (BM_B1FirstCall, one iteration, run first).
 #include "certificatevalidator.h"
 #include "encryptionservice/encryptionengine.h"

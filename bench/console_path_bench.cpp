@@ -10,8 +10,8 @@
 //   B2 (init_ms, first_page_ms): InitPlugin of a fresh console_host
 //                  process, and the time from before InitPlugin to the first
 //                  painted page, as its timing option prints them.
-// Targets: B1 at most 1.3x and 200 ms per page (Release, offscreen); B2 has
-// no target yet.
+// Targets of B1 (Release, offscreen): bench/targets.txt; B2 has no target
+// yet.
 #include <console_host/host.h>
 #include <console_host/sheet.h>
 

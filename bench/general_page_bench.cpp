@@ -9,7 +9,7 @@
 //                  paint, over the same ".ui" file loaded by a bare
 //                  QUiLoader and shown, to its first paint;
 //   page_ms        the page; anchor_ms the bare load.
-// Targets: at most 200 ms per page (Release, offscreen), at most 2x.
+// Targets (Release, offscreen): bench/targets.txt.
 #include <console_host/host.h>
 #include <console_host/sheet.h>
 

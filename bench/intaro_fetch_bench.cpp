@@ -3,9 +3,9 @@
 // TLS, decoded and parsed through the host XML storage by the REST
 // transport, against zlib's inflate plus a pugixml parse of the same
 // compressed bytes, in the same run.
-// Counters: "ratio_b1", the transport's time over the baseline's (target
-// at most 1.3); "peak_ratio", the transport's peak heap over the
-// baseline's; "xml_mb" and "gzip_mb", the sizes.
+// Counters: "ratio_b1", the transport's time over the baseline's;
+// "peak_ratio", the transport's peak heap over the baseline's; "xml_mb" and
+// "gzip_mb", the sizes. Targets: bench/targets.txt.
 #include "rest_client.h"
 
 #include <intaro_server/https_server.h>

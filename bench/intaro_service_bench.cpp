@@ -6,7 +6,7 @@
 //             facade's build, the removal of the tenants' pools, the NSX
 //             data and the saved login);
 //   baseline: GetInventory on a fresh facade.
-// Counter ratio = ours / baseline (target at most 1.2).
+// Counter ratio = ours / baseline (target: bench/targets.txt).
 #include <testsupport/intaro_road.h>
 
 #include <benchmark/benchmark.h>

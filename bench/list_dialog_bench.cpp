@@ -9,7 +9,7 @@
 //   empty_ms           the skin's empty window "FakeEmptyWindow" made by the
 //                      same view manager: what any window costs;
 //   anchor_ms          the bare load.
-// Targets: at most 200 ms per window (Release, offscreen), at most 2x.
+// Targets (Release, offscreen): bench/targets.txt.
 #include "support/console_window_bench.h"
 #include "support/one_page_views.h"
 

@@ -3,15 +3,16 @@
 //   ratio_exclusions_save  the validation and the write back of 10,000
 //                          exclusion rows of the page, over parsing the
 //                          same texts with StrToNetworkAddressInfo in a
-//                          plain loop (target: at most 3);
+//                          plain loop;
 //   ratio_rules_save       the same for 10,000 excluded rules and
-//                          ParseSuricataRuleId (target: at most 3);
+//                          ParseSuricataRuleId;
 //   ratio_network_page     creating the window "NetworkIpsIdsGeneralSettings"
 //                          through the view manager (its form through the
 //                          form host, the view model with its four children,
 //                          the page scripts), over loading the same form
-//                          with a bare, reused QUiLoader (targets: at most 2,
-//                          and page_ms within 200 ms).
+//                          with a bare, reused QUiLoader; page_ms is one
+//                          page.
+// Targets: bench/targets.txt.
 // The list benchmarks change a row's data before each round, so that the
 // page writes back as after an edit.
 #include <framework/localizer/localizer.h>

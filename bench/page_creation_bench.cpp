@@ -7,8 +7,9 @@
 //                  same ".ui" bytes loaded by a reused bare QUiLoader;
 //   load_ms        the form load of one page;
 //   processing_ms  the processing of one page;
+//   page_ms        the two together;
 //   anchor_ms      the bare load.
-// Targets: at most 200 ms per page (Release, offscreen), at most 3x.
+// Targets (Release, offscreen): bench/targets.txt.
 #include "framework/localizer/localizer.h"
 #include "framework/localizer/qt_localizer.h"
 #include "framework/ui/qt_ui_loader.h"
@@ -287,6 +288,7 @@ void BM_B1_PageCreation(benchmark::State& state)
     const double pages = double(state.iterations());
     state.counters["load_ms"] = load / pages;
     state.counters["processing_ms"] = processing / pages;
+    state.counters["page_ms"] = (load + processing) / pages;
     state.counters["anchor_ms"] = anchor / pages;
     state.counters["ratio_b1"] = (load + processing) / anchor;
 }

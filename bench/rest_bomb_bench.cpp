@@ -4,7 +4,8 @@
 // a 64 KiB buffer, in the same run.
 // Counters: "peak_mib", the process's resident peak above its size before
 // the request (Linux VmHWM, reset before each request); "cap_mib", the cap;
-// "peak_ratio", the peak over the cap (at most 1 plus a small constant);
+// "peak_ratio", the peak over the cap (1 plus a small constant at most, the
+// bound in bench/targets.txt);
 // "ms" and "zlib_ms", the times of the refused request and of the
 // baseline's inflate; "ratio", the first over the second.
 #include "rest_client.h"

@@ -7,7 +7,7 @@
 //                       loaded by a reused bare QUiLoader;
 //   open_ms             one page;
 //   anchor_ms           the bare load.
-// Targets: at most 200 ms per page (Release, offscreen), at most 2x.
+// Targets (Release, offscreen): bench/targets.txt.
 #include "support/console_window_bench.h"
 #include "support/one_page_views.h"
 

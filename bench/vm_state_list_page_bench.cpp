@@ -6,13 +6,13 @@
 //                       a service whose first pass is still running, so an
 //                       empty list) against loading the same form's bytes
 //                       with a reused bare QUiLoader; page_ms is one page.
-//                       Targets: at most 200 ms, at most 2x.
 //   ratio_page_refresh  from the service's completed pass of 45,000
 //                       machines (its state signal delivered on the GUI
 //                       thread) until the page's model has laid out its
 //                       rows and the buttons follow, against the model's
 //                       UpdateTree of the same list alone; refresh_ms is one
-//                       refresh. Target: at most 1.5x.
+//                       refresh.
+// Targets: bench/targets.txt.
 #include <framework/localizer/localizer.h>
 #include <framework/localizer/qt_localizer.h>
 #include <framework/ui/base/view_model_registry.h>
