@@ -8,42 +8,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 using Tables = std::map<std::u16string, std::map<std::u16string, std::u16string>>;
 
-// A folder of this run's own, removed when the run ends (kept on the heap,
-// so that it outlives the static objects that go before the exit handlers).
-const std::string& Folder()
-{
-    static const std::string* folder = [] {
-        char pattern[] = "/tmp/ini_file_fuzz.XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made)
-            std::abort();
-        std::atexit([] { std::filesystem::remove_all(Folder()); });
-        return new std::string(made);
-    }();
-    return *folder;
-}
-
+// The parser reads a file's bytes in memory by the rules it reads the file
+// with (its own test holds the two together), so that a run tries
+// thousands of inputs a second rather than writing each to disk.
 Tables Read(const std::string& bytes)
 {
-    const std::string path = Folder() + "/file.ini";
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out)
-            std::abort();
-    }
-    const auto parser =
-        framework::utils::CreateSimpleIniParser(std::u16string(path.begin(), path.end()));
+    const auto parser = framework::utils::CreateSimpleIniParserFromText(bytes);
     Tables tables;
     for (const std::u16string& name : parser->GetSectionNames()) {
         const auto section = parser->GetSection(name);

@@ -30,9 +30,9 @@ TEST(BrennCoreLink, FailuresKeepOrFreeTheModuleAsDocumented)
         result_t result;
         bool moduleKept;
     };
-    brixeltest::TempFolder empty;
+    testsupport::TempFolder empty;
     const Case cases[] = {
-        {empty.path(), kCoreNotLoaded, false},
+        {empty.Path(), kCoreNotLoaded, false},
         {BRIXEL_BRCORE_NO_ENTRY_DIR, kNoLoadEntry, true},
         {BRIXEL_BRCORE_LOAD_FAILS_DIR, kNotInitialized, true},
     };

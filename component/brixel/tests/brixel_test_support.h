@@ -16,6 +16,7 @@
 #include <pyx/string.h>
 
 #include <testsupport/recording_tracer.h>
+#include <testsupport/temp_env.h>
 
 #include <gtest/gtest.h>
 
@@ -39,29 +40,6 @@ inline pyx::string16_t ToPyx(const std::string& ascii)
     const std::u16string wide(ascii.begin(), ascii.end());
     return pyx::string16_t(wide.c_str());
 }
-
-// An empty folder of its own, removed with its content at the end.
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/brixel-test-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (made)
-            m_path = made;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 // The real Brenn core loaded through the bridge for one test.
 class RealBrennCore : public ::testing::Test

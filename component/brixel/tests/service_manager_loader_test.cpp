@@ -140,7 +140,7 @@ TEST_F(LoaderTest, WithBrennFolderTheCoreIsBridgedBeforeTheServiceManager)
 
 TEST_F(LoaderTest, FailuresUndoEverythingAndTraceOneLine)
 {
-    brixeltest::TempFolder emptyFolder;
+    testsupport::TempFolder emptyFolder;
     struct Case
     {
         const char* name;
@@ -153,9 +153,9 @@ TEST_F(LoaderTest, FailuresUndoEverythingAndTraceOneLine)
         std::string description;
     };
     const std::string plugin = brixeltest::PluginDir();
-    const std::string missingModule = emptyFolder.path() + "/brixel.so";
+    const std::string missingModule = emptyFolder.Path() + "/brixel.so";
     const Case cases[] = {
-        {"no brcore", emptyFolder.path(), BRIXEL_FAKE_SERVICE_MANAGER, 0, 0, 0, 0x800001C1u,
+        {"no brcore", emptyFolder.Path(), BRIXEL_FAKE_SERVICE_MANAGER, 0, 0, 0, 0x800001C1u,
          "\"Failed to init Brenn\" : failed, "},
         {"no BrennLoad", BRIXEL_BRCORE_NO_ENTRY_DIR, BRIXEL_FAKE_SERVICE_MANAGER, 0, 0, 0,
          0x800001C4u, "\"Failed to init Brenn\" : failed, "},

@@ -169,6 +169,19 @@ TEST(JsonStorage, ReadOnlyAndSettings)
     }
 }
 
+// A document saved by an editor that starts UTF-8 with a byte-order mark
+// opens; what the storage writes back has none.
+TEST(JsonStorage, AByteOrderMarkAtTheStartIsSkipped)
+{
+    StreamStorage in("\xEF\xBB\xBF{\"name\": \"r\", \"values\": {\"a\": \"1\"}}");
+    ASSERT_EQ(pyx::sOK, in.Open());
+    EXPECT_EQ("r", NameOf(in.storage.get()));
+    const variant_t value(int32_t{2});
+    ASSERT_EQ(pyx::sOK, in.storage->SetValue("a", &value, 0));
+    ASSERT_EQ(pyx::sOK, in.storage->Flush());
+    EXPECT_EQ('{', in.Text().at(0)) << in.Text();
+}
+
 // A stream that claims a size and holds nothing.
 class HugeStream final : public pyx::IIO
 {
@@ -255,6 +268,8 @@ TEST(JsonStorage, RefusedDocuments)
         {"a value holding U+FFFF", "{\"name\": \"\", \"values\": {\"a\": \"\xEF\xBF\xBF\"}}",
          "a value holds a character"},
         {"a lone surrogate", R"({"name": "", "values": {"a": "\ud800"}})", "not JSON"},
+        {"a byte-order mark after a blank", " \xEF\xBB\xBF{\"name\": \"\"}", "not JSON"},
+        {"a second byte-order mark", "\xEF\xBB\xBF\xEF\xBB\xBF{\"name\": \"\"}", "not JSON"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

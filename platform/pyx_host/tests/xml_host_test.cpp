@@ -798,14 +798,7 @@ protected:
             m_locator.Serve(key, face.get());
         }
         m_files = pyx::GetInterface<pyx::IXmlStorageFactory>(&m_locator);
-        char folder[] = "/tmp/xml_host_test.XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
-    }
-    void TearDown() override
-    {
-        const std::string command = "rm -rf '" + m_folder + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        m_folder = m_temp.Path();
     }
 
     static std::u16string Wide(const std::string& text)
@@ -816,6 +809,7 @@ protected:
     testsupport::FakeLocator m_locator;
     pyx::objptr_t<pyx::IObject> m_factory;
     pyx::objptr_t<pyx::IXmlStorageFactory> m_files;
+    testsupport::TempFolder m_temp;
     std::string m_folder;
 };
 

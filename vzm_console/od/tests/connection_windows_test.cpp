@@ -47,6 +47,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -296,7 +297,11 @@ TEST_P(ConnectionWindowsByLanguage, CertificateWarningsAnswerThePrompt)
         EXPECT_EQ(details->windowTitle(), Text("connection.details.title"));
         EXPECT_EQ(Find<QLabel>(details, "subjectValue")->text(), QStringLiteral("CN = expired"));
         EXPECT_TRUE(Find<QLabel>(details, "namesValue")->text().contains("DNS:localhost"));
-        EXPECT_TRUE(Find<QLabel>(details, "validToValue")->text().startsWith("2021-01-0"));
+        // The fixture's end of validity, 2021-01-01 00:00 UTC, in the
+        // process's time zone (the day before it west of UTC).
+        const QDateTime validTo(QDate(2021, 1, 1), QTime(0, 0), Qt::UTC);
+        EXPECT_EQ(Find<QLabel>(details, "validToValue")->text(),
+                  validTo.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         QPlainTextEdit* pem = Find<QPlainTextEdit>(details, "pemText");
         EXPECT_TRUE(pem->toPlainText().startsWith("-----BEGIN CERTIFICATE-----"));
         Shoot(details, "CertificateDetails");

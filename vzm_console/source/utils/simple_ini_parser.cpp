@@ -6,6 +6,7 @@
 #include <boost/make_shared.hpp>
 
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace framework {
@@ -166,13 +167,10 @@ const SimpleIniParser::KeyTable& EmptyKeys()
 class SimpleIniParserImpl
 {
 public:
-    explicit SimpleIniParserImpl(const std::u16string& path)
+    // Reads the lines of `in` to its end; false when the stream failed
+    // other than by reaching its end.
+    bool Read(std::istream& in)
     {
-        std::ifstream in(ToUtf8Path(path), std::ios::binary);
-        if (!in.is_open())
-            throw pyx::CheckFailedException(__FILE__, __LINE__)
-                << "SimpleIniParserImpl: failed to open ini file: "
-                << pyx::string16_t(path.data(), path.size());
         std::u16string section;
         std::string bytes;
         while (std::getline(in, bytes)) {
@@ -191,9 +189,7 @@ public:
             if (MatchKey(line, key, value))
                 keys[key] = value;
         }
-        if (in.bad())
-            throw pyx::CheckFailedException(__FILE__, __LINE__)
-                << "SimpleIniParserImpl: failed while reading file";
+        return !in.bad();
     }
 
     std::map<std::u16string, SimpleIniParser::KeyTable> sections;
@@ -247,7 +243,24 @@ bool SimpleIniParser::Section::TryGetValue(const std::u16string& key, std::u16st
 
 boost::shared_ptr<SimpleIniParser> CreateSimpleIniParser(const std::u16string& path)
 {
-    return boost::make_shared<SimpleIniParser>(std::make_unique<SimpleIniParserImpl>(path));
+    std::ifstream in(ToUtf8Path(path), std::ios::binary);
+    if (!in.is_open())
+        throw pyx::CheckFailedException(__FILE__, __LINE__)
+            << "SimpleIniParserImpl: failed to open ini file: "
+            << pyx::string16_t(path.data(), path.size());
+    auto impl = std::make_unique<SimpleIniParserImpl>();
+    if (!impl->Read(in))
+        throw pyx::CheckFailedException(__FILE__, __LINE__)
+            << "SimpleIniParserImpl: failed while reading file";
+    return boost::make_shared<SimpleIniParser>(std::move(impl));
+}
+
+boost::shared_ptr<SimpleIniParser> CreateSimpleIniParserFromText(const std::string& text)
+{
+    std::istringstream in(text);
+    auto impl = std::make_unique<SimpleIniParserImpl>();
+    impl->Read(in);
+    return boost::make_shared<SimpleIniParser>(std::move(impl));
 }
 
 } // namespace utils

@@ -61,5 +61,9 @@ private:
 // end. Other lines are skipped. Non-ASCII text counts as letters.
 boost::shared_ptr<SimpleIniParser> CreateSimpleIniParser(const std::u16string& path);
 
+// Parses `text`, the bytes of such a file, by the same rules; never throws
+// for its content.
+boost::shared_ptr<SimpleIniParser> CreateSimpleIniParserFromText(const std::string& text);
+
 } // namespace utils
 } // namespace framework

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <ftw.h>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <stdio.h>
 #include <string>
 #include <sys/mman.h>
@@ -20,6 +23,9 @@
 
 namespace testsupport {
 
+// A folder of the test's own under TMPDIR. When it cannot be made the
+// constructor throws, so that the fixture or test that needs it stops there
+// rather than going on with files in the working folder.
 class TempFolder
 {
 public:
@@ -28,7 +34,8 @@ public:
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/vzm-test-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr)
-            ADD_FAILURE() << "mkdtemp failed for " << pattern;
+            throw std::runtime_error("cannot make a temporary folder from " + pattern + ": " +
+                                     std::strerror(errno));
         m_path = pattern;
     }
     TempFolder(const TempFolder&) = delete;

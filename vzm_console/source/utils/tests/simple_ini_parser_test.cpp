@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 using framework::utils::CreateSimpleIniParser;
@@ -21,6 +23,19 @@ protected:
 
     testsupport::TempFolder folder;
 };
+
+using Tables = std::map<std::u16string, std::map<std::u16string, std::u16string>>;
+
+Tables TablesOf(const framework::utils::SimpleIniParser& parser)
+{
+    Tables tables;
+    for (const std::u16string& name : parser.GetSectionNames()) {
+        const auto section = parser.GetSection(name);
+        for (const std::u16string& key : section.GetKeyNames())
+            tables[name][key] = section.GetValue(key);
+    }
+    return tables;
+}
 
 TEST_F(SimpleIniParserTest, SectionsKeysAndComments)
 {
@@ -79,3 +94,13 @@ TEST_F(SimpleIniParserTest, NonAsciiTextIsDecodedFromUtf8)
 }
 
 } // namespace
+
+// The bytes of a file parsed in memory read as the file does.
+TEST_F(SimpleIniParserTest, TextInMemoryReadsAsTheFile)
+{
+    for (const char* text : {"", "top=1\n[a]\nk = v ; c\n[bad name]\nx=2", "[w]\r\n@=t(q)\r\n",
+                             "\xD0\xBE=\xE2\x82\xAC\n\xFF\xFE=broken\n"}) {
+        const auto fromText = framework::utils::CreateSimpleIniParserFromText(text);
+        EXPECT_EQ(TablesOf(*Parse(text)), TablesOf(*fromText)) << text;
+    }
+}
