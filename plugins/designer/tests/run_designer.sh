@@ -1,15 +1,24 @@
 #!/bin/sh
-# run_designer.sh <designer> <screen grab> <plugins folder> <output folder> <form>...
+# run_designer.sh <designer> <screen grab> <plugins folder> <run name> <form>...
 # Runs under xvfb-run: starts Qt Designer on the forms with the plug-in
 # folder's "plugins" on its plug-in path, waits for the six designer plug-ins
-# to load, takes a screenshot (<output folder>/designer.png), ends Designer by
-# its process id and checks its log (<output folder>/designer.log).
+# to load and for the screen to settle, takes a screenshot (designer.png),
+# ends Designer by its process id and checks its log (designer.log). Both
+# files, and Designer's home, are in a temporary folder removed at the end,
+# or in $VZM_SCREENSHOTS_DIR/<run name> when that variable is set.
 set -u
 designer=$1
 grab=$2
 plugins=$3
-out=$4
+name=$4
 shift 4
+
+if [ -n "${VZM_SCREENSHOTS_DIR:-}" ]; then
+    out="$VZM_SCREENSHOTS_DIR/$name"
+else
+    out="$(mktemp -d "${TMPDIR:-/tmp}/vzm-$name-XXXXXX")" || exit 1
+    trap 'rm -rf "$out"' EXIT
+fi
 libraries="lockbox_designer buttonedit_designer labelplus_designer animimage_designer
 textedit_designer spinplus_designer"
 
@@ -38,14 +47,30 @@ loaded() {
     echo $count
 }
 waited=0
-while [ "$(loaded)" -lt 6 ] && [ $waited -lt 120 ] && kill -0 $pid 2>/dev/null; do
+while [ "$(loaded)" -lt 6 ] && [ $waited -lt 240 ] && kill -0 $pid 2>/dev/null; do
     sleep 0.5
     waited=$((waited + 1))
 done
-# Let Designer open the forms and paint.
-sleep 4
-HOME="$out/home" XDG_RUNTIME_DIR="$out/runtime" QT_QPA_PLATFORM=xcb "$grab" "$out/designer.png"
-grabbed=$?
+# Designer opens the forms and paints them after the plug-ins load: grab
+# until two grabs half a second apart are the same picture.
+shot() {
+    HOME="$out/home" XDG_RUNTIME_DIR="$out/runtime" QT_QPA_PLATFORM=xcb "$grab" "$1"
+}
+grabbed=1
+waited=0
+if shot "$out/designer.png"; then
+    while [ $waited -lt 120 ] && kill -0 $pid 2>/dev/null; do
+        sleep 0.5
+        waited=$((waited + 1))
+        shot "$out/next.png" || break
+        if cmp -s "$out/designer.png" "$out/next.png"; then
+            grabbed=0
+            break
+        fi
+        mv "$out/next.png" "$out/designer.png"
+    done
+fi
+rm -f "$out/next.png"
 kill $pid 2>/dev/null
 wait $pid 2>/dev/null
 
@@ -63,7 +88,11 @@ for library in $libraries; do
     fi
 done
 if [ $grabbed -ne 0 ]; then
-    echo "no screenshot"
+    echo "no settled screenshot"
     status=1
+fi
+if [ $status -ne 0 ]; then
+    echo "--- designer.log"
+    cat "$log"
 fi
 exit $status

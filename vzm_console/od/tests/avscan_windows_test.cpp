@@ -10,6 +10,7 @@
 #include "framework/ui/tests/widgets_test_support.h"
 
 #include <settingsaccessor/tests/settings_fixture.h>
+#include <testsupport/screenshots.h>
 
 #include <framework/localizer/localizer.h>
 #include <framework/localizer/qt_localizer.h>
@@ -122,8 +123,7 @@ QStringList TabOrder(QWidget* first, const QStringList& names)
 
 void Shoot(QWidget* window, const QString& name)
 {
-    const QString folder = QString::fromStdString(kPluginFolder) + "/../screenshots/avscan_windows";
-    QDir().mkpath(folder);
+    const QString folder = QString::fromStdString(testsupport::ScreenshotFolder("avscan_windows"));
     EXPECT_TRUE(window->grab().save(folder + "/" + name + ".png")) << name.toStdString();
 }
 

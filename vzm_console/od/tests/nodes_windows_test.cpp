@@ -31,6 +31,7 @@
 #include <services/intaro/intaroservice.h>
 #include <testsupport/default_settings_stub.h>
 #include <testsupport/fake_intaro_service.h>
+#include <testsupport/screenshots.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -155,8 +156,7 @@ protected:
     {
         QApplication::processEvents();
         const QString folder =
-            QString::fromStdString(kPluginFolder) + "/../screenshots/nodes_windows";
-        QDir().mkpath(folder);
+            QString::fromStdString(testsupport::ScreenshotFolder("nodes_windows"));
         EXPECT_TRUE(window->grab().save(folder + "/" +
                                         QString::fromStdString(name + "_" + GetParam()) + ".png"));
     }

@@ -1,9 +1,12 @@
-// What the windows tests share: the folder of their screenshots beside the
-// plug-in folder, a screenshot taken once the pending events have run, and
-// a look-up of a named widget that fails the test when it is missing.
+// What the windows tests share: the folder of their screenshots (kept where
+// VZM_SCREENSHOTS_DIR names), a screenshot taken once the pending events
+// have run, and a look-up of a named widget that fails the test when it is
+// missing.
 #pragma once
 
 #include "framework/localizer/tests/localization_fixture.h"
+
+#include <testsupport/screenshots.h>
 
 #include <QApplication>
 #include <QDir>
@@ -16,12 +19,9 @@
 
 namespace odtest {
 
-// "<build>/screenshots/<test>", made when missing.
 inline std::string ScreenshotFolder(const std::string& test)
 {
-    const std::string folder = localizertest::PluginFolder() + "/../screenshots/" + test;
-    QDir().mkpath(QString::fromStdString(folder));
-    return folder;
+    return testsupport::ScreenshotFolder(test);
 }
 
 // Saves `widget` as "<name>_<language>.png" in the folder of `test`.

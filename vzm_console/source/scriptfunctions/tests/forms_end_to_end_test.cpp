@@ -6,7 +6,7 @@
 // "setmodel" with a localized column, sorted and filtered. The form runs in
 // a view of the test's own and as the window the skin's main.ini describes,
 // created by the view manager with the real view creation. Screenshots of
-// both languages are kept in <build>/screenshots/forms_end_to_end/.
+// both languages are kept in the folder of testsupport::ScreenshotFolder("forms_end_to_end").
 #include "scriptfunctions/tests/script_functions_test.h"
 
 #include "framework/localizer/tests/localization_fixture.h"
@@ -38,6 +38,7 @@
 #include <QSortFilterProxyModel>
 #include <QTreeView>
 
+#include <testsupport/screenshots.h>
 #include <testsupport/temp_env.h>
 
 #include <gtest/gtest.h>
@@ -269,9 +270,8 @@ protected:
         EXPECT_EQ(shownStates, expected.states);
         EXPECT_EQ(shown->headerData(0, Qt::Horizontal).toString(), expected.nameHeader);
 
-        const QString folder = QString::fromStdString(localizertest::PluginFolder()) +
-                               "/../screenshots/forms_end_to_end";
-        QDir().mkpath(folder);
+        const QString folder =
+            QString::fromStdString(testsupport::ScreenshotFolder("forms_end_to_end"));
         EXPECT_TRUE(
             view->grab().save(QStringLiteral("%1/%2_%3.png").arg(folder, shot, expected.language)));
 

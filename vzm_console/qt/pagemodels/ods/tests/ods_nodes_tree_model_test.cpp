@@ -8,6 +8,7 @@
 
 #include "framework/tests/service_host_fixture.h"
 #include "framework/ui/tests/widgets_test_support.h"
+#include <testsupport/screenshots.h>
 #include <testsupport/tree_models.h>
 #include <treemodel/accessors/accessors.h>
 #include <treemodel/column_info.h>
@@ -351,7 +352,7 @@ TEST_F(OdsNodesTreeModelTest, AChangeAnnouncesTheNodeEachParentsChildrenAndEvery
 
 // Clicks on the check boxes of a tree view over the model, as the
 // administrator picks; the view is kept as
-// <build>/screenshots/ods_nodes_tree/picks.png for a look at the boxes.
+// picks.png in testsupport::ScreenshotFolder("ods_nodes_tree") for a look at the boxes.
 TEST_F(OdsNodesTreeModelTest, ClicksOnTheBoxesOfAView)
 {
     Show(SmallTree({}));
@@ -398,8 +399,7 @@ TEST_F(OdsNodesTreeModelTest, ClicksOnTheBoxesOfAView)
     EXPECT_EQ(C, m_model.data(Find("dc"), kRole).toInt());
     click("v1");
     QCoreApplication::processEvents();
-    const QString folder = QStringLiteral(VZM_PLUGIN_DIR "/../screenshots/ods_nodes_tree");
-    QDir().mkpath(folder);
+    const QString folder = QString::fromStdString(testsupport::ScreenshotFolder("ods_nodes_tree"));
     EXPECT_TRUE(view.grab().save(folder + QStringLiteral("/picks.png")));
 }
 

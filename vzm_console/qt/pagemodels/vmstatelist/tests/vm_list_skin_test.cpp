@@ -11,6 +11,7 @@
 #include <qt/common/text/utf16_text.h>
 #include <qt/viewmodels/vmstatelist/tests/vm_list_test_support.h>
 #include <qt/viewmodels/vmstatelist/vmlisttreemodel/vm_list_loc_helper.h>
+#include <testsupport/screenshots.h>
 
 #include <skin_images.h>
 
@@ -143,7 +144,7 @@ bool IconsAreTheSkinsImages()
 }
 
 // A list of machines in every state, shown in a view, kept as
-// <build>/screenshots/vm_list/rows_<language>.png for a look at the texts
+// rows_<language>.png in testsupport::ScreenshotFolder("vm_list") for a look at the texts
 // and icons.
 bool ShowRows(const QSharedPointer<framework::QtLocalizer>& localizer, const char* language)
 {
@@ -192,9 +193,7 @@ bool ShowRows(const QSharedPointer<framework::QtLocalizer>& localizer, const cha
     view.resize(1500, 180);
     view.show();
     QCoreApplication::processEvents();
-    const QString folder =
-        QString::fromStdString(PluginFolder()) + QStringLiteral("/../screenshots/vm_list");
-    QDir().mkpath(folder);
+    const QString folder = QString::fromStdString(testsupport::ScreenshotFolder("vm_list"));
     return model.rowCount() == 4 &&
            view.grab().save(QStringLiteral("%1/rows_%2.png").arg(folder, language));
 }
