@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -21,8 +22,11 @@ TEST(SpinLockSpinCount, FollowsTheProcessorCount)
     EXPECT_EQ(pyx::detail::SpinCountForProcessors(1), 0);
     EXPECT_EQ(pyx::detail::SpinCountForProcessors(2), 1000);
     EXPECT_EQ(pyx::detail::SpinCountForProcessors(64), 1000);
-    const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
-    EXPECT_EQ(pyx::detail::ModuleSpinCount(), processors > 1 ? 1000 : 0);
+    // The processors the process may run on, not those of the machine: a
+    // process pinned to one of them gains nothing by spinning.
+    cpu_set_t allowed;
+    ASSERT_EQ(0, ::sched_getaffinity(0, sizeof(allowed), &allowed));
+    EXPECT_EQ(pyx::detail::ModuleSpinCount(), CPU_COUNT(&allowed) > 1 ? 1000 : 0);
 }
 
 TEST(SpinLockBackoff, SleepGrowsWithTheWaitNumber)
