@@ -53,6 +53,17 @@ if(VZM_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# How the address sanitizer runs the tests. intercept_tls_get_addr=0: g++ 12's
+# runtime records each dynamic TLS block (the thread-local data of a module
+# loaded with dlopen) as it is first used, and where the block happens to
+# start 16 bytes past a 4096-byte boundary it takes the allocator's chunk
+# header in front of it for a header of old glibc versions and records that
+# header's words as the block's place and size. The leak check at exit then
+# reads that range and its tracer dies ("Tracer caught signal 11"). Without the
+# interception the blocks are found as what they are, heap blocks reached
+# from each thread's vector of TLS blocks, so nothing that only they hold is
+# reported as leaked.
+set(VZM_ASAN_OPTIONS "detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0")
 
 # ThreadSanitizer over everything built here; Qt, Boost's compiled parts and
 # the other system libraries stay uninstrumented, which the suppression file
@@ -191,7 +202,7 @@ function(vzm_add_test name)
   vzm_test_precompile_headers(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VZM_PLUGIN_DIR=${VZM_PLUGIN_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp;TSAN_OPTIONS=${VZM_TSAN_OPTIONS}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VZM_PLUGIN_DIR=${VZM_PLUGIN_DIR};ASAN_OPTIONS=${VZM_ASAN_OPTIONS};UBSAN_OPTIONS=print_stacktrace=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp;TSAN_OPTIONS=${VZM_TSAN_OPTIONS}"
     TIMEOUT 600)
 endfunction()
 

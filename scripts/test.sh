@@ -21,27 +21,8 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
-# LeakSanitizer's own stop-the-world tracer now and then crashes at a
-# program's exit after every test of it passed ("Tracer caught signal 11",
-# then "LeakSanitizer has encountered a fatal error"): a fault of the
-# sanitizer runtime, not a leak report. When a run printed that, the failed
-# programs run once more; any other failure fails again and stops the script.
 run_tests() {
-  local dir="$1"
-  local log
-  log="$(mktemp)"
-  if ctest --test-dir "$dir" -j "$JOBS" --output-on-failure --no-tests=error 2>&1 | tee "$log"; then
-    rm -f "$log"
-    return 0
-  fi
-  if grep -q "LeakSanitizer has encountered a fatal error" "$log"; then
-    rm -f "$log"
-    echo "== the sanitizer's tracer crashed at a program's exit: the failed programs run again =="
-    ctest --test-dir "$dir" --rerun-failed --output-on-failure
-    return
-  fi
-  rm -f "$log"
-  return 1
+  ctest --test-dir "$1" -j "$JOBS" --output-on-failure --no-tests=error
 }
 
 run_build() {

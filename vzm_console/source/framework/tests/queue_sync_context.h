@@ -96,7 +96,11 @@ class QueueSyncContext final : public framework::ISyncContext
 public:
     QueueSyncContext() : m_owner(std::this_thread::get_id()) {}
     // Pending tasks are cancelled, so that their waiters return.
-    ~QueueSyncContext() override
+    ~QueueSyncContext() override { CancelPending(); }
+
+    // Cancels every task still queued, as the context's end does, for a
+    // test whose waiters keep the context itself alive.
+    void CancelPending()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const auto& task : m_queue)

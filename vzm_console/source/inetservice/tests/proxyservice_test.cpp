@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 
 namespace {
@@ -604,10 +605,17 @@ TEST_F(ProxyServiceTest, UnansweredPromptTimesOutAndLeavesTheSettingsAlone)
 }
 
 // Works like the connection pages' callback: the prompt runs on the GUI
-// thread and the network side waits for it.
+// thread and the network side waits for it. `released` is fulfilled when
+// the last holder lets the callback go.
 class GuiCallback final : public IUserProxyAuthCallback
 {
 public:
+    explicit GuiCallback(std::shared_ptr<std::promise<void>> released)
+        : m_released(std::move(released))
+    {
+    }
+    ~GuiCallback() override { m_released->set_value(); }
+
     pyx::result_t QueryUserProxyAuth(ProxySettings& proxy) override
     {
         pyx::result_t answer = pyx::eOperationCancelled;
@@ -623,13 +631,18 @@ public:
     }
     pyx::result_t RestoreUserProxyAuth(ProxySettings&) override { return pyx::sOK; }
     pyx::result_t StoreUserProxyAuth(const ProxySettings&) override { return pyx::sOK; }
+
+private:
+    const std::shared_ptr<std::promise<void>> m_released;
 };
 
 TEST_F(ProxyServiceTest, PromptAnsweredOnTheGuiThreadAndPromptCancelledAtTeardown)
 {
     vzm_test::ScopedGuiContext gui;
     OfferProvider();
-    GetProxyService()->SetUserProxyAuthCallback(boost::make_shared<GuiCallback>());
+    auto released = std::make_shared<std::promise<void>>();
+    std::future<void> gone = released->get_future();
+    GetProxyService()->SetUserProxyAuthCallback(boost::make_shared<GuiCallback>(released));
     ProxyAuthenticationCaller caller(GetServiceLocator());
 
     auto answered = caller.Authenticate(u"http://server/", proxy, nullptr);
@@ -647,7 +660,12 @@ TEST_F(ProxyServiceTest, PromptAnsweredOnTheGuiThreadAndPromptCancelledAtTeardow
     EXPECT_EQ(pyx::eOperationCancelled, outcome.promptResult);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     EXPECT_TRUE(outcome.proxy.userName.empty());
-    // The context's end cancels the window's task; its helper then ends.
+    // The GUI's end cancels the window's task; the helper's prompt then
+    // returns and the helper lets the callback go. The helper holds the
+    // context itself, so the scope's end alone would leave it waiting until
+    // the process ends.
+    gui->CancelPending();
+    EXPECT_EQ(std::future_status::ready, gone.wait_for(5s));
 }
 
 } // namespace
