@@ -362,12 +362,14 @@ TEST_F(ServiceTest, InitFailuresLeaveStartsRefused)
         EXPECT_TRUE(Traced(300, "services::`anonymous-namespace'::SvmPropService::Init"))
             << Traces();
         EXPECT_EQ(service->QueryVmStateList(), pyx::eNotInitialized);
+        // Read before the blocked list is asked for: without a timer that
+        // job runs, and it reads the SVM's information on the pool.
+        EXPECT_EQ(ProtectionType(*service), 0);
         const pyx::result_t blocked = service->QueryBlockedIpList();
         if (missing == Timer)
             EXPECT_EQ(blocked, 0) << "the blocked list needs no timer";
         else
             EXPECT_EQ(blocked, pyx::eNotInitialized);
-        EXPECT_EQ(ProtectionType(*service), 0);
         service->Stop();
         service.reset();
         EXPECT_TRUE(timer->Schedules().empty());
