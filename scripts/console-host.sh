@@ -84,7 +84,9 @@ fi
 if [ ! -f "$BUILD/build.ninja" ]; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-TARGETS=(console_host)
+# The stand-in integration server too, for connecting by hand
+# (docs/console-host.md).
+TARGETS=(console_host intaro_server_program)
 for target in plugin_folder vzm_console; do
   if ninja -C "$BUILD" -t query "$target" >/dev/null 2>&1; then
     TARGETS+=("$target")

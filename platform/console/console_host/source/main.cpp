@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -298,16 +300,17 @@ std::string PageShotName(Sheet& sheet, long index)
     return sheet.Label() + "-" + number + "-" + (id.empty() ? "page" : id);
 }
 
-// The steps file's "wait MS": event rounds for 60 ms at least, then until
-// the current page is not busy, MS at most.
-void WaitStep(Sheet& sheet, int milliseconds)
+// The steps file's "wait MS": the event loop runs for MS milliseconds,
+// whatever the page does meanwhile.
+void WaitStep(int milliseconds)
 {
     QElapsedTimer timer;
     timer.start();
-    for (;;) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if ((!sheet.IsBusy() && timer.elapsed() >= 60) || timer.elapsed() >= milliseconds)
-            return;
+    QTimer wake;
+    wake.setSingleShot(true);
+    for (qint64 left = milliseconds; left > 0; left = milliseconds - timer.elapsed()) {
+        wake.start(int(std::min<qint64>(left, 20)));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 }
 
@@ -353,16 +356,31 @@ int RunSteps(Host& host, Sheet& sheet, const CommandLine& line)
             std::string name;
             words >> name;
             const int key = KeyOf(name);
-            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &sheet;
+            if (key == 0) {
+                host.GetReport().Error(0, "steps line " + std::to_string(number) +
+                                              ": unknown key " + name);
+                return console_host::kExitUsage;
+            }
+            QWidget* target = sheet.KeyTarget();
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier,
-                            name.size() == 1 ? QString::fromStdString(name) : QString());
+                            name.size() == 1       ? QString::fromStdString(name)
+                            : key == Qt::Key_Space ? QStringLiteral(" ")
+                                                   : QString());
             QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
             QApplication::sendEvent(target, &press);
             QApplication::sendEvent(target, &release);
-        } else if (step == "wait") {
-            int milliseconds = 0;
-            words >> milliseconds;
-            WaitStep(sheet, milliseconds);
+        } else if (step == "wait" || step == "idle") {
+            int milliseconds = -1;
+            if (!(words >> milliseconds) || milliseconds < 0) {
+                host.GetReport().Error(0, "steps line " + std::to_string(number) + ": " + step +
+                                              " needs a number of milliseconds");
+                return console_host::kExitUsage;
+            }
+            if (step == "wait")
+                WaitStep(milliseconds);
+            else if (!sheet.WaitIdle(milliseconds))
+                host.GetReport().Note("page " + std::to_string(sheet.Current()) +
+                                      " stayed busy: " + sheet.WindowId(sheet.Current()));
         } else if (step == "screenshot") {
             std::string name;
             words >> name;

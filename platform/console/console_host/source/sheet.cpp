@@ -3,6 +3,7 @@
 #include <win32/qt_window.h>
 #include <win32/window.h>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -673,6 +674,25 @@ bool Sheet::WaitIdle(int milliseconds)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
     }
+}
+
+QWidget* Sheet::KeyTarget() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == this || isAncestorOf(focus)))
+        return focus;
+    if (m_current < 0 || !m_pages[size_t(m_current)].window)
+        return const_cast<Sheet*>(this);
+    QWidget* page = m_pages[size_t(m_current)].window;
+    if (QWidget* last = page->focusWidget(); last && page->isAncestorOf(last))
+        return last;
+    for (QWidget* next = page->nextInFocusChain(); next && next != page;
+         next = next->nextInFocusChain()) {
+        if (page->isAncestorOf(next) && next->isEnabled() && next->isVisibleTo(page) &&
+            (next->focusPolicy() & Qt::TabFocus))
+            return next;
+    }
+    return page;
 }
 
 QImage Sheet::Grab()

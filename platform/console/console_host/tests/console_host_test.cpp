@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <dirent.h>
 #include <functional>
@@ -625,9 +626,9 @@ TEST_F(ConsoleHostTest, TwoRunsAtOnceOnTwoFilesKeepToTheirOwnFile)
     const std::string aBefore = testsupport::ReadFile(a);
 
     // The program's second page stays busy until this process has applied
-    // b, so that its wait lasts meanwhile; then it goes back and closes
+    // b, so that its "idle" step lasts meanwhile; then it goes back and closes
     // with OK.
-    testsupport::WriteFile(m_temp / "slow.txt", "select 1\nwait 300000\nselect 0\nok\n");
+    testsupport::WriteFile(m_temp / "slow.txt", "select 1\nidle 300000\nselect 0\nok\n");
     const std::string applied = m_temp / "applied";
     // Also when a check ends the test early, so that the program goes.
     struct Release
@@ -648,7 +649,7 @@ TEST_F(ConsoleHostTest, TwoRunsAtOnceOnTwoFilesKeepToTheirOwnFile)
         return ready();
     };
     ASSERT_TRUE(waitFor([&] {
-        return Output("out.txt").find("note step wait") != std::string::npos;
+        return Output("out.txt").find("note step idle") != std::string::npos;
     })) << Output("out.txt");
 
     {
@@ -666,7 +667,7 @@ TEST_F(ConsoleHostTest, TwoRunsAtOnceOnTwoFilesKeepToTheirOwnFile)
     EXPECT_FALSE(Output("out.txt").find("note step ok") != std::string::npos)
         << "the program closed before this process applied";
     testsupport::WriteFile(applied, "");
-    ASSERT_TRUE(waitFor([&] { return !testsupport::ReadFile(done).empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !testsupport::ReadFile(done).empty(); })) << Output("out.txt");
     EXPECT_EQ("0\n", testsupport::ReadFile(done)) << Output("out.txt");
 
     EXPECT_EQ(aBefore, testsupport::ReadFile(a));
@@ -887,11 +888,51 @@ TEST_F(ConsoleHostTest, ProgramShootsEveryPageAndRunsSteps)
     EXPECT_NE(std::string::npos, report.find("call CreatePage(2) -> page FixtureNetworkPage"));
     EXPECT_NE(std::string::npos, report.find("call Apply(page 2) -> ok")) << report;
 
-    // A wrong step is a usage error.
-    testsupport::WriteFile(m_temp / "bad.txt", "jump\n");
-    const int status =
-        std::system((command + " --steps " + (m_temp / "bad.txt") + " > /dev/null").c_str());
-    EXPECT_EQ(console_host::kExitUsage, WEXITSTATUS(status));
+    // A wrong step, a step without its number and an unknown key are usage
+    // errors.
+    for (const char* bad : {"jump\n", "wait\n", "idle x\n", "key F13\n"}) {
+        testsupport::WriteFile(m_temp / "bad.txt", bad);
+        const int status =
+            std::system((command + " --steps " + (m_temp / "bad.txt") + " > /dev/null").c_str());
+        EXPECT_EQ(console_host::kExitUsage, WEXITSTATUS(status)) << bad;
+    }
+}
+
+// Each step does what the steps file says, offscreen too, where no window
+// is active and the application has no focus widget: keys reach the
+// current page's input, "wait" lasts its milliseconds however idle the page
+// is, "idle" ends when the busy page is released.
+TEST_F(ConsoleHostTest, StepsTypeIntoThePageAndWaitTheirTime)
+{
+    const std::string command = std::string(CONSOLE_HOST_PROGRAM) + " --plugin-dir " + m_plugin +
+                                " --module fixture_plugin.so --host-dir " + m_hostFolder +
+                                " --init-defaults";
+    testsupport::WriteFile(m_temp / "type.txt", "key x\nkey Y\nkey Space\nkey 2\nok\n");
+    ASSERT_EQ(0, std::system((command + " --steps " + (m_temp / "type.txt") + " > " +
+                              (m_temp / "out.txt") + " 2>&1")
+                                 .c_str()))
+        << Output("out.txt");
+    EXPECT_EQ("DefaultxY 2", PolicyName(File("policy.params")));
+
+    // "wait" keeps the event loop running for its whole time: a page that
+    // is idle at once does not end it early.
+    testsupport::WriteFile(m_temp / "wait.txt", "wait 1500\ncancel\n");
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(
+        0,
+        std::system((command + " --steps " + (m_temp / "wait.txt") + " > /dev/null 2>&1").c_str()));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+
+    // "idle" waits for the busy page; one that stays busy past its time is
+    // named in the report.
+    testsupport::WriteFile(m_temp / "idle.txt", "select 1\nidle 200\ncancel\n");
+    ASSERT_EQ(0,
+              std::system(("VZM_FIXTURE_BUSY=1 " + command + " --steps " + (m_temp / "idle.txt") +
+                           " --report " + (m_temp / "report.txt") + " > /dev/null 2>&1")
+                              .c_str()));
+    EXPECT_NE(std::string::npos,
+              Output("report.txt").find("note page 1 stayed busy: FixtureScanPage"))
+        << Output("report.txt");
 }
 
 } // namespace

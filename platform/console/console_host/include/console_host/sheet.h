@@ -93,6 +93,12 @@ public:
     // run) and the current page is not busy; false when that does not come
     // within `milliseconds`.
     bool WaitIdle(int milliseconds);
+    // Where a typed key goes: the focus widget when it lies in this sheet;
+    // otherwise the current page's own focus widget (the one that gets the
+    // focus when the window is activated), else the page's first widget
+    // that takes focus, else the page, else the sheet. Offscreen and on an
+    // inactive window the application has no focus widget at all.
+    QWidget* KeyTarget() const;
     QImage Grab();
     // When the first page's view first painted after OnSelected.
     bool Painted() const { return m_painted; }
