@@ -4,6 +4,7 @@
 // folder, the way the root locator sets it up.
 #include "vmstatelist_fixture.h"
 
+#include <console/vm_records.h>
 #include <pyx/itracer_config.h>
 #include <pyx/module.h>
 #include <pyx/objptr.h>
@@ -144,10 +145,15 @@ protected:
         ASSERT_EQ(pyx::sOK, configurator->SetTraceLevel(level));
     }
 
-    // An hour: the first pass and eleven more, five minutes apart.
+    // An hour: the first pass and eleven more, five minutes apart, over the
+    // generator's cluster of 45,000 machines.
     void RunAnHour()
     {
-        SetRecords(PlainRecords(45000));
+        console_vm_records::RecordShape shape;
+        shape.now = clock->NowUtcSeconds();
+        shape.anomalies = false;
+        const console_vm_records::GeneratedRecords generated = console_vm_records::Generate(shape);
+        views->SetRecords(generated.Pointers());
         views->ScriptChunk(0, VDSRV::ChunkOutcome::Hold);
         services::VmStateListServiceHost host = Host();
         host.tracer = m_tracer.get();
@@ -201,7 +207,7 @@ TEST_F(VmStateListTraceTest, AnHourOfParameterDumpsNeverPassesTheTotal)
     std::printf("level 1000: %llu lines, the folder at most %llu bytes\n",
                 static_cast<unsigned long long>(m_measuring->Lines()),
                 static_cast<unsigned long long>(m_measuring->Largest()));
-    EXPECT_GT(m_measuring->Lines(), 12u * 90);
+    EXPECT_GT(m_measuring->Lines(), 12u * 100);
     EXPECT_LE(m_measuring->Largest(), total);
     // Most of the total still holds the latest lines.
     EXPECT_GE(TraceBytes(m_traces.Path()), total / 2);
