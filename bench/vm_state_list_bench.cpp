@@ -5,7 +5,9 @@
 //   chunks read, every record converted, the records merged) against the
 //   same reading through the same console objects with the records read by
 //   direct look-ups into a plain struct and merged through a
-//   std::unordered_map; "pass_s" is the pass's time;
+//   std::unordered_map; "pass_s" is the pass's time; "pass_level500_s" and
+//   "pass_level800_s" that of one pass with the tracer taking failures and
+//   warnings (the console host's default) and UI details;
 // - "ratio_get_list": GetVmStateList of the 45,000 items against a copy of a
 //   std::vector of the same items;
 // - "stop_idle_ms" and "stop_pass_ms": the time Stop takes while the worker
@@ -216,6 +218,22 @@ void BM_Pass(benchmark::State& state)
         ours += Seconds(start);
         baseline += PlainPass(f, machines);
     }
+    // One pass each with the tracer taking failures and warnings (the
+    // console host's default level) and UI details (the level it had
+    // before, at which every chunk is dumped): what the page waits for.
+    auto tracedPass = [&](uint32_t level) {
+        f.tracer.Clear();
+        f.tracer.SetMaxLevel(level);
+        const auto start = Clock::now();
+        service->RequestVmStateListAsynk();
+        f.WaitForPass();
+        const double seconds = Seconds(start);
+        f.tracer.SetMaxLevel(300);
+        f.tracer.Clear();
+        return seconds;
+    };
+    state.counters["pass_level500_s"] = tracedPass(500);
+    state.counters["pass_level800_s"] = tracedPass(800);
     services::VmStateList list;
     if (service->GetVmStateList(list) != 0 || list.size() != machines)
         state.SkipWithError("the pass did not list every machine");

@@ -180,6 +180,32 @@ std::string Head(const std::string& text, std::size_t limit)
     return text.substr(0, cut);
 }
 
+// At most `limit` bytes of a text in a trace line, cut like Head; nothing
+// is copied unless the tracer takes the line.
+struct TextHead
+{
+    const char* data;
+    std::size_t size;
+};
+
+TextHead HeadOf(const string8& text, std::size_t limit)
+{
+    std::size_t size = text.size();
+    if (size > limit) {
+        size = limit;
+        while (size > 0 && (static_cast<unsigned char>(text.c_str()[size]) & 0xC0) == 0x80)
+            --size;
+    }
+    return TextHead{text.c_str(), size};
+}
+
+pyx::detail::TraceStream& operator<<(pyx::detail::TraceStream& stream,
+                                     const TextHead& head) noexcept
+{
+    stream.WritePadded("", 0, head.data, static_cast<uint32_t>(head.size));
+    return stream;
+}
+
 // The node as one line of XML, attribute values unescaped, until `out`
 // passes `limit` bytes.
 void Dump(const Node& node, const std::string& indent, std::string& out, std::size_t limit)
@@ -623,7 +649,7 @@ string8 VzmServerClient::CreateSynchronizerImpl(const ObjectSetSpec* objectSet,
     const string16_t path = InfraPath("inventorySync");
     pyx::detail::TraceLine(m_tracer.get(), kDetail,
                            "vzm::VzmServerClient::CreateSynchronizerImpl: ", "POST REQUEST: ", path,
-                           "\n", Head(N(body), kTracedBytes));
+                           "\n", HeadOf(body, kTracedBytes));
     RestResponse response;
     Post(path, body, response);
     CheckResponse(response, false);
@@ -835,7 +861,7 @@ void VzmServerClient::SetVmProtectionInfoList(const string16_t& prefix, const st
     const string8 body = WriteProtectionInfoBody(svmUuid, pyx::datetime_t(now.Value()), list);
     pyx::detail::TraceLine(m_tracer.get(), kDetail,
                            "void vzm::VzmServerClient::SetVmProtectionInfoList(...): ", "body", "=",
-                           Head(N(body), kTracedBytes));
+                           HeadOf(body, kTracedBytes));
     RestResponse response;
     Post(path, body, response);
     CheckResponse(response, false);

@@ -212,7 +212,7 @@ TEST(PluginFolderTest, StartsTheGuiHalfOnTheFirstCallThatNeedsIt)
         EXPECT_EQ(nullptr, win32::FindLoadedModule(plugin.c_str(), false));
     }
 
-    const std::string trace = testsupport::ReadFile(traces + "/trace.");
+    const std::string trace = testsupport::ReadFile(traces + "/trace.log");
     EXPECT_EQ(std::string::npos, trace.find("InitializeMainSubsystem: ")) << trace;
     std::vector<std::string> failures;
     std::istringstream lines(trace);

@@ -91,7 +91,7 @@ TEST(StartupTest, HostModulesStartServeAComponentAndAreAllUnloaded)
         alpha.reset();
         beta.reset();
 
-        EXPECT_TRUE(Exists(folder + "/trace.")) << "trace file";
+        EXPECT_TRUE(Exists(folder + "/trace.log")) << "trace file";
         framework::services::FreeBaseServices();
         EXPECT_EQ(nullptr, GetTracer());
         EXPECT_EQ(nullptr, GetServiceLocator());

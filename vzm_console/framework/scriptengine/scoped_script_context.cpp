@@ -3,6 +3,7 @@
 #include <pyx/contracts.h>
 
 #include <QHash>
+#include <QLoggingCategory>
 #include <QScriptContext>
 #include <QScriptEngine>
 #include <QScriptProgram>
@@ -111,7 +112,10 @@ QScriptValue ScriptProcessing(QScriptEngine& engine, const QString& script)
 
 void TraceScriptProcessing(const QString& script)
 {
-    qDebug() << "ScriptEngine: ScriptProcessing: " << script;
+    // Every script of every form passes here: its quoted copy is built only
+    // when debug messages go anywhere.
+    if (QLoggingCategory::defaultCategory()->isDebugEnabled())
+        qDebug() << "ScriptEngine: ScriptProcessing: " << script;
 }
 
 void ScriptEngineAgent::exceptionThrow(qint64 scriptId, const QScriptValue& exception, bool)

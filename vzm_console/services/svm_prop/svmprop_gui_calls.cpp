@@ -25,9 +25,27 @@ const char16_t* CommandText(const char16_t* command)
     return command ? command : u"(null)";
 }
 
-std::u16string Dump(Params* params)
+// A parameter tree in a trace line, rendered only when the tracer takes
+// the line: the trees of a large SVM are long.
+struct ParamsDump
 {
-    return utils::DumpVDParams(std::u16string(), std::u16string(), params, true);
+    Params* params;
+};
+
+pyx::detail::TraceStream& operator<<(pyx::detail::TraceStream& stream,
+                                     const ParamsDump& dump) noexcept
+{
+    try {
+        stream << utils::DumpVDParams(std::u16string(), std::u16string(), dump.params, true);
+    } catch (...) {
+        stream << "(the parameters cannot be rendered)";
+    }
+    return stream;
+}
+
+ParamsDump Dump(Params* params)
+{
+    return ParamsDump{params};
 }
 
 const char16_t* MessageOf(VDERR::Error* error, const char16_t* none)

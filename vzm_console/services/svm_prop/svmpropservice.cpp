@@ -177,9 +177,19 @@ private:
     {
         m_currentContextParams = VDPlugin::GetTypedInterface<VDPAR::Params>(pIfaces, u"NH_CONTEXT");
         CONTRACT_INVARIANT_NOT_NULL(m_currentContextParams);
-        pyx::detail::TraceLine(m_host.tracer, kDetail, "UI\t", "SvmPropService: current context: ",
-                               utils::DumpVDParams(std::u16string(), std::u16string(),
-                                                   m_currentContextParams.get(), true));
+        pyx::detail::TraceRecord record;
+        if (record.Begin(m_host.tracer, kDetail)) {
+            std::u16string dump;
+            try {
+                dump = utils::DumpVDParams(std::u16string(), std::u16string(),
+                                           m_currentContextParams.get(), true);
+            } catch (...) {
+                record.Commit(0);
+                throw;
+            }
+            pyx::detail::WriteTraceRecord(record, "UI\t",
+                                          "SvmPropService: current context: ", dump);
+        }
     }
 
     void InitGuiCalls()

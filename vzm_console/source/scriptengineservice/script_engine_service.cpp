@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QMap>
 #include <QMetaEnum>
 #include <QMetaProperty>
@@ -387,8 +388,9 @@ private:
     // the next form, so a passing fault loses nothing.
     void LoadScripts()
     {
-        qDebug() << "ScriptEngine: LoadScript: loading scripts: scripts count="
-                 << m_scriptPaths.size();
+        if (QLoggingCategory::defaultCategory()->isDebugEnabled())
+            qDebug() << "ScriptEngine: LoadScript: loading scripts: scripts count="
+                     << m_scriptPaths.size();
         const uint64_t generation = localization::ResourceGeneration();
         if (!m_resolved || generation != m_generation) {
             m_generation = generation;
@@ -409,7 +411,8 @@ private:
         for (const QFileInfo& path : m_scriptPaths) {
             if (path.isDir()) {
                 const QDir folder = path.absoluteDir();
-                qDebug() << "ScriptEngine: LoadScript: processing directory: " << folder.path();
+                if (QLoggingCategory::defaultCategory()->isDebugEnabled())
+                    qDebug() << "ScriptEngine: LoadScript: processing directory: " << folder.path();
                 // Name order: a directory listing's own order is arbitrary.
                 const QFileInfoList files =
                     folder.entryInfoList({QStringLiteral("*.js")}, QDir::Files, QDir::Name);
@@ -438,7 +441,8 @@ private:
             qWarning() << "ScriptEngine: LoadScript: failed to open file: " << path;
             return false;
         }
-        qDebug() << "ScriptEngine: LoadScript: loading script: " << path;
+        if (QLoggingCategory::defaultCategory()->isDebugEnabled())
+            qDebug() << "ScriptEngine: LoadScript: loading script: " << path;
         // Scripts are UTF-8 whatever the locale; a byte-order mark decides
         // when there is one.
         QTextStream stream(&script);

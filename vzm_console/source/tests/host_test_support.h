@@ -76,7 +76,7 @@ inline bool CopyModule(const std::string& from, const std::string& to)
 
 // The record as product initialisation fills it for the plug-in folder
 // `folder`: its four manifests, the two storages in pyxsm/ and the trace
-// files "trace." at `traceLevel`.
+// file of the stem "trace." at `traceLevel`.
 inline framework::services::BaseServicesSettings PluginFolderSettings(const std::string& folder,
                                                                       uint32_t traceLevel)
 {

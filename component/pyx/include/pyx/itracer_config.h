@@ -61,7 +61,7 @@ protected:
 
 // What a file channel writes to and how large its files may grow. The numeric
 // fields are read by the file channel as follows (0 in a limit means no
-// limit):
+// limit); every limit holds after every line:
 //   flags         no option bits are defined; must be 0
 //   maxFileSize   bytes the trace file may hold; a line that would make it
 //                 larger rolls the file over first (it becomes "<name>.1",
@@ -69,9 +69,16 @@ protected:
 //   maxFileCount  files kept in all, the trace file included; the oldest one
 //                 beyond the count is deleted at roll-over (1: the trace file
 //                 is started anew)
-//   maxTotalSize  bytes all kept files may hold together; at roll-over the
-//                 oldest rolled files are deleted until the rest fit
+//   maxTotalSize  bytes all kept files may hold together, the trace file
+//                 included; before a line is written the oldest rolled
+//                 files are deleted until it fits. So that a deletion costs
+//                 only a small part of the older lines, the trace file is
+//                 then rolled over already at maxTotalSize / maxFileCount
+//                 (100 files without a count) when that is below
+//                 maxFileSize.
 //   reserved      must be 0
+// A file name that ends in "." is a stem: the trace file is the stem
+// followed by "log" ("trace." gives "trace.log", rolled "trace.log.1").
 struct FileChannelSettings
 {
     string16_t fileName; // the trace file's name, or a path relative to `folder`

@@ -290,6 +290,24 @@ bool ReadAccessRights(const VDPAR::Params& rbac, VDRBAC::ScriptedAccessControl& 
 
 } // namespace
 
+bool ParseTraceLevel(const std::string& text, uint32_t& level)
+{
+    // At most four digits: anything longer is out of range, and the value
+    // never overflows.
+    if (text.empty() || text.size() > 4)
+        return false;
+    uint32_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + uint32_t(c - '0');
+    }
+    if (value > kMaxTraceLevel)
+        return false;
+    level = value;
+    return true;
+}
+
 std::vector<std::string> TaskTypes(const std::string& product)
 {
     if (product == "VZMT")

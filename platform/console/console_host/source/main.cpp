@@ -84,7 +84,9 @@ void Usage()
            "  --no-sheet              open no sheet\n"
            "  --check-unload          verify after DeinitPlugin that the modules are gone\n"
            "  --deinit-from-thread    call DeinitPlugin from a worker thread\n"
-           "  --trace-level N         --report FILE\n";
+           "  --trace-level N         the plug-in's trace level, 0-1000 (default 500: failures\n"
+           "                          and warnings; 800 detail, 1000 parameter dumps)\n"
+           "  --report FILE           write the report into FILE\n";
 }
 
 std::string DefaultHostFolder()
@@ -197,7 +199,12 @@ bool Parse(int argc, char** argv, CommandLine& line)
         } else if (arg == "--trace-level") {
             if (!value(number))
                 return false;
-            line.host.traceLevel = uint32_t(std::strtoul(number.c_str(), nullptr, 10));
+            if (!console_host::ParseTraceLevel(number, line.host.traceLevel)) {
+                std::cerr << "console_host: --trace-level takes a number from 0 to "
+                          << console_host::kMaxTraceLevel << " (500 failures and warnings, 800 "
+                          << "detail, 1000 parameter dumps), not \"" << number << "\"\n";
+                return false;
+            }
         } else {
             std::cerr << "console_host: unknown option " << arg << "\n";
             return false;

@@ -860,6 +860,35 @@ TEST_F(ConsoleHostTest, ProgramMakesTheDefaultsOfTheRunOnFirstUse)
         << Output("out.txt");
 }
 
+// The trace level: failures and warnings unless asked for more, and only
+// a level the tracer knows.
+TEST_F(ConsoleHostTest, TraceLevelIsFailuresAndWarningsByDefaultAndParsedStrictly)
+{
+    EXPECT_EQ(500u, console_host::HostOptions().traceLevel);
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+        uint32_t level;
+    };
+    for (const Case& c : {Case{"0", true, 0}, Case{"300", true, 300}, Case{"800", true, 800},
+                          Case{"1000", true, 1000}, Case{"0500", true, 500}, Case{"", false, 0},
+                          Case{"1001", false, 0}, Case{"-1", false, 0}, Case{"+800", false, 0},
+                          Case{"800x", false, 0}, Case{" 800", false, 0}, Case{"8e2", false, 0},
+                          Case{"4294967296", false, 0}, Case{"99999", false, 0}}) {
+        uint32_t level = 77;
+        EXPECT_EQ(c.accepted, console_host::ParseTraceLevel(c.text, level)) << c.text;
+        EXPECT_EQ(c.accepted ? c.level : 77u, level) << c.text;
+    }
+    EXPECT_EQ(console_host::kExitUsage, RunProgram("--trace-level loud --no-sheet"));
+    EXPECT_NE(std::string::npos,
+              Output("err.txt").find("console_host: --trace-level takes a number from 0 to 1000 "
+                                     "(500 failures and warnings, 800 detail, 1000 parameter "
+                                     "dumps), not \"loud\""))
+        << Output("err.txt");
+    EXPECT_EQ(console_host::kExitUsage, RunProgram("--trace-level"));
+}
+
 // The program: screenshots of every page offscreen, and a steps file.
 TEST_F(ConsoleHostTest, ProgramShootsEveryPageAndRunsSteps)
 {

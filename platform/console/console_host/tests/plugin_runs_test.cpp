@@ -262,7 +262,7 @@ TEST_F(PluginRunsTest, ReadOnlySwitchAndDeinitFromAWorkerThread)
     EXPECT_LT(Position(host, "call Release(page 0) -> ok"),
               Position(host, "call Release(configurator) -> ok"));
     EXPECT_TRUE(!kCheckUnload || host.GetReport().Has("note unload check: no module"));
-    const std::string trace = testsupport::ReadFile(host.TraceFolder() + "/trace.");
+    const std::string trace = testsupport::ReadFile(host.TraceFolder() + "/trace.log");
     EXPECT_NE(std::string::npos,
               trace.find("VZMPlugin: console objects still held at the teardown: 2"))
         << trace.substr(0, 2000);

@@ -5,6 +5,7 @@
 #include <pyx/textconv.h>
 #include <win32/last_error.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -45,12 +46,6 @@ bool PathExists(const std::string& path) noexcept
 {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0;
-}
-
-uint64_t FileSize(const std::string& path) noexcept
-{
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
 }
 
 std::string RolledName(const std::string& path, uint32_t index)
@@ -182,6 +177,30 @@ FileChannel::~FileChannel()
         ::close(m_fd);
 }
 
+namespace {
+
+// Files the total limit is spread over when the settings set no count.
+constexpr uint64_t kFilesForTotal = 100;
+
+// Moves the files of an earlier name, "<stem>" and "<stem>.N", to the
+// names of the completed stem, unless files of that name exist already.
+void MoveStemFiles(const std::string& stemPath, const std::string& path)
+{
+    struct stat info;
+    if (::stat(stemPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || PathExists(path))
+        return;
+    if (::rename(stemPath.c_str(), path.c_str()) != 0)
+        return;
+    for (uint32_t index = 1; index < 0xFFFFFFFEu; ++index) {
+        const std::string from = RolledName(stemPath, index);
+        const std::string to = RolledName(path, index);
+        if (!PathExists(from) || PathExists(to) || ::rename(from.c_str(), to.c_str()) != 0)
+            break;
+    }
+}
+
+} // namespace
+
 pyx::result_t FileChannel::Open(const pyx::FileChannelSettings& settings)
 {
     if (settings.fileName.empty() || settings.flags != 0 || settings.reserved != 0)
@@ -211,11 +230,33 @@ pyx::result_t FileChannel::Open(const pyx::FileChannelSettings& settings)
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_fd >= 0)
             return pyx::eAlreadyDone;
+        if (path.back() == '.') {
+            // A stem: its bare name would make rolled files "trace..1". The
+            // files written under the bare name before are carried over.
+            const std::string stemPath = path;
+            path += "log";
+            MoveStemFiles(stemPath, path);
+        }
         m_path = std::move(path);
         m_maxFileSize = settings.maxFileSize;
         m_maxFileCount = settings.maxFileCount;
         m_maxTotalSize = settings.maxTotalSize;
-        return OpenFile(false);
+        m_rollSize = m_maxFileSize;
+        if (m_maxTotalSize != 0) {
+            // Rolling over at the whole total would leave almost nothing of
+            // the older lines once the rolled file has to go to keep the
+            // total; a share of it keeps all but the oldest share.
+            const uint64_t files = m_maxFileCount == 0 ? kFilesForTotal : m_maxFileCount;
+            const uint64_t share = std::max<uint64_t>(m_maxTotalSize / files, 1);
+            if (m_rollSize == 0 || share < m_rollSize)
+                m_rollSize = share;
+        }
+        const pyx::result_t opened = OpenFile(false);
+        if (PYX_FAILED(opened))
+            return opened;
+        ScanRolled();
+        // Files left by earlier runs count at once.
+        return MakeRoom(0);
     });
 }
 
@@ -235,13 +276,51 @@ pyx::result_t FileChannel::OpenFile(bool truncate)
     }
     m_fd = fd;
     m_size = static_cast<uint64_t>(info.st_size);
+    m_device = static_cast<uint64_t>(info.st_dev);
+    m_inode = static_cast<uint64_t>(info.st_ino);
     return pyx::sOK;
 }
 
+void FileChannel::ScanRolled()
+{
+    m_rolled.clear();
+    m_rolledTotal = 0;
+    struct stat info;
+    while (m_rolled.size() < 0xFFFFFFFEu &&
+           ::stat(RolledName(m_path, uint32_t(m_rolled.size() + 1)).c_str(), &info) == 0) {
+        m_rolled.push_back(static_cast<uint64_t>(info.st_size));
+        m_rolledTotal += m_rolled.back();
+    }
+}
+
+pyx::result_t FileChannel::Refresh()
+{
+    struct stat info;
+    if (::fstat(m_fd, &info) == 0)
+        m_size = static_cast<uint64_t>(info.st_size); // other writers' lines count too
+    struct stat named;
+    if (::stat(m_path.c_str(), &named) == 0 && static_cast<uint64_t>(named.st_dev) == m_device &&
+        static_cast<uint64_t>(named.st_ino) == m_inode)
+        return pyx::sOK;
+    // Another process rolled the file over (or it was removed): write to
+    // the file of the name again, and count the rolled files anew.
+    ::close(m_fd);
+    m_fd = -1;
+    const pyx::result_t reopened = OpenFile(false);
+    ScanRolled();
+    return reopened;
+}
+
+void FileChannel::DropOldestRolled()
+{
+    ::unlink(RolledName(m_path, uint32_t(m_rolled.size())).c_str());
+    m_rolledTotal -= m_rolled.back();
+    m_rolled.pop_back();
+}
+
 // Called with the lock held and the file open. The trace file becomes
-// "<name>.1", "<name>.k" becomes "<name>.k+1"; files beyond the count or
-// the total size are deleted, oldest first. The trace file is then started
-// anew.
+// "<name>.1", "<name>.k" becomes "<name>.k+1"; files beyond the count are
+// deleted, oldest first. The trace file is then started anew.
 pyx::result_t FileChannel::RollOver()
 {
     ::close(m_fd);
@@ -251,43 +330,47 @@ pyx::result_t FileChannel::RollOver()
         // No rolled files are kept: start the trace file anew.
         return OpenFile(true);
     }
-
-    // Rolled files that exist now, without a gap: .1 .. .count
-    uint32_t count = 0;
-    while (count < 0xFFFFFFFEu && PathExists(RolledName(m_path, count + 1)))
-        ++count;
-    // After the shift there are count + 1 rolled files beside the new trace
+    // After the shift there are one more rolled files beside the new trace
     // file; keep at most maxFileCount - 1 of them.
-    if (m_maxFileCount != 0) {
-        const uint32_t keep = m_maxFileCount - 1; // rolled files after the shift
-        while (count + 1 > keep && count > 0) {
-            ::unlink(RolledName(m_path, count).c_str());
-            --count;
-        }
-    }
-    for (uint32_t index = count; index >= 1; --index)
-        ::rename(RolledName(m_path, index).c_str(), RolledName(m_path, index + 1).c_str());
+    if (m_maxFileCount != 0)
+        while (!m_rolled.empty() && m_rolled.size() + 1 > m_maxFileCount - 1)
+            DropOldestRolled();
+    for (size_t index = m_rolled.size(); index >= 1; --index)
+        ::rename(RolledName(m_path, uint32_t(index)).c_str(),
+                 RolledName(m_path, uint32_t(index + 1)).c_str());
     if (::rename(m_path.c_str(), RolledName(m_path, 1).c_str()) != 0) {
         // The file cannot be moved aside: start it anew rather than let it
         // grow past its limit.
+        ScanRolled();
         return OpenFile(true);
     }
-    ++count;
+    m_rolled.insert(m_rolled.begin(), m_size);
+    m_rolledTotal += m_size;
+    // Not truncated: another process may have started the new file already.
+    return OpenFile(false);
+}
 
-    if (m_maxTotalSize != 0) {
-        std::vector<uint64_t> sizes(count + 1, 0);
-        uint64_t total = 0;
-        for (uint32_t index = 1; index <= count; ++index) {
-            sizes[index] = FileSize(RolledName(m_path, index));
-            total += sizes[index];
-        }
-        while (count > 0 && total > m_maxTotalSize) {
-            ::unlink(RolledName(m_path, count).c_str());
-            total -= sizes[count];
-            --count;
-        }
+// Called with the lock held and the file open: rolls the file over and
+// deletes the oldest rolled files until a line of `length` bytes fits the
+// limits.
+pyx::result_t FileChannel::MakeRoom(uint64_t length)
+{
+    if (m_rollSize != 0 && m_size > 0 && m_size + length > m_rollSize) {
+        const pyx::result_t rolled = RollOver();
+        if (PYX_FAILED(rolled))
+            return rolled;
     }
-    return OpenFile(true);
+    if (m_maxTotalSize == 0)
+        return pyx::sOK;
+    while (!m_rolled.empty() && m_size + length + m_rolledTotal > m_maxTotalSize)
+        DropOldestRolled();
+    if (m_size > 0 && m_size + length > m_maxTotalSize) {
+        // Only the trace file is left and it is full.
+        ::close(m_fd);
+        m_fd = -1;
+        return OpenFile(true);
+    }
+    return pyx::sOK;
 }
 
 pyx::result_t FileChannel::Write(uint32_t, const char* text, uint32_t length)
@@ -304,14 +387,22 @@ pyx::result_t FileChannel::Write(uint32_t, const char* text, uint32_t length)
             const pyx::result_t reopened = m_path.empty() ? pyx::eNotInitialized : OpenFile(false);
             if (PYX_FAILED(reopened))
                 return reopened;
+            ScanRolled();
+        } else {
+            const pyx::result_t refreshed = Refresh();
+            if (PYX_FAILED(refreshed))
+                return refreshed;
         }
-        // A line is never split: one longer than the limit goes alone into
-        // a fresh file.
-        if (m_maxFileSize != 0 && m_size > 0 && m_size + line.size() > m_maxFileSize) {
-            const pyx::result_t rolled = RollOver();
-            if (PYX_FAILED(rolled))
-                return rolled;
+        // A line larger than all files may hold together is cut to fit.
+        if (m_maxTotalSize != 0 && line.size() > m_maxTotalSize) {
+            line.resize(m_maxTotalSize - 1);
+            line.push_back('\n');
         }
+        // A line is never split: one longer than the roll-over size goes
+        // alone into a fresh file.
+        const pyx::result_t room = MakeRoom(line.size());
+        if (PYX_FAILED(room))
+            return room;
         const pyx::result_t written = WriteAll(m_fd, line.data(), line.size());
         if (PYX_SUCCEEDED(written))
             m_size += line.size();

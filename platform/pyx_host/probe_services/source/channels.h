@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace probe_services {
 
@@ -54,7 +55,9 @@ private:
 };
 
 // Appends lines to one trace file and rolls it over by the size limits of
-// its settings (see pyx::FileChannelSettings).
+// its settings (see pyx::FileChannelSettings). The limits hold after every
+// line, the trace file included, also while other processes append to the
+// same file.
 class FileChannel : public pyx::ObjectRootEx<pyx::NoServiceStrategy>, public pyx::ITracesChannel
 {
 public:
@@ -68,25 +71,42 @@ public:
     // Validates the settings and opens the file for appending (creating it
     // when missing). 0x80000046 for an empty file name or non-zero flags or
     // reserved word, 0x80010103 when the folder does not exist, the mapped
-    // system error when the file cannot be opened.
+    // system error when the file cannot be opened. A name that ends in "."
+    // is a stem: the file is the stem followed by "log" (see
+    // pyx::FileChannelSettings).
     pyx::result_t Open(const pyx::FileChannelSettings& settings);
 
     pyx::result_t Write(uint32_t level, const char* text, uint32_t length) override;
     pyx::result_t Flush() override;
 
     const std::string& path() const noexcept { return m_path; }
+    // The size at which the trace file is rolled over: the file limit, or
+    // less, so that the total limit keeps many rolled files (0: none).
+    uint64_t rollSize() const noexcept { return m_rollSize; }
 
 private:
     pyx::result_t OpenFile(bool truncate);
     pyx::result_t RollOver();
+    // Re-reads the sizes of the rolled files from the folder.
+    void ScanRolled();
+    // Brings the file's size up to date; reopens the file when another
+    // process moved it aside.
+    pyx::result_t Refresh();
+    void DropOldestRolled();
+    pyx::result_t MakeRoom(uint64_t length);
 
     std::mutex m_mutex;
     std::string m_path; // UTF-8
     int m_fd = -1;
     uint64_t m_size = 0;
+    uint64_t m_device = 0;
+    uint64_t m_inode = 0;
     uint64_t m_maxFileSize = 0;
     uint32_t m_maxFileCount = 0;
     uint64_t m_maxTotalSize = 0;
+    uint64_t m_rollSize = 0;
+    std::vector<uint64_t> m_rolled; // sizes of "<name>.1", "<name>.2" …
+    uint64_t m_rolledTotal = 0;
 };
 
 class FileChannelFactory : public pyx::ObjectRootEx<AllocatorOnly>, public pyx::IFileChannelFactory

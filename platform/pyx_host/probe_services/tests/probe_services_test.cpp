@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
@@ -429,15 +430,131 @@ TEST_F(ProbeServicesTest, FileChannelKeepsOneFileOrTheTotalSize)
     EXPECT_EQ(ReadFile(m_temp / "single.log"), "cccccccccccccccccccc\n");
     EXPECT_FALSE(Exists(m_temp / "single.log.1"));
 
-    // Ten files allowed, but only 100 bytes of rolled files in all.
+    // Ten files allowed, but only 100 bytes in all, the trace file
+    // included: the trace file rolls over at a tenth of the total, so each
+    // 40-byte line goes alone into a file, and two fit.
     auto total = OpenFileChannel(Settings("total.log", 45, 10, 100));
     ASSERT_NE(total, nullptr);
-    const std::string line(39, 't'); // 40 bytes with its newline: one line a file
+    const std::string line(39, 't');
     for (int i = 0; i < 6; ++i)
         total->Write(300, line.data(), 39);
+    EXPECT_EQ(ReadFile(m_temp / "total.log"), line + "\n");
     EXPECT_TRUE(Exists(m_temp / "total.log.1"));
-    EXPECT_TRUE(Exists(m_temp / "total.log.2"));
-    EXPECT_FALSE(Exists(m_temp / "total.log.3"));
+    EXPECT_FALSE(Exists(m_temp / "total.log.2"));
+}
+
+// The bytes of the files whose names begin with `prefix` in `folder`.
+uint64_t FolderBytes(const std::string& folder, const std::string& prefix, size_t* files = nullptr)
+{
+    uint64_t bytes = 0;
+    size_t count = 0;
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        struct stat info;
+        if (name.rfind(prefix, 0) == 0 && ::stat((folder + "/" + name).c_str(), &info) == 0 &&
+            S_ISREG(info.st_mode)) {
+            bytes += uint64_t(info.st_size);
+            ++count;
+        }
+    }
+    ::closedir(listing);
+    if (files)
+        *files = count;
+    return bytes;
+}
+
+TEST_F(ProbeServicesTest, FileChannelHoldsTheTotalAfterEveryLine)
+{
+    // The limits of the root locator's trace file, scaled down: the file
+    // limit as large as the total, as there. Lines of every length, up to
+    // one longer than the total.
+    struct Case
+    {
+        uint64_t maxFileSize;
+        uint32_t maxFileCount;
+        uint64_t maxTotalSize;
+    };
+    for (const Case& c : {Case{4000, 100, 4000}, Case{0, 0, 3000}, Case{500, 10, 4000}}) {
+        testsupport::TempFolder folder;
+        auto settings = Settings("trace.", c.maxFileSize, c.maxFileCount, c.maxTotalSize);
+        settings.folder = U16(folder.Path());
+        auto channel = OpenFileChannel(settings);
+        ASSERT_NE(channel, nullptr);
+        uint64_t written = 0;
+        for (uint32_t i = 0; i < 2000; ++i) {
+            const std::string text(i % 97 == 96 ? c.maxTotalSize + 10 : 1 + (i * 37) % 120, 'x');
+            ASSERT_EQ(channel->Write(300, text.data(), uint32_t(text.size())), pyx::sOK);
+            written += text.size() + 1;
+            size_t files = 0;
+            const uint64_t bytes = FolderBytes(folder.Path(), "trace.", &files);
+            ASSERT_LE(bytes, c.maxTotalSize) << "line " << i << " of " << c.maxTotalSize;
+            if (c.maxFileCount != 0) {
+                ASSERT_LE(files, c.maxFileCount) << "line " << i;
+            }
+        }
+        // The deletions cost a small share of the older lines: after a run
+        // of ordinary lines most of the total is there.
+        const std::string text(60, 'y');
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ(channel->Write(300, text.data(), uint32_t(text.size())), pyx::sOK);
+        EXPECT_GE(FolderBytes(folder.Path(), "trace."), c.maxTotalSize * 6 / 10) << written;
+        EXPECT_TRUE(Exists(folder.Path() + "/trace.log"));
+        EXPECT_FALSE(Exists(folder.Path() + "/trace."));
+    }
+}
+
+TEST_F(ProbeServicesTest, FileChannelCompletesAStemAndCarriesItsEarlierFilesOver)
+{
+    // Files of the bare stem from before, over the total together.
+    {
+        std::ofstream(m_temp / "trace.") << std::string(300, 'a') << "\n";
+        std::ofstream(m_temp / "trace..1") << std::string(900, 'b') << "\n";
+        std::ofstream(m_temp / "other.log") << "not ours\n";
+    }
+    auto channel = OpenFileChannel(Settings("trace.", 1000, 100, 1000));
+    ASSERT_NE(channel, nullptr);
+    // Opening alone brought the folder within the total: the older lines
+    // were rolled over, and the oldest file, too large to be kept beside
+    // them, is gone.
+    EXPECT_FALSE(Exists(m_temp / "trace."));
+    EXPECT_FALSE(Exists(m_temp / "trace..1"));
+    EXPECT_FALSE(Exists(m_temp / "trace.log.2"));
+    EXPECT_EQ(ReadFile(m_temp / "trace.log.1"), std::string(300, 'a') + "\n");
+    EXPECT_LE(FolderBytes(m_temp.Path(), "trace."), 1000u);
+    ASSERT_EQ(channel->Write(300, "new", 3), pyx::sOK);
+    EXPECT_EQ(ReadFile(m_temp / "trace.log"), "new\n");
+    EXPECT_EQ(ReadFile(m_temp / "other.log"), "not ours\n");
+
+    // A trace file of the completed name is never overwritten by an old one.
+    testsupport::TempFolder both;
+    std::ofstream(both / "trace.") << "old\n";
+    std::ofstream(both / "trace.log") << "current\n";
+    auto settings = Settings("trace.");
+    settings.folder = U16(both.Path());
+    auto again = OpenFileChannel(settings);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(ReadFile(both / "trace.log"), "current\n");
+    EXPECT_EQ(ReadFile(both / "trace."), "old\n");
+}
+
+TEST_F(ProbeServicesTest, FileChannelsOfTwoWritersKeepTheTotalTogether)
+{
+    // Two runs over one trace folder append to the same file; each sees
+    // the other's lines and roll-overs.
+    auto settings = Settings("shared.", 0, 10, 2000);
+    auto first = OpenFileChannel(settings);
+    auto second = OpenFileChannel(settings);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const std::string text(49, 's');
+    for (int i = 0; i < 400; ++i) {
+        ASSERT_EQ((i % 3 ? first : second)->Write(300, text.data(), 49), pyx::sOK);
+        ASSERT_LE(FolderBytes(m_temp.Path(), "shared."), 2000u) << "line " << i;
+    }
+    EXPECT_GE(FolderBytes(m_temp.Path(), "shared."), 1500u);
 }
 
 TEST_F(ProbeServicesTest, RootLocatorSetUpWritesFormattedLinesToTheFile)
@@ -466,7 +583,9 @@ TEST_F(ProbeServicesTest, RootLocatorSetUpWritesFormattedLinesToTheFile)
     pyx::detail::TraceLine(tracer.get(), 800, "too detailed");
     tracer.reset(); // releases the chain and closes the file
 
-    const auto lines = SplitLines(ReadFile(m_temp / "trace."));
+    // The name is a stem, which the channel completes.
+    EXPECT_FALSE(Exists(m_temp / "trace."));
+    const auto lines = SplitLines(ReadFile(m_temp / "trace.log"));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(std::regex_match(lines[0], std::regex(".*\t[0-9]+\t300\taildr\tsomething failed")))
         << lines[0];

@@ -44,6 +44,18 @@ enum ExitCode : int
 // tenant edition, product "VZMT", has no configurator for those).
 std::vector<std::string> TaskTypes(const std::string& product);
 
+// The plug-in's trace level by default: failures and warnings, what an
+// administrator leaves on. 800 (detail) and 1000 (parameter dumps) are for
+// looking into a fault: at 800 a pass of a large VM state list alone writes
+// tens of megabytes.
+constexpr uint32_t kDefaultTraceLevel = 500;
+constexpr uint32_t kMaxTraceLevel = 1000;
+
+// The value of --trace-level: a decimal number from 0 (no trace file) to
+// kMaxTraceLevel, digits only. False, with `level` untouched, for anything
+// else.
+bool ParseTraceLevel(const std::string& text, uint32_t& level);
+
 struct HostOptions
 {
     // The folder holding vzm_console.so (or the fixture module named by
@@ -54,7 +66,7 @@ struct HostOptions
     std::string hostFolder;
     std::string language = "en";
     bool traceToFile = true;
-    uint32_t traceLevel = 800;
+    uint32_t traceLevel = kDefaultTraceLevel;
     // Sends the read-only message to every page right after CreatePage.
     bool readOnly = false;
     // The FSTEC configuration of the product (the registry's

@@ -28,12 +28,19 @@ inline std::string TraceArg(const QByteArray& value)
     return value.toStdString();
 }
 
+// The values are converted only once the tracer has taken the level: a line
+// the level drops costs no conversion of its texts.
 template <class... Values> void TraceUi(uint32_t level, const Values&... values) noexcept
 {
+    pyx::detail::TraceRecord record;
+    if (!record.Begin(::GetTracer(), level))
+        return;
+    pyx::detail::TraceStream stream(&record); // commits what was written
     try {
-        framework::services::detail::TraceUi(level, TraceArg(values)...);
+        stream << "UI\t";
+        (void)(stream << ... << TraceArg(values));
     } catch (...) {
-        // Memory ran out while converting a text: the record is dropped.
+        // Memory ran out while converting a text: the line ends there.
     }
 }
 
