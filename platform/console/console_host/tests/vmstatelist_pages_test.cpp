@@ -475,22 +475,22 @@ TEST_F(VmStateListPagesTest, APassWithoutAListSaysHowItEnded)
             testsupport::WriteFile(files.context,
                                    "VDPARAMS 1\n{\n  \"HOSTID\": string \"domain-c1\"\n}\n");
             files.vmRecords = m_temp / (std::string(c.name) + "-records.params");
-            testsupport::WriteFile(files.vmRecords, std::string("VDPARAMS 1\n{\n") + c.records + "}\n");
+            testsupport::WriteFile(files.vmRecords,
+                                   std::string("VDPARAMS 1\n{\n") + c.records + "}\n");
             ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files)) << host.GetReport().Text();
             if (c.fails)
                 ServerViews(host)->Raise(VDSRV::ViewOperation::Open, 1182, true);
-            ASSERT_EQ(console_host::kExitOk,
-                      host.OpenSheet(IVDConfigurator::CLUSTER_CONFIGURATOR,
-                                     IVDConfigurator::PROPERTY_PAGES, ""))
+            ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::CLUSTER_CONFIGURATOR,
+                                                            IVDConfigurator::PROPERTY_PAGES, ""))
                 << host.GetReport().Text();
             Sheet& sheet = *host.CurrentSheet();
             ASSERT_TRUE(sheet.Select(0)) << host.GetReport().Text();
             auto* state = Child<QLabel>(&sheet, "stateText");
             ASSERT_NE(nullptr, state);
             const QString expected = QString::fromUtf8(lang == "en" ? c.en : c.ru);
-            EXPECT_TRUE(console_host_test::WaitUntil(
-                [&] { return state->isVisible() && state->text() == expected; }))
-                << state->text().toStdString();
+            EXPECT_TRUE(console_host_test::WaitUntil([&] {
+                return state->isVisible() && state->text() == expected;
+            })) << state->text().toStdString();
             EXPECT_EQ(0, Child<QTreeView>(&sheet, "vmList")->model()->rowCount());
             Grab(&sheet, lang + "-VmStateList-" + c.name);
         }
