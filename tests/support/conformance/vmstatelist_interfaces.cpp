@@ -36,7 +36,10 @@ const std::vector<ClassSpec>& VmStateListInterfaces()
           {"UpdateButtonsState()", "", Access::Public},
           {"UpdateVmListState()", "", Access::Public},
           {"OnVmStateListServiceStateChanged(services::IVmStateListService::StateType state)", "",
-           Access::Protected}},
+           Access::Protected},
+          // Added after the listed ones: the page's state line starts from
+          // the service's state when the window opens.
+          {"GetServiceState()", "int", Access::Public}},
          {}},
         {"ui::VmListTreeModel",
          "framework::ui::TreeModelBase",

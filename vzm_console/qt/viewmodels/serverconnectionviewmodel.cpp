@@ -338,21 +338,25 @@ ServerConnectionViewModel::ChooseInfrastructure(const InfrastructureDataList& li
 
 bool ServerConnectionViewModel::ShowNoInfrastructureHasBeenFoundMessageBox(const QString& name)
 {
+    // A policy or task that was never attached has no infrastructure to be
+    // missing: it is told that one is to be chosen. One saved by id alone
+    // names its id.
+    const QString shown = name.isEmpty() ? m_infrastructureId : name;
+    const QString kind = shown.isEmpty() ? QStringLiteral("NoInfrastructureChosen")
+                                         : QStringLiteral("NoInfrastructureHasBeenFound");
     QString text;
-    QString title;
     if (GetIsPolicy()) {
-        text = QStringLiteral("NoInfrastructureHasBeenFound_PolicyWarningMessage");
-        title = QStringLiteral("NoInfrastructureHasBeenFound_PolicyWarningMessage_Header");
+        text = kind + QStringLiteral("_PolicyWarningMessage");
     } else if (GetIsOds()) {
-        text = QStringLiteral("NoInfrastructureHasBeenFound_OdsWarningMessage");
-        title = QStringLiteral("NoInfrastructureHasBeenFound_OdsWarningMessage_Header");
+        text = kind + QStringLiteral("_OdsWarningMessage");
     } else {
         TraceUi(300, "ShowNoInfrastructureHasBeenFoundMessageBox: Invalid state. This is neither "
                      "policy nor ods task.");
         return false;
     }
+    const QString title = text + QStringLiteral("_Header");
     QVariantMap properties;
-    properties.insert(QStringLiteral("InfrastructureName"), name);
+    properties.insert(QStringLiteral("InfrastructureName"), shown);
     return DoWarningMessageBox(text, title, QStringLiteral("Ok"), properties) ==
            framework::ui::DialogResult::Accepted;
 }

@@ -578,8 +578,17 @@ int Host::LockForTheRun(const std::string& path)
         return Fail(kExitFileInUse, 0,
                     path + " is in use by another run of the console host (process " + detail +
                         ")");
-    if (!lock)
+    if (!lock) {
+        // The lock goes beside the file: a file in a folder that is not
+        // there cannot be written either, and that is what the run is told.
+        const std::string::size_type slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+        struct stat info;
+        if (!folder.empty() && stat(folder.c_str(), &info) != 0)
+            return Fail(kExitUnreadableFile, 0,
+                        "cannot write " + path + ": the folder " + folder + " does not exist");
         return Fail(kExitUnreadableFile, 0, "cannot lock " + path + ".lock: " + detail);
+    }
     m_run->locks.emplace(path, std::move(lock));
     return kExitOk;
 }
@@ -682,8 +691,8 @@ int Host::LoadObjects(const ObjectFiles& files)
         }
         objects->table->Set(u"RBAC_CTRL", control.get());
     }
+    VDSTD::CAutoPtr<VDPAR::Params> context;
     if (!files.context.empty() || !files.virtualServer.empty()) {
-        VDSTD::CAutoPtr<VDPAR::Params> context;
         if (!files.context.empty() && !tree(files.context, context, true))
             return kExitUnreadableFile;
         if (!context)
@@ -706,6 +715,8 @@ int Host::LoadObjects(const ObjectFiles& files)
             if (!tree(files.vmRecords, records, true))
                 return kExitUnreadableFile;
             // The records file: an array "VDCSP_ITERATOR_ARRAY" of records.
+            // An element that is not a record is named, with its type.
+            std::string wrong;
             if (!Guard(
                     [&] {
                         std::vector<VDSTD::CAutoPtr<VDPAR::Params>> held;
@@ -715,6 +726,12 @@ int Host::LoadObjects(const ObjectFiles& files)
                             VDSTD::CAutoPtr<VDPAR::Value> array(found);
                             for (uint32_t i = 0; i < array->GetSize(); ++i) {
                                 VDSTD::CAutoPtr<VDPAR::Value> element(array->GetAt(i));
+                                if (element->GetType() != VDPAR::Value::PARAMS_T) {
+                                    wrong = "\"" + Narrow(VDSRV::kIteratorArray) + "[" +
+                                            std::to_string(i) + "]\" must be params, not " +
+                                            TypeName(element->GetType());
+                                    return;
+                                }
                                 held.emplace_back(element->GetParams());
                                 pointers.push_back(held.back().get());
                             }
@@ -723,6 +740,10 @@ int Host::LoadObjects(const ObjectFiles& files)
                     },
                     error)) {
                 m_report.Error(error.code, "cannot read " + files.vmRecords + ": " + error.text);
+                return kExitUnreadableFile;
+            }
+            if (!wrong.empty()) {
+                m_report.Error(0, "cannot read " + files.vmRecords + ": " + wrong);
                 return kExitUnreadableFile;
             }
         }
@@ -746,6 +767,16 @@ int Host::LoadObjects(const ObjectFiles& files)
         if (!objects->svm || !SeedSvm(*seed, objects->svm->Svm(), wrong)) {
             m_report.Error(0, "cannot read " + files.svm + ": " + wrong);
             return kExitUnreadableFile;
+        }
+        // The plug-in asks the factory for the security VM of the context's
+        // "HOSTID": without one its pages would only ever stay empty.
+        const bool named = context && context->HasValue(u"HOSTID");
+        if (!named) {
+            m_report.Error(0, "cannot offer the security VM of " + files.svm +
+                                  ": the plug-in asks for it by the context's \"HOSTID\", and " +
+                                  (files.context.empty() ? std::string("no context file is named")
+                                                         : files.context + " has none"));
+            return kExitUsage;
         }
         VDSTD::CAutoPtr<IGuiCallsFactory> factory(objects->svm->Svm().CreateFactory());
         objects->table->Set(u"GUICALLS_FAC2X", factory.get());

@@ -109,7 +109,9 @@ TEST(ConsoleHostCluster, TheClusterConfiguratorsObjectsComeFromTheirFiles)
     files.vmRecords = hostFolder + "/broken.params";
     VDPAR::WriteParamsFile(files.vmRecords, ArrayTree({Text(u"vm-1")}).get());
     EXPECT_EQ(console_host::kExitUnreadableFile, host.LoadObjects(files));
-    EXPECT_TRUE(host.GetReport().Has("error 1303 cannot read " + files.vmRecords));
+    EXPECT_TRUE(host.GetReport().Has("error 0 cannot read " + files.vmRecords +
+                                     ": \"VDCSP_ITERATOR_ARRAY[0]\" must be params, not string"))
+        << host.GetReport().Text();
 }
 
 } // namespace

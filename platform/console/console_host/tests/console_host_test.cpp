@@ -725,6 +725,26 @@ TEST_F(ConsoleHostTest, ASecondRunOnAFileInUseStopsWithItsExitCode)
         << Output("out.txt");
 }
 
+// A policy or task in a folder that is not there is refused naming the
+// folder, not the lock file beside it.
+TEST_F(ConsoleHostTest, AFileInAMissingFolderIsRefusedNamingTheFolder)
+{
+    Host host(Options());
+    ASSERT_EQ(console_host::kExitOk, host.Start());
+    const std::string folder = File("absent");
+    for (auto field : {&console_host::ObjectFiles::policy, &console_host::ObjectFiles::task}) {
+        console_host::ObjectFiles files;
+        files.*field = folder + "/new.params";
+        EXPECT_EQ(console_host::kExitUnreadableFile, host.LoadObjects(files));
+    }
+    EXPECT_EQ(2u, console_host_test::Lines(host, "error 0 cannot write " + folder +
+                                                     "/new.params: the folder " + folder +
+                                                     " does not exist")
+                      .size())
+        << host.GetReport().Text();
+    EXPECT_EQ(console_host::kExitOk, host.Stop(true));
+}
+
 // Files that are named are read as given: a missing access-rights file, or
 // one with a value that is misspelt or of another type, ends the run naming
 // the value, never giving the rights of an absent file.

@@ -393,6 +393,55 @@ TEST_F(PolicyPagesTest, TheTenantEditionRecordsTheAgreementsGiven)
     }
 }
 
+// The private network's switch can be turned on only when the console has
+// a private network; a policy that has it on keeps it until it is turned
+// off. Neither asks about switching the reputation network off, which was
+// never on.
+TEST_F(PolicyPagesTest, ThePrivateNetworkSwitchFollowsTheConsolesPrivateNetwork)
+{
+    for (const std::string lang : {"en", "ru"}) {
+        SCOPED_TRACE(lang);
+        Host host(Options(lang));
+        ASSERT_EQ(console_host::kExitOk, host.Start());
+        console_host_test::HostStopper stopper{host};
+        console_host::ObjectFiles files = Files(host, "private-" + lang);
+        auto privateSwitch = [&](bool apply, bool expectEnabled, bool expectChecked) {
+            ASSERT_EQ(console_host::kExitOk,
+                      host.OpenSheet(IVDConfigurator::GROUP_POLICY_CONFIGURATOR,
+                                     IVDConfigurator::PROPERTY_PAGES, ""));
+            Sheet& sheet = *host.CurrentSheet();
+            Visit(sheet, "NMRAgreementSettings",
+                  lang + "-NMRAgreementSettings-private-" + (expectEnabled ? "on" : "off"));
+            auto* box = Child<QCheckBox>(&sheet, "lnmrEnabled");
+            ASSERT_NE(nullptr, box);
+            EXPECT_EQ(expectEnabled, box->isEnabled());
+            EXPECT_EQ(expectChecked, box->isChecked());
+            if (apply) {
+                ModalScript modals;
+                Click(&sheet, "lnmrEnabled");
+                ASSERT_TRUE(sheet.Apply()) << host.GetReport().Text();
+                EXPECT_TRUE(modals.Unexpected().empty()) << modals.Unexpected()[0];
+            }
+            host.CloseSheet();
+        };
+        // With a private network: on, and applied without a question.
+        privateSwitch(/*apply=*/true, true, false);
+        // Without one, a policy that has it on can still turn it off.
+        unlink(files.privateNetwork.c_str());
+        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+        privateSwitch(/*apply=*/true, true, true);
+        // Off, it stays off.
+        privateSwitch(/*apply=*/false, false, false);
+        stopper.stopped = true;
+        EXPECT_EQ(console_host::kExitOk, host.Stop(false));
+
+        CAutoPtr<VDPAR::Params> after(VDPAR::ReadParamsFile(files.policy));
+        CAutoPtr<VDPAR::Params> saved = Section(after.get(), u"VZM");
+        EXPECT_FALSE(
+            Field(saved.get(), {u"nmrSettings", u"settings_5_0", u"isLnmrEnabled"})->GetBool());
+    }
+}
+
 // A policy that release 0 saved: the corrections of its upgrade are shown
 // once, over the first page selected, and the page is marked changed.
 TEST_F(PolicyPagesTest, APolicyOfReleaseZeroShowsItsUpgradeWarningOnce)

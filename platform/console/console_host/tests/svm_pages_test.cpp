@@ -329,4 +329,27 @@ TEST_F(SvmPagesTest, ABadSeedEndsTheRunNamingTheValue)
     }
 }
 
+// The plug-in asks for the security VM by the context's "HOSTID": a run
+// that seeds an SVM without one is refused, naming what is missing, where
+// its pages would otherwise stay empty without a word.
+TEST_F(SvmPagesTest, AnSvmWithoutTheContextsHostIdIsRefused)
+{
+    for (const bool withContext : {false, true}) {
+        SCOPED_TRACE(withContext);
+        Host host(HostOptionsFor(m_temp / "host-nocontext", "en"));
+        console_host::ObjectFiles files = Files("nocontext", 2);
+        if (withContext)
+            testsupport::WriteFile(files.context,
+                                   "VDPARAMS 1\n{\n  \"SERVER_ADDR\": string \"wd\"\n}\n");
+        else
+            files.context.clear();
+        EXPECT_EQ(console_host::kExitUsage, host.LoadObjects(files));
+        const std::string expected =
+            "error 0 cannot offer the security VM of " + files.svm +
+            ": the plug-in asks for it by the context's \"HOSTID\", and " +
+            (withContext ? files.context + " has none" : std::string("no context file is named"));
+        EXPECT_TRUE(host.GetReport().Has(expected)) << host.GetReport().Text();
+    }
+}
+
 } // namespace

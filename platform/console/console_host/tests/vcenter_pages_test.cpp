@@ -75,6 +75,38 @@ protected:
     }
 };
 
+// Next without a connection stays on the page and says what is missing,
+// until a connection starts.
+TEST_F(VCenterPagesTest, NextWithoutAConnectionSaysWhatIsMissing)
+{
+    for (const std::string lang : {"en", "ru"}) {
+        SCOPED_TRACE(lang);
+        Host host(Options(lang));
+        ASSERT_EQ(console_host::kExitOk, host.Start());
+        console_host_test::HostStopper stopper{host};
+        console_host::ObjectFiles files;
+        files.policy = (m_temp / ("unconnected-" + lang + ".params"));
+        LoadWithDefaults(host, files, "");
+        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::GROUP_POLICY_CONFIGURATOR,
+                                                        IVDConfigurator::WIZARD_PAGES, ""))
+            << host.GetReport().Text();
+        Sheet& sheet = *host.CurrentSheet();
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
+        auto* hint = Child<QLabel>(&sheet, "nextHint");
+        ASSERT_NE(nullptr, hint);
+        EXPECT_FALSE(hint->isVisible());
+        EXPECT_FALSE(sheet.Next());
+        EXPECT_EQ(0, sheet.Current());
+        EXPECT_TRUE(WaitUntil([&] { return hint->isVisible(); }));
+        EXPECT_EQ(Text(lang, "To go on, connect to the integration server: click Connect.",
+                       "Чтобы продолжить, подключитесь к серверу интеграции: нажмите "
+                       "«Подключиться»."),
+                  hint->text());
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
+        Shoot(&sheet, lang + "-vCenterLogin-next-refused");
+    }
+}
+
 TEST_F(VCenterPagesTest, ThePolicyWizardAttachesThePolicyToTheChosenInfrastructure)
 {
     for (const std::string lang : {"en", "ru"}) {

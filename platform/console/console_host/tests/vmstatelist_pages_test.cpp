@@ -441,4 +441,59 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
     }
 }
 
+// A pass that ends without a list says so, whether it ended before the page
+// opened or after: one that failed with no list received yet, and one over
+// a records file without records (its array misnamed, or empty).
+TEST_F(VmStateListPagesTest, APassWithoutAListSaysHowItEnded)
+{
+    const struct
+    {
+        const char* name;
+        const char* records; // the records file's body
+        bool fails;
+        const char* en;
+        const char* ru;
+    } cases[] = {
+        {"failed", "", true, "The list of virtual machines could not be received.",
+         "Не удалось получить список виртуальных машин."},
+        {"empty", "  \"VDCSP_ITERATOR_ARRAY\": array 0 [\n  ]\n", false,
+         "No virtual machines were found in the cluster.",
+         "В кластере не найдено ни одной виртуальной машины."},
+        {"misnamed", "  \"VDCSP_ITERATOR\": array 0 [\n  ]\n", false,
+         "No virtual machines were found in the cluster.",
+         "В кластере не найдено ни одной виртуальной машины."},
+    };
+    for (const std::string lang : {"en", "ru"})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(lang + " " + c.name);
+            Host host(HostOptionsFor(m_temp / ("host-none-" + lang), lang));
+            ASSERT_EQ(console_host::kExitOk, host.Start());
+            console_host_test::HostStopper stopper{host};
+            console_host::ObjectFiles files;
+            files.cluster = true;
+            files.context = m_temp / "none-context.params";
+            testsupport::WriteFile(files.context,
+                                   "VDPARAMS 1\n{\n  \"HOSTID\": string \"domain-c1\"\n}\n");
+            files.vmRecords = m_temp / (std::string(c.name) + "-records.params");
+            testsupport::WriteFile(files.vmRecords,
+                                   std::string("VDPARAMS 1\n{\n") + c.records + "}\n");
+            ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files)) << host.GetReport().Text();
+            if (c.fails)
+                ServerViews(host)->Raise(VDSRV::ViewOperation::Open, 1182, true);
+            ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::CLUSTER_CONFIGURATOR,
+                                                            IVDConfigurator::PROPERTY_PAGES, ""))
+                << host.GetReport().Text();
+            Sheet& sheet = *host.CurrentSheet();
+            ASSERT_TRUE(sheet.Select(0)) << host.GetReport().Text();
+            auto* state = Child<QLabel>(&sheet, "stateText");
+            ASSERT_NE(nullptr, state);
+            const QString expected = QString::fromUtf8(lang == "en" ? c.en : c.ru);
+            EXPECT_TRUE(console_host_test::WaitUntil([&] {
+                return state->isVisible() && state->text() == expected;
+            })) << state->text().toStdString();
+            EXPECT_EQ(0, Child<QTreeView>(&sheet, "vmList")->model()->rowCount());
+            Grab(&sheet, lang + "-VmStateList-" + c.name);
+        }
+}
+
 } // namespace

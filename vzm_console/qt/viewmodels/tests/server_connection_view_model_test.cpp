@@ -364,6 +364,50 @@ TEST_F(ServerConnectionTest, ChooseInfrastructureWarnsAndAsks)
     }
 }
 
+// A policy or task never attached to an infrastructure is told to choose
+// one, not that an infrastructure without a name was not found; one saved
+// by id alone is named by its id.
+TEST_F(ServerConnectionTest, TheWarningFitsAnAttachmentWithoutAName)
+{
+    const struct
+    {
+        int kind; // 0 policy, 1 scan task
+        const char* assigned;
+        const char* warning;
+        const char* named;
+    } cases[] = {
+        {0, "", "NoInfrastructureChosen_PolicyWarningMessage", ""},
+        {1, "", "NoInfrastructureChosen_OdsWarningMessage", ""},
+        {1, "vc-gone", "NoInfrastructureHasBeenFound_OdsWarningMessage", "vc-gone"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.warning);
+        opened.clear();
+        openedWith.clear();
+        TestServerConnection& model = MakeModel(false);
+        model.SetIsPolicy(c.kind == 0);
+        model.SetIsOds(c.kind == 1);
+        model.SetIsIntaroModeSupported(true);
+        model.SetInfrastructureId(QString::fromUtf8(c.assigned));
+        model.SetInfrastructureName(QString());
+        model.SetConnectionRequestReason(IntaroConnectionRequestReason::InitialLoading);
+        makeDialog = [](const std::string&,
+                        const boost::shared_ptr<framework::ui::CreationParameters>&) {
+            return boost::make_shared<QObject>();
+        };
+        AnswerWindows({{"MessageBox", 1}, {"IntaroModeSupportedInfrastructureList", 1}},
+                      QStringLiteral("vc-2"));
+        Deliver(model, ConnectionStatusType::Connecting, 0,
+                List({Entry("vc-1", u"vCenter 1", inventory)}));
+        ASSERT_FALSE(openedWith.empty());
+        const QVariantMap& given = openedWith[0]->m_properties;
+        EXPECT_EQ(given.value("Text").toString(), QString::fromUtf8(c.warning));
+        EXPECT_EQ(given.value("Title").toString(),
+                  QString::fromUtf8(c.warning) + QStringLiteral("_Header"));
+        EXPECT_EQ(given.value("InfrastructureName").toString(), QString::fromUtf8(c.named));
+    }
+}
+
 // Without Intaro-mode support a chosen entry without inventory asks for it
 // (state Loading); the answer takes one entry, and two fail.
 TEST_F(ServerConnectionTest, AnEntryWithoutInventoryIsLoadedThenTakenFromOneEntry)

@@ -262,6 +262,11 @@ void VmStateListViewModel::UpdateButtonsState()
     SetExtentTableEnabled(!m_vmStateList.empty());
 }
 
+int VmStateListViewModel::GetServiceState()
+{
+    return static_cast<int>(m_vmStateListService->GetState());
+}
+
 void VmStateListViewModel::UpdateVmListState()
 {
     if (m_VmProtectionStateFilter)

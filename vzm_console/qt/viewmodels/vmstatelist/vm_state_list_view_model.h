@@ -101,6 +101,13 @@ public slots:
 protected slots:
     void OnVmStateListServiceStateChanged(services::IVmStateListService::StateType state);
 
+public slots:
+    // The service's state now, as the number of its StateType: a page that
+    // opens after a pass ended (failed, or found no machine) hears of no
+    // state signal, so its state line starts from this. After the slots
+    // above, so that their places in the meta-object stay.
+    int GetServiceState();
+
 protected:
     void OnInitDataImpl() override;
     void OnInitConnectionsImpl() override;

@@ -110,15 +110,18 @@ public:
             }
             return pyx::sOK;
         } catch (VDERR::Error* raised) {
+            if (raised && raised->GetCode() == VDERR::kFailure) {
+                // No private network is configured: the cloud network is
+                // used. That is the usual state of a console, not a failure
+                // to report to it.
+                const CAutoPtr<VDERR::Error> held(raised);
+                pyx::detail::TraceLine(GetTracer(), level::Info, kGetLnmr, " NMR is used");
+                return pyx::sOK;
+            }
             const CAutoPtr<VDERR::Error> error =
                 utils::ReportConsoleError(raised, __FILE__, __LINE__);
             const char16_t* message = error->GetMessage();
             pyx::detail::TraceLine(GetTracer(), level::Error, kGetLnmr, message ? message : u"");
-            if (error->GetCode() == VDERR::kFailure) {
-                // No private network is configured: the cloud network is used.
-                pyx::detail::TraceLine(GetTracer(), level::Info, kGetLnmr, " NMR is used");
-                return pyx::sOK;
-            }
             pyx::detail::TraceLine(GetTracer(), level::Error, kGetLnmr,
                                    " Cannot get eula for PNMR");
             return kConsoleFailure;

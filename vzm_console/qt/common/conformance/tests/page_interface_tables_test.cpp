@@ -69,7 +69,7 @@ const Size kSizes[] = {
     {"ui::SvmPropVmListViewModel", "framework::ui::BaseViewModel", 2, 2, 8},
     {"ui::SvmPropBlockedIpViewModel", "framework::ui::BaseViewModel", 1, 1, 1},
     {"ui::SvmPropBlockedIpListViewModel", "framework::ui::BaseViewModel", 3, 3, 10},
-    {"ui::VmStateListViewModel", "framework::ui::BaseViewModel", 4, 4, 16},
+    {"ui::VmStateListViewModel", "framework::ui::BaseViewModel", 4, 4, 17},
     {"ui::VmListTreeModel", "framework::ui::TreeModelBase", 3, 3, 12},
     {"ui::vmlist_detail::VmProtectionStateFilter", "framework::ui::FilterActionBase", 6, 2, 13},
     {"ui::SvmPropBlockedIpListTreeModel", "framework::ui::TreeModelBase", 3, 3, 6},

@@ -187,6 +187,40 @@ TEST_F(VmStateListPageTest, FollowsTheServicesStates)
     }
 }
 
+// A pass that ended before the page opened sent its signal to nobody: the
+// page answers the service's state as it is when asked, with the list of a
+// completed pass taken, so that its state line starts from there, and then
+// follows the passes that come.
+TEST_F(VmStateListPageTest, APassThatEndedBeforeThePageOpenedIsItsStartingState)
+{
+    const struct
+    {
+        const char* what;
+        State state;
+        services::VmStateList rows;
+        size_t shown;
+    } cases[] = {
+        {"failed", IVmStateListService::RequestIsFailed, {}, 0},
+        {"found no machine", IVmStateListService::RequestIsCompleted, {}, 0},
+        {"found three", IVmStateListService::RequestIsCompleted, ThreeMachines(), 3},
+        {"not asked yet", IVmStateListService::Undefined, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        service = boost::make_shared<StandInService>();
+        service->Finish(c.state, c.rows);
+        Open();
+        Deliver();
+        EXPECT_EQ(static_cast<int>(c.state), page->GetServiceState());
+        EXPECT_EQ(c.shown, page->GetVmStateList().size());
+        EXPECT_EQ(c.shown != 0, page->GetExtentTableEnabled());
+    }
+    // The answer follows the next pass.
+    service->Finish(IVmStateListService::RequestIsFailed);
+    Deliver();
+    EXPECT_EQ(static_cast<int>(IVmStateListService::RequestIsFailed), page->GetServiceState());
+}
+
 TEST_F(VmStateListPageTest, UserRefreshAsksForANewPassAndKeepsTheRowsWhenRefused)
 {
     service->Set(IVmStateListService::RequestIsCompleted, ThreeMachines());

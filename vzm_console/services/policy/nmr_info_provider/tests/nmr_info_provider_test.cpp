@@ -219,7 +219,7 @@ TEST_F(NmrInfoProviderTest, PrivateNetworkAgreement)
         {"no proxy", [&] { interfaces->Set(u"NNMR_PROXY", nullptr); }, kNotSupported, u"untouched",
          false, 0, "NNMR_PROXY not supported for PNMR"},
         {"no private network configured", [&] { interfaces->Set(u"NNMR_PROXY", proxy.get()); },
-         pyx::sOK, u"untouched", false, VDERR::kFailure, " NMR is used"},
+         pyx::sOK, u"untouched", false, 0, " NMR is used"},
         {"switched off: no container", [&] { write(false, u"x"); }, pyx::sOK, u"untouched", false,
          0, ""},
         {"no agreement text", [&] { write(true, nullptr); }, pyx::sOK, u"untouched", true, 0, ""},

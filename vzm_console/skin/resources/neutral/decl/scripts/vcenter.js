@@ -79,3 +79,18 @@ function vcenterChangeAssignment(vm) {
     else
         vm.SetConnectionWithSettingRequest();
 }
+
+// The page has no connection to go on with: never connected, or not now.
+function vcenterNeedsConnection(vm) {
+    var state = vcenterStates[vm.ConnectionState];
+    return !vm.IsDataComplete && (state == "NeverConnected" || state == "NotConnected");
+}
+
+// A wizard goes past this page only with a connection: when Next is
+// refused for the want of one, the line `label` says what to do, until a
+// connection starts. (A failed connection says why in its error line.)
+function vcenterWatchNext(label, vm) {
+    vm.ValidateInputData.connect(function() {
+        label.visible = vm.IsInitialCreation && vcenterNeedsConnection(vm);
+    });
+}

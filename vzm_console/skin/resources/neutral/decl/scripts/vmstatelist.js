@@ -60,7 +60,8 @@ function vmStateListShowColumns(list, shown) {
         list["treeview_column_props_" + i].IsVisible = shown.indexOf(names[i]) >= 0;
 }
 
-// The state line of the window `view`: "loading", "failed" or "" (hidden).
+// The state line of the window `view`: "loading", "failed", "failedNone",
+// "empty" or "" (hidden).
 function vmStateListShowState(view, state) {
     var label = child(view, "stateText");
     if (state === "") {
@@ -72,17 +73,26 @@ function vmStateListShowState(view, state) {
     label.visible = true;
 }
 
-// Follows the service's passes: the signal reaches the script on the GUI
-// thread, after the page has taken the list of a completed pass.
+// What the line says for a state of the service (its StateType number),
+// given whether the page holds a list: a pass that ended says how, also
+// when it found no machine.
+function vmStateListStateOf(vm, state) {
+    var held = vm.ExtentTableEnabled;
+    if (state == 2)
+        return held ? "failed" : "failedNone";
+    if (state == 3)
+        return held ? "" : "empty";
+    return "loading";
+}
+
+// Follows the service's passes, starting from its state when the window
+// opens (a pass may have ended before): the signal reaches the script on
+// the GUI thread, after the page has taken the list of a completed pass.
 function vmStateListWatch(vm, view) {
-    vmStateListShowState(view, vm.ExtentTableEnabled ? "" : "loading");
+    vmStateListShowState(view, vmStateListStateOf(vm, vm.GetServiceState()));
     vm.OnVmStateListServiceStateChangedSignal.connect(function(state) {
-        if (state == 1)
-            vmStateListShowState(view, "loading");
-        else if (state == 2)
-            vmStateListShowState(view, "failed");
-        else if (state == 3)
-            vmStateListShowState(view, "");
+        if (state >= 1 && state <= 3)
+            vmStateListShowState(view, vmStateListStateOf(vm, state));
     });
 }
 
