@@ -452,16 +452,12 @@ int Host::Start()
     if (const int checked = CheckLanguage())
         return checked;
     MakeFolders(m_options.hostFolder);
-    // Runs over one host folder start one at a time: the plug-in reads the
-    // language and the folders from the shared registry while it starts,
-    // and another run's values must not come in between.
-    FileLock::Outcome outcome;
-    std::string detail;
-    const std::unique_ptr<FileLock> starting =
-        FileLock::Take(m_options.hostFolder + "/start", /*wait=*/true, outcome, detail);
-    if (!starting)
-        return Fail(kExitUnreadableFile, 0,
-                    "cannot lock " + m_options.hostFolder + "/start.lock: " + detail);
+    // A host folder is one run's at a time, from before the plug-in loads:
+    // the plug-in's storages in its data folder take one writer, and a
+    // second run would start without them (its stored inventory among
+    // them) after waiting for them; its registry values are shared too.
+    if (const int held = LockHostFolder())
+        return held;
     // The registry and the data-protection key live in the host's folder.
     setenv("VZM_REGISTRY_ROOT", (m_options.hostFolder + "/registry").c_str(), 1);
     setenv("VZM_DATA_PROTECTION_DIR", (m_options.hostFolder + "/keys").c_str(), 1);
@@ -546,6 +542,36 @@ int Host::Start()
             m_report.Error(error.code, "QueryCompatibility: " + error.text);
         info->Release();
     }
+    return kExitOk;
+}
+
+int Host::LockHostFolder()
+{
+    const std::string key = m_options.hostFolder + "/host";
+    if (m_run->locks.count(key))
+        return kExitOk;
+    FileLock::Outcome outcome;
+    std::string detail;
+    std::unique_ptr<FileLock> lock = FileLock::Take(key, /*wait=*/false, outcome, detail);
+    if (outcome == FileLock::Outcome::kBusy)
+        return Fail(kExitFileInUse, 0,
+                    "the host folder " + m_options.hostFolder +
+                        " is in use by another run of the console host (process " + detail + ")");
+    if (!lock)
+        return Fail(kExitUnreadableFile, 0, "cannot lock " + key + ".lock: " + detail);
+    m_run->locks.emplace(key, std::move(lock));
+    return kExitOk;
+}
+
+int Host::ReserveFiles(const ObjectFiles& files)
+{
+    MakeFolders(m_options.hostFolder);
+    if (const int held = LockHostFolder())
+        return held;
+    for (const std::string* path : {&files.policy, &files.task})
+        if (!path->empty())
+            if (const int locked = LockForTheRun(*path))
+                return locked;
     return kExitOk;
 }
 

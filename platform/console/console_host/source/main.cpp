@@ -248,8 +248,8 @@ bool Parse(int argc, char** argv, CommandLine& line)
 // The plug-in's own defaults for the missing files the run opens: its group
 // policy and its task. A run that opens no sheet makes every default file
 // of the host's folder instead: the group policy and one task file per task
-// type of the product. Only those files are locked, so that runs on other
-// files of the same folder go on meanwhile.
+// type of the product. Only those files are locked; the host folder is the
+// run's anyway.
 int InitDefaults(Host& host, const CommandLine& line)
 {
     const std::string& folder = line.host.hostFolder;
@@ -440,7 +440,11 @@ int main(int argc, char** argv)
     RouteConsoleFailures(line.host.hostFolder + "/trace");
     Host host(line.host);
     host.GetReport().SetEcho([](const std::string& text) { std::cout << text << std::endl; });
-    int result = host.Start();
+    // A run that another run's locks would refuse stops before the plug-in
+    // loads anything.
+    int result = line.noSheet ? console_host::kExitOk : host.ReserveFiles(line.files);
+    if (result == console_host::kExitOk)
+        result = host.Start();
     if (result == console_host::kExitOk && line.type == IVDConfigurator::TASK_CONFIGURATOR &&
         !line.taskType.empty())
         result = host.CheckTaskType(line.taskType);

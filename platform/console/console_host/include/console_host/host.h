@@ -123,10 +123,16 @@ public:
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
-    // The language check, registry values, module, exports, InitPlugin,
-    // accessor, compatibility. A language the plug-in folder has no
-    // resources for is refused (kExitUsage).
+    // The language check, the host folder's lock, registry values, module,
+    // exports, InitPlugin, accessor, compatibility. A language the plug-in
+    // folder has no resources for is refused (kExitUsage); a host folder
+    // that another run holds (its "host.lock") ends the run with
+    // kExitFileInUse before the module is loaded.
     int Start();
+    // Takes, before Start, the locks that a later LoadObjects(files) takes:
+    // the host folder's and those of the files it may write, so that a run
+    // that would be refused stops before the plug-in loads anything.
+    int ReserveFiles(const ObjectFiles& files);
 
     // Reads the files into fresh console objects (replacing earlier ones).
     // The policy and task files are locked for the rest of the run: a file
@@ -203,6 +209,7 @@ private:
     int Fail(int exitCode, int code, const std::string& text);
     int CheckLanguage();
     int LockForTheRun(const std::string& path);
+    int LockHostFolder();
     void WriteRegistry(const std::u16string& productCode, const std::u16string& version);
 
     HostOptions m_options;
