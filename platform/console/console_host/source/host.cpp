@@ -6,6 +6,7 @@
 
 #include <console/params_file.h>
 #include <console/srv_views.h>
+#include <console/vm_records.h>
 #include <win32/last_error.h>
 #include <win32/module.h>
 #include <win32/qt_window.h>
@@ -296,6 +297,72 @@ std::vector<std::string> TaskTypes(const std::string& product)
         return {"VmAllScannerTaskType", "VmListScannerTaskType"};
     return {"VmAllScannerTaskType", "VmListScannerTaskType", "UpdaterTaskType", "RollbackTaskType",
             "AutopatchTaskType"};
+}
+
+// --- Cluster records --------------------------------------------------------------
+
+int MakeVmRecords(uint32_t vms, const std::string& folder, Report& report)
+{
+    if (vms < 1 || vms > kMaxClusterVms) {
+        report.Error(0, "a cluster holds 1 to " + std::to_string(kMaxClusterVms) +
+                            " machines, not " + std::to_string(vms));
+        return kExitUsage;
+    }
+    MakeFolders(folder);
+    CaughtError error;
+    const std::string contextPath = folder + "/context.params";
+    VDSTD::CAutoPtr<VDPAR::Params> context;
+    if (!Guard(
+            [&] {
+                context.Attach(FileExists(contextPath) ? VDPAR::ReadParamsFile(contextPath)
+                                                       : VDPAR_CreateParams());
+            },
+            error)) {
+        report.Error(error.code, "cannot read " + contextPath + ": " + error.text);
+        return kExitUnreadableFile;
+    }
+    console_vm_records::RecordShape shape;
+    shape.vms = vms;
+    shape.anomalies = false;
+    shape.svms = std::min<uint32_t>(shape.svms, std::max<uint32_t>(vms / 18, shape.maxRecords));
+    bool named = false;
+    VDPAR::Value* found = nullptr;
+    if (context->TryGetValue(u"HOSTID", &found)) {
+        VDSTD::CAutoPtr<VDPAR::Value> id(found);
+        if (id->GetType() == VDPAR::Value::STRING_T && id->GetString() && *id->GetString()) {
+            shape.clusterId = id->GetString();
+            named = true;
+        }
+    }
+    const console_vm_records::GeneratedRecords generated = console_vm_records::Generate(shape);
+    const std::string recordsPath = folder + "/vm_records.params";
+    const std::string nodesPath = folder + "/cluster_nodes.params";
+    std::string failed = recordsPath;
+    if (!Guard(
+            [&] {
+                VDPAR::WriteParamsFile(recordsPath,
+                                       console_vm_records::RecordsTree(generated.Pointers()).get());
+                failed = nodesPath;
+                VDPAR::WriteParamsFile(nodesPath,
+                                       console_vm_records::ClusterNodes(shape.svms).get());
+                if (!named) {
+                    failed = contextPath;
+                    context->SetValue(u"HOSTID", VDSTD::CAutoPtr<VDPAR::Value>(
+                                                     VDPAR::CreateValue(shape.clusterId.c_str()))
+                                                     .get());
+                    VDPAR::WriteParamsFile(contextPath, context.get());
+                }
+            },
+            error)) {
+        report.Error(error.code, "cannot write " + failed + ": " + error.text);
+        return kExitUnreadableFile;
+    }
+    report.Note("vm records: " + std::to_string(vms) + " machines, " +
+                std::to_string(generated.records.size()) + " records of " +
+                std::to_string(shape.svms) + " security VMs in cluster " +
+                Narrow(shape.clusterId.c_str()) + " -> " + recordsPath + ", " + nodesPath +
+                (named ? "" : ", " + contextPath));
+    return kExitOk;
 }
 
 // --- Console objects ------------------------------------------------------------
@@ -711,8 +778,20 @@ int Host::LoadObjects(const ObjectFiles& files)
         VDSTD::CAutoPtr<VDSRV::TestableServerViews> views(VDSRV_CreateServerViews());
         if (!files.vmRecords.empty()) {
             VDSTD::CAutoPtr<VDPAR::Params> records;
-            if (!tree(files.vmRecords, records, true))
+            if (!required(files.vmRecords))
                 return kExitUnreadableFile;
+            // Records are data, not settings: a file of a cluster of the
+            // largest documented size is far above a settings file's bound.
+            if (!Guard(
+                    [&] {
+                        records.Attach(
+                            VDPAR::ReadParamsFile(files.vmRecords, kMaxVmRecordsFileSize));
+                    },
+                    error)) {
+                m_report.Error(error.code, "cannot read " + files.vmRecords + ": " + error.text);
+                return kExitUnreadableFile;
+            }
+            std::string tooMany;
             // The records file: an array "VDCSP_ITERATOR_ARRAY" of records.
             if (!Guard(
                     [&] {
@@ -721,6 +800,14 @@ int Host::LoadObjects(const ObjectFiles& files)
                         VDPAR::Value* found = nullptr;
                         if (records->TryGetValue(VDSRV::kIteratorArray, &found)) {
                             VDSTD::CAutoPtr<VDPAR::Value> array(found);
+                            if (array->GetSize() > kMaxVmRecords) {
+                                tooMany = std::to_string(array->GetSize()) +
+                                          " records, more than a cluster holds (" +
+                                          std::to_string(kMaxVmRecords) + ": " +
+                                          std::to_string(kMaxClusterVms) +
+                                          " machines, each reported by up to three security VMs)";
+                                return;
+                            }
                             for (uint32_t i = 0; i < array->GetSize(); ++i) {
                                 VDSTD::CAutoPtr<VDPAR::Value> element(array->GetAt(i));
                                 held.emplace_back(element->GetParams());
@@ -731,6 +818,10 @@ int Host::LoadObjects(const ObjectFiles& files)
                     },
                     error)) {
                 m_report.Error(error.code, "cannot read " + files.vmRecords + ": " + error.text);
+                return kExitUnreadableFile;
+            }
+            if (!tooMany.empty()) {
+                m_report.Error(0, "cannot read " + files.vmRecords + ": " + tooMany);
                 return kExitUnreadableFile;
             }
         }

@@ -816,6 +816,72 @@ TEST_F(ConsoleHostTest, TheNextRunRemovesTheScratchFoldersOfKilledRuns)
     EXPECT_EQ(console_host::kExitOk, host.Stop(false));
 }
 
+// The cluster page's files for N machines: the generator's records, the
+// security VMs and a context naming the cluster, which the cluster
+// configurator's run then reads; counts and records files beyond what a
+// cluster holds are refused.
+TEST_F(ConsoleHostTest, MakeVmRecordsWritesTheClusterPageFilesAndTheCapsHold)
+{
+    const std::string folder = m_temp / "cluster";
+    console_host::Report report;
+    ASSERT_EQ(console_host::kExitOk, console_host::MakeVmRecords(40, folder, report))
+        << report.Text();
+    EXPECT_TRUE(report.Has("note vm records: 40 machines, ")) << report.Text();
+    VDSTD::CAutoPtr<VDPAR::Params> context(VDPAR::ReadParamsFile(folder + "/context.params"));
+    EXPECT_EQ("domain-c1",
+              console_host::Narrow(
+                  VDSTD::CAutoPtr<VDPAR::Value>(context->GetValue(u"HOSTID"))->GetString()));
+    const std::string records = testsupport::ReadFile(folder + "/vm_records.params");
+    EXPECT_NE(std::string::npos, records.find("\"vm-40\"")) << records.substr(0, 400);
+    EXPECT_EQ(std::string::npos, records.find("\"vm-41\""));
+    // A context of its own keeps its values and names the cluster.
+    testsupport::WriteFile(folder + "/context.params",
+                           "VDPARAMS 1\n{\n  \"HOSTID\": string \"domain-c7\"\n"
+                           "  \"SERVER_ADDR\": string \"ksc.example\"\n}\n");
+    const std::string ownContext = testsupport::ReadFile(folder + "/context.params");
+    ASSERT_EQ(console_host::kExitOk, console_host::MakeVmRecords(40, folder, report));
+    EXPECT_EQ(ownContext, testsupport::ReadFile(folder + "/context.params"));
+    EXPECT_NE(std::string::npos,
+              testsupport::ReadFile(folder + "/vm_records.params").find("\"domain-c7\""));
+
+    console_host::ObjectFiles files;
+    files.cluster = true;
+    files.vmRecords = folder + "/vm_records.params";
+    files.clusterNodes = folder + "/cluster_nodes.params";
+    files.context = folder + "/context.params";
+    {
+        Host host(Options());
+        ASSERT_EQ(console_host::kExitOk, host.Start());
+        EXPECT_EQ(console_host::kExitOk, host.LoadObjects(files)) << host.GetReport().Text();
+        // More records than a cluster of the largest size holds.
+        const std::string many = m_temp / "many.params";
+        testsupport::WriteFile(many, "VDPARAMS 1\n{\n  \"VDCSP_ITERATOR_ARRAY\": array " +
+                                         std::to_string(console_host::kMaxVmRecords + 1) +
+                                         " [\n  ]\n}\n");
+        files.vmRecords = many;
+        EXPECT_EQ(console_host::kExitUnreadableFile, host.LoadObjects(files));
+        EXPECT_TRUE(host.GetReport().Has("error 0 cannot read " + many +
+                                         ": 450001 records, more "
+                                         "than a cluster holds (450000: 150000 machines"))
+            << host.GetReport().Text();
+        EXPECT_EQ(console_host::kExitOk, host.Stop(false));
+    }
+
+    // The program: the host's folder, and the counts it takes.
+    EXPECT_EQ(0, RunProgram("--make-vm-records 25")) << Output("out.txt");
+    EXPECT_NE(std::string::npos, Output("out.txt").find("note vm records: 25 machines"));
+    for (const char* count : {"0", "150001", "many", ""}) {
+        EXPECT_EQ(console_host::kExitUsage,
+                  RunProgram(std::string("--make-vm-records ") + (*count ? count : "''")))
+            << count;
+        EXPECT_NE(std::string::npos,
+                  Output("out.txt").find("error 0 --make-vm-records takes a number of machines "
+                                         "from 1 to 150000, not " +
+                                         std::string(count)))
+            << count << ": " << Output("out.txt");
+    }
+}
+
 // Files that are named are read as given: a missing access-rights file, or
 // one with a value that is misspelt or of another type, ends the run naming
 // the value, never giving the rights of an absent file.
