@@ -10,12 +10,18 @@
 //   B2 (init_ms, first_page_ms): InitPlugin of a fresh console_host
 //                  process, and the time from before InitPlugin to the first
 //                  painted page, as its timing option prints them.
-// Targets of B1 (Release, offscreen): bench/targets.txt; B2 has no target
-// yet.
+//   B3 (stored_init_ms, ratio_b3_init, ratio_b3_first_page): the same over
+//                  a host folder whose persistent storage holds the
+//                  inventory of a vCenter (5,000 VMs; 45,000 with
+//                  VZM_BENCH_LARGE, about 157 MB), against the same runs
+//                  over an empty storage in the same benchmark: the start
+//                  does not read the stored inventory.
+// Targets (Release, offscreen): bench/targets.txt; B2 has none.
 #include <console_host/host.h>
 #include <console_host/sheet.h>
 
 #include "support/paint_watch.h"
+#include "support/stored_inventory.h"
 
 #include <testsupport/temp_env.h>
 #include <win32/module.h>
@@ -181,34 +187,59 @@ double Timing(const std::string& out, const std::string& prefix)
     return at == std::string::npos ? -1 : std::atof(out.c_str() + at + prefix.size());
 }
 
+// A host folder with the plug-in's default files, and its cold starts.
+class ColdStarts
+{
+public:
+    explicit ColdStarts(const std::string& hostFolder)
+        : m_host(hostFolder), m_command(std::string(CONSOLE_HOST_PROGRAM) + " --plugin-dir " +
+                                        VZM_PLUGIN_DIR + " --host-dir " + hostFolder)
+    {
+        fs::create_directories(hostFolder);
+        testsupport::WriteFile(hostFolder + "/rbac.params",
+                               "VDPARAMS 1\n{\n  \"ReadOnly\": bool true\n}\n");
+        // The page has painted once the event loop is idle.
+        testsupport::WriteFile(hostFolder + "/steps.txt", "wait 1000\ncancel\n");
+        // The default files first, in a process of their own.
+        m_ready =
+            std::system((m_command + " --init-defaults --no-sheet > /dev/null 2>&1").c_str()) == 0;
+    }
+    bool Ready() const { return m_ready; }
+
+    // One run of the update task's wizard: InitPlugin and the first paint,
+    // in milliseconds; false when the host printed no timing.
+    bool Run(double& init, double& firstPage)
+    {
+        const std::string out = m_host + "/out.txt";
+        std::system((m_command + " --wizard UpdaterTaskType --rbac " + m_host +
+                     "/rbac.params --timing --steps " + m_host + "/steps.txt > " + out +
+                     " 2>/dev/null")
+                        .c_str());
+        const std::string text = testsupport::ReadFile(out);
+        init = Timing(text, "timing: InitPlugin ");
+        firstPage = Timing(text, "timing: first page painted ");
+        return init >= 0 && firstPage >= 0;
+    }
+
+private:
+    std::string m_host;
+    std::string m_command;
+    bool m_ready = false;
+};
+
 void BM_B2_ColdStart(benchmark::State& state)
 {
     testsupport::TempFolder temp;
-    const std::string hostFolder = temp / "host";
-    fs::create_directories(hostFolder);
-    testsupport::WriteFile(hostFolder + "/rbac.params",
-                           "VDPARAMS 1\n{\n  \"ReadOnly\": bool true\n}\n");
-    // The page has painted once the event loop is idle.
-    testsupport::WriteFile(hostFolder + "/steps.txt", "wait 1000\ncancel\n");
-    const std::string command = std::string(CONSOLE_HOST_PROGRAM) + " --plugin-dir " +
-                                VZM_PLUGIN_DIR + " --host-dir " + hostFolder;
-    // The default files first, in a process of their own.
-    if (std::system((command + " --init-defaults --no-sheet > /dev/null 2>&1").c_str()) != 0) {
+    ColdStarts starts(temp / "host");
+    if (!starts.Ready()) {
         state.SkipWithError("the defaults could not be made");
         return;
     }
     double init = 0;
     double firstPage = 0;
     for (auto _ : state) {
-        const std::string out = temp / "out.txt";
-        std::system((command + " --wizard UpdaterTaskType --rbac " + hostFolder +
-                     "/rbac.params --timing --steps " + hostFolder + "/steps.txt > " + out +
-                     " 2>/dev/null")
-                        .c_str());
-        const std::string text = testsupport::ReadFile(out);
-        const double i = Timing(text, "timing: InitPlugin ");
-        const double f = Timing(text, "timing: first page painted ");
-        if (i < 0 || f < 0) {
+        double i = 0, f = 0;
+        if (!starts.Run(i, f)) {
             state.SkipWithError("no timing printed");
             break;
         }
@@ -222,6 +253,48 @@ void BM_B2_ColdStart(benchmark::State& state)
     }
 }
 BENCHMARK(BM_B2_ColdStart)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_B3_ColdStartOverAStoredInventory(benchmark::State& state)
+{
+    const uint32_t vms = std::getenv("VZM_BENCH_LARGE") ? 45000 : 5000;
+    testsupport::TempFolder temp;
+    ColdStarts empty(temp / "empty");
+    ColdStarts stored(temp / "stored");
+    std::string error;
+    if (!empty.Ready() || !stored.Ready()) {
+        state.SkipWithError("the defaults could not be made");
+        return;
+    }
+    if (!benchsupport::WriteStoredInventory(
+            temp / "stored/data/pyxsm/vzm_console_persistent_storage.kvdb", vms, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    double init[2] = {0, 0};
+    double firstPage[2] = {0, 0};
+    for (auto _ : state) {
+        // Alternated, so that both see the same load of the machine.
+        ColdStarts* runs[2] = {&empty, &stored};
+        for (int k = 0; k < 2; ++k) {
+            double i = 0, f = 0;
+            if (!runs[k]->Run(i, f)) {
+                state.SkipWithError("no timing printed");
+                return;
+            }
+            init[k] += i;
+            firstPage[k] += f;
+        }
+    }
+    const double n = double(state.iterations());
+    if (n > 0 && init[0] > 0 && firstPage[0] > 0) {
+        state.counters["vms"] = vms;
+        state.counters["empty_init_ms"] = init[0] / n;
+        state.counters["stored_init_ms"] = init[1] / n;
+        state.counters["ratio_b3_init"] = init[1] / init[0];
+        state.counters["ratio_b3_first_page"] = firstPage[1] / firstPage[0];
+    }
+}
+BENCHMARK(BM_B3_ColdStartOverAStoredInventory)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -22,6 +22,8 @@ usage: bash scripts/console-host.sh [options] [-- console_host options]
   --read-only              send the read-only message to every page
   --virtual-server UID     the console of a virtual administration server
   --timing                 print the start and first-paint times
+  --cluster N              the cluster's VM state list over the generated records of
+                           N machines (1 to 150000), made in the host folder first
   --plugin-dir DIR         another plug-in folder (default <build>/plugin)
   --module NAME            another plug-in module in it (default vzm_console.so)
 task types: VmAllScannerTaskType VmListScannerTaskType UpdaterTaskType
@@ -31,6 +33,7 @@ TEXT
 
 PLUGIN_DIR="$BUILD/plugin"
 TENANT=0
+CLUSTER=""
 ARGS=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -41,6 +44,9 @@ while [ $# -gt 0 ]; do
       [ $# -ge 2 ] || { usage >&2; exit 1; }
       [ -d "$2" ] || { echo "console-host: no folder $2" >&2; exit 1; }
       PLUGIN_DIR="$(cd "$2" && pwd)"; shift 2 ;;
+    --cluster)
+      [ $# -ge 2 ] || { usage >&2; exit 1; }
+      CLUSTER="$2"; ARGS+=(--configurator 12); shift 2 ;;
     --read-only|--timing) ARGS+=("$1"); shift ;;
     --tenant) TENANT=1; shift ;;
     -h|--help) usage; exit 0 ;;
@@ -107,6 +113,10 @@ if [ "$TENANT" -eq 1 ]; then
   HOST_DIR="$HOST_DIR/tenant"
 fi
 mkdir -p "$HOST_DIR"
+# The cluster page's files: the records, the security VMs, the context.
+if [ -n "$CLUSTER" ]; then
+  "$HOST" --host-dir "$HOST_DIR" --make-vm-records "$CLUSTER"
+fi
 
 # 4. The sheet: the real window with a display. The host makes the default
 # files the run opens from the plug-in's own defaults when they are missing.

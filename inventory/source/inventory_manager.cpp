@@ -47,32 +47,74 @@ result_t InventoryManager::FinalConstruct()
     result = pyx::GetInterface(GetServiceLocator(), m_events.Ref());
     if (PYX_FAILED(result))
         return result;
-    pyx::objptr_t<IInventory> inventory;
-    result = Inventory::Create(GetServiceLocator(), inventory.Ref());
+    // Only the object here: reading a large storage takes seconds, which
+    // the host's start would wait for even when no page needs an inventory.
+    return Inventory::Create(GetServiceLocator(), m_stored.Ref());
+}
+
+void InventoryManager::Restore() noexcept
+{
+    {
+        std::unique_lock<std::mutex> lock(m_restoreMutex);
+        if (m_restoreState == RestoreState::kDone)
+            return;
+        if (m_restoreState == RestoreState::kRunning) {
+            // The reading thread itself goes on with what there is.
+            if (m_restoreThread != std::this_thread::get_id())
+                m_restored.wait(lock, [&] { return m_restoreState == RestoreState::kDone; });
+            return;
+        }
+        m_restoreState = RestoreState::kRunning;
+        m_restoreThread = std::this_thread::get_id();
+    }
+    RestoreNow();
+    {
+        std::lock_guard<std::mutex> lock(m_restoreMutex);
+        m_restoreState = RestoreState::kDone;
+        m_restoreThread = std::thread::id();
+    }
+    m_restored.notify_all();
+    DrainEvents();
+}
+
+void InventoryManager::RestoreNow() noexcept
+{
+    pyx::objptr_t<IInventory> inventory = std::move(m_stored);
+    result_t result = pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
+        pyx::objptr_t<IInventoryLoader> loader;
+        result_t step = pyx::QueryInterface(inventory, loader.Ref());
+        // The storage is shared with this manager's saves, which write it
+        // through the same connection: it is read while none runs.
+        std::lock_guard<std::mutex> reading(m_saveMutex);
+        if (PYX_SUCCEEDED(step))
+            step = loader->LoadFromFile(pyx::string16_t());
+        if (PYX_FAILED(step))
+            return step;
+        static_cast<Inventory*>(dynamic_cast<Inventory*>(inventory.get()))->Seal();
+        std::lock_guard<std::mutex> queue(m_eventMutex);
+        pyx::RWLock::ExclusiveLock lock(m_stateLock);
+        // A commit while the storage was read holds a newer inventory.
+        if (m_currentVersion != 0)
+            return pyx::sFalse;
+        m_current = inventory;
+        m_currentVersion = 1;
+        // What was just read is what is stored.
+        m_savedVersion = 1;
+        Pending pending;
+        pending.inventory = inventory;
+        m_pending.push_back(std::move(pending));
+        return pyx::sOK;
+    });
     if (PYX_FAILED(result))
-        return result;
-    pyx::objptr_t<IInventoryLoader> loader;
-    result = pyx::QueryInterface(inventory, loader.Ref());
-    if (PYX_SUCCEEDED(result))
-        result = loader->LoadFromFile(pyx::string16_t());
-    if (PYX_FAILED(result)) {
         pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Warning,
                                "Can't restore inventory from persistent storage",
                                ErrorName{result});
-        return pyx::sOK;
-    }
-    static_cast<Inventory*>(dynamic_cast<Inventory*>(inventory.get()))->Seal();
-    {
-        pyx::RWLock::ExclusiveLock lock(m_stateLock);
-        m_current = inventory;
-        m_currentVersion = 1;
-    }
-    // What was just read is what is stored.
-    m_savedVersion = 1;
-    m_events->OnInventoryChanged(inventory.get());
-    pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Notice,
-                           "Persistent inventory loaded successfully.");
-    return pyx::sOK;
+    else if (result == pyx::sOK)
+        pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Notice,
+                               "Persistent inventory loaded successfully.");
+    else
+        pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Detail,
+                               "Persistent inventory not restored: a newer one was committed.");
 }
 
 void InventoryManager::FinalRelease()
@@ -137,6 +179,7 @@ result_t InventoryManager::GetFullInventory(IInventory** inventory)
 {
     if (!inventory)
         return pyx::eInvalidArgument;
+    Restore();
     const result_t result = pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
         pyx::RWLock::SharedLock lock(m_stateLock);
         if (!m_current)
@@ -212,6 +255,7 @@ result_t InventoryManager::CreateInventoryUpdater(IInventoryUpdater** updater)
 {
     if (!updater)
         return pyx::eInvalidArgument;
+    Restore();
     result_t result = AcquireGate();
     if (PYX_FAILED(result))
         return result;
@@ -247,6 +291,7 @@ result_t InventoryManager::CreateInventoryDiffBuilder(IInventoryDiffBuilder** bu
 {
     if (!builder)
         return pyx::eInvalidArgument;
+    Restore();
     result_t result = AcquireGate();
     if (PYX_FAILED(result))
         return result;
@@ -333,6 +378,20 @@ result_t InventoryManager::Commit(IInventory* inventory, CommitEvent* event)
         }
         // Sealing builds the finder's index: outside the queue's lock.
         tree->Seal();
+        bool superseded = false;
+        {
+            // A new inventory (a build, a load from a file) before anything
+            // read the stored one: that one is never needed.
+            std::lock_guard<std::mutex> restore(m_restoreMutex);
+            if (m_restoreState == RestoreState::kPending) {
+                m_restoreState = RestoreState::kDone;
+                m_stored.reset();
+                superseded = true;
+            }
+        }
+        if (superseded)
+            pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Detail,
+                                   "Persistent inventory not restored: a newer one was committed.");
         std::unique_lock<std::mutex> queue(m_eventMutex);
         {
             pyx::RWLock::ExclusiveLock lock(m_stateLock);
@@ -432,6 +491,7 @@ result_t InventoryManager::SaveToStorage(bool force)
 
 result_t InventoryManager::SaveToFile(const pyx::string16_t& path)
 {
+    Restore();
     return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
         if (path.empty())
             return SaveToStorage(false);

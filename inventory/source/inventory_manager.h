@@ -39,7 +39,9 @@ public:
 
     explicit InventoryManager(pyx::IServiceLocator* locator);
     ~InventoryManager();
-    // Takes the events sink and restores the stored inventory.
+    // Takes the events sink and makes the inventory that the stored one is
+    // restored into; the storage is read when the manager is first used
+    // (Restore), so that a host starts at the same speed whatever is stored.
     pyx::result_t FinalConstruct();
     // Saves a current inventory that was committed after the last save.
     void FinalRelease();
@@ -87,6 +89,11 @@ private:
     // unless `force`. 1 when the timer skipped it.
     pyx::result_t SaveToStorage(bool force);
     pyx::result_t FinderOf(IMobIdFinder** finder, bool traceInventory);
+    // Reads the stored inventory once, on the first call that needs the
+    // current inventory; later and concurrent callers wait for that read.
+    // A commit that comes first makes the stored inventory moot.
+    void Restore() noexcept;
+    void RestoreNow() noexcept;
 
     pyx::objptr_t<IInventory> m_current;
     uint64_t m_currentVersion = 0; // commits so far; guarded by m_stateLock
@@ -103,6 +110,18 @@ private:
     std::mutex m_saveMutex;
     SkipTimer m_timer;
     uint64_t m_savedVersion = 0;
+
+    enum class RestoreState
+    {
+        kPending,
+        kRunning,
+        kDone,
+    };
+    std::mutex m_restoreMutex;
+    std::condition_variable m_restored;
+    RestoreState m_restoreState = RestoreState::kPending;
+    std::thread::id m_restoreThread;
+    pyx::objptr_t<IInventory> m_stored; // until Restore fills or drops it
 
     std::mutex m_eventMutex;
     std::deque<Pending> m_pending;

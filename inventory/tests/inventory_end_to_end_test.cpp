@@ -158,9 +158,11 @@ TEST_F(EndToEnd, BuildRestartRestore)
     {
         objptr_t<pyx::IObject> host;
         ASSERT_EQ(Start(host), pyx::sOK) << m_root.tracer.LastText();
-        EXPECT_TRUE(m_root.tracer.Contains("Persistent inventory loaded successfully."));
+        // The start leaves the storage to the first reader.
+        EXPECT_FALSE(m_root.tracer.Contains("Persistent inventory loaded successfully."));
         objptr_t<IInventory> inventory;
         ASSERT_EQ(Get<IInventoryManager>()->GetFullInventory(inventory.Ref()), pyx::sOK);
+        EXPECT_TRUE(m_root.tracer.Contains("Persistent inventory loaded successfully."));
         pyx::types::vector_t<string8_t> ids;
         ASSERT_EQ(inventory->GetAllMobIds(ids), pyx::sOK);
         EXPECT_EQ(ids.size(), 2000u);
@@ -170,7 +172,9 @@ TEST_F(EndToEnd, BuildRestartRestore)
         EXPECT_TRUE(found == string8_t("vm-1234"));
     }
 
-    // A damaged storage file is refused and left as it was.
+    // A damaged storage file does not stop the start: the first reader's
+    // restore is refused with the file's code, there is no current
+    // inventory, and the file is left as it was (a commit cannot save).
     std::string bytes = ReadFile(StorageFile());
     ASSERT_GT(bytes.size(), 100u);
     for (size_t i = 0; i < 100; ++i)
@@ -178,7 +182,17 @@ TEST_F(EndToEnd, BuildRestartRestore)
     WriteFile(StorageFile(), bytes);
     {
         objptr_t<pyx::IObject> host;
-        EXPECT_TRUE(PYX_FAILED(Start(host)));
+        ASSERT_EQ(Start(host), pyx::sOK) << m_root.tracer.LastText();
+        objptr_t<IInventoryManager> manager = Get<IInventoryManager>();
+        objptr_t<IInventory> inventory;
+        EXPECT_EQ(manager->GetFullInventory(inventory.Ref()), pyx::eNotFound);
+        EXPECT_TRUE(
+            m_root.tracer.Contains("Can't restore inventory from persistent storage. Error: "));
+        objptr_t<IInventoryBuilder> builder;
+        ASSERT_EQ(manager->BuildNewInventory(builder.Ref()), pyx::sOK);
+        ASSERT_EQ(builder->AddMobId(string8_t("vc")), pyx::sOK);
+        ASSERT_EQ(builder->Commit(), pyx::sOK);
+        EXPECT_TRUE(m_root.tracer.Contains("Can't persist inventory to file"));
     }
     EXPECT_EQ(ReadFile(StorageFile()), bytes);
 }

@@ -174,6 +174,51 @@ TEST_F(ManagerTest, FirstStartRestoresAnEmptyInventory)
         services.Traced("SkipTimer[ `InventoryPersist' ]: inited by 600 seconds interval."));
 }
 
+// The stored inventory is read by the first caller that needs it, not when
+// the manager is made: a damaged one fails that caller, never the creation;
+// concurrent first readers wait for one read; a commit that comes first
+// makes the stored one moot.
+TEST_F(ManagerTest, TheStoredInventoryIsReadWhenFirstNeeded)
+{
+    Start();
+    BuildWith({"stored"}, 1);
+    manager.reset();
+    const size_t before = sink.Events().size();
+
+    services.root->FailGetValue("data", 1, pyx::eBasesCorrupted);
+    services.tracer.Clear();
+    Start();
+    EXPECT_FALSE(services.Traced("restore") || services.Traced("Persistent inventory"))
+        << "the creation read nothing";
+    EXPECT_EQ(sink.Events().size(), before);
+    objptr_t<IInventory> inventory;
+    EXPECT_EQ(manager->GetFullInventory(inventory.Ref()), pyx::eNotFound);
+    EXPECT_TRUE(services.Traced("Can't restore inventory from persistent storage. Error: "));
+    manager.reset();
+
+    services.tracer.Clear();
+    Start();
+    std::vector<std::future<std::vector<std::string>>> readers;
+    for (int i = 0; i < 4; ++i)
+        readers.push_back(std::async(std::launch::async, [&] { return Current(); }));
+    for (auto& reader : readers)
+        EXPECT_EQ(reader.get(), (std::vector<std::string>{"counter", "root", "stored"}));
+    EXPECT_EQ(services.Count("Persistent inventory loaded successfully."), 1u);
+    ASSERT_EQ(sink.Events().size(), before + 1);
+    EXPECT_EQ(sink.Events().back().kind, "changed");
+    EXPECT_EQ(sink.Events().back().counter, 1);
+    manager.reset();
+
+    services.tracer.Clear();
+    Start();
+    BuildWith({"built"}, 2);
+    EXPECT_TRUE(services.Traced("Persistent inventory not restored: a newer one was committed."));
+    EXPECT_EQ(Current(), (std::vector<std::string>{"built", "counter", "root"}));
+    EXPECT_FALSE(services.Traced("Persistent inventory loaded successfully."));
+    ASSERT_EQ(sink.Events().size(), before + 2);
+    EXPECT_EQ(sink.Events().back().counter, 2);
+}
+
 TEST_F(ManagerTest, SkipTimerTable)
 {
     Start();
@@ -297,6 +342,7 @@ TEST_F(ManagerTest, GateSerialisesWritersAndRefusesReentry)
 TEST_F(ManagerTest, EventsArriveInCommitOrder)
 {
     Start();
+    Current(); // the restore's event first
     std::atomic<int64_t> counter{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
@@ -322,6 +368,7 @@ TEST_F(ManagerTest, EventsArriveInCommitOrder)
 TEST_F(ManagerTest, HandlerThatCommitsDoesNotDeadlock)
 {
     Start();
+    Current(); // the restore's event first
     bool inner = false;
     sink.onEvent = [&] {
         if (inner)
@@ -373,9 +420,9 @@ TEST_F(ManagerTest, NoCurrentInventoryAfterAFailedRestore)
 {
     services.root->FailCreateNode("vzm_inventory_tree", 1, pyx::eAccessDenied);
     Start();
-    EXPECT_TRUE(services.Traced("Can't restore inventory from persistent storage. Error: "));
     objptr_t<IInventory> inventory;
     EXPECT_EQ(manager->GetFullInventory(inventory.Ref()), pyx::eNotFound);
+    EXPECT_TRUE(services.Traced("Can't restore inventory from persistent storage. Error: "));
     EXPECT_EQ(manager->GetInventoryView(inventory.Ref()), pyx::eNotFound);
     objptr_t<IInventoryUpdater> updater;
     EXPECT_EQ(manager->CreateInventoryUpdater(updater.Ref()), pyx::eNotFound);

@@ -779,6 +779,13 @@ void WriteParamsFile(const std::string& path, const Params* params)
 
 Params* ReadParamsFile(const std::string& path)
 {
+    return ReadParamsFile(path, kMaxParamsFileSize);
+}
+
+Params* ReadParamsFile(const std::string& path, size_t maxSize)
+{
+    const std::u16string tooLarge =
+        Wide("The file is larger than " + std::to_string(maxSize / (1024u * 1024u)) + " MiB");
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         RaiseIo(path, "cannot open the file");
@@ -789,9 +796,9 @@ Params* ReadParamsFile(const std::string& path)
         errno = failure;
         RaiseIo(path, "cannot read the file");
     }
-    if (static_cast<uint64_t>(info.st_size) > kMaxParamsFileSize) {
+    if (static_cast<uint64_t>(info.st_size) > maxSize) {
         ::close(fd);
-        Raise(VDERR::kParamsFileSyntax, u"The file is larger than 64 MiB", PathText(path).c_str());
+        Raise(VDERR::kParamsFileSyntax, tooLarge, PathText(path).c_str());
     }
     std::string text;
     char buffer[65536];
@@ -808,10 +815,9 @@ Params* ReadParamsFile(const std::string& path)
         if (n == 0)
             break;
         text.append(buffer, size_t(n));
-        if (text.size() > kMaxParamsFileSize) {
+        if (text.size() > maxSize) {
             ::close(fd);
-            Raise(VDERR::kParamsFileSyntax, u"The file is larger than 64 MiB",
-                  PathText(path).c_str());
+            Raise(VDERR::kParamsFileSyntax, tooLarge, PathText(path).c_str());
         }
     }
     ::close(fd);

@@ -209,6 +209,30 @@ TEST(ParamsFile, FilesAreReplacedWhole)
     EXPECT_TRUE(SameBits(*tree, *still));
 }
 
+// A file above the bound is refused before it is read, with the bound in
+// the message: the settings files' 64 MiB, or a caller's own.
+TEST(ParamsFile, AFileAboveTheBoundIsRefused)
+{
+    testsupport::TempFolder env;
+    const std::string path = env / "records.vdparams";
+    CAutoPtr<Params> tree(VDPAR_CreateParams());
+    Put(*tree, u"padding", VDPAR::CreateValue(std::u16string(1536 * 1024, u'x').c_str()));
+    VDPAR::WriteParamsFile(path, tree.get());
+    const auto refused = Raised([&] { CAutoPtr<Params> p(VDPAR::ReadParamsFile(path, 1 << 20)); });
+    EXPECT_EQ(refused.first, VDERR::kParamsFileSyntax);
+    EXPECT_EQ(refused.second, "The file is larger than 1 MiB");
+    CAutoPtr<Params> read(VDPAR::ReadParamsFile(path, 2 << 20));
+    EXPECT_TRUE(SameBits(*tree, *read));
+    // The settings bound.
+    {
+        std::ofstream big(path, std::ios::binary | std::ios::trunc);
+        big.seekp(std::streamoff(VDPAR::kMaxParamsFileSize));
+        big.put('\n');
+    }
+    const auto settings = Raised([&] { CAutoPtr<Params> p(VDPAR::ReadParamsFile(path)); });
+    EXPECT_EQ(settings.second, "The file is larger than 64 MiB");
+}
+
 std::vector<std::string> NamesIn(const std::string& folder)
 {
     std::vector<std::string> names;

@@ -6,6 +6,7 @@
 
 #include <console/params_file.h>
 #include <console/srv_views.h>
+#include <console/vm_records.h>
 #include <win32/last_error.h>
 #include <win32/module.h>
 #include <win32/qt_window.h>
@@ -316,6 +317,72 @@ std::vector<std::string> TaskTypes(const std::string& product)
             "AutopatchTaskType"};
 }
 
+// --- Cluster records --------------------------------------------------------------
+
+int MakeVmRecords(uint32_t vms, const std::string& folder, Report& report)
+{
+    if (vms < 1 || vms > kMaxClusterVms) {
+        report.Error(0, "a cluster holds 1 to " + std::to_string(kMaxClusterVms) +
+                            " machines, not " + std::to_string(vms));
+        return kExitUsage;
+    }
+    MakeFolders(folder);
+    CaughtError error;
+    const std::string contextPath = folder + "/context.params";
+    VDSTD::CAutoPtr<VDPAR::Params> context;
+    if (!Guard(
+            [&] {
+                context.Attach(FileExists(contextPath) ? VDPAR::ReadParamsFile(contextPath)
+                                                       : VDPAR_CreateParams());
+            },
+            error)) {
+        report.Error(error.code, "cannot read " + contextPath + ": " + error.text);
+        return kExitUnreadableFile;
+    }
+    console_vm_records::RecordShape shape;
+    shape.vms = vms;
+    shape.anomalies = false;
+    shape.svms = std::min<uint32_t>(shape.svms, std::max<uint32_t>(vms / 18, shape.maxRecords));
+    bool named = false;
+    VDPAR::Value* found = nullptr;
+    if (context->TryGetValue(u"HOSTID", &found)) {
+        VDSTD::CAutoPtr<VDPAR::Value> id(found);
+        if (id->GetType() == VDPAR::Value::STRING_T && id->GetString() && *id->GetString()) {
+            shape.clusterId = id->GetString();
+            named = true;
+        }
+    }
+    const console_vm_records::GeneratedRecords generated = console_vm_records::Generate(shape);
+    const std::string recordsPath = folder + "/vm_records.params";
+    const std::string nodesPath = folder + "/cluster_nodes.params";
+    std::string failed = recordsPath;
+    if (!Guard(
+            [&] {
+                VDPAR::WriteParamsFile(recordsPath,
+                                       console_vm_records::RecordsTree(generated.Pointers()).get());
+                failed = nodesPath;
+                VDPAR::WriteParamsFile(nodesPath,
+                                       console_vm_records::ClusterNodes(shape.svms).get());
+                if (!named) {
+                    failed = contextPath;
+                    context->SetValue(u"HOSTID", VDSTD::CAutoPtr<VDPAR::Value>(
+                                                     VDPAR::CreateValue(shape.clusterId.c_str()))
+                                                     .get());
+                    VDPAR::WriteParamsFile(contextPath, context.get());
+                }
+            },
+            error)) {
+        report.Error(error.code, "cannot write " + failed + ": " + error.text);
+        return kExitUnreadableFile;
+    }
+    report.Note("vm records: " + std::to_string(vms) + " machines, " +
+                std::to_string(generated.records.size()) + " records of " +
+                std::to_string(shape.svms) + " security VMs in cluster " +
+                Narrow(shape.clusterId.c_str()) + " -> " + recordsPath + ", " + nodesPath +
+                (named ? "" : ", " + contextPath));
+    return kExitOk;
+}
+
 // --- Console objects ------------------------------------------------------------
 
 // What the run holds on disk until the host goes: the locks of the files it
@@ -470,16 +537,12 @@ int Host::Start()
     if (const int checked = CheckLanguage())
         return checked;
     MakeFolders(m_options.hostFolder);
-    // Runs over one host folder start one at a time: the plug-in reads the
-    // language and the folders from the shared registry while it starts,
-    // and another run's values must not come in between.
-    FileLock::Outcome outcome;
-    std::string detail;
-    const std::unique_ptr<FileLock> starting =
-        FileLock::Take(m_options.hostFolder + "/start", /*wait=*/true, outcome, detail);
-    if (!starting)
-        return Fail(kExitUnreadableFile, 0,
-                    "cannot lock " + m_options.hostFolder + "/start.lock: " + detail);
+    // A host folder is one run's at a time, from before the plug-in loads:
+    // the plug-in's storages in its data folder take one writer, and a
+    // second run would start without them (its stored inventory among
+    // them) after waiting for them; its registry values are shared too.
+    if (const int held = LockHostFolder())
+        return held;
     // The registry and the data-protection key live in the host's folder.
     setenv("VZM_REGISTRY_ROOT", (m_options.hostFolder + "/registry").c_str(), 1);
     setenv("VZM_DATA_PROTECTION_DIR", (m_options.hostFolder + "/keys").c_str(), 1);
@@ -564,6 +627,36 @@ int Host::Start()
             m_report.Error(error.code, "QueryCompatibility: " + error.text);
         info->Release();
     }
+    return kExitOk;
+}
+
+int Host::LockHostFolder()
+{
+    const std::string key = m_options.hostFolder + "/host";
+    if (m_run->locks.count(key))
+        return kExitOk;
+    FileLock::Outcome outcome;
+    std::string detail;
+    std::unique_ptr<FileLock> lock = FileLock::Take(key, /*wait=*/false, outcome, detail);
+    if (outcome == FileLock::Outcome::kBusy)
+        return Fail(kExitFileInUse, 0,
+                    "the host folder " + m_options.hostFolder +
+                        " is in use by another run of the console host (process " + detail + ")");
+    if (!lock)
+        return Fail(kExitUnreadableFile, 0, "cannot lock " + key + ".lock: " + detail);
+    m_run->locks.emplace(key, std::move(lock));
+    return kExitOk;
+}
+
+int Host::ReserveFiles(const ObjectFiles& files)
+{
+    MakeFolders(m_options.hostFolder);
+    if (const int held = LockHostFolder())
+        return held;
+    for (const std::string* path : {&files.policy, &files.task})
+        if (!path->empty())
+            if (const int locked = LockForTheRun(*path))
+                return locked;
     return kExitOk;
 }
 
@@ -712,8 +805,20 @@ int Host::LoadObjects(const ObjectFiles& files)
         VDSTD::CAutoPtr<VDSRV::TestableServerViews> views(VDSRV_CreateServerViews());
         if (!files.vmRecords.empty()) {
             VDSTD::CAutoPtr<VDPAR::Params> records;
-            if (!tree(files.vmRecords, records, true))
+            if (!required(files.vmRecords))
                 return kExitUnreadableFile;
+            // Records are data, not settings: a file of a cluster of the
+            // largest documented size is far above a settings file's bound.
+            if (!Guard(
+                    [&] {
+                        records.Attach(
+                            VDPAR::ReadParamsFile(files.vmRecords, kMaxVmRecordsFileSize));
+                    },
+                    error)) {
+                m_report.Error(error.code, "cannot read " + files.vmRecords + ": " + error.text);
+                return kExitUnreadableFile;
+            }
+            std::string tooMany;
             // The records file: an array "VDCSP_ITERATOR_ARRAY" of records.
             // An element that is not a record is named, with its type.
             std::string wrong;
@@ -724,6 +829,14 @@ int Host::LoadObjects(const ObjectFiles& files)
                         VDPAR::Value* found = nullptr;
                         if (records->TryGetValue(VDSRV::kIteratorArray, &found)) {
                             VDSTD::CAutoPtr<VDPAR::Value> array(found);
+                            if (array->GetSize() > kMaxVmRecords) {
+                                tooMany = std::to_string(array->GetSize()) +
+                                          " records, more than a cluster holds (" +
+                                          std::to_string(kMaxVmRecords) + ": " +
+                                          std::to_string(kMaxClusterVms) +
+                                          " machines, each reported by up to three security VMs)";
+                                return;
+                            }
                             for (uint32_t i = 0; i < array->GetSize(); ++i) {
                                 VDSTD::CAutoPtr<VDPAR::Value> element(array->GetAt(i));
                                 if (element->GetType() != VDPAR::Value::PARAMS_T) {
@@ -742,8 +855,9 @@ int Host::LoadObjects(const ObjectFiles& files)
                 m_report.Error(error.code, "cannot read " + files.vmRecords + ": " + error.text);
                 return kExitUnreadableFile;
             }
-            if (!wrong.empty()) {
-                m_report.Error(0, "cannot read " + files.vmRecords + ": " + wrong);
+            if (!tooMany.empty() || !wrong.empty()) {
+                m_report.Error(0, "cannot read " + files.vmRecords + ": " +
+                                      (tooMany.empty() ? wrong : tooMany));
                 return kExitUnreadableFile;
             }
         }

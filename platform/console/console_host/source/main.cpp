@@ -50,6 +50,10 @@ struct CommandLine
     bool deinitFromThread = false;
     bool initDefaults = false;
     bool noSheet = false;
+    // --make-vm-records N: the cluster page's files for N machines, and
+    // nothing else.
+    bool makeVmRecords = false;
+    std::string vmCount;
 };
 
 void Usage()
@@ -73,6 +77,9 @@ void Usage()
            "  --vm-records FILE       --cluster-nodes FILE   the cluster's VM view and security "
            "VMs\n"
            "  --svm FILE              the local policy's security VM (default <host>/svm.params)\n"
+           "  --make-vm-records N     write the generator's records of a cluster of N machines\n"
+           "                          (1 to 150000) with its security VMs and context into the\n"
+           "                          host's folder, for --configurator 12, and end\n"
            "  --read-only             send the read-only message to every page\n"
            "  --timing                print the start and first-paint times\n"
            "  --screenshots DIR       one PNG per page, then close\n"
@@ -160,6 +167,10 @@ bool Parse(int argc, char** argv, CommandLine& line)
         } else if (arg == "--cluster-nodes") {
             if (!value(line.files.clusterNodes))
                 return false;
+        } else if (arg == "--make-vm-records") {
+            line.makeVmRecords = true;
+            if (!value(line.vmCount))
+                return false;
         } else if (arg == "--svm") {
             if (!value(line.files.svm))
                 return false;
@@ -210,10 +221,12 @@ bool Parse(int argc, char** argv, CommandLine& line)
             return false;
         }
     }
-    if (line.host.pluginFolder.empty())
-        return false;
     if (line.host.hostFolder.empty())
         line.host.hostFolder = DefaultHostFolder();
+    if (line.makeVmRecords)
+        return true;
+    if (line.host.pluginFolder.empty())
+        return false;
     const std::string& folder = line.host.hostFolder;
     if (line.files.policy.empty())
         line.files.policy = folder + (line.type == IVDConfigurator::LOCAL_POLICY_CONFIGURATOR
@@ -257,8 +270,8 @@ bool Parse(int argc, char** argv, CommandLine& line)
 // The plug-in's own defaults for the missing files the run opens: its group
 // policy and its task. A run that opens no sheet makes every default file
 // of the host's folder instead: the group policy and one task file per task
-// type of the product. Only those files are locked, so that runs on other
-// files of the same folder go on meanwhile.
+// type of the product. Only those files are locked; the host folder is the
+// run's anyway.
 int InitDefaults(Host& host, const CommandLine& line)
 {
     const std::string& folder = line.host.hostFolder;
@@ -452,10 +465,35 @@ void RouteConsoleFailures(const std::string& traceFolder)
     });
 }
 
+// --make-vm-records: files only, no plug-in and no display.
+int MakeVmRecords(const CommandLine& line)
+{
+    console_host::Report report;
+    report.SetEcho([](const std::string& text) { std::cout << text << std::endl; });
+    const std::string& count = line.vmCount;
+    const unsigned long vms = std::strtoul(count.c_str(), nullptr, 10);
+    if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos || vms < 1 ||
+        vms > console_host::kMaxClusterVms) {
+        report.Error(0, "--make-vm-records takes a number of machines from 1 to " +
+                            std::to_string(console_host::kMaxClusterVms) + ", not " + count);
+        return console_host::kExitUsage;
+    }
+    return console_host::MakeVmRecords(uint32_t(vms), line.host.hostFolder, report);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--make-vm-records") {
+            CommandLine line;
+            if (!Parse(argc, argv, line)) {
+                Usage();
+                return console_host::kExitUsage;
+            }
+            return MakeVmRecords(line);
+        }
     QApplication app(argc, argv);
     CommandLine line;
     if (!Parse(argc, argv, line)) {
@@ -465,7 +503,11 @@ int main(int argc, char** argv)
     RouteConsoleFailures(line.host.hostFolder + "/trace");
     Host host(line.host);
     host.GetReport().SetEcho([](const std::string& text) { std::cout << text << std::endl; });
-    int result = host.Start();
+    // A run that another run's locks would refuse stops before the plug-in
+    // loads anything.
+    int result = line.noSheet ? console_host::kExitOk : host.ReserveFiles(line.files);
+    if (result == console_host::kExitOk)
+        result = host.Start();
     if (result == console_host::kExitOk && line.type == IVDConfigurator::TASK_CONFIGURATOR &&
         !line.taskType.empty())
         result = host.CheckTaskType(line.taskType);

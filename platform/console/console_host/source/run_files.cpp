@@ -99,28 +99,89 @@ FileLock::~FileLock()
 
 // --- ScratchFolder ------------------------------------------------------------
 
+namespace {
+
+constexpr const char kScratchPrefix[] = "vzm-console-host-run-";
+
+// Removes the entries of a flat folder and the folder itself.
+void RemoveFlatFolder(const std::string& path)
+{
+    if (DIR* dir = opendir(path.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                unlink((path + "/" + name).c_str());
+        }
+        closedir(dir);
+    }
+    rmdir(path.c_str());
+}
+
+// The scratch folders in `parent` that runs of this user left behind when
+// they were killed: their owner lock is free. A live run holds its lock
+// from before the lock file has its name (it is renamed into place
+// locked), so a free lock is never a live run's.
+void RemoveLeftFolders(const std::string& parent)
+{
+    DIR* dir = opendir(parent.c_str());
+    if (!dir)
+        return;
+    const uid_t user = geteuid();
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, sizeof kScratchPrefix - 1, kScratchPrefix) != 0)
+            continue;
+        const std::string path = parent + "/" + name;
+        struct stat folder;
+        if (lstat(path.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) || folder.st_uid != user)
+            continue;
+        const std::string lockPath = path + "/" + ScratchFolder::kOwnerLock;
+        const int fd = open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat lock;
+        if (fstat(fd, &lock) == 0 && S_ISREG(lock.st_mode) && lock.st_uid == user &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0)
+            RemoveFlatFolder(path);
+        close(fd);
+    }
+    closedir(dir);
+}
+
+} // namespace
+
 std::unique_ptr<ScratchFolder> ScratchFolder::Make(const std::string& parent, std::string& error)
 {
-    std::string pattern = parent + "/vzm-console-host-run-XXXXXX";
+    RemoveLeftFolders(parent);
+    std::string pattern = parent + "/" + kScratchPrefix + "XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         error = pattern + ": " + std::strerror(errno);
         return nullptr;
     }
-    return std::unique_ptr<ScratchFolder>(new ScratchFolder(pattern));
+    // Locked before it gets the name that other runs look for.
+    const std::string made = pattern + "/owner.new";
+    const int fd = open(made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+        rename(made.c_str(), (pattern + "/" + kOwnerLock).c_str()) != 0) {
+        error = made + ": " + std::strerror(errno);
+        if (fd >= 0)
+            close(fd);
+        RemoveFlatFolder(pattern);
+        return nullptr;
+    }
+    const std::string pid = std::to_string(getpid()) + "\n";
+    if (write(fd, pid.data(), pid.size()) < 0) {
+        // The process id is only for whoever looks into the folder.
+    }
+    return std::unique_ptr<ScratchFolder>(new ScratchFolder(pattern, fd));
 }
 
 ScratchFolder::~ScratchFolder()
 {
-    // The folder is flat: the scratch files and their writers' temporaries.
-    if (DIR* dir = opendir(m_path.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                unlink((m_path + "/" + name).c_str());
-        }
-        closedir(dir);
-    }
-    rmdir(m_path.c_str());
+    // The folder is flat: the scratch files, their writers' temporaries and
+    // the owner lock, which is held until the folder is gone.
+    RemoveFlatFolder(m_path);
+    close(m_ownerFd);
 }
 
 std::string ScratchFolder::NewFile(const std::string& base)

@@ -43,12 +43,16 @@ private:
 
 // A folder of mode 0700 made by mkdtemp in `parent`
 // ("vzm-console-host-run-XXXXXX"), removed with its files by the
-// destructor. A run that is killed leaves it behind, in the system's
-// temporary folder.
+// destructor. Its run holds a lock on "owner.lock" inside for as long as
+// it lives: a run that is killed leaves the folder behind, but not the
+// lock, and the next Make in that parent removes such folders.
 class ScratchFolder
 {
 public:
-    // Null with `error` set when the folder cannot be made.
+    // Null with `error` set when the folder cannot be made. Removes first
+    // the folders that runs of this user left behind in `parent`: those
+    // whose owner lock nobody holds any more. A folder without the lock
+    // file (one being made this moment) is left alone.
     static std::unique_ptr<ScratchFolder> Make(const std::string& parent, std::string& error);
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
@@ -58,10 +62,14 @@ public:
     // A path inside that was never handed out before, ending in `base`.
     std::string NewFile(const std::string& base);
 
+    // The name of the owner's lock inside the folder.
+    static constexpr const char* kOwnerLock = "owner.lock";
+
 private:
-    explicit ScratchFolder(std::string path) : m_path(std::move(path)) {}
+    ScratchFolder(std::string path, int ownerFd) : m_path(std::move(path)), m_ownerFd(ownerFd) {}
 
     std::string m_path;
+    int m_ownerFd;
     unsigned m_next = 0;
 };
 

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <functional>
@@ -611,10 +612,10 @@ TEST_F(ConsoleHostTest, DeinitFromAWorkerWhileAWizardIsOpenUnloadsEveryModule)
     EXPECT_TRUE(host.GetReport().Has("note unload check: no module"));
 }
 
-// Two runs at once over one host folder, on two policy files of the same
-// name: the program opens a and closes it without an edit after this
-// process has edited and applied b meanwhile. Each run works on a copy of
-// its own, so neither file gets anything of the other's.
+// Two runs at once, each over a host folder of its own, on two policy files
+// of the same name: the program opens a and closes it without an edit after
+// this process has edited and applied b meanwhile. Each run works on a copy
+// of its own, so neither file gets anything of the other's.
 TEST_F(ConsoleHostTest, TwoRunsAtOnceOnTwoFilesKeepToTheirOwnFile)
 {
     mkdir(File("a").c_str(), 0700);
@@ -653,7 +654,9 @@ TEST_F(ConsoleHostTest, TwoRunsAtOnceOnTwoFilesKeepToTheirOwnFile)
     })) << Output("out.txt");
 
     {
-        Host host(Options());
+        console_host::HostOptions options = Options();
+        options.hostFolder = m_temp / "host-b";
+        Host host(options);
         ASSERT_EQ(console_host::kExitOk, host.Start());
         console_host::ObjectFiles files;
         files.policy = b;
@@ -677,8 +680,9 @@ TEST_F(ConsoleHostTest, TwoRunsAtOnceOnTwoFilesKeepToTheirOwnFile)
     EXPECT_EQ(std::string::npos, written.find("\"OnlyA\"")) << written;
 }
 
-// A second run on a file that a run holds stops with its own exit code and
-// leaves the file alone; once the first run is gone the file is free.
+// A second run on a host folder or a file that a run holds stops with its
+// own exit code before it loads the plug-in, and leaves the file alone;
+// once the first run is gone the folder and the file are free.
 TEST_F(ConsoleHostTest, ASecondRunOnAFileInUseStopsWithItsExitCode)
 {
     const std::string policy = File("policy.params");
@@ -687,6 +691,8 @@ TEST_F(ConsoleHostTest, ASecondRunOnAFileInUseStopsWithItsExitCode)
     testsupport::WriteFile(m_temp / "edit.txt", "apply\nok\n");
     mkdir((m_temp / "tmp").c_str(), 0700);
     const testsupport::ScopedEnv temporary("TMPDIR", (m_temp / "tmp").c_str());
+    const std::string other = m_temp / "other-host";
+    const std::string holder = "(process " + std::to_string(getpid()) + ")";
     {
         Host host(Options());
         ASSERT_EQ(console_host::kExitOk, host.Start());
@@ -697,28 +703,50 @@ TEST_F(ConsoleHostTest, ASecondRunOnAFileInUseStopsWithItsExitCode)
         EXPECT_EQ(0u, Listing(m_temp / "tmp").find("vzm-console-host-run-"))
             << Listing(m_temp / "tmp");
 
-        EXPECT_EQ(console_host::kExitFileInUse,
-                  RunProgram("--policy " + policy + " --steps " + (m_temp / "edit.txt")));
-        EXPECT_NE(std::string::npos,
-                  Output("out.txt").find("error 0 " + policy +
-                                         " is in use by another run of the console host "
-                                         "(process " +
-                                         std::to_string(getpid()) + ")"))
-            << Output("out.txt");
+        // The same host folder, whatever the files: refused before the
+        // module is loaded.
+        struct Case
+        {
+            std::string options;
+            std::string message;
+        } cases[] = {
+            {"--policy " + policy, "error 0 the host folder " + m_hostFolder +
+                                       " is in use by another run of the console host " + holder},
+            {"--policy " + File("another.params"),
+             "error 0 the host folder " + m_hostFolder +
+                 " is in use by another run of the console host " + holder},
+            // Another host folder, the held file.
+            {"--host-dir " + other + " --policy " + policy,
+             "error 0 " + policy + " is in use by another run of the console host " + holder},
+        };
+        for (const Case& c : cases) {
+            EXPECT_EQ(console_host::kExitFileInUse,
+                      RunProgram(c.options + " --steps " + (m_temp / "edit.txt")))
+                << c.options;
+            const std::string out = Output("out.txt");
+            EXPECT_NE(std::string::npos, out.find(c.message)) << out;
+            EXPECT_EQ(std::string::npos, out.find("call LoadModule")) << out;
+        }
         // The same holds for a second host in one process, and for a task.
         Host second(Options());
-        ASSERT_EQ(console_host::kExitOk, second.Start());
-        EXPECT_EQ(console_host::kExitFileInUse, second.LoadObjects(files));
+        EXPECT_EQ(console_host::kExitFileInUse, second.Start());
+        EXPECT_FALSE(second.GetReport().Has("call LoadModule")) << second.GetReport().Text();
+        console_host::HostOptions elsewhere = Options();
+        elsewhere.hostFolder = other;
+        Host third(elsewhere);
+        ASSERT_EQ(console_host::kExitOk, third.Start());
+        EXPECT_EQ(console_host::kExitFileInUse, third.LoadObjects(files));
         files.policy.clear();
         files.task = File("task.params");
         ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
-        EXPECT_EQ(console_host::kExitFileInUse, second.LoadObjects(files));
-        EXPECT_EQ(console_host::kExitOk, second.Stop(false));
+        EXPECT_EQ(console_host::kExitFileInUse, third.LoadObjects(files));
+        EXPECT_EQ(console_host::kExitOk, third.Stop(false));
         EXPECT_EQ(console_host::kExitOk, host.Stop(true));
     }
     EXPECT_EQ(before, testsupport::ReadFile(policy));
     struct stat info;
     EXPECT_NE(0, stat((policy + ".lock").c_str(), &info));
+    EXPECT_NE(0, stat(File("host.lock").c_str(), &info));
     // The runs' scratch folders went with them.
     EXPECT_EQ("", Listing(m_temp / "tmp"));
     EXPECT_EQ(0, RunProgram("--policy " + policy + " --steps " + (m_temp / "edit.txt")))
@@ -743,6 +771,136 @@ TEST_F(ConsoleHostTest, AFileInAMissingFolderIsRefusedNamingTheFolder)
                       .size())
         << host.GetReport().Text();
     EXPECT_EQ(console_host::kExitOk, host.Stop(true));
+}
+
+// A run that is killed leaves its scratch folder behind; the next run
+// removes the folders of runs that are gone, never a live run's, nor one
+// that is not a scratch folder of this user's runs.
+TEST_F(ConsoleHostTest, TheNextRunRemovesTheScratchFoldersOfKilledRuns)
+{
+    const std::string policy = File("policy.params");
+    testsupport::WriteFile(policy, FixturePolicy("First", "Own"));
+    const std::string tmp = m_temp / "tmp";
+    mkdir(tmp.c_str(), 0700);
+    const testsupport::ScopedEnv temporary("TMPDIR", tmp.c_str());
+    // A run that is killed while its sheet is open.
+    testsupport::WriteFile(m_temp / "slow.txt", "wait 300000\n");
+    const std::string killed = m_temp / "killed.pid";
+    // Its page stays busy until a file comes that never does.
+    ASSERT_EQ(0, std::system(("(VZM_FIXTURE_BUSY=0 VZM_FIXTURE_BUSY_UNTIL=" + (m_temp / "never") +
+                              " " + std::string(CONSOLE_HOST_PROGRAM) + " --plugin-dir " +
+                              m_plugin + " --module fixture_plugin.so --host-dir " +
+                              (m_temp / "k") + " --steps " + (m_temp / "slow.txt") + " > " +
+                              (m_temp / "k.txt") + " 2>&1 & echo $! > " + killed + ")")
+                                 .c_str()));
+    auto waitFor = [&](const std::function<bool()>& ready) {
+        for (int i = 0; i < 2400 && !ready(); ++i)
+            usleep(25 * 1000);
+        return ready();
+    };
+    ASSERT_TRUE(waitFor([&] {
+        return testsupport::ReadFile(m_temp / "k.txt").find("note step wait") != std::string::npos;
+    })) << testsupport::ReadFile(m_temp / "k.txt");
+    const pid_t pid = pid_t(std::atoi(testsupport::ReadFile(killed).c_str()));
+    ASSERT_GT(pid, 0);
+    // Also when a check ends the test early.
+    struct Kill
+    {
+        pid_t pid;
+        ~Kill() { kill(pid, SIGKILL); }
+    } end{pid};
+    const std::string left = Listing(tmp);
+    ASSERT_EQ(0u, left.find("vzm-console-host-run-")) << left;
+    ASSERT_EQ(0, kill(pid, SIGKILL));
+    ASSERT_TRUE(waitFor([&] { return kill(pid, 0) != 0; }));
+    EXPECT_EQ(left, Listing(tmp)) << "a killed run leaves its folder";
+    // Not scratch folders of a run: one without its owner lock, and another
+    // name.
+    mkdir((tmp + "/vzm-console-host-run-nolock").c_str(), 0700);
+    mkdir((tmp + "/vzm-other").c_str(), 0700);
+
+    Host host(Options());
+    ASSERT_EQ(console_host::kExitOk, host.Start());
+    console_host::ObjectFiles files;
+    files.policy = policy;
+    ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+    const std::string live = Listing(tmp);
+    EXPECT_EQ(std::string::npos, live.find(left)) << live;
+    EXPECT_NE(std::string::npos, live.find("vzm-console-host-run-nolock\n")) << live;
+    EXPECT_NE(std::string::npos, live.find("vzm-other\n")) << live;
+    // A second run meanwhile leaves the live run's folder alone.
+    testsupport::WriteFile(m_temp / "cancel.txt", "cancel\n");
+    EXPECT_EQ(
+        0, RunProgram("--host-dir " + (m_temp / "second") + " --steps " + (m_temp / "cancel.txt")))
+        << Output("out.txt");
+    EXPECT_EQ(live, Listing(tmp));
+    EXPECT_EQ(console_host::kExitOk, host.Stop(false));
+}
+
+// The cluster page's files for N machines: the generator's records, the
+// security VMs and a context naming the cluster, which the cluster
+// configurator's run then reads; counts and records files beyond what a
+// cluster holds are refused.
+TEST_F(ConsoleHostTest, MakeVmRecordsWritesTheClusterPageFilesAndTheCapsHold)
+{
+    const std::string folder = m_temp / "cluster";
+    console_host::Report report;
+    ASSERT_EQ(console_host::kExitOk, console_host::MakeVmRecords(40, folder, report))
+        << report.Text();
+    EXPECT_TRUE(report.Has("note vm records: 40 machines, ")) << report.Text();
+    VDSTD::CAutoPtr<VDPAR::Params> context(VDPAR::ReadParamsFile(folder + "/context.params"));
+    EXPECT_EQ("domain-c1",
+              console_host::Narrow(
+                  VDSTD::CAutoPtr<VDPAR::Value>(context->GetValue(u"HOSTID"))->GetString()));
+    const std::string records = testsupport::ReadFile(folder + "/vm_records.params");
+    EXPECT_NE(std::string::npos, records.find("\"vm-40\"")) << records.substr(0, 400);
+    EXPECT_EQ(std::string::npos, records.find("\"vm-41\""));
+    // A context of its own keeps its values and names the cluster.
+    testsupport::WriteFile(folder + "/context.params",
+                           "VDPARAMS 1\n{\n  \"HOSTID\": string \"domain-c7\"\n"
+                           "  \"SERVER_ADDR\": string \"ksc.example\"\n}\n");
+    const std::string ownContext = testsupport::ReadFile(folder + "/context.params");
+    ASSERT_EQ(console_host::kExitOk, console_host::MakeVmRecords(40, folder, report));
+    EXPECT_EQ(ownContext, testsupport::ReadFile(folder + "/context.params"));
+    EXPECT_NE(std::string::npos,
+              testsupport::ReadFile(folder + "/vm_records.params").find("\"domain-c7\""));
+
+    console_host::ObjectFiles files;
+    files.cluster = true;
+    files.vmRecords = folder + "/vm_records.params";
+    files.clusterNodes = folder + "/cluster_nodes.params";
+    files.context = folder + "/context.params";
+    {
+        Host host(Options());
+        ASSERT_EQ(console_host::kExitOk, host.Start());
+        EXPECT_EQ(console_host::kExitOk, host.LoadObjects(files)) << host.GetReport().Text();
+        // More records than a cluster of the largest size holds.
+        const std::string many = m_temp / "many.params";
+        testsupport::WriteFile(many, "VDPARAMS 1\n{\n  \"VDCSP_ITERATOR_ARRAY\": array " +
+                                         std::to_string(console_host::kMaxVmRecords + 1) +
+                                         " [\n  ]\n}\n");
+        files.vmRecords = many;
+        EXPECT_EQ(console_host::kExitUnreadableFile, host.LoadObjects(files));
+        EXPECT_TRUE(host.GetReport().Has("error 0 cannot read " + many +
+                                         ": 450001 records, more "
+                                         "than a cluster holds (450000: 150000 machines"))
+            << host.GetReport().Text();
+        EXPECT_EQ(console_host::kExitOk, host.Stop(false));
+    }
+
+    // The program: the host's folder, and the counts it takes.
+    EXPECT_EQ(0, RunProgram("--make-vm-records 25")) << Output("out.txt");
+    EXPECT_NE(std::string::npos, Output("out.txt").find("note vm records: 25 machines"));
+    for (const char* count : {"0", "150001", "many", ""}) {
+        EXPECT_EQ(console_host::kExitUsage,
+                  RunProgram(std::string("--make-vm-records ") + (*count ? count : "''")))
+            << count;
+        EXPECT_NE(std::string::npos,
+                  Output("out.txt").find("error 0 --make-vm-records takes a number of machines "
+                                         "from 1 to 150000, not " +
+                                         std::string(count)))
+            << count << ": " << Output("out.txt");
+    }
 }
 
 // Files that are named are read as given: a missing access-rights file, or

@@ -35,5 +35,8 @@ VD_API void WriteParamsFile(const std::string& path, const Params* params);
 // raises VDERR::kParamsFileIo, a file above kMaxParamsFileSize or malformed
 // text VDERR::kParamsFileSyntax.
 VD_API Params* ReadParamsFile(const std::string& path);
+// The same with a bound of the caller's in place of kMaxParamsFileSize, for
+// the files that hold data rather than settings (a cluster's VM records).
+VD_API Params* ReadParamsFile(const std::string& path, size_t maxSize);
 
 } // namespace VDPAR

@@ -1,5 +1,7 @@
 #include "service_manager.h"
 
+#include "deferred_storage.h"
+
 #include <pyx/exceptions.h>
 #include <pyx/guarded.h>
 #include <pyx/istorage.h>
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace brixel_host {
 
@@ -396,12 +399,33 @@ pyx::result_t ServiceManager::OpenStorage(const framework::services::BaseService
         return Fail(result, "cannot create the key/value storage factory");
     // The flag of a storage file asks for a read-only storage.
     const uint32_t flags = file.flag ? pyx_host::IKeyValueStorageFactory::kReadOnly : 0u;
+    pyx::objptr_t<pyx::ITracer> tracer = m_tracer;
+    auto open = [factory, flags, path, file, tracer](pyx::objptr_t<pyx::IStorage>& storage) {
+        const pyx::result_t opened = factory->OpenStorage(file.path, flags, storage.Ref());
+        if (PYX_FAILED(opened))
+            pyx::detail::TraceLine(
+                tracer.get(), pyx::trace_level::Error, kTracePrefix, "cannot open storage ", path,
+                opened == pyx::eBasesCorrupted ? " (damaged or not a storage)" : "", ": ",
+                pyx::detail::TraceResult{opened}, " (", pyx::detail::GetResultCodeText(opened),
+                ")");
+        return opened;
+    };
     pyx::objptr_t<pyx::IStorage> storage;
-    result = factory->OpenStorage(file.path, flags, storage.Ref());
-    if (PYX_FAILED(result))
-        return Fail(result,
-                    "cannot open storage " + path +
-                        (result == pyx::eBasesCorrupted ? " (damaged or not a storage)" : ""));
+    struct stat info;
+    if (key == pyx::service_manager_keys::kPersistentStorage && ::stat(path.c_str(), &info) == 0) {
+        // An existing persistent storage (it holds the stored inventory)
+        // is opened and checked by its first use: for a large file that
+        // takes seconds, which the start would otherwise wait for. A
+        // missing one is made now, which costs nothing.
+        using Deferred = pyx::Object<DeferredStorage, pyx::SimpleObjectFactory>;
+        Deferred* created = nullptr;
+        result = Deferred::CreateObject(&created, DeferredStorage::Opener(open));
+        if (PYX_FAILED(result))
+            return Fail(result, "cannot create the storage of " + path);
+        storage.Attach(static_cast<pyx::IStorage*>(created));
+    } else if (PYX_FAILED(result = open(storage))) {
+        return result;
+    }
     pyx::objptr_t<pyx::IObject> object(storage.get());
     result = Register(key, {pyx::IStorage::IID}, object, "storage " + path);
     if (PYX_FAILED(result) || key != pyx::service_manager_keys::kPersistentStorage)

@@ -317,6 +317,61 @@ TEST_F(ServiceManagerTest, OpensBothStoragesWritableOrReadOnlyByTheirFlag)
     manager.reset();
 }
 
+// The persistent storage service: the storage's slots under an id of its
+// own.
+struct PersistentStorageService : pyx::IStorage
+{
+    static constexpr pyx::iid_t IID = 0x0EECD30Au;
+};
+
+// An existing persistent storage is opened, and checked, by its first use:
+// a damaged one does not stop the start, answers its code to every call
+// (through the storage and the persistent storage service alike) and is
+// left as it was; the settings storage is still opened at the start.
+TEST_F(ServiceManagerTest, AnExistingPersistentStorageIsOpenedByItsFirstUse)
+{
+    const std::string damaged(3000, 'D');
+    const std::string path = m_temp / "pyxsm/vzm_console_persistent_storage.kvdb";
+    ::mkdir((m_temp / "pyxsm").c_str(), 0700);
+    WriteFile(path, damaged);
+    BaseServicesSettings settings = Settings();
+    {
+        pyx::objptr_t<pyx::IObject> manager;
+        ASSERT_EQ(Start(&settings, manager), pyx::sOK) << m_root.tracer.LastText();
+        EXPECT_FALSE(m_root.tracer.Contains("cannot open storage"));
+        auto persistent = Get<pyx::IStorage>(&m_root, keys::kPersistentStorage);
+        ASSERT_NE(persistent, nullptr);
+        auto service = Get<PersistentStorageService>(&m_root);
+        ASSERT_NE(service, nullptr);
+        pyx::objptr_t<pyx::IStorage> node;
+        EXPECT_EQ(persistent->GetNode("vzm_inventory_tree", node.Ref()), pyx::eBasesCorrupted);
+        EXPECT_TRUE(m_root.tracer.Contains("vzm_console_persistent_storage.kvdb (damaged or not "
+                                           "a storage)"))
+            << m_root.tracer.LastText();
+        m_root.tracer.Clear();
+        EXPECT_EQ(service->CreateNode("vzm_inventory_tree", node.Ref()), pyx::eBasesCorrupted);
+        EXPECT_FALSE(m_root.tracer.Contains("cannot open storage")) << "opened once";
+    }
+    EXPECT_EQ(ReadFile(path), damaged);
+
+    // A sound one is read and written through as before.
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    {
+        pyx::objptr_t<pyx::IObject> manager;
+        ASSERT_EQ(Start(&settings, manager), pyx::sOK);
+        auto persistent = Get<pyx::IStorage>(&m_root, keys::kPersistentStorage);
+        pyx::types::variant_t value(uint32_t(7));
+        ASSERT_EQ(persistent->SetValue("answer", &value, 0), pyx::sOK);
+        ASSERT_EQ(persistent->Flush(), pyx::sOK);
+    }
+    pyx::objptr_t<pyx::IObject> manager;
+    ASSERT_EQ(Start(&settings, manager), pyx::sOK);
+    auto persistent = Get<pyx::IStorage>(&m_root, keys::kPersistentStorage);
+    pyx::types::variant_t read;
+    ASSERT_EQ(persistent->GetValue("answer", &read, 0), pyx::sOK);
+    EXPECT_EQ(read.Get<uint32_t>(), 7u);
+}
+
 TEST_F(ServiceManagerTest, LazyServicesAreCreatedOnTheirFirstLookUpAndKept)
 {
     WriteManifests("module brixel_fixture_service.so\n"

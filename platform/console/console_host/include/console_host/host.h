@@ -39,6 +39,16 @@ enum ExitCode : int
     kExitFileInUse = 9,      // another run holds a file this run would write
 };
 
+// The cluster page's records. The largest cluster the product is documented
+// for holds 150,000 machines, each reported by up to three security VMs: a
+// records file of more records than that is none that a cluster holds and
+// is refused (kExitUnreadableFile), and so is a file larger than such a
+// cluster's (the generator's records take about 1.1 kB each, 339 MB for
+// 150,000 machines; 450,000 of them about 510 MB).
+constexpr uint32_t kMaxClusterVms = 150000;
+constexpr uint32_t kMaxVmRecords = 3 * kMaxClusterVms;
+constexpr size_t kMaxVmRecordsFileSize = size_t(768) * 1024u * 1024u;
+
 // The task types the console knows of a product: the scan tasks, and for
 // the standard edition the update, rollback and auto-patch tasks too (the
 // tenant edition, product "VZMT", has no configurator for those).
@@ -127,6 +137,17 @@ private:
 
 class Sheet;
 
+// Writes into `folder` what the cluster page of the console needs for a
+// cluster of `vms` machines (1 to kMaxClusterVms): the generator's records
+// (console_vm_records, seed 1, without the anomalies that the reader's own
+// tests cover) as "vm_records.params", the cluster's security VMs as
+// "cluster_nodes.params", and a "context.params" naming the cluster as
+// "HOSTID". An existing context keeps its values and gives the cluster its
+// id ("domain-c1" when it names none, which is then added). kExitUsage for
+// a count out of range, kExitUnreadableFile when a file cannot be read or
+// written; what was done is in `report`.
+int MakeVmRecords(uint32_t vms, const std::string& folder, Report& report);
+
 class Host
 {
 public:
@@ -135,10 +156,16 @@ public:
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
-    // The language check, registry values, module, exports, InitPlugin,
-    // accessor, compatibility. A language the plug-in folder has no
-    // resources for is refused (kExitUsage).
+    // The language check, the host folder's lock, registry values, module,
+    // exports, InitPlugin, accessor, compatibility. A language the plug-in
+    // folder has no resources for is refused (kExitUsage); a host folder
+    // that another run holds (its "host.lock") ends the run with
+    // kExitFileInUse before the module is loaded.
     int Start();
+    // Takes, before Start, the locks that a later LoadObjects(files) takes:
+    // the host folder's and those of the files it may write, so that a run
+    // that would be refused stops before the plug-in loads anything.
+    int ReserveFiles(const ObjectFiles& files);
 
     // Reads the files into fresh console objects (replacing earlier ones).
     // The policy and task files are locked for the rest of the run: a file
@@ -215,6 +242,7 @@ private:
     int Fail(int exitCode, int code, const std::string& text);
     int CheckLanguage();
     int LockForTheRun(const std::string& path);
+    int LockHostFolder();
     void WriteRegistry(const std::u16string& productCode, const std::u16string& version);
 
     HostOptions m_options;
