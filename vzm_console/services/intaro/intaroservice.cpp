@@ -526,17 +526,30 @@ boost::shared_ptr<IIntaroService>& ProcessWideService()
 
 // --- free functions ---------------------------------------------------------------------
 
+namespace {
+
+// A new service starts from the login data that this user's last successful
+// connection stored, so that the login dialog offers the address and user
+// name typed then (and the password, when it was to be remembered).
+boost::shared_ptr<IIntaroService> WithStoredLogin(boost::shared_ptr<IIntaroService> service)
+{
+    service->LoadConnectionSettings();
+    return service;
+}
+
+} // namespace
+
 boost::shared_ptr<IIntaroService> CreateIntaroService(VDPlugin::IEnumInterfaces* pIfaces,
                                                       const IntaroServiceHost& host)
 {
-    return boost::make_shared<IntaroService>(pIfaces, host);
+    return WithStoredLogin(boost::make_shared<IntaroService>(pIfaces, host));
 }
 
 boost::shared_ptr<IIntaroService> CreateIntaroService(VDPlugin::IEnumInterfaces* pIfaces)
 {
     auto& service = ProcessWideService();
     if (!service)
-        service = boost::make_shared<IntaroService>(pIfaces, IntaroServiceHost());
+        service = WithStoredLogin(boost::make_shared<IntaroService>(pIfaces, IntaroServiceHost()));
     return service;
 }
 

@@ -94,6 +94,37 @@ TEST_F(IntaroServiceTest, AListLoadKeepsNsxInfrastructuresAndRemembersTheLogin)
     EXPECT_EQ(service->LoadConnectionSettings("inf-2").login, "");
 }
 
+// A later service (the next console session) starts from what the last
+// successful connection stored for the management server, so that the
+// login dialog shows it; a password only when it was to be saved.
+TEST_F(IntaroServiceTest, ANewServiceStartsFromTheStoredLogin)
+{
+    SetContext(u"SERVER_ADDR", u"wdx-1");
+    AddInfrastructure("inf-1");
+    Create();
+    EXPECT_EQ(service->GetConnectionSettings().login, "");
+    ASSERT_EQ(0, service->LoadInfrastructureInfoListAsynk(Settings()));
+    ASSERT_TRUE(answers.WaitFor(1));
+    service.reset();
+
+    Create();
+    ConnectionSettings current = service->GetConnectionSettings();
+    EXPECT_EQ(current.address, "intaro.example");
+    EXPECT_EQ(current.login, "admin");
+    EXPECT_EQ(current.password, "secret-pw");
+    EXPECT_TRUE(current.savePassword);
+
+    ConnectionSettings unsaved = Settings();
+    unsaved.savePassword = false;
+    ASSERT_EQ(0, service->LoadInfrastructureInfoListAsynk(unsaved));
+    ASSERT_TRUE(answers.WaitFor(2));
+    service.reset();
+    Create();
+    current = service->GetConnectionSettings();
+    EXPECT_EQ(current.login, "admin");
+    EXPECT_EQ(current.password, "");
+}
+
 TEST_F(IntaroServiceTest, TheFacadeGetsNewSettingsOnlyWhenTheyChange)
 {
     Create();
