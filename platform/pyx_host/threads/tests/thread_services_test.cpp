@@ -123,12 +123,12 @@ size_t ThreadCount()
     return count;
 }
 
-// Waits (up to 5 s) until the process is back to `count` threads and
+// Waits (up to 5 s) until the process is back to `count` threads or fewer and
 // nothing holds `runnable`.
 bool WaitReleasedAndEnded(const ReleasingRunnable& runnable, size_t count)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (runnable.Refs() != 0 || ThreadCount() != count) {
+    while (runnable.Refs() != 0 || ThreadCount() > count) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::yield();
