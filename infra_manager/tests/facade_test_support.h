@@ -130,6 +130,9 @@ public:
     ManualClock& operator=(const ManualClock&) = delete;
 
     void Advance(int64_t ticks) { Now() += static_cast<uint64_t>(ticks); }
+    // How often the facades have read the clock, so that a test can wait
+    // until a waiting thread has seen the time it set.
+    uint64_t Reads() const { return ReadCount().load(); }
 
 private:
     static std::atomic<uint64_t>& Now()
@@ -137,7 +140,16 @@ private:
         static std::atomic<uint64_t> now{0};
         return now;
     }
-    static uint64_t Read() { return Now().load(); }
+    static std::atomic<uint64_t>& ReadCount()
+    {
+        static std::atomic<uint64_t> reads{0};
+        return reads;
+    }
+    static uint64_t Read()
+    {
+        ++ReadCount();
+        return Now().load();
+    }
 };
 
 } // namespace facadetest

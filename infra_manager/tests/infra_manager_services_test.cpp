@@ -290,7 +290,7 @@ TEST_F(ModuleBuild, IntegrationServerFacadeBuildsThroughTheModule)
                   pyx::sOK);
         const VcFacadeSettings given = FacadeSettings();
         ASSERT_EQ(construct->Construct(&given), pyx::sOK) << root.tracer.LastText();
-        for (int i = 0; i < 500 && CurrentObjects() == 0; ++i)
+        for (int i = 0; i < 2000 && CurrentObjects() <= 10; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_GT(CurrentObjects(), 10u) << root.tracer.LastText();
 

@@ -183,6 +183,29 @@ protected:
     {
         return WaitFor([&] { return services.tracer.Contains(part); });
     }
+    // Waits until the connection thread waits out the reconnect delay (the
+    // trace `sleeping`) for the `times`-th time and has compared the clock with the wait's start
+    // at least once since the call (it is the only reader of the clock
+    // here): a clock advanced afterwards counts against that wait, and
+    // whatever the thread would do at the time read has been done.
+    bool WaitSleeping(size_t times,
+                      const std::string& sleeping = "Sleeping 10 seconds before reconnect")
+    {
+        const auto traced = [&] {
+            size_t count = 0;
+            for (const auto& line : services.tracer.Lines())
+                count += line.text.find(sleeping) != std::string::npos;
+            return count >= times;
+        };
+        return WaitFor(traced) && WaitClockRead();
+    }
+    // Waits until the clock has been read twice since the call: the second
+    // read is a comparison made with the time as it stood at the call.
+    bool WaitClockRead()
+    {
+        const uint64_t reads = clock.Reads();
+        return WaitFor([&] { return clock.Reads() >= reads + 2; });
+    }
     size_t StoredObjects()
     {
         objptr_t<vzm::inventory::IInventory> inventory;
@@ -276,16 +299,17 @@ TEST_F(VCenterFacadeTest, FirstConnectionAtOnceTheNextAfterTheDelay)
     ASSERT_EQ(Construct(Settings()), pyx::sOK);
     ASSERT_TRUE(WaitFor([&] { return facade->GetStatus() == pyx::eAccessDenied; }));
     EXPECT_EQ(control->CallCount(Call::Connect), 1u) << "the first connection comes at once";
-    ASSERT_TRUE(Traced("Sleeping 10 seconds before reconnect"));
+    ASSERT_TRUE(WaitSleeping(1));
 
     clock.Advance(9 * kSecond);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitClockRead());
     EXPECT_EQ(control->CallCount(Call::Connect), 1u);
     clock.Advance(kSecond);
     ASSERT_TRUE(WaitFor([&] { return control->CallCount(Call::Connect) == 2; }));
 
     // Same code again: reported once. Then a success, reported once.
     control->FailCall(Call::Connect, 0);
+    ASSERT_TRUE(WaitSleeping(2));
     clock.Advance(10 * kSecond);
     ASSERT_TRUE(WaitFor([&] { return facade->GetStatus() == 0; }));
     EXPECT_EQ(controller.Reports(), (Strings{"error 0x80000045", "connected"}));
@@ -312,7 +336,7 @@ TEST_F(VCenterFacadeTest, RandomPartSpreadsTheDelay)
     for (const char* delay :
          {"Sleeping 10 seconds", "Sleeping 30 seconds", "Sleeping 19 seconds"}) {
         SCOPED_TRACE(delay);
-        ASSERT_TRUE(Traced(delay));
+        ASSERT_TRUE(WaitSleeping(1, delay));
         clock.Advance(30 * kSecond);
     }
 }
@@ -338,14 +362,14 @@ TEST_F(VCenterFacadeTest, CachedUuidIsComparedAtTheFirstConnectionOnly)
         Create();
         ASSERT_EQ(Construct(Settings()), pyx::sOK);
         EXPECT_TRUE(services.tracer.Contains("[infra_manager] Cached vCenter uuid=UUID-1"));
+        // The synchronisation starts before the status is set, or not at all.
         ASSERT_TRUE(WaitFor([&] { return facade->GetStatus() == 0; }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(control->CallCount(Call::Start), starts + (c.differs ? 0 : 1));
         EXPECT_EQ(services.tracer.Contains("We're connect to a different vCenter"), c.differs);
         if (c.differs) {
             // One delay later the facade connects again, now without the
             // comparison, and starts the synchronisation.
-            ASSERT_TRUE(Traced("Sleeping 10 seconds before reconnect"));
+            ASSERT_TRUE(WaitSleeping(1));
             clock.Advance(10 * kSecond);
             ASSERT_TRUE(WaitFor([&] { return control->CallCount(Call::Start) == starts + 1; }));
         }
@@ -358,7 +382,7 @@ TEST_F(VCenterFacadeTest, SynchronizerAskingForRestartReconnects)
     ConnectAndFill();
     const uint32_t connects = control->CallCount(Call::Connect);
     testsupport::WriteFile(folder / "needs_restart", "");
-    ASSERT_TRUE(Traced("Sleeping 10 seconds before reconnect"));
+    ASSERT_TRUE(WaitSleeping(1));
     clock.Advance(10 * kSecond);
     ASSERT_TRUE(WaitFor([&] { return control->CallCount(Call::Start) == 2; }));
     EXPECT_EQ(control->CallCount(Call::Connect), connects + 1);
@@ -390,7 +414,7 @@ TEST_F(VCenterFacadeTest, SetSettingsRules)
     ASSERT_EQ(As<IVcFacadeSettings>()->GetSettings(&read), pyx::sOK);
     EXPECT_EQ(S(read.address), "vc.example");
     EXPECT_EQ(S(read.userName), "admin");
-    ASSERT_TRUE(Traced("Sleeping 10 seconds before reconnect"));
+    ASSERT_TRUE(WaitSleeping(1));
     clock.Advance(10 * kSecond);
     ASSERT_TRUE(WaitFor([&] { return facade->GetStatus() == 0; }));
 
@@ -400,7 +424,7 @@ TEST_F(VCenterFacadeTest, SetSettingsRules)
     const VcFacadeSettings next = Settings();
     EXPECT_EQ(As<IVcFacadeSettings>()->SetSettings(&next), pyx::sOK);
     EXPECT_EQ(facade->GetStatus(), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitSleeping(2));
     EXPECT_EQ(control->CallCount(Call::Connect), connects);
     clock.Advance(10 * kSecond);
     ASSERT_TRUE(WaitFor([&] { return facade->GetStatus() == 0; }));
@@ -499,10 +523,13 @@ TEST_F(VCenterFacadeTest, ReleaseDuringTheSleepIsPrompt)
     control->FailCall(Call::Connect, pyx::eAccessDenied);
     Create();
     ASSERT_EQ(Construct(Settings()), pyx::sOK);
-    ASSERT_TRUE(Traced("Sleeping 10 seconds before reconnect"));
-    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitSleeping(1));
+    // The clock stands still: a release that waited out the delay would not
+    // return, and one that waited some steps of it would read the clock
+    // each step. At most a read already under way is seen.
+    const uint64_t reads = clock.Reads();
     facade.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
+    EXPECT_LE(clock.Reads(), reads + 1);
     EXPECT_EQ(controller.Reports().back(), "disconnected");
     EXPECT_TRUE(services.tracer.Contains("Connection thread exit initiated."));
 }

@@ -9,6 +9,7 @@
 #include "vzm_server_facade.h"
 
 #include <intaro_server/intaro_server.h>
+#include <pyx/object.h>
 #include <testsupport/vm_protection_fixture.h>
 
 #include <gtest/gtest.h>
@@ -49,6 +50,41 @@ bool WaitFor(const std::function<bool()>& condition, int ms = 5000)
 }
 
 using Strings = std::vector<std::string>;
+
+// The host's pool factory, keeping the pools it made, so that a test can
+// see a pool being stopped.
+class RecordingPools : public pyx::ObjectRootEx<pyx::NoServiceStrategy>,
+                       public pyx::IThreadPoolFactory
+{
+public:
+    using Interfaces = pyx::InterfaceList<pyx::IThreadPoolFactory>;
+
+    pyx::result_t CreatePool(const pyx::ThreadPoolSettings* settings, void* reserved,
+                             pyx::IWorkerPool** pool) override
+    {
+        const pyx::result_t made = inner->CreatePool(settings, reserved, pool);
+        if (PYX_SUCCEEDED(made)) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_pools.emplace_back(*pool);
+        }
+        return made;
+    }
+    // Whether a pool made here is stopped or being stopped.
+    bool AnyStopped()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& pool : m_pools)
+            if (pool->QueryState() == pyx::eInvalidState)
+                return true;
+        return false;
+    }
+
+    objptr_t<pyx::IThreadPoolFactory> inner;
+
+private:
+    std::mutex m_mutex;
+    std::vector<objptr_t<pyx::IWorkerPool>> m_pools;
+};
 
 class VmProtectionTest : public ::testing::Test, protected vmprotection::Environment
 {
@@ -348,6 +384,13 @@ TEST_F(VmProtectionTest, InventoryEventsNeverWaitForAPull)
 
 TEST_F(VmProtectionTest, ReleaseWhileAPullAndAPushRun)
 {
+    using RecordingPoolsObject = pyx::Object<RecordingPools, pyx::SimpleObjectFactory>;
+    RecordingPoolsObject* made = nullptr;
+    ASSERT_EQ(RecordingPoolsObject::CreateObject(&made), pyx::sOK);
+    objptr_t<RecordingPoolsObject> recording;
+    recording.Attach(made);
+    recording->inner = pools;
+    services.locator.Serve(pyx::IThreadPoolFactory::IID, recording.get());
     Create();
     ASSERT_EQ(info->SetVmProtectionInfo(Vm("vm-1", 100)), pyx::sOK);
     server.pullGate.Close();
@@ -358,7 +401,8 @@ TEST_F(VmProtectionTest, ReleaseWhileAPullAndAPushRun)
     ASSERT_TRUE(server.pushGate.WaitHeld());
     control = nullptr;
     std::thread release([&] { info.reset(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The release stops the pool first, and waits there for the pull.
+    EXPECT_TRUE(WaitFor([&] { return recording->AnyStopped(); }));
     server.pullGate.Open();
     server.pushGate.Open();
     release.join();

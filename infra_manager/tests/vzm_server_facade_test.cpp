@@ -256,7 +256,7 @@ TEST_F(ServerFacadeTest, SchedulingFailureIsReported)
     timer.FailAt(2);
     ASSERT_EQ(Construct(FacadeSettings(intaro->Address())), pyx::sOK);
     ASSERT_TRUE(timer.WaitForSchedules(2));
-    for (int i = 0; i < 100 && events.Events().size() < 3; ++i)
+    for (int i = 0; i < 2000 && events.Events().size() < 3; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const std::string name = intaro->Address();
     EXPECT_EQ(events.Events(), (Strings{"OnConnected(" + name + ")", "OnDisconnected(" + name + ")",

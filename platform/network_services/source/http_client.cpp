@@ -789,6 +789,12 @@ size_t HttpRequest::ReceiveHeader(char* data, size_t size, size_t count, void* s
     }
     HttpResponse& response = request->m_response;
     if (line.compare(0, 5, "HTTP/") == 0) {
+        if (!request->m_answering) {
+            // The window starts with the answer: the wait before it counted
+            // for nothing, however long ago the transfer was last looked at.
+            request->m_windowStart = std::chrono::steady_clock::now();
+            request->m_movedAtWindowStart = request->m_moved - bytes;
+        }
         request->m_answering = true;
         const std::size_t code = line.find(' ');
         request->m_interimAnswer =

@@ -695,6 +695,28 @@ TEST_F(HttpClientTest, TricklesTimeOutHeldAnswersDoNotAndEveryRequestHasADeadlin
     EXPECT_EQ(run("/held", HttpRequestSettings()).error, kHttpErrorTimeout);
 }
 
+// The low-speed window starts again when the answer begins: an answer
+// held back past the window and sent whole is not cut as too slow on its
+// first read, however long ago the client last looked at the transfer
+// while it waited. The holds end at different points of the client's
+// rounds; the window is shorter than a round.
+TEST_F(HttpClientTest, AHeldAnswerIsNotCutOnItsFirstRead)
+{
+    Serve(TestCertificates::kLeaf, [](const Request& request, Reply& reply) {
+        reply.body = "held";
+        reply.delay = std::chrono::milliseconds(std::stoi(request.target.substr(1)));
+    });
+    HttpRequestSettings window;
+    window.lowSpeedTimeoutMs = 300;
+    window.requestTimeoutMs = 20000;
+    for (const char* hold : {"/1400", "/1650", "/1900"}) {
+        const Outcome held = Exchange(Url(hold), window);
+        EXPECT_EQ(held.error, 0) << hold << ": " << held.reason;
+        EXPECT_EQ(held.response.status, 200) << hold;
+        EXPECT_EQ(held.body, "held") << hold;
+    }
+}
+
 TEST_F(HttpClientTest, KeepsItsCapsAndTimeouts)
 {
     uint64_t limit = 0;

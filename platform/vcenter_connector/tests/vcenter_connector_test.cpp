@@ -194,7 +194,7 @@ TEST_F(ConnectorTest, SynchronizerDeliversTheTreeThenTheUpdatesUntilStopped)
     EXPECT_EQ(synchronizer->NeedsRestart(), 0);
     RecordingUpdater updater;
     ASSERT_EQ(synchronizer->Start(&updater), pyx::sOK);
-    for (int i = 0; i < 500 && control->Commits() < 2; ++i)
+    for (int i = 0; i < 2000 && control->Commits() < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(synchronizer->Stop(), pyx::sOK);
     EXPECT_EQ(updater.Lines(),

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -11,6 +13,19 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// The threads of this process.
+size_t ThreadCount()
+{
+    size_t count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks))
+            if (entry->d_name[0] != '.')
+                ++count;
+        closedir(tasks);
+    }
+    return count;
+}
 
 // What a test thread sees and does: it reports its id, then waits for `go`.
 struct Job
@@ -74,6 +89,7 @@ TEST(ThreadTest, SeveralWaitersSeeTheEnd)
 
 TEST(ThreadTest, ClosingTheHandleLeavesTheThreadRunning)
 {
+    const size_t threads = ThreadCount();
     Job job;
     win32::Handle done = win32::CreateEvent(true, false);
     struct Context
@@ -94,9 +110,13 @@ TEST(ThreadTest, ClosingTheHandleLeavesTheThreadRunning)
 
     win32::SetEvent(job.go);
     EXPECT_EQ(win32::kWaitObject0, win32::WaitForSingleObject(done, 10000));
-    // The detached thread may still be finishing; give it a moment so that
-    // leak checks at exit do not see it half way.
-    std::this_thread::sleep_for(20ms);
+    // The detached thread may still be finishing (inside SetEvent, say): it
+    // is waited for, so that neither the event nor leak checks at exit see
+    // it half way.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (ThreadCount() > threads && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_LE(ThreadCount(), threads) << "the thread did not end";
     win32::CloseHandle(done);
 }
 

@@ -37,9 +37,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -246,8 +248,14 @@ TEST_P(NodesWindowsTest, ThePageShowsTheAttachedInfrastructure)
     ASSERT_NE(nullptr, window);
     QTreeView* tree = Child<QTreeView>(window, "nodesTree");
     ASSERT_NE(nullptr, tree);
-    for (int i = 0; i < 200 && (!tree->model() || tree->model()->rowCount() == 0); ++i)
+    // Until the rows come (a round returns at once when nothing is queued,
+    // so the rounds are bounded by time, not by count).
+    QElapsedTimer waited;
+    waited.start();
+    while ((!tree->model() || tree->model()->rowCount() == 0) && waited.elapsed() < 20000) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
     ASSERT_TRUE(tree->model());
     if (tree->model()->rowCount() != 1)
         for (const auto& entry : settings.host.Traces())

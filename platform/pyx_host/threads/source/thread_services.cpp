@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -84,15 +85,17 @@ public:
     using Interfaces = pyx::InterfaceList<pyx::IWorkerPool>;
 
     explicit WorkerPool(const pyx::ThreadPoolSettings& settings)
-        : m_maxThreads(settings.maxThreads == 0 ? 1 : settings.maxThreads),
-          m_maxQueued(settings.maxQueuedRuns)
+        : m_state(std::make_shared<State>(settings.maxThreads == 0 ? 1 : settings.maxThreads,
+                                          settings.maxQueuedRuns))
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_state->mutex);
         for (uint32_t i = 0; i < settings.minThreads; ++i)
             StartThreadLocked();
     }
 
-    ~WorkerPool() { Stop(); }
+    // The last reference may go inside a run (the runnable held the pool):
+    // that thread is let go and ends by itself, as it holds the state.
+    ~WorkerPool() { End(true); }
 
     result_t Submit(IRunnable* runnable, pyx::IJob** job) override
     {
@@ -102,81 +105,101 @@ public:
         return pyx::Guarded([&]() -> result_t {
             pyx::objptr_t<JobObject> created;
             created.Attach(new JobObject());
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_stopped)
+            State& state = *m_state;
+            std::lock_guard<std::mutex> lock(state.mutex);
+            if (state.stopped)
                 return pyx::eInvalidState;
-            if (m_maxQueued != 0 && m_queue.size() >= m_maxQueued)
+            if (state.maxQueued != 0 && state.queue.size() >= state.maxQueued)
                 return pyx::eInsufficientResources;
-            m_queue.push_back(QueuedRun{pyx::objptr_t<IRunnable>(runnable), created});
-            if (m_idle < m_queue.size() && m_threads.size() < m_maxThreads)
+            state.queue.push_back(QueuedRun{pyx::objptr_t<IRunnable>(runnable), created});
+            if (state.idle < state.queue.size() && state.threads.size() < state.maxThreads)
                 StartThreadLocked();
-            m_work.notify_one();
+            state.work.notify_one();
             *job = created.Detach();
             return pyx::sOK;
         });
     }
 
-    result_t Stop() override
+    result_t Stop() override { return End(false); }
+
+    result_t QueryState() override
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->stopped ? pyx::eInvalidState : pyx::sOK;
+    }
+
+private:
+    // What the pool's threads share with it; each thread holds it, so that
+    // a thread let go by the destructor finds it after the pool is gone.
+    struct State
+    {
+        State(uint32_t threads, uint32_t queued) : maxThreads(threads), maxQueued(queued) {}
+
+        const uint32_t maxThreads;
+        const uint32_t maxQueued;
+        std::mutex mutex;
+        std::condition_variable work;
+        std::deque<QueuedRun> queue;
+        std::vector<std::thread> threads;
+        size_t idle = 0;
+        bool stopped = false;
+    };
+
+    void StartThreadLocked()
+    {
+        m_state->threads.emplace_back([state = m_state] { Work(*state); });
+    }
+
+    // Stops the pool, cancels the queued runs and waits for the running
+    // ones. A Stop from inside a run cannot wait for its own thread and is
+    // refused; the destructor there lets that thread go.
+    result_t End(bool destroying)
     {
         std::lock_guard<std::mutex> stopping(m_stopMutex);
         std::deque<QueuedRun> dropped;
         std::vector<std::thread> threads;
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            for (const std::thread& thread : m_threads)
-                if (thread.get_id() == std::this_thread::get_id())
-                    return pyx::eInvalidState;
-            m_stopped = true;
-            dropped.swap(m_queue);
-            threads.swap(m_threads);
-            m_work.notify_all();
+            std::lock_guard<std::mutex> lock(m_state->mutex);
+            if (!destroying)
+                for (const std::thread& thread : m_state->threads)
+                    if (thread.get_id() == std::this_thread::get_id())
+                        return pyx::eInvalidState;
+            m_state->stopped = true;
+            dropped.swap(m_state->queue);
+            threads.swap(m_state->threads);
+            m_state->work.notify_all();
         }
         for (QueuedRun& run : dropped)
             run.job->Finish(pyx::eOperationCancelled);
-        for (std::thread& thread : threads)
-            thread.join();
+        for (std::thread& thread : threads) {
+            if (thread.get_id() == std::this_thread::get_id())
+                thread.detach();
+            else
+                thread.join();
+        }
         return pyx::sOK;
     }
 
-    result_t QueryState() override
+    static void Work(State& state) noexcept
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_stopped ? pyx::eInvalidState : pyx::sOK;
-    }
-
-private:
-    void StartThreadLocked()
-    {
-        m_threads.emplace_back([this] { Work(); });
-    }
-
-    void Work() noexcept
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(state.mutex);
         for (;;) {
-            ++m_idle;
-            m_work.wait(lock, [this] { return m_stopped || !m_queue.empty(); });
-            --m_idle;
-            if (m_queue.empty())
+            ++state.idle;
+            state.work.wait(lock, [&state] { return state.stopped || !state.queue.empty(); });
+            --state.idle;
+            if (state.queue.empty())
                 return; // stopped
-            QueuedRun run = std::move(m_queue.front());
-            m_queue.pop_front();
+            QueuedRun run = std::move(state.queue.front());
+            state.queue.pop_front();
             lock.unlock();
             run.job->Finish(RunGuarded(run.runnable.get()));
-            run = QueuedRun();
+            run = QueuedRun(); // may release the pool's last reference
             lock.lock();
         }
     }
 
-    const uint32_t m_maxThreads;
-    const uint32_t m_maxQueued;
-    std::mutex m_stopMutex; // one Stop at a time; taken before m_mutex
-    std::mutex m_mutex;
-    std::condition_variable m_work;
-    std::deque<QueuedRun> m_queue;
-    std::vector<std::thread> m_threads;
-    size_t m_idle = 0;
-    bool m_stopped = false;
+    std::mutex m_stopMutex; // one Stop at a time; taken before the state's
+    const std::shared_ptr<State> m_state;
 };
 
 using WorkerPoolObject = pyx::Object<WorkerPool, pyx::SimpleObjectFactory>;
@@ -213,19 +236,24 @@ class TimerService : public TestableTimerService
 public:
     using Interfaces = pyx::InterfaceList<pyx::ITimerService>;
 
-    TimerService() : m_thread([this] { Work(); }) {}
+    TimerService()
+        : m_state(std::make_shared<State>()), m_thread([state = m_state] { Work(*state); })
+    {
+    }
 
     ~TimerService()
     {
         std::map<IRunnable*, Entry> entries;
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_shutDown = true;
-            entries.swap(m_entries);
-            m_changed.notify_all();
+            std::lock_guard<std::mutex> lock(m_state->mutex);
+            m_state->shutDown = true;
+            entries.swap(m_state->entries);
+            m_state->changed.notify_all();
         }
+        // The last reference went inside a run: the thread, which holds the
+        // state, ends by itself once the run returns.
         if (m_thread.get_id() == std::this_thread::get_id())
-            m_thread.detach(); // the last reference went inside a run
+            m_thread.detach();
         else
             m_thread.join();
     }
@@ -245,36 +273,37 @@ public:
 
     result_t Unschedule(IRunnable* runnable) override
     {
+        State& state = *m_state;
         pyx::objptr_t<IRunnable> removed;
-        std::unique_lock<std::mutex> lock(m_mutex);
-        auto found = m_entries.find(runnable);
-        const bool scheduled = found != m_entries.end();
+        std::unique_lock<std::mutex> lock(state.mutex);
+        auto found = state.entries.find(runnable);
+        const bool scheduled = found != state.entries.end();
         if (scheduled) {
             removed = std::move(found->second.runnable);
-            m_entries.erase(found);
+            state.entries.erase(found);
         }
         if (std::this_thread::get_id() != m_thread.get_id())
-            m_changed.wait(lock, [&] { return m_running != runnable; });
+            state.changed.wait(lock, [&] { return state.running != runnable; });
         lock.unlock();
         return scheduled ? pyx::sOK : pyx::eNotFound;
     }
 
     result_t FireNow(IRunnable* runnable) override
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto found = m_entries.find(runnable);
-        if (found == m_entries.end())
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        auto found = m_state->entries.find(runnable);
+        if (found == m_state->entries.end())
             return pyx::eNotFound;
         found->second.due = Clock::now();
-        m_changed.notify_all();
+        m_state->changed.notify_all();
         return pyx::sOK;
     }
 
     std::vector<ScheduleInfo> Schedules() override
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_state->mutex);
         std::vector<ScheduleInfo> schedules;
-        for (const auto& entry : m_entries)
+        for (const auto& entry : m_state->entries)
             schedules.push_back(ScheduleInfo{entry.first, entry.second.periodMs});
         return schedules;
     }
@@ -287,63 +316,70 @@ private:
         uint32_t periodMs; // 0: once
     };
 
+    // What the timer thread shares with the service; the thread holds it,
+    // so that it outlives a service released inside a run.
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::map<IRunnable*, Entry> entries;
+        IRunnable* running = nullptr;
+        bool shutDown = false;
+    };
+
     result_t Add(IRunnable* runnable, uint32_t delayMs, uint32_t periodMs)
     {
         if (!runnable)
             return pyx::eInvalidArgument;
         return pyx::Guarded([&]() -> result_t {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_shutDown)
+            std::lock_guard<std::mutex> lock(m_state->mutex);
+            if (m_state->shutDown)
                 return pyx::eInvalidState;
-            m_entries[runnable] =
+            m_state->entries[runnable] =
                 Entry{pyx::objptr_t<IRunnable>(runnable),
                       Clock::now() + std::chrono::milliseconds(delayMs), periodMs};
-            m_changed.notify_all();
+            m_state->changed.notify_all();
             return pyx::sOK;
         });
     }
 
-    void Work() noexcept
+    static void Work(State& state) noexcept
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_shutDown) {
-            auto next = m_entries.end();
-            for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
-                if (next == m_entries.end() || it->second.due < next->second.due)
+        std::unique_lock<std::mutex> lock(state.mutex);
+        while (!state.shutDown) {
+            auto next = state.entries.end();
+            for (auto it = state.entries.begin(); it != state.entries.end(); ++it)
+                if (next == state.entries.end() || it->second.due < next->second.due)
                     next = it;
-            if (next == m_entries.end()) {
-                m_changed.wait(lock);
+            if (next == state.entries.end()) {
+                state.changed.wait(lock);
                 continue;
             }
             if (next->second.due > Clock::now()) {
                 // A copy: the entry may go while the thread waits.
                 const Clock::time_point due = next->second.due;
-                m_changed.wait_until(lock, due);
+                state.changed.wait_until(lock, due);
                 continue;
             }
             // The run keeps a reference of its own, so that an Unschedule
             // from inside the run does not end the runnable under it.
             pyx::objptr_t<IRunnable> runnable = next->second.runnable;
             if (next->second.periodMs == 0)
-                m_entries.erase(next);
+                state.entries.erase(next);
             else
                 next->second.due = Clock::now() + std::chrono::milliseconds(next->second.periodMs);
-            m_running = runnable.get();
+            state.running = runnable.get();
             lock.unlock();
             RunGuarded(runnable.get());
-            runnable.reset();
+            runnable.reset(); // may release the service's last reference
             lock.lock();
-            m_running = nullptr;
-            m_changed.notify_all();
+            state.running = nullptr;
+            state.changed.notify_all();
         }
     }
 
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::map<IRunnable*, Entry> m_entries;
-    IRunnable* m_running = nullptr;
-    bool m_shutDown = false;
-    std::thread m_thread; // last: starts once the members above exist
+    const std::shared_ptr<State> m_state;
+    std::thread m_thread; // after the state it is handed
 };
 
 using TimerServiceObject = pyx::Object<TimerService, pyx::SimpleObjectFactory>;

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <dirent.h>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -77,6 +79,62 @@ private:
     uint32_t m_finished = 0;
     result_t m_result = 0;
 };
+
+// A runnable whose run hands `drop` the chance to release what it holds
+// (the last reference to the service that runs it).
+class ReleasingRunnable final : public pyx::IRunnable
+{
+public:
+    explicit ReleasingRunnable(std::function<void()> drop) : m_drop(std::move(drop)) {}
+
+    uint32_t AddRef() override { return ++m_refs; }
+    uint32_t Release() override { return --m_refs; }
+    result_t QueryInterface(pyx::iid_t iid, void** out) override
+    {
+        if (iid != 0 && iid != pyx::IRunnable::IID)
+            return pyx::eInterfaceNotSupported;
+        *out = this;
+        AddRef();
+        return pyx::sOK;
+    }
+    result_t Run() override
+    {
+        m_drop();
+        m_drop = nullptr;
+        return pyx::sOK;
+    }
+    uint32_t Refs() const { return m_refs.load(); }
+
+private:
+    std::atomic<uint32_t> m_refs{0};
+    std::function<void()> m_drop;
+};
+
+// The threads of this process.
+size_t ThreadCount()
+{
+    size_t count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks))
+            if (entry->d_name[0] != '.')
+                ++count;
+        closedir(tasks);
+    }
+    return count;
+}
+
+// Waits (up to 5 s) until the process is back to `count` threads or fewer and
+// nothing holds `runnable`.
+bool WaitReleasedAndEnded(const ReleasingRunnable& runnable, size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (runnable.Refs() != 0 || ThreadCount() > count) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 pyx::objptr_t<pyx::IWorkerPool> MakePool(const pyx::ThreadPoolSettings& settings)
 {
@@ -173,6 +231,21 @@ TEST(ThreadPool, StopWaitsForRunningRunsAndDropsQueuedOnes)
     EXPECT_EQ(pool->Stop(), 0) << "a second Stop does nothing";
 }
 
+// A run that releases the pool's last reference (its runnable held the
+// pool) ends the pool: the run finishes its job, and the thread, let go,
+// ends by itself without touching what the pool freed.
+TEST(ThreadPool, ARunThatReleasesTheLastReferenceEndsThePool)
+{
+    const size_t threads = ThreadCount();
+    pyx::objptr_t<pyx::IWorkerPool> pool = MakePool(Settings(1, 1, 0));
+    pyx::IWorkerPool* raw = pool.get();
+    ReleasingRunnable runnable([held = std::move(pool)]() mutable { held.reset(); });
+    pyx::objptr_t<pyx::IJob> job;
+    ASSERT_EQ(raw->Submit(&runnable, job.Ref()), 0);
+    EXPECT_EQ(job->Wait(5000), 0);
+    EXPECT_TRUE(WaitReleasedAndEnded(runnable, threads));
+}
+
 TEST(ThreadPool, RefusesBadArguments)
 {
     pyx::objptr_t<pyx::IThreadPoolFactory> factory;
@@ -257,6 +330,22 @@ TEST_F(Timer, UnscheduleWaitsForTheRunInProgress)
     runnable.Open();
     other.join();
     EXPECT_EQ(runnable.Refs(), 0u) << "nothing holds the runnable once Unschedule returned";
+}
+
+// A run that releases the service's last reference (its runnable held the
+// service) ends the service: its thread, let go, ends by itself without
+// touching what the service freed.
+TEST(TimerRelease, ARunThatReleasesTheLastReferenceEndsTheService)
+{
+    const size_t threads = ThreadCount();
+    pyx::objptr_t<pyx_host::TestableTimerService> timer;
+    ASSERT_EQ(pyx_host::CreateTimerService(timer.Ref()), 0);
+    pyx_host::TestableTimerService* raw = timer.get();
+    ReleasingRunnable runnable([held = std::move(timer)]() mutable { held.reset(); });
+    ASSERT_EQ(raw->Schedule(&runnable, 300000), 0);
+    // The runnable's reference keeps the service until the run.
+    ASSERT_EQ(raw->FireNow(&runnable), 0);
+    EXPECT_TRUE(WaitReleasedAndEnded(runnable, threads));
 }
 
 } // namespace

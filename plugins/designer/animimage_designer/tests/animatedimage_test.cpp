@@ -24,16 +24,18 @@ QPixmap Strip(int width, int height)
     return strip;
 }
 
-// Remembers the id of every timer event it receives.
+// Remembers the id of every timer event it receives, and counts them.
 class TimerCountingImage : public QAnimatedImage
 {
 public:
     QSet<int> timers;
+    int ticks = 0;
 
 protected:
     void timerEvent(QTimerEvent* event) override
     {
         timers.insert(event->timerId());
+        ++ticks;
         QAnimatedImage::timerEvent(event);
     }
 };
@@ -43,10 +45,13 @@ QColor CentreColour(QAnimatedImage& image)
     return image.grab().toImage().pixelColor(image.width() / 2, image.height() / 2);
 }
 
-// Whether a timer ticks within a few intervals of 5 ms.
-bool Ticks(TimerCountingImage& image)
+// Whether a timer ticks. Where one `should`, the first tick is waited for;
+// where none should, a dozen intervals of 5 ms are watched.
+bool Ticks(TimerCountingImage& image, bool should)
 {
     image.timers.clear();
+    if (should)
+        return QTest::qWaitFor([&] { return !image.timers.isEmpty(); }, 10000);
     QTest::qWait(60);
     return !image.timers.isEmpty();
 }
@@ -68,7 +73,7 @@ TEST(AnimatedImage, FramesTable)
         image.resize(16, 16);
         image.SetAnimationInterval(5);
         image.SetPixmap(c.size.isEmpty() ? QPixmap() : Strip(c.size.width(), c.size.height()));
-        EXPECT_EQ(Ticks(image), c.ticks);
+        EXPECT_EQ(Ticks(image, c.ticks), c.ticks);
         image.SetAnimationInterval(0);
         image.SetPixmap(image.GetPixmap());
         if (c.shown.isValid()) {
@@ -100,12 +105,12 @@ TEST(AnimatedImage, IntervalTable)
     QSignalSpy changed(&image, &QAnimatedImage::AnimationIntervalChanged);
     // 0 stops at the frame shown.
     image.SetAnimationInterval(0);
-    EXPECT_FALSE(Ticks(image));
+    EXPECT_FALSE(Ticks(image, false));
     EXPECT_EQ(CentreColour(image), kFrameColours[1]);
     // Another value restarts from frame 0.
     image.SetAnimationInterval(5);
     EXPECT_EQ(CentreColour(image), kFrameColours[0]);
-    EXPECT_TRUE(Ticks(image));
+    EXPECT_TRUE(Ticks(image, true));
     // The same value changes nothing, the frame included.
     image.SetAnimationInterval(1000);
     emit image.OnAnimationTimer();
@@ -129,8 +134,11 @@ TEST(AnimatedImage, AtMostOneTimerAfterAnySequenceOfChanges)
         image.SetAnimationInterval(5);
         image.SetPixmap(Strip(48, 16));
     }
+    // Ten ticks: a timer left over, at 5 to 9 ms, would have ticked among
+    // them.
     image.timers.clear();
-    QTest::qWait(80);
+    image.ticks = 0;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return image.ticks >= 10; }, 10000));
     EXPECT_EQ(image.timers.size(), 1);
 }
 

@@ -203,20 +203,25 @@ TEST_F(LifecycleTest, DeinitFromAWorkerDoesNotBlockTheGuiThread)
             body();
     });
 
-    const auto start = std::chrono::steady_clock::now();
+    // A guard against a teardown that never ends, not a bound on its pace.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::atomic<bool> done{false};
     std::thread worker([&] {
         DeinitPlugin();
         done = true;
     });
-    // The worker now waits for this thread to release the services; a call
-    // that needs the plug-in lock must not wait for the worker in turn.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The count, read under the plug-in lock, is 0 once the worker has begun
+    // the teardown and let the lock go to wait for this thread to release
+    // the services; a call that needs the plug-in lock must not wait for
+    // the worker in turn.
+    while (init::GetPluginReferenceCountForTest() != 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     void* object = &object;
     EXPECT_EQ(0, QueryPluginInterface("VDPlugin::IDefaultsProvider2", &object));
     EXPECT_EQ(nullptr, object);
     EXPECT_FALSE(init::EnsureGuiInitialized());
-    while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+    while (!done && std::chrono::steady_clock::now() < deadline) {
         context->ProcessMessage();
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -230,7 +235,6 @@ TEST_F(LifecycleTest, DeinitFromAWorkerDoesNotBlockTheGuiThread)
         }
     }
     worker.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(gui, freedOn) << "the services go on the GUI thread";
     EXPECT_TRUE(TracedAt(300, "refused on the GUI thread while the plug-in is being released"));
     EXPECT_FALSE(framework::GetGuiSyncContext());

@@ -227,14 +227,18 @@ TEST_F(IntaroServiceTest, CallsArrivingWhileAStopWaitsAreRefused)
     pyx::result_t nestedRequest = 0;
     pyx::result_t nestedStop = 0;
     std::thread other;
-    gui->Post([&] {
+    const auto nested = gui->Post([&] {
         nestedRequest = service->LoadInfrastructureInfoListAsynk(Settings());
         nestedStop = service->StopConnection();
     });
     // The stop processes the posted task while it waits for the worker;
-    // releasing the held call from another thread lets the worker end.
+    // releasing the held call from another thread once the task has run
+    // lets the worker end (after 20 s regardless, so that a stop that runs
+    // no task fails below rather than hangs).
     other = std::thread([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!nested->IsCompleted() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         script.Release();
     });
     EXPECT_EQ(0, service->StopConnection());

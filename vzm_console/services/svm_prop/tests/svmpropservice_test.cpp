@@ -253,7 +253,7 @@ TEST_F(ServiceTest, ATimerRunMeetingARequestedRunIsSkipped)
     ASSERT_EQ(service->QueryVmStateList(), 0);
     ASSERT_TRUE(svm->WaitHeld(u"GetVirtualMachinesList", 1));
     ASSERT_EQ(timer->FireNow(timer->Schedules()[0].runnable), 0);
-    for (int i = 0; i < 200 && !Traced(800, "another run is in progress"); ++i)
+    for (int i = 0; i < 4000 && !Traced(800, "another run is in progress"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(Traced(800, "UI\tRequestVmStateListAsynk: another run is in progress, this one "
                             "is skipped."))

@@ -52,8 +52,10 @@ public:
         ++m_waiting;
         // A short real wait in a loop: the test's advance cannot notify the
         // service's own condition variable.
-        while (!stopped() && m_steady.load() < end)
+        while (!stopped() && m_steady.load() < end) {
             wake.wait_for(lock, std::chrono::milliseconds(1));
+            ++m_checks;
+        }
         --m_waiting;
     }
 
@@ -67,11 +69,22 @@ public:
         return m_waiting.load() > 0;
     }
     bool Waiting() const { return m_waiting.load() > 0; }
+    // True once a waiting worker has compared the time with its wait's end
+    // twice since the call, the second time with the time as it stood at
+    // the call (up to 5 s).
+    bool WaitUntilChecked()
+    {
+        const uint64_t checks = m_checks.load();
+        for (int i = 0; i < 5000 && m_checks.load() < checks + 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return m_checks.load() >= checks + 2;
+    }
 
 private:
     std::atomic<int64_t> m_now;
     std::atomic<uint64_t> m_steady{0};
     std::atomic<int> m_waiting{0};
+    std::atomic<uint64_t> m_checks{0};
 };
 
 // A record of the VM view, value by value.

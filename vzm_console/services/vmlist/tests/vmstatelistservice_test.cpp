@@ -257,7 +257,8 @@ TEST_F(VmStateListTest, PassesRepeatEveryFiveMinutesAfterThePreviousEnded)
     StateRecorder& states = *started.states;
     EXPECT_EQ(views->Requests().size(), 1u);
     clock->Advance(299999);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(clock->WaitUntilChecked());
+    EXPECT_TRUE(clock->Waiting());
     EXPECT_EQ(views->Requests().size(), 1u);
     EXPECT_EQ(states.States().size(), 1u);
     clock->Advance(1);

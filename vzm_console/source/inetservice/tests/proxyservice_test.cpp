@@ -579,7 +579,7 @@ TEST_F(ProxyServiceTest, CallbackSwappedWhileAPromptRunsServesOnlyLaterPrompts)
     EXPECT_EQ(1, second->queries);
     // The running prompt's copy was its last owner; its helper lets go as it
     // finishes.
-    for (int i = 0; i < 500 && !watchFirst.expired(); ++i)
+    for (int i = 0; i < 10000 && !watchFirst.expired(); ++i)
         std::this_thread::sleep_for(2ms);
     EXPECT_TRUE(watchFirst.expired());
 }

@@ -125,8 +125,9 @@ TEST_F(SyncContextTest, DestructionCancelsPendingTasks)
     EXPECT_TRUE(returned.load());
     EXPECT_TRUE(task->IsCancelled());
     EXPECT_FALSE(task->IsCompleted());
-    // The stale event finds no task.
-    QCoreApplication::processEvents();
+    // The stale event, posted to this thread, is delivered and finds no
+    // task.
+    QCoreApplication::sendPostedEvents();
 }
 
 TEST_F(SyncContextTest, TaskThatJoinsAPostingWorkerCompletes)

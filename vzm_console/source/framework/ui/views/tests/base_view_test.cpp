@@ -316,24 +316,72 @@ TEST_F(BaseViewTest, CloseWithoutAGuiContextDoesNotWait)
     model->SetBusy(false);
 }
 
+// A GUI context that counts the waits and message rounds asked of it.
+class CountingContext final : public framework::ISyncContext
+{
+public:
+    boost::shared_ptr<framework::ITask> Post(const Function& function) override
+    {
+        return queue.Post(function);
+    }
+    bool Wait(const Predicate& predicate, uint32_t timeoutMs) override
+    {
+        ++waits;
+        return queue.Wait(predicate, timeoutMs);
+    }
+    intptr_t ProcessMessage() override
+    {
+        ++rounds;
+        return queue.ProcessMessage();
+    }
+
+    vzm_test::QueueSyncContext queue;
+    int waits = 0;
+    int rounds = 0;
+};
+
+// Counts the events Qt delivers to it.
+class EventCounter : public QObject
+{
+public:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::User) {
+            ++delivered;
+            return true;
+        }
+        return QObject::event(event);
+    }
+    int delivered = 0;
+};
+
+// Closing a view from its destructor waits for nothing: neither the GUI
+// context's loop nor Qt's runs, so that neither a posted task nor a posted
+// event is delivered while the view goes.
 TEST_F(BaseViewTest, DestroyingAnOpenBusyViewRunsNoEventLoop)
 {
-    auto gui = boost::make_shared<vzm_test::QueueSyncContext>();
+    auto gui = boost::make_shared<CountingContext>();
     const auto previous = framework::SetGuiSyncContext(gui);
     bool ranInside = false;
+    EventCounter counter;
     {
         auto view = MakeView();
         view->show();
         model->SetBusy(true);
         gui->Post([&] { ranInside = true; });
-        QElapsedTimer timer;
-        timer.start();
+        QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
         view.reset();
-        EXPECT_LT(timer.elapsed(), 500);
     }
     EXPECT_FALSE(ranInside);
+    EXPECT_EQ(gui->waits, 0);
+    EXPECT_EQ(gui->rounds, 0);
+    EXPECT_EQ(counter.delivered, 0);
     EXPECT_TRUE(model->calls.contains("OnFinishActivity"));
-    gui->ProcessMessage();
+    // Both were pending, and are delivered once a loop runs.
+    EXPECT_EQ(gui->ProcessMessage(), 1);
+    EXPECT_TRUE(ranInside);
+    QCoreApplication::sendPostedEvents(&counter, QEvent::User);
+    EXPECT_EQ(counter.delivered, 1);
     framework::SetGuiSyncContext(previous);
     model->SetBusy(false);
 }
