@@ -199,59 +199,6 @@ private:
     std::thread m_thread;
 };
 
-std::string Text(const pyx::types::string8_t& text)
-{
-    return std::string(text.c_str(), text.size());
-}
-
-// 450 VMs renamed, 25 added under the folder and pool of vm-1, 25 removed
-// and 5 moved to the pool of the last VM, as one batch after version "1".
-std::string OnePercentDelta(vzm::inventory::IInventory* inventory, uint32_t vms)
-{
-    auto record = [&](const std::string& id) {
-        vzm::vcenter_facade_detail::InfoHolder holder;
-        vzm::vcenter_facade_detail::GetObjectData(inventory, pyx::types::string8_t(id.c_str()),
-                                                  vzm::vcenter_facade_detail::kObjectDataPropId,
-                                                  holder);
-        return holder;
-    };
-    const auto first = record("vm-1");
-    const auto last = record("vm-" + std::to_string(vms));
-    const auto* firstVm = static_cast<const vzm::vcenter::mob_info::VirtualMachine*>(first.get());
-    const auto* lastVm = static_cast<const vzm::vcenter::mob_info::VirtualMachine*>(last.get());
-    if (!firstVm || !lastVm)
-        return std::string();
-    const std::string folder = Text(firstVm->parentFolder);
-    const std::string pool = Text(firstVm->parentResourcePool);
-    const std::string otherPool = Text(lastVm->parentResourcePool);
-
-    std::string out = "<updates version=\"2\" moreDataAvailable=\"false\"><addObjects>";
-    for (int i = 0; i < 25; ++i)
-        out +=
-            "<object id=\"VirtualMachine:vm-added-" + std::to_string(i) +
-            "\" type=\"VirtualMachine\"><property name=\"name\">added " + std::to_string(i) +
-            "</property><property name=\"parent\"><MobId value=\"Folder:" + folder +
-            "\"/></property><property name=\"resourcePool\"><MobId value=\"ResourcePool:" + pool +
-            "\"/></property><property name=\"runtime.powerState\">poweredOn</property></object>";
-    out += "</addObjects><modifyObjects>";
-    for (uint32_t i = 0; i < 450; ++i) {
-        const uint32_t vm = 2 + i * 97 % (vms - 100);
-        out += "<object id=\"VirtualMachine:vm-" + std::to_string(vm) +
-               "\" type=\"VirtualMachine\"><property name=\"name\">renamed " + std::to_string(vm) +
-               "</property><property name=\"runtime.powerState\">suspended</property></object>";
-    }
-    for (uint32_t i = 0; i < 5; ++i)
-        out += "<object id=\"VirtualMachine:vm-" + std::to_string(vms - 60 - i) +
-               "\" type=\"VirtualMachine\"><property name=\"resourcePool\"><MobId "
-               "value=\"ResourcePool:" +
-               otherPool + "\"/></property></object>";
-    out += "</modifyObjects><removeObjects>";
-    for (uint32_t i = 0; i < 25; ++i)
-        out += "<object id=\"VirtualMachine:vm-" + std::to_string(vms - i) + "\"/>";
-    out += "</removeObjects></updates>";
-    return out;
-}
-
 void BM_WholeRoadAndOnePercentDelta(benchmark::State& state)
 {
     Road road;
@@ -277,7 +224,7 @@ void BM_WholeRoadAndOnePercentDelta(benchmark::State& state)
             return;
         }
         const std::string next =
-            OnePercentDelta(inventory.get(), intaro_server::InventoryShape().vms);
+            bench::OnePercentDelta(inventory.get(), intaro_server::InventoryShape().vms);
         if (next.empty()) {
             state.SkipWithError("no VM records to build the delta from");
             handler->Release();

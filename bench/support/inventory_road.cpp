@@ -1,5 +1,7 @@
 #include "inventory_road.h"
 
+#include "node_converter.h"
+
 #include <pyx_host/xml_services.h>
 #include <testsupport/test_certificates.h>
 
@@ -14,6 +16,11 @@ const pyx::iid_t kServed[] = {
     vzm::inventory::IInventoryManager::IID, vzm::vcenter::IVcManagerEvents::IID,
     pyx::IStructMetaInfoRegistry::IID, network_services::IHttpClientFactory::IID,
     pyx::IXmlStreamStorageFactory::IID};
+
+std::string TextOf(const pyx::types::string8_t& text)
+{
+    return std::string(text.c_str(), text.size());
+}
 
 } // namespace
 
@@ -68,6 +75,52 @@ InventoryRoad::Synchronizer InventoryRoad::OpenSynchronizer()
     const vzm::ObjectSetSpec set = vzm::BuildInventoryObjectSetSpec(opened.info.rootId);
     opened.id = opened.client->CreateSynchronizerImpl(&set, filters);
     return opened;
+}
+
+std::string OnePercentDelta(vzm::inventory::IInventory* inventory, uint32_t vms)
+{
+    auto record = [&](const std::string& id) {
+        vzm::vcenter_facade_detail::InfoHolder holder;
+        vzm::vcenter_facade_detail::GetObjectData(inventory, pyx::types::string8_t(id.c_str()),
+                                                  vzm::vcenter_facade_detail::kObjectDataPropId,
+                                                  holder);
+        return holder;
+    };
+    const auto first = record("vm-1");
+    const auto last = record("vm-" + std::to_string(vms));
+    const auto* firstVm = static_cast<const vzm::vcenter::mob_info::VirtualMachine*>(first.get());
+    const auto* lastVm = static_cast<const vzm::vcenter::mob_info::VirtualMachine*>(last.get());
+    if (!firstVm || !lastVm)
+        return std::string();
+    const std::string folder = TextOf(firstVm->parentFolder);
+    const std::string pool = TextOf(firstVm->parentResourcePool);
+    const std::string otherPool = TextOf(lastVm->parentResourcePool);
+
+    std::string out = "<updates version=\"2\" moreDataAvailable=\"false\"><addObjects>";
+    for (int i = 0; i < 25; ++i)
+        out +=
+            "<object id=\"VirtualMachine:vm-added-" + std::to_string(i) +
+            "\" type=\"VirtualMachine\"><property name=\"name\">added " + std::to_string(i) +
+            "</property><property name=\"parent\"><MobId value=\"Folder:" + folder +
+            "\"/></property><property name=\"resourcePool\"><MobId value=\"ResourcePool:" + pool +
+            "\"/></property><property name=\"runtime.powerState\">poweredOn</property></object>";
+    out += "</addObjects><modifyObjects>";
+    for (uint32_t i = 0; i < 450; ++i) {
+        const uint32_t vm = 2 + i * 97 % (vms - 100);
+        out += "<object id=\"VirtualMachine:vm-" + std::to_string(vm) +
+               "\" type=\"VirtualMachine\"><property name=\"name\">renamed " + std::to_string(vm) +
+               "</property><property name=\"runtime.powerState\">suspended</property></object>";
+    }
+    for (uint32_t i = 0; i < 5; ++i)
+        out += "<object id=\"VirtualMachine:vm-" + std::to_string(vms - 60 - i) +
+               "\" type=\"VirtualMachine\"><property name=\"resourcePool\"><MobId "
+               "value=\"ResourcePool:" +
+               otherPool + "\"/></property></object>";
+    out += "</modifyObjects><removeObjects>";
+    for (uint32_t i = 0; i < 25; ++i)
+        out += "<object id=\"VirtualMachine:vm-" + std::to_string(vms - i) + "\"/>";
+    out += "</removeObjects></updates>";
+    return out;
 }
 
 } // namespace bench

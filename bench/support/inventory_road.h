@@ -8,11 +8,13 @@
 
 #include <infra_manager/ivc_manager_events.h>
 #include <intaro_server/intaro_server.h>
+#include <inventory/iinventory.h>
 #include <network_services/http_client.h>
 #include <pyx/xml_storage.h>
 #include <testsupport/inventory_fixture.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,5 +71,12 @@ struct InventoryRoad
     pyx::objptr_t<pyx::IXmlStreamStorageFactory> xmlStream;
     std::unique_ptr<intaro_server::IntaroServer> intaro;
 };
+
+// A delta of 1% of the generator's `vms` machines on `inventory`, the
+// committed first batch of "vc-1": 450 VMs renamed, 25 added under the
+// folder and pool of vm-1, 25 removed and 5 moved to the pool of the last
+// VM, as one batch after version "1"; empty when the inventory lacks vm-1
+// or the last VM.
+std::string OnePercentDelta(vzm::inventory::IInventory* inventory, uint32_t vms);
 
 } // namespace bench

@@ -160,12 +160,11 @@ protected:
     }
 
     // A new scan task's wizard: "vCenterLogin" connects and attaches the
-    // task to Tver, Next checks the connection once more (the list comes
-    // back with Tver chosen; `beforeNext` runs before it is accepted) and
-    // opens "OdsNodesTreeWizard" with the task's infrastructure.
+    // task to Tver, and Next, with the server's answer for Tver held by the
+    // page, opens "OdsNodesTreeWizard" with the task's infrastructure at
+    // once.
     void OpenScopeInWizard(Host& host, console_host::ObjectFiles& files, ModalScript& modals,
-                           const std::string& lang, const std::string& shots,
-                           const std::function<void()>& beforeNext)
+                           const std::string& lang, const std::string& shots)
     {
         files.task = m_temp / (shots + lang + ".params");
         LoadWithDefaults(host, files, kTaskType);
@@ -186,16 +185,12 @@ protected:
         EXPECT_TRUE(WaitUntil([&] { return modals.Done(); })) << host.GetReport().Text();
         ASSERT_TRUE(WaitLabel(&sheet, "stateText", Text(lang, "Connected", "Подключено")))
             << host.GetReport().Text();
-        modals.Expect("IntaroInfrastructureList", [beforeNext](QWidget* dialog) {
-            auto* tree = Child<QTreeView>(dialog, "infrastructureList");
-            ASSERT_NE(nullptr, tree);
-            EXPECT_EQ(QStringLiteral("vCenter Tver"), tree->currentIndex().data().toString());
-            beforeNext();
-            Click(dialog, "okButton");
-        });
         ASSERT_TRUE(WaitUntil([&] { return sheet.NextEnabled(); }));
-        EXPECT_FALSE(sheet.Next()) << "the page validates by connecting";
-        ASSERT_TRUE(WaitUntil([&] { return sheet.Current() == 1; })) << host.GetReport().Text();
+        // The page holds the server's answer for Tver: Next asks nothing.
+        const uint32_t synchronizers = m_server->Synchronizers();
+        ASSERT_TRUE(sheet.Next()) << host.GetReport().Text();
+        EXPECT_EQ(1, sheet.Current());
+        EXPECT_EQ(synchronizers, m_server->Synchronizers());
         ASSERT_EQ("OdsNodesTreeWizard", sheet.WindowId(1));
         EXPECT_EQ(QStringLiteral("vCenter Tver"),
                   Child<QLabel>(&sheet, "infrastructureName")->text());
@@ -389,7 +384,7 @@ TEST_F(ScopePagesTest, TheWizardAttachesTheTaskAndStoresThePick)
         console_host_test::HostStopper stopper{host};
         console_host::ObjectFiles files;
         ModalScript modals;
-        ASSERT_NO_FATAL_FAILURE(OpenScopeInWizard(host, files, modals, lang, "wizard-", [] {}));
+        ASSERT_NO_FATAL_FAILURE(OpenScopeInWizard(host, files, modals, lang, "wizard-"));
         Sheet& sheet = *host.CurrentSheet();
 
         // The scope page is connected at once: the first page's load is the
@@ -416,7 +411,7 @@ TEST_F(ScopePagesTest, TheWizardsConnectionPageIgnoresTheScopePagesAnswer)
         console_host_test::HostStopper stopper{host};
         console_host::ObjectFiles files;
         ModalScript modals;
-        ASSERT_NO_FATAL_FAILURE(OpenScopeInWizard(host, files, modals, lang, "held-", [] {}));
+        ASSERT_NO_FATAL_FAILURE(OpenScopeInWizard(host, files, modals, lang, "held-"));
         Sheet& sheet = *host.CurrentSheet();
         ASSERT_TRUE(WaitLabel(&sheet, "connectionState", connected)) << host.GetReport().Text();
         const QString loginState = Child<QLabel>(&sheet, "stateText")->text();

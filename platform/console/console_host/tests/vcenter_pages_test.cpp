@@ -141,19 +141,12 @@ TEST_F(VCenterPagesTest, ThePolicyWizardAttachesThePolicyToTheChosenInfrastructu
         // Connected, the page lets the wizard go on; the other pages keep
         // their defaults.
         ASSERT_TRUE(WaitUntil([&] { return sheet.NextEnabled(); })) << host.GetReport().Text();
-        // Next checks the connection once more (the certificate let through
-        // for this connection is not asked again): the list comes back with
-        // the chosen infrastructure, and the page goes on by itself once
-        // its inventory is loaded again.
-        modals.Expect("IntaroModeSupportedInfrastructureList", [&](QWidget* dialog) {
-            auto* tree = Child<QTreeView>(dialog, "infrastructureList");
-            ASSERT_NE(nullptr, tree);
-            EXPECT_EQ(QStringLiteral("vCenter Tver"), tree->currentIndex().data().toString());
-            Click(dialog, "okButton");
-        });
-        EXPECT_FALSE(sheet.Next()) << "the page validates by connecting";
-        EXPECT_TRUE(WaitUntil([&] { return sheet.Current() == 1; })) << host.GetReport().Text();
-        EXPECT_TRUE(modals.Done());
+        // The page holds the server's answer for Tver: Next goes on at
+        // once, without asking the server again.
+        const uint32_t synchronizers = m_server->Synchronizers();
+        EXPECT_TRUE(sheet.Next()) << host.GetReport().Text();
+        EXPECT_EQ(1, sheet.Current());
+        EXPECT_EQ(synchronizers, m_server->Synchronizers());
         while (sheet.Current() + 1 < sheet.PageCount())
             ASSERT_TRUE(sheet.Next()) << sheet.WindowId(sheet.Current());
         ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));

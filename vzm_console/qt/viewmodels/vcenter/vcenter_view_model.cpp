@@ -167,6 +167,13 @@ void VCenterViewModel::OnValidateInputData()
 {
     TraceUi(800, "UI\t", "VCenterViewModel: OnValidateInputData ...");
     try {
+        // The page connected in this session already holds the server's
+        // answer for its choice: asking again would load the same
+        // infrastructure's inventory once more while the administrator waits.
+        if (HoldsAnswer()) {
+            TraceUi(800, "UI\t", "VCenterViewModel: OnValidateInputData: the answer is held");
+            return;
+        }
         if (GetIsTenant() && GetIsUnderTenant())
             QueryIntaroTenantInfrastructureList();
         else
@@ -287,7 +294,18 @@ void VCenterViewModel::OnInventoryLoaded(ResultCode::Type code, const Infrastruc
 void VCenterViewModel::SetInfrastructureList(const InfrastructureDataList& list)
 {
     m_infrastructureList = list;
+    m_answerHeld = true;
     emit DataIsChanged();
+}
+
+bool VCenterViewModel::HoldsAnswer()
+{
+    if (!m_answerHeld || GetConnectionState() != ConnectionStatusType::Connected)
+        return false;
+    if (GetIsIntaroMode())
+        return true;
+    return m_infrastructureList.size() == 1 && m_infrastructureList[0].inventory &&
+           m_infrastructureList[0].id == ToUtf8(m_selectedInfrastructureId);
 }
 
 void VCenterViewModel::UpdateValidityState()

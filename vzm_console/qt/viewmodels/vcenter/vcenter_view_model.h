@@ -88,6 +88,7 @@ private:
     void OnInventoryLoaded(ResultCode::Type code,
                            const services::intaro::InfrastructureDataList& list);
     void SetInfrastructureList(const services::intaro::InfrastructureDataList& list);
+    bool HoldsAnswer();
     const services::intaro::InfrastructureData& TheLoadedInfrastructure() const;
     void SyncPolicy(vzm::VzmPolicy& policy);
     void SyncTask(TaskSettings& task, const TaskSettings& saved);
@@ -99,6 +100,9 @@ private:
     QString m_storedInfrastructureName;
     // The id whose inventory was asked for while the page is Loading.
     pyx::types::string8_t m_requestedInventoryId;
+    // Whether the list the page holds is an answer it was given (the
+    // service's state alone can make a page connected).
+    bool m_answerHeld = false;
     // Whether a commit of this page emptied the task's target lists, which
     // another page of the sheet may have filled since.
     bool m_emptiedTaskTargets = false;

@@ -266,6 +266,45 @@ TEST_F(VCenterTest, TheTenantAnswerAndTheRequestOfEachEditionAndPage)
     EXPECT_EQ(service->loads, std::vector<std::string>{"info"});
 }
 
+// Next on a page that connected holds the server's answer for its choice:
+// it asks nothing and is valid at once. A page made connected by the
+// service's state alone, one whose choice changed, or one that failed since
+// asks again.
+TEST_F(VCenterTest, ValidationAsksNothingWhileThePageHoldsTheAnswerForItsChoice)
+{
+    {
+        TestVCenter& page = MakePage(Policy());
+        ASSERT_NO_FATAL_FAILURE(ConnectTo(page, "vc-2", inventory));
+        service->loads.clear();
+        page.OnValidateInputData();
+        EXPECT_TRUE(service->loads.empty());
+        EXPECT_EQ(page.GetConnectionState(), ConnectionStatusType::Connected);
+        EXPECT_TRUE(page.GetIsDataValid());
+        // Another choice than the one loaded.
+        page.SetSelectedInfrastructureId(QStringLiteral("vc-1"));
+        page.OnValidateInputData();
+        EXPECT_EQ(service->loads, std::vector<std::string>{"info"});
+    }
+    {
+        TestVCenter& page = MakePage(Policy());
+        ASSERT_NO_FATAL_FAILURE(ConnectIntaro(page));
+        service->loads.clear();
+        page.OnValidateInputData();
+        EXPECT_TRUE(service->loads.empty());
+        // A failure since: the held answer no longer counts.
+        page.SetConnectionStateEx(ConnectionStatusType::Failed, ResultCode::Prohibited);
+        page.OnValidateInputData();
+        EXPECT_EQ(service->loads, std::vector<std::string>{"info"});
+    }
+    {
+        TestVCenter& page = MakePage(Policy(1));
+        page.SetConnectionState(ConnectionStatusType::Connected);
+        service->loads.clear();
+        page.OnValidateInputData();
+        EXPECT_EQ(service->loads, std::vector<std::string>{"info"});
+    }
+}
+
 // The answer to the list request: failures, empty lists with and without
 // Intaro mode, Intaro mode chosen, an infrastructure chosen, cancelled.
 TEST_F(VCenterTest, TheListAnswerOpensTheDialogAndMovesOn)
