@@ -20,8 +20,29 @@
 #include <private/qthread_p.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace console_host {
+
+namespace {
+
+// The console's own frame around the pages speaks the run's language, as
+// the console would for its administrator.
+QString FrameText(const std::string& language, const char* english)
+{
+    static const std::pair<const char*, const char*> russian[] = {
+        {"Help", "Справка"},   {"< Back", "< Назад"},
+        {"Next >", "Далее >"}, {"Finish", "Готово"},
+        {"OK", "ОК"},          {"Apply", "Применить"},
+        {"Cancel", "Отмена"},  {"This object has no pages.", "У этого объекта нет страниц."}};
+    if (language == "ru")
+        for (const auto& text : russian)
+            if (std::strcmp(text.first, english) == 0)
+                return QString::fromUtf8(text.second);
+    return QString::fromUtf8(english);
+}
+
+} // namespace
 namespace {
 
 std::string LabelOf(VDPlugin::IVDConfigurator::tagCONFIGURATOR_TYPES type, bool wizard,
@@ -126,27 +147,27 @@ Sheet::Sheet(Host& host, VDSTD::CAutoPtr<VDPlugin::IVDConfigurator> configurator
     m_buttonRow = new QWidget(this);
     auto* buttons = new QHBoxLayout(m_buttonRow);
     buttons->setContentsMargins(0, 0, 0, 0);
-    m_help = new QPushButton(tr("Help"), m_buttonRow);
+    m_help = new QPushButton(FrameText(m_host.Options().language, "Help"), m_buttonRow);
     buttons->addWidget(m_help);
     buttons->addStretch();
     connect(m_help, &QPushButton::clicked, this, [this] { Help(); });
     if (m_wizard) {
-        m_back = new QPushButton(tr("< Back"), m_buttonRow);
-        m_next = new QPushButton(tr("Next >"), m_buttonRow);
-        m_finish = new QPushButton(tr("Finish"), m_buttonRow);
+        m_back = new QPushButton(FrameText(m_host.Options().language, "< Back"), m_buttonRow);
+        m_next = new QPushButton(FrameText(m_host.Options().language, "Next >"), m_buttonRow);
+        m_finish = new QPushButton(FrameText(m_host.Options().language, "Finish"), m_buttonRow);
         for (QPushButton* b : {m_back, m_next, m_finish})
             buttons->addWidget(b);
         connect(m_back, &QPushButton::clicked, this, [this] { Back(); });
         connect(m_next, &QPushButton::clicked, this, [this] { Next(); });
         connect(m_finish, &QPushButton::clicked, this, [this] { Finish(); });
     } else {
-        m_ok = new QPushButton(tr("OK"), m_buttonRow);
-        m_apply = new QPushButton(tr("Apply"), m_buttonRow);
+        m_ok = new QPushButton(FrameText(m_host.Options().language, "OK"), m_buttonRow);
+        m_apply = new QPushButton(FrameText(m_host.Options().language, "Apply"), m_buttonRow);
         buttons->addWidget(m_ok);
         connect(m_ok, &QPushButton::clicked, this, [this] { Ok(); });
         connect(m_apply, &QPushButton::clicked, this, [this] { Apply(); });
     }
-    m_cancel = new QPushButton(tr("Cancel"), m_buttonRow);
+    m_cancel = new QPushButton(FrameText(m_host.Options().language, "Cancel"), m_buttonRow);
     buttons->addWidget(m_cancel);
     if (m_apply)
         buttons->addWidget(m_apply);
@@ -290,7 +311,7 @@ int Sheet::Open()
 
     if (m_pages.empty()) {
         report.Note("zero pages");
-        m_empty->setText(tr("This object has no pages."));
+        m_empty->setText(FrameText(m_host.Options().language, "This object has no pages."));
         UpdateButtons();
         return kExitOk;
     }

@@ -211,6 +211,45 @@ TEST_F(ConsoleHostTest, StartFailuresEndTheRunWithTheirExitCode)
     }
 }
 
+// The frame's own buttons speak the run's language, in the sheet and in
+// the wizard.
+TEST_F(ConsoleHostTest, TheFrameButtonsSpeakTheRunsLanguage)
+{
+    struct Case
+    {
+        const char* language;
+        IVDConfigurator::tagPAGE_TYPES pages;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"en", IVDConfigurator::PROPERTY_PAGES, {"Help", "OK", "Apply", "Cancel"}},
+        {"ru", IVDConfigurator::PROPERTY_PAGES, {"Справка", "ОК", "Применить", "Отмена"}},
+        {"ru",
+         IVDConfigurator::WIZARD_PAGES,
+         {"Справка", "< Назад", "Далее >", "Готово", "Отмена"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        console_host::HostOptions options = Options();
+        options.language = c.language;
+        Host host(options);
+        ASSERT_EQ(console_host::kExitOk, host.Start());
+        console_host::ObjectFiles files;
+        files.policy = File("policy.params");
+        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+        ASSERT_EQ(console_host::kExitOk,
+                  host.OpenSheet(IVDConfigurator::GROUP_POLICY_CONFIGURATOR, c.pages, ""));
+        std::vector<std::string> texts;
+        for (QPushButton* button : host.CurrentSheet()->findChildren<QPushButton*>())
+            if (button->parentWidget() &&
+                button->parentWidget()->parentWidget() == host.CurrentSheet())
+                texts.push_back(button->text().toStdString());
+        EXPECT_EQ(c.texts, texts);
+        host.CloseSheet();
+        EXPECT_EQ(console_host::kExitOk, host.Stop(true));
+    }
+}
+
 TEST_F(ConsoleHostTest, PropertySheetGroupsPagesCreatesThemOnSelectionAndWritesOnApply)
 {
     Host host(Options());
