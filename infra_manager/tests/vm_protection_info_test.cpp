@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <string>
@@ -368,18 +369,26 @@ TEST_F(VmProtectionTest, MonitorTaskAndTenantEvents)
     EXPECT_EQ(std::u16string(tenant.begin(), tenant.end()), u"T9");
 }
 
+// Both events return while the pull they started is still held: an event
+// that waited for it would return only once the gate opens (after 20 s, so
+// that such a fault fails rather than hangs).
 TEST_F(VmProtectionTest, InventoryEventsNeverWaitForAPull)
 {
     Create();
     server.pullGate.Close();
-    const auto start = std::chrono::steady_clock::now();
-    services.events->OnInventoryChanged(nullptr);
-    ASSERT_TRUE(server.pullGate.WaitHeld()) << "the pull started on the pool";
-    pyx::types::vector_t<string8_t> changed;
-    changed.push_back(string8_t("vm-1"));
-    services.events->OnInventoryUpdated(nullptr, {}, {}, changed);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    std::atomic<bool> held{false};
+    auto events = std::async(std::launch::async, [&] {
+        services.events->OnInventoryChanged(nullptr);
+        held = server.pullGate.WaitHeld();
+        pyx::types::vector_t<string8_t> changed;
+        changed.push_back(string8_t("vm-1"));
+        services.events->OnInventoryUpdated(nullptr, {}, {}, changed);
+    });
+    EXPECT_EQ(events.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+        << "an event waited for the pull";
+    EXPECT_TRUE(held.load()) << "the pull started on the pool";
     server.pullGate.Open();
+    events.get();
 }
 
 TEST_F(VmProtectionTest, ReleaseWhileAPullAndAPushRun)

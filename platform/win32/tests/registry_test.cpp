@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -415,6 +416,31 @@ TEST_F(RegistryTest, TemporariesOfAKilledWriterGoAtTheNextSave)
     }
 }
 
+// Whether process `waiter` waits (up to 20 s) for a whole-file lock on the
+// file `inode`, as the kernel's list of locks shows it.
+bool WaitsForFileLock(pid_t waiter, ino_t inode)
+{
+    const std::string pid = std::to_string(waiter);
+    const std::string file = ":" + std::to_string(inode);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream locks("/proc/locks");
+        std::string line;
+        while (std::getline(locks, line)) {
+            // "1: -> FLOCK  ADVISORY  WRITE 1234 fd:01:5678 0 EOF"
+            std::istringstream fields(line);
+            std::vector<std::string> words{std::istream_iterator<std::string>(fields),
+                                           std::istream_iterator<std::string>()};
+            if (words.size() >= 7 && words[1] == "->" && words[2] == "FLOCK" && words[5] == pid &&
+                words[6].size() > file.size() &&
+                words[6].compare(words[6].size() - file.size(), file.size(), file) == 0)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 // While a writer of another process holds the hive's lock, its temporary
 // file is left alone: a save waits for the lock instead.
 TEST_F(RegistryTest, ALiveWritersTemporaryIsKept)
@@ -431,14 +457,16 @@ TEST_F(RegistryTest, ALiveWritersTemporaryIsKept)
         const bool held =
             lock >= 0 && flock(lock, LOCK_EX) == 0 && std::ofstream(temporary).put('x').good();
         (void)!write(ready[1], "r", 1);
-        // Time for the parent's save to reach the lock.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Until the parent's save waits for the lock: whatever it does
+        // before has been done.
         struct stat st
         {
         };
+        const bool waited =
+            lock >= 0 && fstat(lock, &st) == 0 && WaitsForFileLock(getppid(), st.st_ino);
         const bool kept = stat(temporary.c_str(), &st) == 0;
         unlink(temporary.c_str());
-        _exit(held && kept ? 0 : 1);
+        _exit(held && waited && kept ? 0 : 1);
     }
     close(ready[1]);
     char signal = 0;
@@ -447,7 +475,8 @@ TEST_F(RegistryTest, ALiveWritersTemporaryIsKept)
     Store(u"Software\\Vendor", u"w", win32::kRegBinary, {2});
     int status = 0;
     ASSERT_EQ(child, waitpid(child, &status, 0));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the live file was removed";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the live file was removed, or the save did not wait for the lock";
 }
 
 TEST_F(RegistryTest, ConcurrentWritersLoseNothing)

@@ -33,7 +33,8 @@ protected:
 pyx::result_t CreateThreadPoolFactory(pyx::IThreadPoolFactory** out);
 // A new timer service (one reference) with one timer thread, in *out.
 // Releasing the last reference ends the schedules and waits for a run in
-// progress. 0x80000046 for a null out pointer.
+// progress; released inside a run, it lets the timer thread end by itself
+// once the run returns. 0x80000046 for a null out pointer.
 pyx::result_t CreateTimerService(TestableTimerService** out);
 
 } // namespace pyx_host
