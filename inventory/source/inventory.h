@@ -48,6 +48,9 @@ constexpr uint32_t kPartEntries = 100;
 // the child node that holds one value per inventory node.
 extern const char* const kFormValueName;
 extern const char* const kRecordsNodeName;
+// The records carry no field names: raise kFormRecords whenever a stored
+// structure's fields change, so that older records are refused, not read
+// into the wrong fields.
 constexpr uint32_t kFormWriting = 0;
 constexpr uint32_t kFormRecords = 2;
 
