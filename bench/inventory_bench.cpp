@@ -13,7 +13,10 @@
 // adds), ratio_b8 storage save and load through pair_vault against the
 // memory storage (ratio_b8_sqlite against a hand-written SQLite store of the
 // same records, ratio_b8_sqlite_rows against the same rows written by
-// hand), ratio_b9 per-operation growth of updater adds, and
+// hand; b8_save_s the first save, b8_resave_s a whole save over a stored
+// inventory, b8_delta_save_s the save after a commit of 1% of the machines
+// changed, b8_load_s the load), ratio_b9 per-operation growth of updater
+// adds, and
 // peak_ratio* the peak memory of each case in a process of its own.
 // 5,000 and 20,000 VMs run by default; 45,000 and 150,000 only when
 // VZM_BENCH_LARGE is set.
@@ -57,6 +60,14 @@ constexpr uint32_t kMobInfo = 0xCC263B4Cu;
 uint64_t FrozenClock()
 {
     return 1;
+}
+
+// Each call later than the last by more than any interval: every save is
+// due.
+uint64_t LaterClock()
+{
+    static uint64_t now = uint64_t(1) << 62; // far beyond the system clock
+    return now += uint64_t(1) << 40;
 }
 
 struct Record
@@ -726,7 +737,7 @@ bench::InventoryRecords RecordsOf(const Fixture& f)
 
 // The storage save and load of the whole inventory into pair_vault (a file
 // in a temporary folder) against three anchors of the same records: the
-// same parts through the storage serializer into the memory storage
+// same save into the memory storage
 // (ratio_b8), a hand-written SQLite store of the records in a schema of its
 // own (ratio_b8_sqlite), and the memory storage's node and value rows
 // written into and read from pair_vault's tables by hand
@@ -743,6 +754,7 @@ void B8_Persistence(benchmark::State& state)
     const bench::InventoryRecords records = RecordsOf(f);
     double save = 0, saveAnchor = 0, load = 0, loadAnchor = 0;
     double compactSave = 0, compactLoad = 0, rowsSave = 0, rowsLoad = 0, resave = 0;
+    double deltaSave = 0;
     auto loadInto = [&] {
         objptr_t<IInventory> target = f.services.NewInventory();
         objptr_t<IInventoryLoader> into;
@@ -769,7 +781,41 @@ void B8_Persistence(benchmark::State& state)
             break;
         }
         load += loadInto();
-        // A save over a stored inventory, as every save but the first.
+        // The manager's save after a commit of 1% of the machines changed (the
+        // changes of a B3 round): it writes what differs from the stored
+        // inventory.
+        {
+            std::mt19937 random(7);
+            objptr_t<IInventoryUpdater> updater;
+            f.manager->CreateInventoryUpdater(updater.Ref());
+            for (int i = 0; i < 400; ++i) {
+                const size_t index = f.vmIndexes[random() % f.vmIndexes.size()];
+                updater->SetData(string8_t(f.generated.nodes[index].id.c_str()), kMobInfo,
+                                 f.values[index]);
+            }
+            for (int i = 0; i < 50; ++i) {
+                const string8_t id(("delta-" + std::to_string(i)).c_str());
+                const size_t model = f.vmIndexes[i];
+                updater->AddMobId(id);
+                updater->SetParent(id, string8_t(f.generated.nodes[model].parent.c_str()));
+                updater->SetData(id, kMobInfo, f.values[model]);
+            }
+            for (int i = 0; i < 25; ++i)
+                updater->DelMobId(string8_t(f.generated.nodes[f.vmIndexes[100 + i]].id.c_str()));
+            updater->Commit(); // its save is not due: the clock stands
+            objptr_t<IInventoryLoader> managerLoader;
+            pyx::QueryInterface(f.manager, managerLoader.Ref());
+            SetSkipTimerClock(&LaterClock);
+            pyx::result_t saved = pyx::sOK;
+            deltaSave += Seconds([&] { saved = managerLoader->SaveToFile(pyx::string16_t()); });
+            SetSkipTimerClock(&FrozenClock);
+            if (saved != pyx::sOK)
+                fail("the save of the delta was not written");
+        }
+        // A save over a stored inventory of one that shares nothing with it
+        // (a new build): every node is written again.
+        f.BuildOurs();
+        pyx::QueryInterface(f.Current(), loader.Ref());
         resave += Seconds([&] { loader->SaveToFile(pyx::string16_t()); });
 
         vault.UseMemory();
@@ -812,6 +858,7 @@ void B8_Persistence(benchmark::State& state)
     state.counters["b8_save_s"] = save / state.iterations();
     state.counters["b8_load_s"] = load / state.iterations();
     state.counters["b8_resave_s"] = resave / state.iterations();
+    state.counters["b8_delta_save_s"] = deltaSave / state.iterations();
     state.counters["b8_sqlite_save_s"] = compactSave / state.iterations();
     state.counters["b8_sqlite_load_s"] = compactLoad / state.iterations();
     state.counters["b8_rows_save_s"] = rowsSave / state.iterations();

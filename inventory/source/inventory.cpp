@@ -319,6 +319,7 @@ result_t Inventory::AddNode(const MobId& mobId)
 {
     if (IsSealed())
         return pyx::eInvalidState;
+    ForgetStored();
     return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
         // An empty id means "no parent" to DelMobId and "no root" to the
         // root queries; it can never name a node.
@@ -365,6 +366,7 @@ result_t Inventory::SetNodeParent(const MobId& child, const MobId& parent)
 {
     if (IsSealed())
         return pyx::eInvalidState;
+    ForgetStored();
     return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
         const Slot childSlot = m_tree.nodes.Find(child);
         const Slot parentSlot = m_tree.nodes.Find(parent);
@@ -402,6 +404,7 @@ result_t Inventory::SetTreeRoot(const MobId& mobId)
 {
     if (IsSealed())
         return pyx::eInvalidState;
+    ForgetStored();
     return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
         if (m_tree.nodes.Find(mobId) == NodeTable::kNone) {
             pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error,
@@ -420,6 +423,7 @@ result_t Inventory::SetNodeData(const MobId& mobId, uint32_t propId, const varia
 {
     if (IsSealed())
         return pyx::eInvalidState;
+    ForgetStored();
     return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
         const Slot slot = m_tree.nodes.Find(mobId);
         if (slot == NodeTable::kNone)
@@ -437,6 +441,7 @@ result_t Inventory::DeleteNode(const MobId& mobId)
 {
     if (IsSealed())
         return pyx::eInvalidState;
+    ForgetStored();
     return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
         MobId parent;
         GetParentId(mobId, parent);
@@ -551,6 +556,13 @@ result_t Inventory::CopyInventory(IInventory** copy)
         Tree tree = m_tree;
         created->m_tree = std::move(tree);
         created->m_validity = m_validity;
+        // A save of the copy writes what differs from the stored inventory
+        // nearest to it; only a sealed one stays as it was stored.
+        {
+            std::lock_guard<std::mutex> lock(m_storedMutex);
+            created->m_storedBase =
+                IsSealed() && m_storedToken != 0 ? pyx::objptr_t<IInventory>(this) : m_storedBase;
+        }
         return hold->QueryInterface(IInventory::IID, reinterpret_cast<void**>(copy));
     });
 }
@@ -1011,67 +1023,21 @@ result_t BeginXml(pyx::IServiceLocator* locator, pyx::ITracer* tracer, const pyx
 result_t Inventory::SaveToFile(const pyx::string16_t& path)
 {
     return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
+        if (path.empty())
+            return SaveToStorage();
         detail::InventoryHolder holder;
         BuildHolder(holder);
-        return path.empty() ? SaveToStorage(holder) : SaveToXml(path, holder);
+        return SaveToXml(path, holder);
     });
 }
 
-result_t Inventory::SaveToStorage(detail::InventoryHolder& holder)
+result_t Inventory::SaveToStorage()
 {
-    // Every part is built before the node is touched.
-    const uint32_t longest = std::max(holder.mobList.size(),
-                                      std::max(holder.parentsList.size(), holder.dataList.size()));
-    const uint32_t partCount = (longest + kPartEntries - 1) / kPartEntries;
-    std::vector<detail::InventoryHolder> parts(partCount);
-    for (uint32_t i = 0; i < partCount; ++i) {
-        detail::InventoryHolder& part = parts[i];
-        if (i == 0)
-            part.rootId = holder.rootId;
-        const uint32_t first = i * kPartEntries;
-        for (uint32_t k = first; k < first + kPartEntries && k < holder.mobList.size(); ++k)
-            part.mobList.push_back(std::move(holder.mobList[k]));
-        for (uint32_t k = first; k < first + kPartEntries && k < holder.parentsList.size(); ++k)
-            part.parentsList.push_back(std::move(holder.parentsList[k]));
-        for (uint32_t k = first; k < first + kPartEntries && k < holder.dataList.size(); ++k)
-            part.dataList.push_back(std::move(holder.dataList[k]));
-    }
-
     StorageNode opened;
-    result_t result = BeginStorage(GetServiceLocator(), GetTracer(), false, opened);
+    const result_t result = BeginStorage(GetServiceLocator(), GetTracer(), false, opened);
     if (PYX_FAILED(result))
         return result;
-    pyx::IStorage* const node = opened.node.get();
-    result = TraceCheck(GetTracer(), kSourceFile, __LINE__, "pyx::storage::Clear(node)",
-                        pyx::storage::Clear(node));
-    if (PYX_FAILED(result))
-        return result;
-    // Until the last part is in, the node says that a save is in progress,
-    // so that a torn save is never read as a whole one.
-    const variant_t inProgress(kSaveInProgress);
-    result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
-                        "node->SetValue(kPartCountValueName, &inProgress, 0)",
-                        node->SetValue(kPartCountValueName, &inProgress, 0));
-    if (PYX_FAILED(result))
-        return result;
-    for (uint32_t nodeIndex = 0; nodeIndex < partCount; ++nodeIndex) {
-        const pyx::anydescrptr_t<void> holderPartPtr(&parts[nodeIndex], opened.descr);
-        result = TraceCheck(
-            GetTracer(), kSourceFile, __LINE__,
-            "serializableDataStorage->SetData(GetNodeName(nodeIndex), "
-            "holderPartPtr)",
-            opened.serializableDataStorage->SetData(GetNodeName(nodeIndex), holderPartPtr));
-        if (PYX_FAILED(result))
-            return result;
-    }
-    const variant_t written(partCount);
-    result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
-                        "node->SetValue(kPartCountValueName, &written, 0)",
-                        node->SetValue(kPartCountValueName, &written, 0));
-    if (PYX_FAILED(result))
-        return result;
-    return TraceCheck(GetTracer(), kSourceFile, __LINE__, "storage->Flush()",
-                      opened.storage->Flush());
+    return SaveRecords(opened.node.get(), opened.storage.get(), opened.descr);
 }
 
 result_t Inventory::SaveToXml(const pyx::string16_t& path, const detail::InventoryHolder& holder)
@@ -1123,9 +1089,11 @@ result_t Inventory::SaveToXml(const pyx::string16_t& path, const detail::Invento
     return TraceCheck(GetTracer(), kSourceFile, __LINE__, "iio->Flush()", iio->Flush());
 }
 
-result_t Inventory::LoadFromStorage(detail::InventoryHolder& holder, bool& nothingStored)
+result_t Inventory::LoadFromStorage(detail::InventoryHolder& holder, bool& nothingStored,
+                                    uint64_t& token)
 {
     nothingStored = false;
+    token = 0;
     StorageNode opened;
     result_t result = BeginStorage(GetServiceLocator(), GetTracer(), true, opened);
     if (PYX_FAILED(result))
@@ -1143,6 +1111,17 @@ result_t Inventory::LoadFromStorage(detail::InventoryHolder& holder, bool& nothi
     if (!hasCount && !IsMissing(counted))
         return TraceCheck(GetTracer(), kSourceFile, __LINE__,
                           "node->GetValue(kPartCountValueName, &countValue, 0)", counted);
+    // The record form says it is one by its form value; it keeps the part
+    // count at "in progress", so that a build that knows only the parts
+    // refuses it rather than taking it for an empty inventory.
+    uint32_t form = 0;
+    variant_t formValue = variant_t::MakeReference(&form);
+    const result_t formed = opened.node->GetValue(kFormValueName, &formValue, 0);
+    if (PYX_FAILED(formed) && !IsMissing(formed))
+        return TraceCheck(GetTracer(), kSourceFile, __LINE__,
+                          "node->GetValue(kFormValueName, &formValue, 0)", formed);
+    if (hasCount && partCount == kSaveInProgress && PYX_SUCCEEDED(formed))
+        return LoadRecords(opened.node.get(), opened.descr, holder, token);
     if (hasCount && partCount == kSaveInProgress) {
         TraceCheckFalse(GetTracer(), kSourceFile, __LINE__, "partCount != kSaveInProgress");
         return pyx::eBasesCorrupted;
@@ -1303,8 +1282,9 @@ result_t Inventory::LoadFromFile(const pyx::string16_t& path)
     return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
         detail::InventoryHolder holder;
         bool nothingStored = false;
-        result_t result =
-            path.empty() ? LoadFromStorage(holder, nothingStored) : LoadFromXml(path, holder);
+        uint64_t token = 0;
+        result_t result = path.empty() ? LoadFromStorage(holder, nothingStored, token)
+                                       : LoadFromXml(path, holder);
         if (PYX_FAILED(result))
             return result;
         Tree tree;
@@ -1314,8 +1294,17 @@ result_t Inventory::LoadFromFile(const pyx::string16_t& path)
                 return result;
         }
         m_tree = std::move(tree);
+        std::lock_guard<std::mutex> lock(m_storedMutex);
+        m_storedToken = token;
+        m_storedBase.reset();
         return pyx::sOK;
     });
+}
+
+void Inventory::ForgetStored() noexcept
+{
+    std::lock_guard<std::mutex> lock(m_storedMutex);
+    m_storedToken = 0;
 }
 
 } // namespace inventory

@@ -19,11 +19,13 @@
 
 #include <inventory_schema/structures.h>
 
+#include <pyx/istorage.h>
 #include <pyx/object.h>
 #include <pyx/variant.h>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -41,6 +43,16 @@ extern const char* const kPartCountValueName;
 constexpr uint32_t kSaveInProgress = 0xFFFFFFFFu;
 // Entries of each list per part.
 constexpr uint32_t kPartEntries = 100;
+// The record form (stored_records.cpp): the value on the node that names
+// the form, its values while a save is written and once it is whole, and
+// the child node that holds one value per inventory node.
+extern const char* const kFormValueName;
+extern const char* const kRecordsNodeName;
+// The records carry no field names: raise kFormRecords whenever a stored
+// structure's fields change, so that older records are refused, not read
+// into the wrong fields.
+constexpr uint32_t kFormWriting = 0;
+constexpr uint32_t kFormRecords = 2;
 
 // The object record held by a value: the MobInfoBase at the start of a
 // structure whose type is, or derives from, one of the mob_info records.
@@ -196,10 +208,19 @@ private:
     void TraceNoRecord(const MobId& id);
     std::unique_ptr<const FinderIndex> BuildFinderIndex() const;
 
-    // Moves the entries of `holder` into the parts it writes.
-    pyx::result_t SaveToStorage(detail::InventoryHolder& holder);
+    // The storage's save: the nodes that changed since the save this
+    // inventory descends from, or all of them (stored_records.cpp).
+    pyx::result_t SaveToStorage();
+    pyx::result_t SaveRecords(pyx::IStorage* node, pyx::IStorage* storage,
+                              const pyx::SerObjDescriptorEntry* descr);
+    // Reads the record form of `node` into `holder`; `token` is the save's.
+    pyx::result_t LoadRecords(pyx::IStorage* node, const pyx::SerObjDescriptorEntry* descr,
+                              detail::InventoryHolder& holder, uint64_t& token);
+    // Every change makes this inventory one the storage does not hold.
+    void ForgetStored() noexcept;
     pyx::result_t SaveToXml(const pyx::string16_t& path, const detail::InventoryHolder& holder);
-    pyx::result_t LoadFromStorage(detail::InventoryHolder& holder, bool& nothingStored);
+    pyx::result_t LoadFromStorage(detail::InventoryHolder& holder, bool& nothingStored,
+                                  uint64_t& token);
     pyx::result_t LoadFromXml(const pyx::string16_t& path, detail::InventoryHolder& holder);
     pyx::result_t BuildTree(detail::InventoryHolder& holder, Tree& tree);
     // The tree as the persisted holder. Structure records are references to
@@ -213,6 +234,15 @@ private:
     // through the acquire of m_sealed.
     std::unique_ptr<const FinderIndex> m_finderIndex;
     pyx::types::vector_t<MobId> m_moved;
+
+    // What the storage holds of this inventory: the token of the save that
+    // wrote it or that it was read from (0: not known to be stored), else
+    // the nearest sealed inventory it was copied from that is stored, which
+    // a save of this one writes the difference against. A save of a sealed
+    // inventory sets them while readers may copy it, hence the lock.
+    mutable std::mutex m_storedMutex;
+    uint64_t m_storedToken = 0;
+    pyx::objptr_t<IInventory> m_storedBase;
 };
 
 } // namespace inventory

@@ -148,8 +148,8 @@ protected:
     size_t StoredNodes()
     {
         auto* node = services.root->Child("vzm_inventory_tree");
-        auto* mobs = node ? node->Path("data/mobList") : nullptr;
-        return mobs ? mobs->ValueNames().size() : 0;
+        auto* records = node ? node->Child("records") : nullptr;
+        return records ? records->ValueNames().size() : 0;
     }
     result_t SaveStorage()
     {
@@ -236,7 +236,7 @@ TEST_F(ManagerTest, SkipTimerTable)
 
     // A failed save starts the interval and keeps the inventory dirty.
     g_now += 601 * kSecond;
-    services.root->FailCreateNode("data", 1, pyx::eOutOfSpace);
+    services.root->FailCreateNode("records", 1, pyx::eOutOfSpace);
     BuildWith({"a", "b", "c"});
     EXPECT_TRUE(services.Traced("Can't persist inventory to file [ `*** storage ***' ]"));
     g_now += 10 * kSecond;
@@ -298,7 +298,7 @@ TEST_F(ManagerTest, ConcurrentSavesLeaveOneConsistentInventory)
     objptr_t<IInventory> loaded = services.NewInventory();
     objptr_t<IInventoryLoader> loader;
     ASSERT_EQ(pyx::QueryInterface(loaded, loader.Ref()), pyx::sOK);
-    ASSERT_EQ(loader->LoadFromFile(pyx::string16_t()), pyx::sOK);
+    ASSERT_EQ(loader->LoadFromFile(pyx::string16_t()), pyx::sOK) << services.tracer.LastText();
     vector_t<string8_t> ids;
     loaded->GetAllMobIds(ids);
     EXPECT_EQ(Ids(ids), (std::vector<std::string>{"a", "b", "counter", "root"}));
@@ -433,6 +433,31 @@ TEST_F(ManagerTest, NoCurrentInventoryAfterAFailedRestore)
     ASSERT_FALSE(sink.Events().empty());
     EXPECT_EQ(sink.Events().back().kind, "changed");
     EXPECT_EQ(Current(), std::vector<std::string>{"x"});
+}
+
+TEST_F(ManagerTest, ARefusedStoredInventoryIsReplacedByTheNextFullBuild)
+{
+    // A record form whose save stopped half-way.
+    Start();
+    BuildWith({"a", "b"});
+    manager.reset();
+    const variant_t writing(vzm::inventory::kFormWriting);
+    ASSERT_EQ(services.root->Child("vzm_inventory_tree")->SetValue("form", &writing, 0), pyx::sOK);
+    services.tracer.Clear();
+    Start();
+    EXPECT_TRUE(services.Traced("Can't restore inventory from persistent storage. Error: "));
+    objptr_t<IInventory> none;
+    EXPECT_EQ(manager->GetFullInventory(none.Ref()), pyx::eNotFound);
+
+    // The first batch of a connection builds anew; its save replaces what
+    // was refused, and the next start restores it.
+    g_now += 601 * kSecond;
+    BuildWith({"c"});
+    manager.reset();
+    services.tracer.Clear();
+    Start();
+    EXPECT_TRUE(services.Traced("Persistent inventory loaded successfully."));
+    EXPECT_EQ(Current(), (std::vector<std::string>{"c", "counter", "root"}));
 }
 
 TEST_F(ManagerTest, DiffBuilderExample)

@@ -1,15 +1,20 @@
-// Saving and loading: the part layout in the storage, the refused loads
-// (duplicates, dangling references, cycles, torn saves), round trips of
+// Saving and loading: the parts of earlier builds and the record form in
+// the storage, saves of what changed, the refused loads (duplicates,
+// dangling references, cycles, torn and damaged saves), round trips of
 // every record type, and the XML file rules.
 #include <testsupport/inventory_fixture.h>
 
 #include <inventory/iinventory_builder.h>
 #include <inventory/iinventory_loader.h>
+#include <inventory/iinventory_updater.h>
 
 #include <pyx/textconv.h>
 #include <vzmmain/helpers/serializable_storage.h>
 
 #include <testsupport/temp_env.h>
+
+#include <algorithm>
+#include <functional>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -110,42 +115,308 @@ protected:
                   pyx::sOK);
     }
 
+    // Writes a holder as an earlier build stored it: parts "data", "data1"
+    // ... of at most 100 entries of each list, part 0 with the root, and the
+    // part count unless `counted` is false (a still earlier build).
+    void StoreParts(const detail::InventoryHolder& holder, bool counted = true)
+    {
+        objptr_t<pyx::IStorage> node;
+        ASSERT_EQ(
+            pyx::storage::GetOrAppendNode(services.root.get(), "vzm_inventory_tree", node.Ref()),
+            pyx::sOK);
+        objptr_t<pyx::ISerializableDataStorage> data;
+        ASSERT_EQ(helpers::CreateSerializableDataStorage(&services.locator, node.get(), data.Ref()),
+                  pyx::sOK);
+        const pyx::SerObjDescriptorEntry* descriptor = nullptr;
+        ASSERT_EQ(services.registry.GetMetaInfo(0x5D09D3F0u, &descriptor), pyx::sOK);
+        const uint32_t longest = std::max(
+            holder.mobList.size(), std::max(holder.parentsList.size(), holder.dataList.size()));
+        const uint32_t parts = (longest + 99) / 100;
+        for (uint32_t i = 0; i < parts; ++i) {
+            detail::InventoryHolder part;
+            if (i == 0)
+                part.rootId = holder.rootId;
+            for (uint32_t k = i * 100; k < i * 100 + 100; ++k) {
+                if (k < holder.mobList.size())
+                    part.mobList.push_back(holder.mobList[k]);
+                if (k < holder.parentsList.size())
+                    part.parentsList.push_back(holder.parentsList[k]);
+                if (k < holder.dataList.size())
+                    part.dataList.push_back(holder.dataList[k]);
+            }
+            const std::string name = i ? "data" + std::to_string(i) : "data";
+            ASSERT_EQ(data->SetData(Wide(name), pyx::anydescrptr_t<void>(&part, descriptor)),
+                      pyx::sOK);
+        }
+        if (counted) {
+            const variant_t count(parts);
+            ASSERT_EQ(node->SetValue("partsCount", &count, 0), pyx::sOK);
+        }
+    }
+    // What Build(nodes, links, properties) holds, as the earlier parts held it.
+    static detail::InventoryHolder HolderOf(uint32_t nodes, uint32_t links, uint32_t properties)
+    {
+        detail::InventoryHolder holder;
+        char id[32];
+        holder.rootId = nodes ? "n00000" : "";
+        for (uint32_t i = 0; i < nodes; ++i) {
+            std::snprintf(id, sizeof(id), "n%05u", i);
+            holder.mobList.push_back(string8_t(id));
+        }
+        for (uint32_t i = 1; i <= links; ++i) {
+            std::snprintf(id, sizeof(id), "n%05u", i);
+            detail::InventoryHolderParents link;
+            link.child = id;
+            link.parent = "n00000";
+            holder.parentsList.push_back(link);
+        }
+        for (uint32_t i = 0; i < properties; ++i) {
+            std::snprintf(id, sizeof(id), "n%05u", i);
+            detail::InventoryHolderData data;
+            data.mobId = id;
+            data.propId = 5;
+            data.data = variant_t(int32_t(i));
+            holder.dataList.push_back(data);
+        }
+        return holder;
+    }
+    testsupport::MemoryStorage* Records() const
+    {
+        return Node() ? Node()->Child("records") : nullptr;
+    }
+    // The inventory as text: each id with its parent and property 5.
+    static std::string Text(IInventory* inventory)
+    {
+        vector_t<string8_t> ids;
+        EXPECT_EQ(inventory->GetAllMobIds(ids), pyx::sOK);
+        std::string text;
+        string8_t root;
+        if (PYX_SUCCEEDED(inventory->GetRootMobId(root)))
+            text = std::string("root=") + root.c_str() + ";";
+        for (const string8_t& id : ids) {
+            text += id.c_str();
+            string8_t parent;
+            if (PYX_SUCCEEDED(inventory->GetParentId(id, parent)))
+                text += std::string("<") + parent.c_str();
+            variant_t value;
+            if (PYX_SUCCEEDED(inventory->GetData(id, 5, value)) && value.Is<int32_t>())
+                text += "=" + std::to_string(value.Get<int32_t>());
+            text += ";";
+        }
+        return text;
+    }
+    static Inventory* Tree(const objptr_t<IInventory>& inventory)
+    {
+        return dynamic_cast<Inventory*>(inventory.get());
+    }
+    static objptr_t<IInventory> CopyOf(const objptr_t<IInventory>& inventory)
+    {
+        objptr_t<detail::IInventoryCopier> copier;
+        EXPECT_EQ(pyx::QueryInterface(inventory, copier.Ref()), pyx::sOK);
+        objptr_t<IInventory> copy;
+        EXPECT_EQ(copier->CopyInventory(copy.Ref()), pyx::sOK);
+        return copy;
+    }
+
     Services services;
 };
 
-TEST_F(Persistence, PartLayout)
+TEST_F(Persistence, EarlierPartsLoadAndTheNextSaveWritesRecords)
 {
     struct Case
     {
         uint32_t nodes, links, properties;
-        std::vector<std::vector<size_t>> parts; // mobList, parentsList, dataList per part
+        bool counted;
+    };
+    const Case cases[] = {{250, 249, 250, true}, {100, 0, 100, true}, {250, 249, 250, false}};
+    for (const Case& c : cases) {
+        services.root->DeleteNode("vzm_inventory_tree");
+        StoreParts(HolderOf(c.nodes, c.links, c.properties), c.counted);
+        objptr_t<IInventory> loaded = services.NewInventory();
+        services.tracer.Clear();
+        ASSERT_EQ(Load(loaded), pyx::sOK) << c.nodes;
+        const std::string expected = Text(Build(c.nodes, c.links, c.properties).get());
+        EXPECT_EQ(Text(loaded.get()), expected) << c.nodes;
+        if (c.nodes == 250) {
+            EXPECT_TRUE(services.Traced("LoadFromXmlFileImpl.LoadFromXmlFile: 2 mobList.size=250, "
+                                        "parentsList.size=249, dataList.size=250"));
+        }
+
+        // Its next save replaces the parts by the record form.
+        ASSERT_EQ(Save(loaded), pyx::sOK);
+        EXPECT_EQ(Node()->NodeNames(), std::vector<std::string>{"records"}) << c.nodes;
+        EXPECT_EQ(Records()->ValueNames().size(), c.nodes);
+        EXPECT_EQ(Count(), vzm::inventory::kSaveInProgress) << "earlier builds refuse it";
+        objptr_t<IInventory> again = services.NewInventory();
+        ASSERT_EQ(Load(again), pyx::sOK);
+        EXPECT_EQ(Text(again.get()), expected) << c.nodes;
+    }
+}
+
+TEST_F(Persistence, RecordLayout)
+{
+    ASSERT_EQ(Save(Build(250, 249, 250)), pyx::sOK);
+    ASSERT_NE(Records(), nullptr);
+    const std::vector<std::string> names = Records()->ValueNames();
+    ASSERT_EQ(names.size(), 250u);
+    EXPECT_EQ(names.front(), "n00000");
+    EXPECT_EQ(names.back(), "n00249");
+    const variant_t* root = Node()->Value("rootId");
+    ASSERT_TRUE(root && root->Is<string8_t>());
+    EXPECT_TRUE(root->Get<string8_t>() == string8_t("n00000"));
+
+    // An empty inventory: no record, and an empty inventory comes back.
+    ASSERT_EQ(Save(Build(0, 0, 0)), pyx::sOK);
+    EXPECT_EQ(Node()->NodeNames(), std::vector<std::string>{"records"});
+    EXPECT_TRUE(Records()->ValueNames().empty());
+    objptr_t<IInventory> loaded = Build(2, 1, 0);
+    ASSERT_EQ(Load(loaded), pyx::sOK);
+    EXPECT_TRUE(All(loaded).empty());
+}
+
+TEST_F(Persistence, ASaveWritesWhatChangedSinceTheStoredInventory)
+{
+    objptr_t<IInventory> stored = Build(300, 299, 300);
+    Tree(stored)->Seal();
+    ASSERT_EQ(Save(stored), pyx::sOK);
+
+    // A copy with one value changed, one node deleted and one added.
+    objptr_t<IInventory> changed = CopyOf(stored);
+    objptr_t<vzm::inventory::IInventoryUpdater> updater;
+    ASSERT_EQ(pyx::QueryInterface(changed, updater.Ref()), pyx::sOK);
+    ASSERT_EQ(updater->SetData(string8_t("n00005"), 5, variant_t(int32_t(-5))), pyx::sOK);
+    ASSERT_EQ(updater->DelMobId(string8_t("n00007")), pyx::sOK);
+    ASSERT_EQ(updater->AddMobId(string8_t("added")), pyx::sOK);
+    ASSERT_EQ(updater->SetParent(string8_t("added"), string8_t("n00003")), pyx::sOK);
+    Tree(changed)->Seal();
+    const uint32_t before = services.root->SetValueCalls();
+    ASSERT_EQ(Save(changed), pyx::sOK);
+    // Three records, and the node's part count, form (twice), root, token
+    // and deleted count.
+    EXPECT_EQ(services.root->SetValueCalls() - before, 3u + 6u);
+    const variant_t* gone = Records()->Value("n00007");
+    ASSERT_NE(gone, nullptr);
+    EXPECT_EQ(gone->GetKind(), uint32_t(pyx::types::vtEmpty)) << "a deleted node's value is empty";
+    objptr_t<IInventory> loaded = services.NewInventory();
+    ASSERT_EQ(Load(loaded), pyx::sOK);
+    EXPECT_EQ(Text(loaded.get()), Text(changed.get()));
+    // Saved again unchanged: nothing is written.
+    const uint32_t unchanged = services.root->SetValueCalls();
+    ASSERT_EQ(Save(changed), pyx::sOK);
+    EXPECT_EQ(services.root->SetValueCalls(), unchanged);
+
+    // Once another inventory has been saved, a copy of the first one is
+    // written whole, never as a difference against what is no longer
+    // stored.
+    ASSERT_EQ(Save(Build(3, 2, 0)), pyx::sOK);
+    objptr_t<IInventory> later = CopyOf(stored);
+    ASSERT_EQ(pyx::QueryInterface(later, updater.Ref()), pyx::sOK);
+    ASSERT_EQ(updater->SetData(string8_t("n00009"), 5, variant_t(int32_t(-9))), pyx::sOK);
+    ASSERT_EQ(Save(later), pyx::sOK);
+    ASSERT_EQ(Load(loaded), pyx::sOK);
+    EXPECT_EQ(Text(loaded.get()), Text(later.get()));
+    EXPECT_EQ(All(loaded).size(), 300u);
+
+    // A load is the stored inventory too: a copy of what was loaded writes
+    // its difference only.
+    Tree(loaded)->Seal();
+    objptr_t<IInventory> fromLoaded = CopyOf(loaded);
+    ASSERT_EQ(pyx::QueryInterface(fromLoaded, updater.Ref()), pyx::sOK);
+    ASSERT_EQ(updater->SetData(string8_t("n00001"), 5, variant_t(int32_t(-1))), pyx::sOK);
+    const uint32_t beforeLoaded = services.root->SetValueCalls();
+    ASSERT_EQ(Save(fromLoaded), pyx::sOK);
+    EXPECT_EQ(services.root->SetValueCalls() - beforeLoaded, 1u + 6u);
+}
+
+TEST_F(Persistence, TornSaveIsNeverTakenForAWholeOne)
+{
+    // A record form whose save stopped half-way, on a store that keeps no
+    // transactions: the form still says "writing".
+    ASSERT_EQ(Save(Build(500, 0, 0)), pyx::sOK);
+    services.root->FailSetValue("n00300", 1, pyx::eOutOfSpace);
+    EXPECT_EQ(Save(Build(450, 0, 0)), pyx::eOutOfSpace);
+    objptr_t<IInventory> loaded = Build(1, 0, 0);
+    EXPECT_EQ(Load(loaded), pyx::eBasesCorrupted);
+    EXPECT_EQ(All(loaded), std::vector<std::string>{"n00000"});
+
+    // Parts of an earlier build: a save in progress, or a count with a part
+    // missing, is refused; a node without a count is read part by part.
+    services.root->DeleteNode("vzm_inventory_tree");
+    StoreParts(HolderOf(250, 0, 0));
+    services.root->Child("vzm_inventory_tree")->DeleteNode("data1");
+    EXPECT_EQ(Load(loaded), pyx::eBasesCorrupted);
+    const variant_t inProgress(vzm::inventory::kSaveInProgress);
+    ASSERT_EQ(Node()->SetValue("partsCount", &inProgress, 0), pyx::sOK);
+    EXPECT_EQ(Load(loaded), pyx::eBasesCorrupted);
+    services.root->DeleteNode("vzm_inventory_tree");
+    detail::InventoryHolder older;
+    older.rootId = "a";
+    older.mobList.push_back(string8_t("a"));
+    StoreHolder(older);
+    ASSERT_EQ(Load(loaded), pyx::sOK);
+    EXPECT_EQ(All(loaded), std::vector<std::string>{"a"});
+}
+
+TEST_F(Persistence, DamagedRecordsAreRefusedWithTheirCode)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(testsupport::MemoryStorage& node)> damage;
+        result_t expected;
+    };
+    const auto setRecord = [](testsupport::MemoryStorage& node, const char* name,
+                              const variant_t& value) {
+        ASSERT_EQ(node.Child("records")->SetValue(name, &value, 0), pyx::sOK);
+    };
+    const auto bytesOf = [](testsupport::MemoryStorage& node, const char* name) {
+        return node.Child("records")->Value(name)->Get<pyx::types::byte_vector_t>();
     };
     const Case cases[] = {
-        {250, 249, 250, {{100, 100, 100}, {100, 100, 100}, {50, 49, 50}}},
-        {100, 0, 100, {{100, 0, 100}}},
-        {0, 0, 0, {}},
+        {"truncated record",
+         [&](testsupport::MemoryStorage& node) {
+             pyx::types::byte_vector_t bytes = bytesOf(node, "n00004");
+             pyx::types::byte_vector_t cut;
+             cut.append(bytes.data(), bytes.size() - 3);
+             setRecord(node, "n00004", variant_t(std::move(cut)));
+         },
+         pyx::eBasesCorrupted},
+        {"trailing bytes",
+         [&](testsupport::MemoryStorage& node) {
+             pyx::types::byte_vector_t bytes = bytesOf(node, "n00004");
+             bytes.push_back(0);
+             setRecord(node, "n00004", variant_t(std::move(bytes)));
+         },
+         pyx::eBasesCorrupted},
+        {"another node's record",
+         [&](testsupport::MemoryStorage& node) {
+             setRecord(node, "n00004", variant_t(bytesOf(node, "n00003")));
+         },
+         pyx::eFound},
+        {"not bytes",
+         [&](testsupport::MemoryStorage& node) {
+             setRecord(node, "n00004", variant_t(int32_t(4)));
+         },
+         pyx::eBasesCorrupted},
+        {"no records", [](testsupport::MemoryStorage& node) { node.DeleteNode("records"); },
+         pyx::eBasesCorrupted},
+        {"a later form",
+         [](testsupport::MemoryStorage& node) {
+             const variant_t form(uint32_t(7));
+             ASSERT_EQ(node.SetValue("form", &form, 0), pyx::sOK);
+         },
+         pyx::eInvalidVersion},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(Save(Build(c.nodes, c.links, c.properties)), pyx::sOK) << c.nodes;
-        EXPECT_EQ(Count(), c.parts.size()) << c.nodes;
-        EXPECT_EQ(Node()->NodeNames().size(), c.parts.size()) << c.nodes;
-        for (size_t i = 0; i < c.parts.size(); ++i) {
-            const std::string part = i ? "data" + std::to_string(i) : "data";
-            EXPECT_EQ(Entries(part.c_str(), "mobList"), c.parts[i][0]) << part;
-            EXPECT_EQ(Entries(part.c_str(), "parentsList"), c.parts[i][1]) << part;
-            EXPECT_EQ(Entries(part.c_str(), "dataList"), c.parts[i][2]) << part;
-            const variant_t* root = Node()->Path(part)->Value("rootId");
-            const bool hasRoot = root && root->Is<string8_t>() && !root->Get<string8_t>().empty();
-            EXPECT_EQ(hasRoot, i == 0) << part;
-        }
-        objptr_t<IInventory> loaded = services.NewInventory();
-        ASSERT_EQ(Load(loaded), pyx::sOK);
-        EXPECT_EQ(All(loaded).size(), c.nodes);
+        services.root->DeleteNode("vzm_inventory_tree");
+        ASSERT_EQ(Save(Build(10, 9, 10)), pyx::sOK);
+        c.damage(*Node());
+        objptr_t<IInventory> loaded = Build(1, 0, 0);
+        services.tracer.Clear();
+        EXPECT_EQ(Load(loaded), c.expected) << c.name;
+        EXPECT_EQ(All(loaded), std::vector<std::string>{"n00000"}) << c.name;
+        EXPECT_TRUE(services.Traced("source\\")) << c.name;
     }
-    // The last save was the empty one; no stale part is left.
-    EXPECT_TRUE(Node()->NodeNames().empty());
-    EXPECT_TRUE(services.Traced("LoadFromXmlFileImpl.LoadFromXmlFile: 2 mobList.size=250, "
-                                "parentsList.size=249, dataList.size=250"));
 }
 
 TEST_F(Persistence, MissingNodeLoadsEmpty)
@@ -214,32 +485,6 @@ TEST_F(Persistence, RefusedLoadsLeaveTheInventoryAsItWas)
         EXPECT_TRUE(services.Traced(c.trace)) << c.name << ": " << services.tracer.LastText();
         EXPECT_TRUE(services.Traced("source\\inventory:")) << c.name;
     }
-}
-
-TEST_F(Persistence, TornSaveIsNeverTakenForAWholeOne)
-{
-    ASSERT_EQ(Save(Build(500, 0, 0)), pyx::sOK);
-    EXPECT_EQ(Count(), 5u);
-    // The third of five parts cannot be written.
-    services.root->FailCreateNode("data2", 1, pyx::eOutOfSpace);
-    EXPECT_EQ(Save(Build(450, 0, 0)), pyx::eOutOfSpace);
-    EXPECT_EQ(Count(), vzm::inventory::kSaveInProgress);
-    objptr_t<IInventory> loaded = Build(1, 0, 0);
-    EXPECT_EQ(Load(loaded), pyx::eBasesCorrupted);
-    EXPECT_EQ(All(loaded), std::vector<std::string>{"n00000"});
-
-    // A count with a part missing is refused too; a node without a count
-    // (an older save) is read part by part.
-    ASSERT_EQ(Save(Build(250, 0, 0)), pyx::sOK);
-    services.root->Child("vzm_inventory_tree")->DeleteNode("data1");
-    EXPECT_EQ(Load(loaded), pyx::eBasesCorrupted);
-    services.root->DeleteNode("vzm_inventory_tree");
-    detail::InventoryHolder older;
-    older.rootId = "a";
-    older.mobList.push_back(string8_t("a"));
-    StoreHolder(older);
-    ASSERT_EQ(Load(loaded), pyx::sOK);
-    EXPECT_EQ(All(loaded), std::vector<std::string>{"a"});
 }
 
 // Every record type, the vCenter-side machine included, with the fields

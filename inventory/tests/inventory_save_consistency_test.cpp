@@ -1,7 +1,8 @@
 // A stored inventory is always one save whole: a reader of the storage file
 // during saves (another connection, and the manager's own load) sees the old
-// or the new inventory, and a writer killed at a random point of a save
-// leaves the one or the other, never a refused or mixed one.
+// or the new inventory, and a writer killed at a random point of a save,
+// whole or of what changed, leaves the one or the other, never a refused or
+// mixed one.
 #include <testsupport/inventory_fixture.h>
 #include <testsupport/temp_env.h>
 #include <testsupport/vault_storage.h>
@@ -9,18 +10,20 @@
 #include <inventory/iinventory_builder.h>
 #include <inventory/iinventory_loader.h>
 #include <inventory/iinventory_manager.h>
+#include <inventory/iinventory_updater.h>
+
+#include <testsupport/child_test.h>
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace inventory_test {
 namespace {
@@ -236,65 +239,202 @@ TEST(SaveConsistency, DISABLED_Writer)
     }
 }
 
-TEST(SaveConsistency, AWriterKilledDuringASaveLeavesOneSaveWhole)
+// Kills a writer (the disabled test `writer`, run as a child) at a random
+// point of a save, 50 times, and loads what it left with `load`, which
+// answers the version found (>= 0) or -1 with the reason. Counts the
+// versions found in `seen`.
+void KillDuringSaves(const char* writer, const std::function<int(std::string&)>& load,
+                     std::map<int, int>& seen)
 {
-    using Clock = std::chrono::steady_clock;
-    testsupport::TempFolder folder;
-    const std::string path = folder / "inventory.kvdb";
-    testsupport::ScopedEnv file(kFileVariable, path.c_str());
+    using Clock = testsupport::ChildTest::Clock;
     std::mt19937 random(20240601);
-    int seen[2] = {0, 0};
     for (int trial = 0; trial < 50; ++trial) {
-        int output[2];
-        ASSERT_EQ(::pipe(output), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::dup2(output[1], STDOUT_FILENO);
-            ::close(output[0]);
-            ::close(output[1]);
-            ::execl("/proc/self/exe", "inventory_test", "--gtest_also_run_disabled_tests",
-                    "--gtest_filter=SaveConsistency.DISABLED_Writer", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(output[1]);
+        testsupport::ChildTest child(writer);
+        ASSERT_TRUE(child.started());
         // Two or three saves are let through, the time of the last one taken
         // as the length of a save; then the writer is killed at a random
         // point of the next save, whichever version that writes, however
         // fast this build saves.
-        const int saves = 2 + static_cast<int>(random() % 2);
-        std::string said;
-        std::vector<Clock::time_point> ends;
-        char buffer[64];
-        ssize_t got;
-        while (static_cast<int>(ends.size()) < saves &&
-               (got = ::read(output[0], buffer, sizeof buffer)) > 0) {
-            said.append(buffer, static_cast<size_t>(got));
-            for (size_t at; (at = said.find("saved\n")) != std::string::npos;) {
-                said.erase(0, at + 6);
-                ends.push_back(Clock::now());
-            }
-        }
-        if (static_cast<int>(ends.size()) == saves) {
-            const auto save = ends.back() - ends[ends.size() - 2];
-            std::this_thread::sleep_for(std::chrono::duration_cast<Clock::duration>(
-                save * (static_cast<double>(random() % 1000) / 1000.0)));
-        }
-        ::kill(child, SIGKILL);
-        ::close(output[0]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_EQ(static_cast<int>(ends.size()), saves) << "trial " << trial << ": " << said;
-        ASSERT_TRUE(WIFSIGNALED(status)) << "trial " << trial << ": the writer ended by itself";
+        const size_t saves = 2 + random() % 2;
+        ASSERT_TRUE(child.WaitForLines("saved", saves))
+            << "trial " << trial << ": " << child.output();
+        const auto save = child.times()[saves - 1] - child.times()[saves - 2];
+        std::this_thread::sleep_for(std::chrono::duration_cast<Clock::duration>(
+            save * (static_cast<double>(random() % 1000) / 1000.0)));
+        ASSERT_TRUE(child.Kill()) << "trial " << trial << ": the writer ended by itself";
         std::string reason;
-        const int version = LoadVersion(path, reason);
+        const int version = load(reason);
         ASSERT_GE(version, 0) << "trial " << trial << ": " << reason;
         ++seen[version];
     }
+}
+
+TEST(SaveConsistency, AWriterKilledDuringASaveLeavesOneSaveWhole)
+{
+    testsupport::TempFolder folder;
+    const std::string path = folder / "inventory.kvdb";
+    testsupport::ScopedEnv file(kFileVariable, path.c_str());
+    std::map<int, int> seen;
+    KillDuringSaves(
+        "SaveConsistency.DISABLED_Writer",
+        [&](std::string& reason) { return LoadVersion(path, reason); }, seen);
     // Both versions were left behind at some point, so kills fell on
     // different saves.
     EXPECT_GT(seen[0], 0);
     EXPECT_GT(seen[1], 0);
+}
+
+// --- saves of what changed ------------------------------------------------------------------
+//
+// Generation N of the delta writer's inventory: a root, 300 machines and one
+// node "x-N"; the first, middle and last machine and x-N carry the name
+// "gen-N". Each generation is a copy of the one before with those four
+// records written again, x-(N-1) deleted and x-N added, and each save writes
+// only that difference.
+
+constexpr uint32_t kDeltaMachines = 300;
+
+std::string DeltaName(int generation)
+{
+    return "gen-" + std::to_string(generation);
+}
+
+variant_t DeltaRecord(Services& services, const std::string& id, int generation)
+{
+    const std::string name = DeltaName(generation);
+    const std::u16string wide(name.begin(), name.end());
+    auto vm = MakeRecord<mi::VirtualMachine>(id.c_str(), mob_type::VirtualMachine, wide.c_str());
+    return services.Record(vm);
+}
+
+const uint32_t kDeltaTouched[] = {0, kDeltaMachines / 2, kDeltaMachines - 1};
+
+// The generation `inventory` holds, whole; -1 with the reason otherwise.
+int WhichGeneration(IInventory* inventory, std::string& reason)
+{
+    vector_t<string8_t> ids;
+    if (PYX_FAILED(inventory->GetAllMobIds(ids)) || ids.size() != kDeltaMachines + 2) {
+        reason = std::to_string(ids.size()) + " ids";
+        return -1;
+    }
+    int generation = -1;
+    for (const string8_t& id : ids)
+        if (id.c_str()[0] == 'x') {
+            if (generation >= 0) {
+                reason = "two added nodes";
+                return -1;
+            }
+            generation = std::atoi(id.c_str() + 2);
+        }
+    if (generation < 0) {
+        reason = "no added node";
+        return -1;
+    }
+    const std::string name = DeltaName(generation);
+    const pyx::string16_t wide(std::u16string(name.begin(), name.end()).c_str());
+    std::vector<std::string> touched{"x-" + std::to_string(generation)};
+    for (uint32_t i : kDeltaTouched)
+        touched.push_back("m-" + std::to_string(i));
+    for (const std::string& id : touched)
+        if (!(ReadRecord<mi::VirtualMachine>(inventory, id.c_str()).name == wide)) {
+            reason = id + " is not of " + name;
+            return -1;
+        }
+    return generation;
+}
+
+int LoadGeneration(const std::string& path, std::string& reason)
+{
+    Services services;
+    VaultStorage vault(services, path);
+    if (PYX_FAILED(vault.opened())) {
+        reason = "the file does not open";
+        return -1;
+    }
+    vault.UseVault();
+    objptr_t<IInventory> loaded = services.NewInventory();
+    objptr_t<IInventoryLoader> loader;
+    EXPECT_EQ(pyx::QueryInterface(loaded, loader.Ref()), pyx::sOK);
+    const result_t result = loader->LoadFromFile(pyx::string16_t());
+    if (PYX_FAILED(result)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "refused: 0x%08X", static_cast<unsigned>(result));
+        reason = text;
+        return -1;
+    }
+    return WhichGeneration(loaded.get(), reason);
+}
+
+// Saves generation after generation into the file until it is killed, and
+// says "saved" after each save. The first save writes the whole inventory.
+TEST(SaveConsistency, DISABLED_DeltaWriter)
+{
+    const char* path = std::getenv(kFileVariable);
+    ASSERT_NE(path, nullptr);
+    Services services;
+    VaultStorage vault(services, path);
+    ASSERT_EQ(vault.opened(), pyx::sOK);
+    vault.UseVault();
+    objptr_t<IInventory> current = services.NewInventory();
+    {
+        objptr_t<IInventoryBuilder> builder;
+        ASSERT_EQ(pyx::QueryInterface(current, builder.Ref()), pyx::sOK);
+        ASSERT_EQ(builder->AddMobId(string8_t("root")), pyx::sOK);
+        ASSERT_EQ(builder->SetRoot(string8_t("root")), pyx::sOK);
+        for (uint32_t i = 0; i < kDeltaMachines; ++i) {
+            const std::string id = "m-" + std::to_string(i);
+            ASSERT_EQ(builder->AddMobId(string8_t(id.c_str())), pyx::sOK);
+            ASSERT_EQ(builder->SetParent(string8_t(id.c_str()), string8_t("root")), pyx::sOK);
+            ASSERT_EQ(
+                builder->SetData(string8_t(id.c_str()), kMobInfo, DeltaRecord(services, id, 0)),
+                pyx::sOK);
+        }
+        ASSERT_EQ(builder->AddMobId(string8_t("x-0")), pyx::sOK);
+        ASSERT_EQ(builder->SetParent(string8_t("x-0"), string8_t("root")), pyx::sOK);
+        ASSERT_EQ(builder->SetData(string8_t("x-0"), kMobInfo, DeltaRecord(services, "x-0", 0)),
+                  pyx::sOK);
+    }
+    for (int generation = 1;; ++generation) {
+        dynamic_cast<vzm::inventory::Inventory*>(current.get())->Seal();
+        ASSERT_EQ(Save(current.get()), pyx::sOK);
+        std::printf("saved\n");
+        std::fflush(stdout);
+        objptr_t<vzm::inventory::detail::IInventoryCopier> copier;
+        ASSERT_EQ(pyx::QueryInterface(current, copier.Ref()), pyx::sOK);
+        objptr_t<IInventory> next;
+        ASSERT_EQ(copier->CopyInventory(next.Ref()), pyx::sOK);
+        objptr_t<vzm::inventory::IInventoryUpdater> updater;
+        ASSERT_EQ(pyx::QueryInterface(next, updater.Ref()), pyx::sOK);
+        for (uint32_t i : kDeltaTouched) {
+            const std::string id = "m-" + std::to_string(i);
+            ASSERT_EQ(updater->SetData(string8_t(id.c_str()), kMobInfo,
+                                       DeltaRecord(services, id, generation)),
+                      pyx::sOK);
+        }
+        const std::string gone = "x-" + std::to_string(generation - 1);
+        const std::string added = "x-" + std::to_string(generation);
+        ASSERT_EQ(updater->DelMobId(string8_t(gone.c_str())), pyx::sOK);
+        ASSERT_EQ(updater->AddMobId(string8_t(added.c_str())), pyx::sOK);
+        ASSERT_EQ(updater->SetParent(string8_t(added.c_str()), string8_t("root")), pyx::sOK);
+        ASSERT_EQ(updater->SetData(string8_t(added.c_str()), kMobInfo,
+                                   DeltaRecord(services, added, generation)),
+                  pyx::sOK);
+        current = next;
+    }
+}
+
+TEST(SaveConsistency, AWriterKilledDuringASaveOfWhatChangedLeavesOneSaveWhole)
+{
+    testsupport::TempFolder folder;
+    const std::string path = folder / "inventory.kvdb";
+    testsupport::ScopedEnv file(kFileVariable, path.c_str());
+    std::map<int, int> seen;
+    KillDuringSaves(
+        "SaveConsistency.DISABLED_DeltaWriter",
+        [&](std::string& reason) { return LoadGeneration(path, reason); }, seen);
+    // Kills fell on saves of different generations: saves of a difference
+    // were interrupted, not only the first, whole one.
+    EXPECT_GT(seen.size(), 1u);
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 // The stored form of the inventory in a pair_vault file. data/
-// stored_inventory.kvdb was written by an earlier build of the store from the
-// inventory that StoredInventory() builds (DISABLED_WriteFixture made it):
-// it must load equal, and a save of what it loads must write the same rows,
-// so that files move freely between builds in both directions.
+// stored_inventory.kvdb was written by an earlier build of the store, in
+// parts, from the inventory that StoredInventory() builds
+// (DISABLED_WriteFixture made it): it must load equal, and its next save
+// writes the record form. data/stored_records.kvdb holds the record form of
+// the same inventory (DISABLED_WriteRecordFixture): it must load equal, and
+// a save of what it loads into a new file must write the same rows, so that
+// files of this form move freely between builds that write it.
 #include <testsupport/inventory_fixture.h>
 #include <testsupport/temp_env.h>
 #include <testsupport/vault_storage.h>
@@ -25,6 +28,7 @@ namespace mi = vzm::inventory::mob_info;
 namespace vc = vzm::vcenter::mob_info;
 
 const std::string kFixture = std::string(INVENTORY_TEST_DATA_DIR) + "/stored_inventory.kvdb";
+const std::string kRecordFixture = std::string(INVENTORY_TEST_DATA_DIR) + "/stored_records.kvdb";
 
 std::string Number(const char* prefix, uint32_t i)
 {
@@ -232,12 +236,16 @@ result_t Load(IInventory* inventory)
 }
 
 // What a save into the services' memory storage writes, as text: every id,
-// link and property with all of its fields.
+// link and property with all of its fields (the save's token as 0).
 std::string Stored(Services& services, IInventory* inventory)
 {
     services.root->DeleteNode("vzm_inventory_tree");
     EXPECT_EQ(Save(inventory), pyx::sOK);
     testsupport::MemoryStorage* node = services.root->Child("vzm_inventory_tree");
+    // Every save draws a token of its own.
+    const variant_t noToken(uint64_t(0));
+    if (node)
+        node->SetValue("saveId", &noToken, 0);
     return node ? node->Dump() : std::string();
 }
 
@@ -314,23 +322,80 @@ TEST(StoredFormat, DISABLED_WriteFixture)
     ASSERT_EQ(Save(inventory.get()), pyx::sOK);
 }
 
-TEST(StoredFormat, AFileOfAnEarlierBuildLoadsEqualAndIsWrittenAlike)
+// The rows without the token of the save, which every save draws anew.
+std::string RowsWithoutToken(const std::string& path)
+{
+    std::string rows = Rows(path), kept;
+    for (size_t start = 0; start < rows.size();) {
+        size_t end = rows.find('\n', start);
+        end = end == std::string::npos ? rows.size() : end + 1;
+        const std::string line = rows.substr(start, end - start);
+        if (line.find(" saveId ") == std::string::npos)
+            kept += line;
+        start = end;
+    }
+    return kept;
+}
+
+TEST(StoredFormat, DISABLED_WriteRecordFixture)
+{
+    std::remove(kRecordFixture.c_str());
+    Services services;
+    VaultStorage vault(services, kRecordFixture);
+    ASSERT_EQ(vault.opened(), pyx::sOK);
+    vault.UseVault();
+    objptr_t<IInventory> inventory = StoredInventory(services);
+    ASSERT_EQ(Save(inventory.get()), pyx::sOK);
+}
+
+TEST(StoredFormat, AFileOfAnEarlierBuildLoadsEqualAndIsWrittenInRecords)
 {
     testsupport::TempFolder folder;
-    const std::string earlier = folder / "earlier.kvdb", now = folder / "now.kvdb";
+    const std::string earlier = folder / "earlier.kvdb";
     CopyFile(kFixture, earlier);
     ASSERT_FALSE(Rows(earlier).empty());
 
     Services services;
     objptr_t<IInventory> loaded = services.NewInventory();
+    VaultStorage vault(services, earlier);
+    ASSERT_EQ(vault.opened(), pyx::sOK);
+    vault.UseVault();
+    ASSERT_EQ(Load(loaded.get()), pyx::sOK);
+    vault.UseMemory();
+    const std::string expected = Stored(services, StoredInventory(services).get());
+    ASSERT_NE(expected.find("vm-120"), std::string::npos);
+    EXPECT_EQ(Stored(services, loaded.get()), expected);
+    ExpectStoredReads(loaded.get());
+
+    // The next save over it writes the record form, which loads equal.
+    vault.UseVault();
+    ASSERT_NE(Rows(earlier).find(":data1 "), std::string::npos);
+    ASSERT_EQ(Save(loaded.get()), pyx::sOK);
+    const std::string rows = Rows(earlier);
+    EXPECT_EQ(rows.find(":data"), std::string::npos) << "no part is left";
+    EXPECT_NE(rows.find(":records "), std::string::npos);
+    objptr_t<IInventory> again = services.NewInventory();
+    ASSERT_EQ(Load(again.get()), pyx::sOK);
+    vault.UseMemory();
+    EXPECT_EQ(Stored(services, again.get()), expected);
+}
+
+TEST(StoredFormat, AFileOfRecordsLoadsEqualAndIsWrittenAlike)
+{
+    testsupport::TempFolder folder;
+    const std::string stored = folder / "stored.kvdb", now = folder / "now.kvdb";
+    CopyFile(kRecordFixture, stored);
+    ASSERT_FALSE(Rows(stored).empty());
+
+    Services services;
+    objptr_t<IInventory> loaded = services.NewInventory();
     {
-        VaultStorage vault(services, earlier);
+        VaultStorage vault(services, stored);
         ASSERT_EQ(vault.opened(), pyx::sOK);
         vault.UseVault();
         ASSERT_EQ(Load(loaded.get()), pyx::sOK);
     }
     const std::string expected = Stored(services, StoredInventory(services).get());
-    ASSERT_NE(expected.find("vm-120"), std::string::npos);
     EXPECT_EQ(Stored(services, loaded.get()), expected);
     ExpectStoredReads(loaded.get());
 
@@ -340,7 +405,8 @@ TEST(StoredFormat, AFileOfAnEarlierBuildLoadsEqualAndIsWrittenAlike)
         vault.UseVault();
         ASSERT_EQ(Save(loaded.get()), pyx::sOK);
     }
-    EXPECT_EQ(Rows(now), Rows(earlier));
+    EXPECT_EQ(RowsWithoutToken(now), RowsWithoutToken(stored));
+    EXPECT_NE(Rows(now), Rows(stored)) << "each save has a token of its own";
 }
 
 } // namespace

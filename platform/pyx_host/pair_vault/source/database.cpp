@@ -113,9 +113,15 @@ pyx::result_t Database::Open(const std::string& path, bool readOnly,
             return created;
     }
 
+    // A read-only storage is opened for writing too, and kept to queries
+    // here and by query_only below: only a connection that may write can
+    // roll back the journal of a writer that died while it committed, and
+    // a reader after such a crash must read the committed state, not be
+    // refused. A file the process may not write still opens read-only (its
+    // journal then cannot be rolled back: 0x80000045 until a writer opens
+    // it).
     sqlite3* db = nullptr;
-    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
-                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
     const int opened = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (opened != SQLITE_OK) {
         const int system = db ? sqlite3_system_errno(db) : 0;
@@ -143,6 +149,8 @@ pyx::result_t Database::Open(const std::string& path, bool readOnly,
     pyx::result_t configured = result->Execute("PRAGMA foreign_keys = ON");
     if (PYX_SUCCEEDED(configured))
         configured = result->Execute("PRAGMA synchronous = FULL");
+    if (PYX_SUCCEEDED(configured) && readOnly)
+        configured = result->Execute("PRAGMA query_only = ON");
     if (PYX_FAILED(configured))
         return configured;
     database = std::move(result);
@@ -647,14 +655,13 @@ pyx::result_t Database::GetValueByIndex(node_id_t node, uint32_t index, variant_
 
 pyx::result_t Database::TakeSnapshot(node_id_t node, std::shared_ptr<Snapshot>& snapshot)
 {
-    // Opened for writing when the file is (and kept to queries): a
-    // connection that may write can roll back what a crashed writer left in
-    // the journal, which the snapshot must not see.
+    // Opened for writing (and kept to queries), also for a read-only
+    // storage: a connection that may write can roll back what a crashed
+    // writer left in the journal, which the snapshot must not see.
     sqlite3* db = nullptr;
-    const int opened = sqlite3_open_v2(m_path.c_str(), &db,
-                                       (m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
-                                           SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
-                                       nullptr);
+    const int opened = sqlite3_open_v2(
+        m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+        nullptr);
     if (opened != SQLITE_OK) {
         const int system = db ? sqlite3_system_errno(db) : 0;
         sqlite3_close(db);

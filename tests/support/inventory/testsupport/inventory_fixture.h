@@ -1,7 +1,8 @@
 // The services an inventory needs, behind one fake locator: counting
 // allocator, recording tracer, the descriptors of inventory_schema and
 // infra_manager_schema, a memory storage as the persistent storage service,
-// the host's adapter, data storage, serializer and XML services, and the
+// the host's adapter, data storage, serializer, binary serializer and XML
+// services, and the
 // module's events dispatcher. Helpers make records and read traces.
 #pragma once
 
@@ -14,6 +15,8 @@
 
 #include <pyx/anydescrptr.h>
 #include <pyx/object.h>
+#include <pyx/remoting_layer.h>
+#include <pyx_host/remoting_loopback.h>
 #include <pyx_host/storage_services.h>
 #include <pyx_host/xml_services.h>
 
@@ -112,6 +115,10 @@ struct Services
         ServeAs(object, pyx_host::kStorageSerializerKeys[0]);
         pyx_host::CreateXmlStorageFactory(&locator, object.Ref());
         ServeAs(object, 0x570372FAu);
+        pyx::remoting::IRemotingSerializer* serializer = nullptr;
+        EXPECT_EQ(pyx_host::remoting::CreateRemotingSerializer(&locator, &serializer), pyx::sOK);
+        object.Attach(serializer);
+        ServeAs(object, pyx::remoting::IRemotingSerializer::IID);
         using Dispatcher =
             pyx::Object<vzm::inventory::InventoryEventsDispatcher, pyx::LocatorObjectFactory>;
         Dispatcher* dispatcher = nullptr;
