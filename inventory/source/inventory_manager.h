@@ -86,6 +86,11 @@ private:
     // The storage save of a commit or of SaveToFile(""): through the timer
     // unless `force`. 1 when the timer skipped it.
     pyx::result_t SaveToStorage(bool force);
+    // Hands a commit's save to the saver thread (started on the first).
+    void RequestSave();
+    void RunSaver();
+    // Ends the saver thread; a save it runs completes first.
+    void StopSaver() noexcept;
     pyx::result_t FinderOf(IMobIdFinder** finder, bool traceInventory);
 
     pyx::objptr_t<IInventory> m_current;
@@ -103,6 +108,16 @@ private:
     std::mutex m_saveMutex;
     SkipTimer m_timer;
     uint64_t m_savedVersion = 0;
+
+    // A commit's save runs on a thread of its own, so that the committing
+    // thread (a page's load, which the administrator waits for) goes on at
+    // once; requests made while a save runs become one save of the latest
+    // commit.
+    std::mutex m_saverMutex;
+    std::condition_variable m_saverWake;
+    std::thread m_saver;
+    bool m_saveRequested = false;
+    bool m_saverStop = false;
 
     std::mutex m_eventMutex;
     std::deque<Pending> m_pending;
