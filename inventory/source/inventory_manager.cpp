@@ -10,6 +10,8 @@
 #include <pyx/guarded.h>
 #include <pyx/objclient.h>
 
+#include <system_error>
+
 namespace vzm {
 namespace inventory {
 
@@ -35,6 +37,7 @@ InventoryManager::InventoryManager(pyx::IServiceLocator* locator)
 
 InventoryManager::~InventoryManager()
 {
+    StopSaver();
     pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Detail, "InventoryManager destroyed.");
 }
 
@@ -119,6 +122,7 @@ void InventoryManager::RestoreNow() noexcept
 
 void InventoryManager::FinalRelease()
 {
+    StopSaver();
     if (!m_lockReady)
         return;
     // Committed changes not yet stored would be lost with the process.
@@ -405,8 +409,9 @@ result_t InventoryManager::Commit(IInventory* inventory, CommitEvent* event)
     if (PYX_FAILED(result))
         return result;
     ReleaseGate();
-    // After the gate: a long save does not hold up the next writer.
-    SaveToStorage(false);
+    // After the gate, and off this thread: a long save holds up neither the
+    // next writer nor the one who waits for this commit.
+    RequestSave();
     pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Detail, "Inventory commited.");
     DrainEvents();
     return pyx::sOK;
@@ -487,6 +492,57 @@ result_t InventoryManager::SaveToStorage(bool force)
                                ErrorName{result});
     }
     return result;
+}
+
+void InventoryManager::RequestSave()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_saverMutex);
+        if (m_saverStop)
+            return; // being released: the final save stores what is left
+        m_saveRequested = true;
+        if (m_saver.joinable()) {
+            m_saverWake.notify_one();
+            return;
+        }
+        try {
+            m_saver = std::thread([this] { RunSaver(); });
+            return;
+        } catch (const std::system_error&) {
+            m_saveRequested = false;
+        }
+    }
+    // No thread to be had: the commit saves itself, as it always may.
+    SaveToStorage(false);
+}
+
+void InventoryManager::RunSaver()
+{
+    std::unique_lock<std::mutex> lock(m_saverMutex);
+    for (;;) {
+        m_saverWake.wait(lock, [this] { return m_saveRequested || m_saverStop; });
+        if (m_saverStop)
+            return;
+        m_saveRequested = false;
+        lock.unlock();
+        try {
+            SaveToStorage(false);
+        } catch (...) {
+            pyx::detail::TraceError(GetTracer(), nullptr);
+        }
+        lock.lock();
+    }
+}
+
+void InventoryManager::StopSaver() noexcept
+{
+    {
+        std::lock_guard<std::mutex> lock(m_saverMutex);
+        m_saverStop = true;
+    }
+    m_saverWake.notify_one();
+    if (m_saver.joinable())
+        m_saver.join();
 }
 
 result_t InventoryManager::SaveToFile(const pyx::string16_t& path)

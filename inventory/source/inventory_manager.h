@@ -88,6 +88,11 @@ private:
     // The storage save of a commit or of SaveToFile(""): through the timer
     // unless `force`. 1 when the timer skipped it.
     pyx::result_t SaveToStorage(bool force);
+    // Hands a commit's save to the saver thread (started on the first).
+    void RequestSave();
+    void RunSaver();
+    // Ends the saver thread; a save it runs completes first.
+    void StopSaver() noexcept;
     pyx::result_t FinderOf(IMobIdFinder** finder, bool traceInventory);
     // Reads the stored inventory once, on the first call that needs the
     // current inventory; later and concurrent callers wait for that read.
@@ -122,6 +127,15 @@ private:
     RestoreState m_restoreState = RestoreState::kPending;
     std::thread::id m_restoreThread;
     pyx::objptr_t<IInventory> m_stored; // until Restore fills or drops it
+    // A commit's save runs on a thread of its own, so that the committing
+    // thread (a page's load, which the administrator waits for) goes on at
+    // once; requests made while a save runs become one save of the latest
+    // commit.
+    std::mutex m_saverMutex;
+    std::condition_variable m_saverWake;
+    std::thread m_saver;
+    bool m_saveRequested = false;
+    bool m_saverStop = false;
 
     std::mutex m_eventMutex;
     std::deque<Pending> m_pending;

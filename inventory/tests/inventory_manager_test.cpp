@@ -151,6 +151,18 @@ protected:
         auto* records = node ? node->Child("records") : nullptr;
         return records ? records->ValueNames().size() : 0;
     }
+    // Waits for `text` in the trace: a commit's save runs on the manager's
+    // saver thread.
+    bool WaitTraced(const char* text)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!services.Traced(text)) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
     result_t SaveStorage()
     {
         objptr_t<IInventoryLoader> loader;
@@ -222,12 +234,14 @@ TEST_F(ManagerTest, TheStoredInventoryIsReadWhenFirstNeeded)
 TEST_F(ManagerTest, SkipTimerTable)
 {
     Start();
+    services.tracer.Clear();
     BuildWith({"a"}); // first save: written
+    ASSERT_TRUE(WaitTraced("Inventory successfully saved to file"));
     EXPECT_EQ(StoredNodes(), 3u);
     g_now += 10 * kSecond;
     services.tracer.Clear();
     BuildWith({"a", "b"}); // within the interval: skipped, kept dirty
-    EXPECT_TRUE(services.Traced("Skip inventory persistent due to time not to come."));
+    EXPECT_TRUE(WaitTraced("Skip inventory persistent due to time not to come."));
     EXPECT_EQ(StoredNodes(), 3u);
     EXPECT_EQ(SaveStorage(), pyx::sFalse);
     g_now += 601 * kSecond;
@@ -238,7 +252,7 @@ TEST_F(ManagerTest, SkipTimerTable)
     g_now += 601 * kSecond;
     services.root->FailCreateNode("records", 1, pyx::eOutOfSpace);
     BuildWith({"a", "b", "c"});
-    EXPECT_TRUE(services.Traced("Can't persist inventory to file [ `*** storage ***' ]"));
+    EXPECT_TRUE(WaitTraced("Can't persist inventory to file [ `*** storage ***' ]"));
     g_now += 10 * kSecond;
     EXPECT_EQ(SaveStorage(), pyx::sFalse);
     // Releasing the manager writes what is dirty.
@@ -295,6 +309,9 @@ TEST_F(ManagerTest, ConcurrentSavesLeaveOneConsistentInventory)
         });
     for (std::thread& thread : threads)
         thread.join();
+    // The last commit's save may still wait for the saver thread; a save
+    // asked for now follows it and stores the current inventory.
+    ASSERT_EQ(SaveStorage(), pyx::sOK);
     objptr_t<IInventory> loaded = services.NewInventory();
     objptr_t<IInventoryLoader> loader;
     ASSERT_EQ(pyx::QueryInterface(loaded, loader.Ref()), pyx::sOK);

@@ -193,14 +193,17 @@ TEST(SaveConsistency, TheManagersLoadDuringCommitsSeesOneSaveWhole)
         ASSERT_EQ(builder->Commit(), pyx::sOK);
     };
     commit(kVersions[0]);
+    objptr_t<IInventoryLoader> loader;
+    EXPECT_EQ(pyx::QueryInterface(manager, loader.Ref()), pyx::sOK);
+    // The commits' saves run on the manager's saver thread: the first
+    // version is stored before the loads start.
+    ASSERT_EQ(loader->SaveToFile(pyx::string16_t()), pyx::sOK);
     std::atomic<bool> writing{true}, stop{false};
     std::thread writer([&] {
         for (int round = 1; round <= 8 && !stop; ++round)
             commit(kVersions[round % 2]);
         writing = false;
     });
-    objptr_t<IInventoryLoader> loader;
-    EXPECT_EQ(pyx::QueryInterface(manager, loader.Ref()), pyx::sOK);
     int loads = 0;
     std::string failure;
     while (loader && failure.empty() && (writing || loads < 3)) {
