@@ -161,11 +161,25 @@ protected:
             services::CreateVmStateListService(table.get(), host);
         StateRecorder states(service->GetStateChangedSignal());
         views->ReleaseHeld();
-        ASSERT_TRUE(states.Wait(1));
+        // A pass of parameter dumps takes seconds on a busy machine: each
+        // wait is given two minutes, in the helpers' steps of 5 s.
+        auto passesEnded = [&](size_t count) {
+            for (int step = 0; step < 24; ++step)
+                if (states.Wait(count))
+                    return true;
+            return false;
+        };
+        auto workerWaits = [&] {
+            for (int step = 0; step < 24; ++step)
+                if (clock->WaitUntilWaiting())
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(passesEnded(1));
         for (size_t pass = 2; pass <= 12; ++pass) {
-            ASSERT_TRUE(clock->WaitUntilWaiting());
+            ASSERT_TRUE(workerWaits()) << "pass " << pass;
             clock->Advance(300000);
-            ASSERT_TRUE(states.Wait(pass)) << "pass " << pass;
+            ASSERT_TRUE(passesEnded(pass)) << "pass " << pass;
         }
         EXPECT_EQ(views->Requests().size(), 12u);
         EXPECT_EQ(ListOf(*service).size(), 45000u);

@@ -5,6 +5,10 @@
 
 #include "framework/tests/service_host_fixture.h"
 
+#include <framework/scriptengine/scoped_script_context.h>
+#include <pyx/itracer_config.h>
+#include <pyx/objclient.h>
+
 #include <framework/sync_context.h>
 #include <pyx/exceptions.h>
 #include <testsupport/temp_env.h>
@@ -14,6 +18,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
+#include <QLoggingCategory>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +133,25 @@ TEST_F(QtInstallationTest, MessagesAndNativeEvents)
     EXPECT_TRUE(QAbstractEventDispatcher::instance()->filterNativeEvent("test", &message, &result));
     EXPECT_EQ(1, g_filtered.load());
     EXPECT_EQ(7, result);
+}
+
+// With the built-in processor Qt's debug messages go into the trace at 800:
+// below that level they are off, and the scripts' traces are not built.
+TEST_F(QtInstallationTest, DebugMessagesAreOnOnlyWhileTheTracerTakesTheirLevel)
+{
+    framework::SetQtProcessors(nullptr, nullptr);
+    auto configurator = pyx::QueryInterface<pyx::ITracerConfigurator>(GetTracer());
+    for (const uint32_t level : {500u, 800u}) {
+        ASSERT_EQ(pyx::sOK, configurator->SetTraceLevel(level));
+        framework::InstallQt(QString(), true);
+        EXPECT_EQ(level >= 800, QLoggingCategory::defaultCategory()->isDebugEnabled()) << level;
+        base.Clear();
+        framework::scriptengine::TraceScriptProcessing(QStringLiteral("This.text = 1"));
+        EXPECT_EQ(level >= 800, base.Traced("ScriptEngine: ScriptProcessing:")) << level;
+        framework::UninstallQt();
+        // The application's own handling again.
+        EXPECT_TRUE(QLoggingCategory::defaultCategory()->isDebugEnabled()) << level;
+    }
 }
 
 TEST_F(QtInstallationTest, UninstallFromAWorkerWhileTheGuiThreadWritesMessages)

@@ -1,7 +1,11 @@
 #include "framework/ui/views/qt_message_processors.h"
 
 #include "framework/tests/service_host_fixture.h"
+#include "framework/ui/base/qt_trace.h"
+
 #include "framework/ui/views/tests/views_test_support.h"
+#include <pyx/itracer_config.h>
+#include <pyx/objclient.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +25,18 @@
 
 namespace {
 
+// A value whose conversion for the trace is counted.
+struct CountedText
+{
+    int* conversions;
+};
+
+std::string TraceArg(const CountedText& text)
+{
+    ++*text.conversions;
+    return "counted";
+}
+
 using framework::ui::NeedToFreeTabFocus;
 using framework::ui::ProcessNativeEvent;
 using framework::ui::TraceQtMessage;
@@ -33,6 +49,25 @@ protected:
     hosttest::ScopedEnvironmentService environment;
     vzm_test::ScopedBaseServices base;
 };
+
+// The values of a UI line are converted only when the tracer takes it.
+TEST_F(QtMessageProcessorsTest, UiLinesTheLevelDropsConvertNothing)
+{
+    auto configurator = pyx::QueryInterface<pyx::ITracerConfigurator>(GetTracer());
+    ASSERT_EQ(pyx::sOK, configurator->SetTraceLevel(500));
+    int conversions = 0;
+    framework::ui::detail::TraceUi(800, "dropped ", CountedText{&conversions},
+                                   QStringLiteral(" text"));
+    EXPECT_EQ(0, conversions);
+    EXPECT_FALSE(base.Traced("dropped"));
+    framework::ui::detail::TraceUi(500, "taken ", CountedText{&conversions},
+                                   QStringLiteral(" text"));
+    EXPECT_EQ(1, conversions);
+    const auto lines = base.Find("taken");
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ("UI\ttaken counted text", lines[0].text);
+    EXPECT_EQ(500u, lines[0].level);
+}
 
 TEST_F(QtMessageProcessorsTest, QtMessagesTracedByType)
 {
