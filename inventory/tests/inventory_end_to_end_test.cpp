@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <sys/stat.h>
 
 namespace {
@@ -192,6 +195,11 @@ TEST_F(EndToEnd, BuildRestartRestore)
         ASSERT_EQ(manager->BuildNewInventory(builder.Ref()), pyx::sOK);
         ASSERT_EQ(builder->AddMobId(string8_t("vc")), pyx::sOK);
         ASSERT_EQ(builder->Commit(), pyx::sOK);
+        // The commit's save runs on the manager's saver thread.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!m_root.tracer.Contains("Can't persist inventory to file") &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_TRUE(m_root.tracer.Contains("Can't persist inventory to file"));
     }
     EXPECT_EQ(ReadFile(StorageFile()), bytes);

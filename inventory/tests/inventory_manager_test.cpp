@@ -197,7 +197,7 @@ TEST_F(ManagerTest, TheStoredInventoryIsReadWhenFirstNeeded)
     manager.reset();
     const size_t before = sink.Events().size();
 
-    services.root->FailGetValue("data", 1, pyx::eBasesCorrupted);
+    services.root->FailGetValue("form", 1, pyx::eBasesCorrupted);
     services.tracer.Clear();
     Start();
     EXPECT_FALSE(services.Traced("restore") || services.Traced("Persistent inventory"))
@@ -462,9 +462,9 @@ TEST_F(ManagerTest, ARefusedStoredInventoryIsReplacedByTheNextFullBuild)
     ASSERT_EQ(services.root->Child("vzm_inventory_tree")->SetValue("form", &writing, 0), pyx::sOK);
     services.tracer.Clear();
     Start();
-    EXPECT_TRUE(services.Traced("Can't restore inventory from persistent storage. Error: "));
     objptr_t<IInventory> none;
     EXPECT_EQ(manager->GetFullInventory(none.Ref()), pyx::eNotFound);
+    EXPECT_TRUE(services.Traced("Can't restore inventory from persistent storage. Error: "));
 
     // The first batch of a connection builds anew; its save replaces what
     // was refused, and the next start restores it.
@@ -473,8 +473,8 @@ TEST_F(ManagerTest, ARefusedStoredInventoryIsReplacedByTheNextFullBuild)
     manager.reset();
     services.tracer.Clear();
     Start();
-    EXPECT_TRUE(services.Traced("Persistent inventory loaded successfully."));
     EXPECT_EQ(Current(), (std::vector<std::string>{"c", "counter", "root"}));
+    EXPECT_TRUE(services.Traced("Persistent inventory loaded successfully."));
 }
 
 TEST_F(ManagerTest, DiffBuilderExample)
