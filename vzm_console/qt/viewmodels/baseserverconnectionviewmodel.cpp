@@ -286,7 +286,16 @@ void BaseServerConnectionViewModel::OnInitConnectionsImpl()
 {
     ConnectChecked(this, SIGNAL(ConnectionStateChanged()), this, SIGNAL(ConnectionErrorChanged()));
     ConnectChecked(&Settings(), SIGNAL(DataIsChanged()), this, SLOT(UpdateModelState()));
+    KeepLoginDataOutOfChanges();
     UpdateModelState();
+}
+
+void BaseServerConnectionViewModel::KeepLoginDataOutOfChanges()
+{
+    // Neither the page's change signal nor the settings model's own dirty
+    // flag, which the page's DataIsDirty reads through its children.
+    QObject::disconnect(&Settings(), SIGNAL(DataIsChanged()), this, SIGNAL(DataIsChanged()));
+    QObject::disconnect(&Settings(), SIGNAL(DataIsChanged()), &Settings(), SLOT(OnDataChanged()));
 }
 
 void BaseServerConnectionViewModel::OnUpdateDataImpl()

@@ -156,6 +156,12 @@ protected:
     void ReloadConnectionSettings();
     void InstallUserPrompts();
     void RemoveUserPrompts();
+    // The login data are the console user's, kept by the Intaro service,
+    // not a part of the settings a page edits: their edits in the login
+    // dialog must not mark the page changed. Undoes what the children's
+    // initialisation made of the settings model's DataIsChanged: the
+    // upward signal and its own dirty flag.
+    void KeepLoginDataOutOfChanges();
 
 private:
     QObject* GetConnectionSettingsObject();

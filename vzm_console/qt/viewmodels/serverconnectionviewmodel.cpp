@@ -126,6 +126,7 @@ void ServerConnectionViewModel::OnInitConnectionsImpl()
     RegisterMetaTypes();
     ConnectChecked(this, SIGNAL(InfrastructureNameChanged()), this, SIGNAL(DataIsChanged()));
     ConnectChecked(this, SIGNAL(InfrastructureIdChanged()), this, SIGNAL(DataIsChanged()));
+    KeepLoginDataOutOfChanges();
     ConnectQueuedChecked(
         this,
         SIGNAL(OnIntaroInfoListLoadedSignal(result_t, services::intaro::InfrastructureDataList)),

@@ -209,7 +209,7 @@ CAutoPtr<VDPAR::Params> Section(VDPAR::Params* root)
 
 // Attaches the policy of `file` to the vCenter with the profiles
 // "Servers" and "Desktops" and the assignments above.
-void AttachPolicy(const std::string& file)
+void AttachPolicy(const std::string& file, const char* stored = kStoredAssignments)
 {
     CAutoPtr<VDPAR::Params> root(VDPAR::ReadParamsFile(file));
     CAutoPtr<VDPAR::Params> section = Section(root.get());
@@ -225,8 +225,7 @@ void AttachPolicy(const std::string& file)
     SetStored(profiles.get(), u"profiles", custom.get());
     CAutoPtr<VDPAR::Params> assignments =
         Enter(section.get(), {u"protectionPolicy", u"profileAssignments"});
-    SetStored(assignments.get(), u"profilesAssignedToInfrastructures",
-              ParseValue(kStoredAssignments).get());
+    SetStored(assignments.get(), u"profilesAssignedToInfrastructures", ParseValue(stored).get());
     VDPAR::WriteParamsFile(file, root.get());
 }
 
@@ -588,6 +587,82 @@ TEST_F(NodesPagesTest, AssignmentsMadeOnThePageAreSavedAndNothingElseChanges)
             ADD_FAILURE() << "unexpected window " << id;
     }
     std::cout << "screenshots: " << Screenshots() << std::endl;
+}
+
+// The assignment that the connection page of the policy wizard writes for a
+// newly chosen vCenter: the main profile at its root, no NSX assignment.
+constexpr const char* kWizardAssignment = R"(array 1 [
+  0: params {
+    "assignmentType": int 0
+    "infrastructureId": string "vc-1"
+    "profileAssignments": array 1 [
+      0: params {
+        "objectId": string "group-d1"
+        "profileId": string "MainProfile"
+      }
+    ]
+    "nsxProfileAssignments": params {
+      "items": array 0 [
+      ]
+      "defaultProfileId": string ""
+    }
+  }
+])";
+
+// Connecting changes nothing of a policy that the wizard attached: the
+// login data typed in the login dialog are the console user's, not the
+// policy's, so the page stays unmodified. An apply all the same writes the
+// NSX assignment the page shows: the main profile as the default, and each
+// NSX service profile with it.
+TEST_F(NodesPagesTest, ConnectingChangesNothing)
+{
+    Host host(Options("en"));
+    ASSERT_EQ(console_host::kExitOk, host.Start());
+    console_host_test::HostStopper stopper{host};
+    console_host::ObjectFiles files;
+    files.policy = m_temp / "policy-wizard.params";
+    LoadWithDefaults(host, files, "");
+    AttachPolicy(files.policy, kWizardAssignment);
+    ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files)) << host.GetReport().Text();
+    ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::GROUP_POLICY_CONFIGURATOR,
+                                                    IVDConfigurator::PROPERTY_PAGES, ""))
+        << host.GetReport().Text();
+    Sheet& sheet = *host.CurrentSheet();
+    ModalScript modals;
+    const std::string address = m_server->Address();
+    modals.Expect("vCenterLoginDlg", [&](QWidget* dialog) {
+        console_host_test::FillLogin(dialog, address, kUser, kPassword);
+        Press(dialog, "okButton");
+    });
+    ASSERT_GE(PageOf(sheet, "NodesTree"), 0) << host.GetReport().Text();
+    auto* tree = Child<QTreeView>(&sheet, "nodesTree");
+    auto* state = Child<QLabel>(&sheet, "connectionState");
+    ASSERT_TRUE(tree && state);
+    ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
+    Press(&sheet, "refreshConnection");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return state->text() == "(connected)" && tree->model()->rowCount() > 0; }, kWaitMs))
+        << state->text().toStdString() << "\n"
+        << host.GetReport().Text();
+    ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
+    EXPECT_TRUE(modals.Done());
+    EXPECT_FALSE(sheet.IsModified());
+    EXPECT_FALSE(sheet.ApplyEnabled());
+
+    ASSERT_TRUE(sheet.Apply()) << host.GetReport().Text();
+    CAutoPtr<VDPAR::Params> saved(VDPAR::ReadParamsFile(files.policy));
+    CAutoPtr<VDPAR::Value> elements =
+        Field(Section(saved.get()).get(),
+              {u"protectionPolicy", u"profileAssignments", u"profilesAssignedToInfrastructures"});
+    ASSERT_EQ(1u, elements->GetSize());
+    CAutoPtr<VDPAR::Params> element(CAutoPtr<VDPAR::Value>(elements->GetAt(0))->GetParams());
+    EXPECT_EQ(
+        (Pairs{{u"group-d1", u"MainProfile"}}),
+        ReadPairs(Member(element.get(), u"profileAssignments").get(), u"objectId", u"profileId"));
+    CAutoPtr<VDPAR::Params> nsx(Member(element.get(), u"nsxProfileAssignments")->GetParams());
+    EXPECT_EQ((Pairs{{u"nsx-av-1", u"MainProfile"}, {u"nsx-av-2", u"MainProfile"}}),
+              ReadPairs(Member(nsx.get(), u"items").get(), u"nsxProfileId", u"profileId"));
+    EXPECT_EQ(std::u16string(u"MainProfile"), Member(nsx.get(), u"defaultProfileId")->GetString());
 }
 
 } // namespace

@@ -375,6 +375,56 @@ TEST_F(ScopePagesTest, ThePropertySheetStoresTheClusterTheExclusionAndTheGroup)
 // the scan scope page takes over the connection and the inventory the
 // first page loaded, without a request of its own, and picks a cluster;
 // Finish writes both.
+// A new task has no infrastructure yet: Connect tells it to choose one,
+// not that an infrastructure without a name was not found, then offers the
+// list.
+TEST_F(ScopePagesTest, ConnectingANewTaskAsksForItsInfrastructure)
+{
+    for (const std::string lang : {"en", "ru"}) {
+        SCOPED_TRACE(lang);
+        Host host(Options(lang));
+        ASSERT_EQ(console_host::kExitOk, host.Start()) << host.GetReport().Text();
+        console_host_test::HostStopper stopper{host};
+        console_host::ObjectFiles files;
+        files.task = m_temp / ("new-task-" + lang + ".params");
+        LoadWithDefaults(host, files, kTaskType);
+        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR,
+                                                        IVDConfigurator::PROPERTY_PAGES, kTaskType))
+            << host.GetReport().Text();
+        Sheet& sheet = *host.CurrentSheet();
+        long scopePage = -1;
+        for (long index = 0; index < sheet.PageCount() && scopePage < 0; ++index) {
+            ASSERT_TRUE(sheet.Select(index)) << host.GetReport().Text();
+            if (sheet.WindowId(index) == "OdsNodesTree")
+                scopePage = index;
+        }
+        ASSERT_LE(0, scopePage) << host.GetReport().Text();
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
+
+        ModalScript modals;
+        console_host_test::ExpectConnectionWindows(
+            modals, m_server->Address(), lang, [](QWidget*, const std::string&) {}, "");
+        modals.Expect("MessageBox", [&](QWidget* box) {
+            EXPECT_EQ(Text(lang,
+                           "The task has no infrastructure to scan yet.\n\nSelect the "
+                           "infrastructure for the task.",
+                           "Для задачи пока не выбрана инфраструктура, которую нужно "
+                           "проверять.\n\nВыберите инфраструктуру для задачи."),
+                      Child<QLabel>(box, "messageText")->text());
+            Shoot(box, lang + "-OdsNodesTree-no-infrastructure");
+            Click(box, "okButton");
+        });
+        modals.Expect("IntaroInfrastructureList", [&](QWidget* list) {
+            Shoot(list, lang + "-OdsNodesTree-infrastructure-list");
+            Click(list, "cancelButton");
+        });
+        Click(&sheet, "connectButton");
+        EXPECT_TRUE(WaitUntil([&] { return modals.Done(); })) << host.GetReport().Text();
+        for (const std::string& id : modals.Unexpected())
+            ADD_FAILURE() << "unexpected window " << id;
+    }
+}
+
 TEST_F(ScopePagesTest, TheWizardAttachesTheTaskAndStoresThePick)
 {
     for (const std::string lang : {"en", "ru"}) {

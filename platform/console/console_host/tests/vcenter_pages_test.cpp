@@ -150,10 +150,19 @@ TEST_F(VCenterPagesTest, ThePolicyWizardAttachesThePolicyToTheChosenInfrastructu
         while (sheet.Current() + 1 < sheet.PageCount())
             ASSERT_TRUE(sheet.Next()) << sheet.WindowId(sheet.Current());
         ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
-        // The last page leaves the network monitoring off, which it asks
-        // the administrator to confirm.
-        modals.Expect("NMRRejectWarningMessage",
-                      [&](QWidget* dialog) { Click(dialog, "okButton"); });
+        // The last page leaves the reputation network off, which it asks
+        // the administrator to confirm: a new policy never had it on, so
+        // the question is whether to go on without it.
+        modals.Expect("NMRRejectWarningMessage", [&](QWidget* dialog) {
+            EXPECT_TRUE(Child<QLabel>(dialog, "warningText")
+                            ->text()
+                            .endsWith(Text(lang, "Leave the reputation network off in this policy?",
+                                           "Не использовать сеть репутации в этой политике?")));
+            EXPECT_EQ(Text(lang, "Leave it off", "Не использовать"),
+                      Child<QPushButton>(dialog, "okButton")->text());
+            Shoot(dialog, lang + "-NMRRejectWarningMessage-new-policy");
+            Click(dialog, "okButton");
+        });
         const bool finished = sheet.Finish();
         for (const std::string& id : modals.Unexpected())
             ADD_FAILURE() << "unexpected window " << id;

@@ -185,6 +185,7 @@ void NMRViewModel::OnInitDataImpl()
         *this, SwitchesOf(*provider, CONTRACT_INVARIANT_NOT_NULL(m_profile->Get())->nmrSettings));
     m_locks.UpdateFromProfile(m_profile);
     m_confirmReject = GetIsInitialCreation() || m_isNmrEnabled;
+    m_wasOn = m_isNmrEnabled;
 }
 
 void NMRViewModel::OnInitConnectionsImpl()
@@ -196,11 +197,15 @@ void NMRViewModel::OnInitConnectionsImpl()
 }
 
 DialogResult::Type NMRViewModel::OpenOverCopy(const QString& windowId,
-                                              boost::shared_ptr<Profile>& copy)
+                                              boost::shared_ptr<Profile>& copy,
+                                              const QVariantMap& properties)
 {
     OnSyncData();
     copy = CONTRACT_INVARIANT_NOT_NULL(framework::CloneProfile<vzm::VzmPolicy>(m_profile));
-    return DoModalDialog(windowId, framework::MakeCreationParameters<vzm::VzmPolicy>(copy));
+    const auto parameters = framework::MakeCreationParameters<vzm::VzmPolicy>(copy);
+    for (auto property = properties.begin(); property != properties.end(); ++property)
+        parameters->SetProperty(property.key(), property.value());
+    return DoModalDialog(windowId, parameters);
 }
 
 void NMRViewModel::OnNmrEnabledChangedRequest()
@@ -234,7 +239,9 @@ bool NMRViewModel::ConfirmNmrReject()
 {
     try {
         boost::shared_ptr<Profile> copy;
-        return OpenOverCopy(QStringLiteral("NMRRejectWarningMessage"), copy) ==
+        QVariantMap properties;
+        properties.insert(QStringLiteral("NetworkWasOn"), m_wasOn);
+        return OpenOverCopy(QStringLiteral("NMRRejectWarningMessage"), copy, properties) ==
                DialogResult::Accepted;
     } catch (const std::exception&) {
         TraceCurrentError("UI\tConfirmNmrReject: ");
@@ -248,6 +255,7 @@ void NMRViewModel::UpdateDataValidity()
         bool valid = true;
         if (m_isNmrEnabled) {
             m_confirmReject = true;
+            m_wasOn = true;
         } else if (m_confirmReject) {
             valid = ConfirmNmrReject();
             if (valid)

@@ -101,7 +101,8 @@ private:
     void SyncCommonData();
     // The window over a copy of the policy as the page shows it.
     framework::ui::DialogResult::Type OpenOverCopy(const QString& windowId,
-                                                   boost::shared_ptr<Profile>& copy);
+                                                   boost::shared_ptr<Profile>& copy,
+                                                   const QVariantMap& properties = {});
 
     boost::shared_ptr<Profile> m_profile;
     framework::ui::FieldLocks m_locks;
@@ -113,6 +114,10 @@ private:
     bool m_useNmrProxy = false;
     // Whether a switch-off must be confirmed at validation.
     bool m_confirmReject = true;
+    // Whether the page had the network on (loaded so, or validated while
+    // on): the confirmation then asks to switch it off; a new policy that
+    // never had it on is asked to go on without it.
+    bool m_wasOn = false;
     // The agreements the administrator accepted in the agreement window
     // since the load, stored when the save switches the network on.
     boost::optional<vzm::AcceptedNmrAgreementsInfo> m_accepted;

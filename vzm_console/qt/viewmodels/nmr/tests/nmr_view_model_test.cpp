@@ -301,11 +301,16 @@ TEST_F(NmrPageTest, TheSwitchOffWarningFollowsWhatTheAdministratorSaw)
         page->OnNmrEnabledChangedRequest();
         emit page->ValidateInputData();
         EXPECT_EQ(1u, Count("NMRRejectWarningMessage")) << "validated while on";
+        EXPECT_TRUE(opened.back().parameters->m_properties.value("NetworkWasOn").toBool());
     }
+    // A new policy that never had the network on is asked to go on
+    // without it, not to switch it off.
     opened.clear();
     auto wizard = Open<NMRViewModel>(With({false, false, false}, {}), {}, /*wizard=*/true);
     emit wizard->ValidateInputData();
     EXPECT_EQ(1u, Count("NMRRejectWarningMessage")) << "under an initial creation";
+    ASSERT_FALSE(opened.empty());
+    EXPECT_FALSE(opened.back().parameters->m_properties.value("NetworkWasOn").toBool());
 }
 
 // Only the extended switch changed: the record stays; in the standard
