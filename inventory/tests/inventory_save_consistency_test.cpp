@@ -149,10 +149,12 @@ TEST(SaveConsistency, AReaderOfTheFileSeesOneSaveWhole)
 
     // A failure stops both sides before it is reported: the writer must
     // not outlive the test.
+    // The writer goes on until the reader has loaded several times while it
+    // wrote, however fast one save is against one load.
     std::atomic<bool> writing{true}, stop{false};
-    std::atomic<int> saves{0};
+    std::atomic<int> saves{0}, loadsSoFar{0};
     std::thread writer([&] {
-        for (int round = 1; round <= 12 && !stop; ++round) {
+        for (int round = 1; !stop && (round <= 12 || loadsSoFar < 4); ++round) {
             EXPECT_EQ(Save(versions[round % 2].get()), pyx::sOK) << "round " << round;
             ++saves;
         }
@@ -160,12 +162,12 @@ TEST(SaveConsistency, AReaderOfTheFileSeesOneSaveWhole)
     });
     int loads = 0;
     std::string failure;
-    while (failure.empty() && (writing || loads < 3)) {
+    while (failure.empty() && writing) {
         std::string reason;
         if (LoadVersion(path, reason) < 0)
             failure = "load " + std::to_string(loads) + " after " + std::to_string(saves) +
                       " saves: " + reason;
-        ++loads;
+        loadsSoFar = ++loads;
     }
     stop = true;
     writer.join();
