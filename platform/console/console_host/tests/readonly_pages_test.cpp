@@ -5,8 +5,13 @@
 #include <console_host/host.h>
 #include <console_host/sheet.h>
 
+#include "console_host_intaro.h"
 #include "console_host_pages.h"
 #include "console_host_support.h"
+#include "intaro_pages.h"
+
+#include <console/params_file.h>
+#include <intaro_server/intaro_server.h>
 
 #include <testsupport/temp_env.h>
 
@@ -17,12 +22,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -311,10 +318,16 @@ constexpr const char* kSvmSeed = "VDPARAMS 1\n{\n  \"ProtectionType\": int 2\n"
                                  "      \"blockBeg\": datetime 1709287200\n"
                                  "      \"blockEnd\": datetime 1709373600\n    }\n  ]\n}\n";
 
-class ReadOnlyPagesTest : public console_host_test::ProductPluginTest
+// The pages of one plug-in copy for the process; the scan scope's run
+// connects to the integration server's stand-in.
+class ReadOnlyPagesTest : public console_host_test::ConnectingPagesTest
 {
 protected:
     static void SetUpTestSuite() { CopyPluginFolders(/*tenant=*/true, /*keepLoaded=*/true); }
+    std::unique_ptr<intaro_server::IntaroServer> Serve() override
+    {
+        return console_host_test::StartServer(/*basic=*/true);
+    }
 };
 
 // Every page of each sheet and wizard, made read-only by the console as it
@@ -424,6 +437,89 @@ TEST_F(ReadOnlyPagesTest, AProfileListMadeReadOnlyAfterItOpenedShowsItsProfileRe
         CheckWindow(page, "ProfileList", "ProfileList");
         // The profile's settings were opened and checked.
         EXPECT_TRUE(console_host_test::Child<QAbstractButton>(page, "settingsButton")->isEnabled());
+    }
+}
+
+// Sets the assignment list `list` of a task's settings to one element for
+// Tver with no ids in `ids`.
+void AssignNothing(VDPAR::Params* settings, const char16_t* list, const char16_t* ids)
+{
+    VDSTD::CAutoPtr<VDPAR::ValuesFactory> factory(VDPAR_CreateValuesFactory());
+    VDSTD::CAutoPtr<VDPAR::Params> element(VDPAR_CreateParams());
+    VDSTD::CAutoPtr<VDPAR::Value> id(VDPAR::CreateValue(u"vc-3"));
+    element->SetValue(u"infrastructureId", id.get());
+    VDSTD::CAutoPtr<VDPAR::Value> none(factory->CreateArray(0));
+    element->SetValue(ids, none.get());
+    VDSTD::CAutoPtr<VDPAR::Value> elements(factory->CreateArray(1));
+    VDSTD::CAutoPtr<VDPAR::Value> item(VDPAR::CreateValue(element.get()));
+    elements->SetAt(0, item.get());
+    settings->SetValue(list, elements.get());
+}
+
+// A read-only scan scope still connects, as the console's viewer expects:
+// the connection shows the task's infrastructure tree and changes no
+// setting, and the tree's machines cannot be picked.
+TEST_F(ReadOnlyPagesTest, AReadOnlyScanScopeConnectsAndShowsItsTreeReadOnly)
+{
+    const char* const taskType = "VmListScannerTaskType";
+    for (const std::string lang : {"en", "ru"}) {
+        SCOPED_TRACE(lang);
+        console_host::HostOptions options = Options(lang);
+        options.readOnly = true;
+        Host host(options);
+        ASSERT_EQ(console_host::kExitOk, host.Start()) << host.GetReport().Text();
+        console_host_test::HostStopper stopper{host};
+        console_host::ObjectFiles files;
+        files.task = m_temp / ("scope-" + lang + ".params");
+        ASSERT_EQ(console_host::kExitOk, host.MakeDefaultFile(files.task, taskType))
+            << host.GetReport().Text();
+        {
+            // The task scans machines of Tver.
+            VDSTD::CAutoPtr<VDPAR::Params> root(VDPAR::ReadParamsFile(files.task));
+            VDSTD::CAutoPtr<VDPAR::Params> settings =
+                console_host_test::Enter(root.get(), {u"TASK_SETTINGS_BASE", u"settings"});
+            console_host_test::Member(settings.get(), u"infrastructureId")->SetString(u"vc-3");
+            console_host_test::Member(settings.get(), u"infrastructureName")
+                ->SetString(u"vCenter Tver");
+            // The lists name Tver too: a task whose lists name no
+            // infrastructure reads without one.
+            AssignNothing(settings.get(), u"infraObjectsToScan", u"mobIds");
+            AssignNothing(settings.get(), u"infraObjectsToExclude", u"mobIds");
+            AssignNothing(settings.get(), u"infraNsxGroupsToScan", u"nsxGroups");
+            VDPAR::WriteParamsFile(files.task, root.get());
+        }
+        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR,
+                                                        IVDConfigurator::PROPERTY_PAGES, taskType))
+            << host.GetReport().Text();
+        Sheet& sheet = *host.CurrentSheet();
+        sheet.resize(900, 640);
+        sheet.show();
+        const long index = console_host_test::PageOf(sheet, "OdsNodesTree");
+        ASSERT_LE(0, index) << host.GetReport().Text();
+        ASSERT_TRUE(sheet.WaitIdle(console_host_test::kStateWaitMs));
+        auto* page = sheet.findChild<QWidget*>(QString("console-page-%1").arg(index));
+        ASSERT_NE(nullptr, page);
+
+        ModalScript modals;
+        console_host_test::ExpectConnectionWindows(
+            modals, m_server->Address(), lang, [](QWidget*, const std::string&) {}, "");
+        console_host_test::Click(page, "connectButton");
+        EXPECT_TRUE(WaitUntil([&] { return modals.Done(); })) << host.GetReport().Text();
+        ASSERT_TRUE(console_host_test::WaitLabel(
+            page, "connectionState", console_host_test::Text(lang, "Connected", "Подключено")))
+            << console_host_test::Child<QLabel>(page, "connectionState")->text().toStdString();
+        for (const std::string& id : modals.Unexpected())
+            ADD_FAILURE() << "unexpected window " << id;
+        auto* vmTree = console_host_test::Child<QTreeView>(page, "vmTree");
+        ASSERT_NE(nullptr, vmTree);
+        ASSERT_LT(0, vmTree->model()->rowCount());
+        vmTree->expandAll();
+        Shoot(&sheet, lang + "-OdsNodesTree-read-only-connected");
+        CheckWindow(page, "OdsNodesTree", "connected OdsNodesTree");
+        host.CloseSheet();
+        stopper.stopped = true;
+        EXPECT_EQ(console_host::kExitOk, host.Stop(false));
     }
 }
 
