@@ -207,7 +207,9 @@ bool HasRows(QWidget* window)
 
 // Checks `window` (the page's window, or a window it opened) and, through
 // the buttons it keeps, the windows it opens; `path` names it in findings.
-void CheckWindow(QWidget* window, const std::string& id, const std::string& path)
+// The windows it opens are grabbed into `shots` (none when empty).
+void CheckWindow(QWidget* window, const std::string& id, const std::string& path,
+                 const std::string& shots)
 {
     SCOPED_TRACE(path);
     SelectFirstRows(window);
@@ -247,8 +249,14 @@ void CheckWindow(QWidget* window, const std::string& id, const std::string& path
             QTimer::singleShot(0, dialog, [&, shown] {
                 unexpected = modals->Unexpected();
                 modals.reset();
+                if (shown && !shots.empty())
+                    shown->grab().save(QString::fromStdString(shots) + "/" +
+                                       QString::fromStdString(opened)
+                                           .replace(QStringLiteral(" > "), QStringLiteral("--"))
+                                           .replace(' ', '_') +
+                                       ".png");
                 if (shown)
-                    CheckWindow(shown, next, opened);
+                    CheckWindow(shown, next, opened, shots);
                 checked = true;
                 if (shown)
                     QMetaObject::invokeMethod(shown, "reject", Qt::QueuedConnection);
@@ -380,7 +388,7 @@ TEST_F(ReadOnlyPagesTest, ReadOnlyPagesOfferNoControlThatChangesSettings)
                 auto* page = sheet.findChild<QWidget*>(QString("console-page-%1").arg(index));
                 ASSERT_NE(nullptr, page);
                 Shoot(&sheet, lang + "-" + row.label + "-" + std::to_string(index) + "-" + id);
-                CheckWindow(page, id, std::string(row.label) + " > " + id);
+                CheckWindow(page, id, lang + "-" + row.label + " > " + id, Screenshots());
             }
         }
     }
@@ -434,7 +442,7 @@ TEST_F(ReadOnlyPagesTest, AProfileListMadeReadOnlyAfterItOpenedShowsItsProfileRe
         SelectFirstRows(page);
         ASSERT_TRUE(console_host_test::WaitSettled());
         Shoot(&sheet, lang + "-ProfileList-read-only");
-        CheckWindow(page, "ProfileList", "ProfileList");
+        CheckWindow(page, "ProfileList", lang + "-ProfileList", Screenshots());
         // The profile's settings were opened and checked.
         EXPECT_TRUE(console_host_test::Child<QAbstractButton>(page, "settingsButton")->isEnabled());
     }
@@ -516,7 +524,7 @@ TEST_F(ReadOnlyPagesTest, AReadOnlyScanScopeConnectsAndShowsItsTreeReadOnly)
         ASSERT_LT(0, vmTree->model()->rowCount());
         vmTree->expandAll();
         Shoot(&sheet, lang + "-OdsNodesTree-read-only-connected");
-        CheckWindow(page, "OdsNodesTree", "connected OdsNodesTree");
+        CheckWindow(page, "OdsNodesTree", lang + "-connected OdsNodesTree", "");
         host.CloseSheet();
         stopper.stopped = true;
         EXPECT_EQ(console_host::kExitOk, host.Stop(false));
