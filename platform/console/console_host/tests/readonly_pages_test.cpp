@@ -106,7 +106,8 @@ std::vector<std::string> Writable(QWidget* root, const std::set<std::string>& ke
         if (kept.count(name))
             continue;
         bool writable = false;
-        if (qobject_cast<QAbstractButton*>(widget))
+        if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
+            qobject_cast<QAbstractSlider*>(widget))
             writable = true;
         else if (auto* edit = qobject_cast<QLineEdit*>(widget))
             writable = !edit->isReadOnly();
@@ -116,9 +117,6 @@ std::vector<std::string> Writable(QWidget* root, const std::set<std::string>& ke
             writable = !plain->isReadOnly();
         else if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
             writable = !spin->isReadOnly();
-        else if (qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSlider*>(widget))
-            writable = !qobject_cast<QAbstractSlider*>(widget) ||
-                       !qobject_cast<QAbstractItemView*>(widget->parentWidget());
         else if (auto* group = qobject_cast<QGroupBox*>(widget))
             writable = group->isCheckable();
         else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
