@@ -29,13 +29,17 @@ function odsNodesShowForScope(widget, kind) {
 }
 
 // The radio button of scope kind `kind`: checked while it is chosen,
-// choosing it when the administrator checks it. The tenant edition offers
-// no NSX scope.
+// choosing it when the administrator checks it, and only on a page that can
+// be edited (the console may make it read-only after it opened). The tenant
+// edition offers no NSX scope.
 function odsNodesScopeButton(button, kind) {
     var vm = context;
     var follow = function() { button.checked = vm.InfrastructureType == kind; };
     vm.InfrastructureTypeChanged.connect(follow);
     follow();
+    var editable = function() { button.enabled = !vm.IsReadOnly; };
+    vm.IsReadOnlyChanged.connect(editable);
+    editable();
     button.toggled.connect(function(on) { if (on) vm.InfrastructureType = kind; });
     if (kind == 1 && vm.ConnectionModel.IsTenant)
         button.visible = false;
@@ -74,7 +78,9 @@ function odsNodesWatchConnection(vm, view) {
         var name = connection.InfrastructureName;
         child(view, "infrastructureName").text =
             name ? name : view.Localize("ods.scope.infrastructure.none");
-        // No second request while one is running (Connecting, Loading).
+        // No second request while one is running (Connecting, Loading). A
+        // read-only page connects too: a connection shows the tree and
+        // changes no setting of the task.
         child(view, "connectButton").enabled =
             connection.ConnectionState != 2 && connection.ConnectionState != 3;
     };
