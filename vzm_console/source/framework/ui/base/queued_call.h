@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QThread>
 #include <QtCore/private/qobject_p.h>
 
 #include <utility>
@@ -53,6 +54,16 @@ template <typename Function> void PostQueuedCall(QObject* target, Function funct
     auto* event = new detail::QueuedCallEvent<Function>(std::move(function));
     win32::TsanRelease(event);
     QCoreApplication::postEvent(target, event);
+}
+
+// Runs `function` at once when the calling thread is that of `target`,
+// otherwise as PostQueuedCall does.
+template <typename Function> void CallOnThreadOf(QObject* target, Function function)
+{
+    if (QThread::currentThread() == target->thread())
+        function();
+    else
+        PostQueuedCall(target, std::move(function));
 }
 
 } // namespace ui
