@@ -5,9 +5,11 @@
 // Qt's event queue orders the hand-over with its own lock, inside the Qt
 // library where ThreadSanitizer cannot see it; the call is our own event,
 // so that it tells the sanitizer the ordering at its post, its run and its
-// deletion (win32/thread_sanitizer.h). What the posting thread did before
-// the post is seen as done before the call; what either thread does after
-// the post is checked as usual.
+// deletion (win32/thread_sanitizer.h), at the event's own address: code that
+// reads posted events before their receiver (an application's event filter)
+// acquires there too. What the posting thread did before the post is seen
+// as done before the call; what either thread does after the post is
+// checked as usual.
 #pragma once
 
 #include <win32/thread_sanitizer.h>
