@@ -4,7 +4,8 @@
 #   VZM_SKIP_SANITIZE=1  skip the AddressSanitizer/UBSan build (local use)
 #   VZM_TSAN=1           also build and run the whole suite under
 #                        ThreadSanitizer (build-tsan; what it cannot see is
-#                        listed in tests/support/tsan.supp)
+#                        told to it where it happens, or listed in
+#                        tests/support/tsan.supp)
 #   VZM_JOBS=N           parallel jobs (default: all cores)
 # In CI (CI=true) the benchmarks and the fuzz targets (scripts/fuzz.sh) also
 # run briefly, the threaded test programs run under ThreadSanitizer, and each
@@ -69,6 +70,10 @@ TSAN_PROGRAMS=(pyx_runtime_test platform_win32_test brixel_test pyx_host_threads
   network_services_test intaro_server_test vcenter_connector_test inventory_test
   infra_manager_test text_catalog_test vzm_console_host_test vzm_console_ui_core_test
   vzm_console_services_test vzm_console_entry_test console_host_test)
+# The program whose runs show that a race of ours between a worker and the
+# GUI thread is still reported with the suppression file in force (its tests
+# are hand_over_tsan_*).
+TSAN_PROBES=(hand_over_probe)
 
 if [ "${VZM_TSAN:-0}" = "1" ]; then
   echo "== ThreadSanitizer build (every test) =="
@@ -77,8 +82,9 @@ elif [ "${CI:-}" = "true" ]; then
   echo "== threaded test programs under ThreadSanitizer =="
   cmake -S . -B build-tsan -G Ninja "${TSAN_CONFIG[@]}"
   # The plug-in folder too: several of the programs run against it.
-  cmake --build build-tsan -j "$JOBS" --target plugin_folder "${TSAN_PROGRAMS[@]}"
+  cmake --build build-tsan -j "$JOBS" --target plugin_folder "${TSAN_PROGRAMS[@]}" \
+    "${TSAN_PROBES[@]}"
   ctest --test-dir build-tsan -j "$JOBS" --output-on-failure --no-tests=error \
-    -R "^($(IFS='|'; echo "${TSAN_PROGRAMS[*]}"))\$"
+    -R "^($(IFS='|'; echo "${TSAN_PROGRAMS[*]}")|hand_over_tsan_.*)\$"
   rm -rf build-tsan
 fi

@@ -813,6 +813,20 @@ protected:
                       static_cast<IProxyAuthenticationCompletionCallback*>(callbacks));
         locator.Serve(IProxyAuthenticationCancelCallback::IID,
                       static_cast<IProxyAuthenticationCancelCallback*>(callbacks));
+        locatorRefsAtRest = locator.RefCount();
+    }
+
+    // A request that asked for proxy credentials is let go by its
+    // authentication thread just after it has finished, and with it the
+    // client's settings, which hold the locator: the locator, part of the
+    // fixture, lives until they are gone.
+    void TearDown() override
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (locator.RefCount() != locatorRefsAtRest &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(locator.RefCount(), locatorRefsAtRest);
     }
 
     Outcome ThroughProxy(intaro_server::ConnectProxy& proxy, bool report)
@@ -858,6 +872,7 @@ protected:
     pyx::objptr_t<IProxyAuthenticationCallback> callbacksHeld;
     pyx::objptr_t<IProxySettingsProvider> provider;
     testsupport::FakeLocator locator;
+    uint32_t locatorRefsAtRest = 0;
 };
 
 TEST_F(HttpClientProxyTest, TunnelsThroughAManualProxy)

@@ -3,12 +3,15 @@
 #include "utf.h"
 #include "win32/last_error.h"
 #include "win32/sync.h"
+#include "win32/thread_sanitizer.h"
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <fstream>
 #include <pthread.h>
+#include <sstream>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -38,6 +41,47 @@ struct SharedMutex
 std::string ObjectName(const std::string& utf8)
 {
     return "/vzm" + std::to_string(::geteuid()) + "-mutex-" + utf8;
+}
+
+// Every handle maps the object at an address of its own, and so the pthread
+// mutex in it. ThreadSanitizer tells mutexes apart by address: to it each
+// handle would be a mutex of its own, and an owner locking again through a
+// second handle a lock-order inversion. Under the sanitizer the handles of
+// one process therefore share one mapping of the object, found in the
+// process's map (handles of other modules cannot be reached otherwise) and
+// kept until the process ends, so that no handle's address goes away under
+// another's. Elsewhere every handle maps and unmaps its own.
+void* MapObject(int fd)
+{
+#if defined(VZM_THREAD_SANITIZER)
+    struct stat status = {};
+    if (::fstat(fd, &status) == 0) {
+        std::ifstream maps("/proc/self/maps");
+        std::string line;
+        while (std::getline(maps, line)) {
+            // start-end perms offset dev inode path
+            std::istringstream fields(line);
+            std::string range, perms, offset, device, path;
+            unsigned long long inode = 0;
+            if (!(fields >> range >> perms >> offset >> device >> inode >> path))
+                continue;
+            if (inode != status.st_ino || path.rfind("/dev/shm/", 0) != 0 ||
+                perms.compare(0, 2, "rw") != 0 || std::stoull(offset, nullptr, 16) != 0)
+                continue;
+            return reinterpret_cast<void*>(std::stoull(range, nullptr, 16));
+        }
+    }
+#endif
+    return ::mmap(nullptr, sizeof(SharedMutex), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+}
+
+void UnmapObject(void* memory)
+{
+#if defined(VZM_THREAD_SANITIZER)
+    (void)memory;
+#else
+    ::munmap(memory, sizeof(SharedMutex));
+#endif
 }
 
 bool InitMutex(pthread_mutex_t* mutex)
@@ -102,8 +146,7 @@ NamedMutex* CreateNamedMutex(const char16_t* name)
             ::shm_unlink(object.c_str());
             return nullptr;
         }
-        void* memory =
-            ::mmap(nullptr, sizeof(SharedMutex), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        void* memory = MapObject(fd);
         ::close(fd);
         if (memory == MAP_FAILED) {
             SetLastErrorFromErrno(errno);
@@ -112,7 +155,7 @@ NamedMutex* CreateNamedMutex(const char16_t* name)
         auto* shared = static_cast<SharedMutex*>(memory);
         if (created) {
             if (!InitMutex(&shared->mutex)) {
-                ::munmap(memory, sizeof(SharedMutex));
+                UnmapObject(memory);
                 ::shm_unlink(object.c_str());
                 SetLastError(kErrorNotEnoughMemory);
                 return nullptr;
@@ -123,7 +166,7 @@ NamedMutex* CreateNamedMutex(const char16_t* name)
             for (int wait = 0; shared->ready.load() != kReady && wait < 1000; ++wait)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (shared->ready.load() != kReady) {
-                ::munmap(memory, sizeof(SharedMutex));
+                UnmapObject(memory);
                 SetLastError(kErrorInvalidHandle);
                 return nullptr;
             }
@@ -134,13 +177,13 @@ NamedMutex* CreateNamedMutex(const char16_t* name)
         if (locked == EOWNERDEAD)
             locked = LockShared(shared);
         if (locked != 0) {
-            ::munmap(memory, sizeof(SharedMutex));
+            UnmapObject(memory);
             SetLastErrorFromErrno(locked);
             return nullptr;
         }
         if (shared->removed != 0) {
             pthread_mutex_unlock(&shared->mutex);
-            ::munmap(memory, sizeof(SharedMutex));
+            UnmapObject(memory);
             continue;
         }
         ++shared->handles;
@@ -197,7 +240,7 @@ void CloseNamedMutex(NamedMutex* mutex)
         }
         pthread_mutex_unlock(&shared->mutex);
     }
-    ::munmap(shared, sizeof(SharedMutex));
+    UnmapObject(shared);
     delete mutex;
 }
 

@@ -2,6 +2,7 @@
 
 #include <framework/ui/base/itree_model.h>
 #include <framework/ui/base/qt_trace.h>
+#include <framework/ui/base/queued_call.h>
 #include <od/detail/product_services.h>
 #include <qt/common/viewmodel/meta_object_support.h>
 #include <qt/common/viewmodel/view_model_registrations.h>
@@ -92,14 +93,11 @@ void BaseNodesViewModel::ForwardOwnAnswers(services::intaro::IIntaroService& ser
             // Runs on the service's thread while `held` keeps the tree; the
             // call is posted to the tree (dropped with it) and asks its
             // connection model there, which may be gone by then.
-            QMetaObject::invokeMethod(
-                nodes,
-                [nodes, request, result, list] {
-                    ServerConnectionViewModel* connection = nodes->m_ConnectionModel.data();
-                    if (connection && connection->TakeOwnAnswer(request))
-                        emit nodes->OnIntaroInfoListLoadedSignal(result, list);
-                },
-                Qt::QueuedConnection);
+            framework::ui::PostQueuedCall(nodes, [nodes, request, result, list] {
+                ServerConnectionViewModel* connection = nodes->m_ConnectionModel.data();
+                if (connection && connection->TakeOwnAnswer(request))
+                    emit nodes->OnIntaroInfoListLoadedSignal(result, list);
+            });
         });
 }
 

@@ -3,6 +3,7 @@
 #include <certificatevaliditylogic.h>
 #include <framework/ui/base/creation_parameters.h>
 #include <framework/ui/base/qt_trace.h>
+#include <framework/ui/base/queued_call.h>
 #include <framework/ui/base/to_qdatetime.h>
 #include <od/detail/product_services.h>
 #include <qt/common/mappers/mapper_tables.h>
@@ -95,13 +96,10 @@ void BaseServerConnectionViewModel::ForwardOwnAnswers(services::intaro::IIntaroS
                          const services::intaro::InfrastructureDataList& list) {
             // Runs on the service's thread while `held` keeps the model;
             // the call is posted to the model and dropped with it.
-            QMetaObject::invokeMethod(
-                model,
-                [model, deliver, request, result, list] {
-                    if (model->TakeOwnAnswer(request))
-                        deliver(result, list);
-                },
-                Qt::QueuedConnection);
+            framework::ui::PostQueuedCall(model, [model, deliver, request, result, list] {
+                if (model->TakeOwnAnswer(request))
+                    deliver(result, list);
+            });
         });
 }
 

@@ -11,6 +11,7 @@
 #include <win32/module.h>
 #include <win32/qt_window.h>
 #include <win32/registry.h>
+#include <win32/thread_sanitizer.h>
 #include <win32/window.h>
 
 #include <QAbstractEventDispatcher>
@@ -215,6 +216,11 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // Every event passes here before its receiver: one posted from
+        // another thread was released at its own address for the thread
+        // sanitizer (win32/thread_sanitizer.h), which the receiver acquires
+        // only after this read.
+        win32::TsanAcquire(event);
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (const int vk = VirtualKey(key->key()))

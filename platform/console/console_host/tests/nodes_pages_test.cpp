@@ -72,9 +72,9 @@ using console_host_test::WaitUntil;
 constexpr const char* kInfrastructureId = "vc-1";
 constexpr const char16_t* kInfrastructureName = u"vCenter Moscow";
 // The waits end as soon as what they wait for is there; under the address
-// sanitizer's debug build the road of 45,000 machines takes several times
-// longer.
-#if defined(__SANITIZE_ADDRESS__)
+// sanitizer's debug build and under the thread sanitizer the road of 45,000
+// machines takes several times longer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int kWaitMs = 90000 * 8;
 #else
 constexpr int kWaitMs = 90000;

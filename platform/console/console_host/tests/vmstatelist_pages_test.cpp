@@ -48,9 +48,9 @@
 namespace {
 
 // The waits below end as soon as what they wait for is there; under the
-// address sanitizer's debug build a pass over 45,000 machines and the
-// page's fills take several times longer.
-#if defined(__SANITIZE_ADDRESS__)
+// address sanitizer's debug build and under the thread sanitizer a pass
+// over 45,000 machines and the page's fills take several times longer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int kSlack = 8;
 #else
 constexpr int kSlack = 1;

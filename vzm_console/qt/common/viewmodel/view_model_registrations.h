@@ -90,7 +90,8 @@ const boost::shared_ptr<Service>& RequireService(const boost::shared_ptr<Service
 }
 
 // Connects `handler` to `signal` so that the connection ends with the view
-// model; the handler may run on any thread and should only emit.
+// model; the handler may run on any thread and should only hand the news to
+// the view model's thread (framework::ui::CallOnThreadOf), where it emits.
 template <class Signal, class Handler>
 void ForwardTracked(Signal& signal, const boost::shared_ptr<QObject>& viewModel, Handler handler)
 {

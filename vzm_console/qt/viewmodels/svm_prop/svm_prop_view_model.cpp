@@ -1,6 +1,7 @@
 #include <qt/viewmodels/svm_prop/svm_prop_view_model.h>
 
 #include <framework/ui/base/qt_trace.h>
+#include <framework/ui/base/queued_call.h>
 #include <qt/common/viewmodel/meta_object_support.h>
 #include <qt/common/viewmodel/view_model_registrations.h>
 #include <qt/viewmodels/svm_prop/svm_prop_state.h>
@@ -90,7 +91,9 @@ void SvmPropViewModelFactory::Create(
     boost::shared_ptr<QObject> held = factory_kit::AdoptViewModel(page);
     factory_kit::ForwardTracked(service->VmStateListStateChanged(), held,
                                 [page](services::ISvmPropService::StateType state) {
-                                    emit page->OnVmStateListServiceStateChangedSignal(state);
+                                    framework::ui::CallOnThreadOf(page, [page, state] {
+                                        emit page->OnVmStateListServiceStateChangedSignal(state);
+                                    });
                                 });
     viewModel = held;
 }

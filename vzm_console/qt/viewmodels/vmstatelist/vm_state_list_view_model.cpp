@@ -4,6 +4,7 @@
 #include <framework/ui/base/itree_model.h>
 #include <framework/ui/base/iview_model_registry.h>
 #include <framework/ui/base/qt_trace.h>
+#include <framework/ui/base/queued_call.h>
 #include <qt/common/viewmodel/meta_object_support.h>
 #include <qt/common/viewmodel/view_model_registrations.h>
 #include <qt/viewmodels/common/pyx_strings.h>
@@ -372,10 +373,12 @@ public:
             factory_kit::RequireService(services::GetVmStateListService(parameters), kViewModelId);
         auto* page = new VmStateListViewModel(parameters, service, nullptr);
         boost::shared_ptr<QObject> made = factory_kit::AdoptViewModel(page);
-        factory_kit::ForwardTracked(service->GetStateChangedSignal(), made,
-                                    [page](IVmStateListService::StateType state) {
-                                        emit page->OnVmStateListServiceStateChangedSignal(state);
-                                    });
+        factory_kit::ForwardTracked(
+            service->GetStateChangedSignal(), made, [page](IVmStateListService::StateType state) {
+                framework::ui::CallOnThreadOf(page, [page, state] {
+                    emit page->OnVmStateListServiceStateChangedSignal(state);
+                });
+            });
         viewModel = std::move(made);
     }
 };

@@ -29,6 +29,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 
 #include <boost/make_shared.hpp>
 
@@ -179,7 +180,9 @@ TEST_F(VmStateListPageTest, FollowsTheServicesStates)
         host.Clear();
         service->refuseNextList = c.refuseList;
         service->Finish(c.state, c.rows);
-        Deliver();
+        // The state reaches the page, then its children, through the event
+        // queue: the page has taken it once it traces it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host.Traced(c.traced); }, 5000));
         EXPECT_EQ(c.shown, Names());
         EXPECT_TRUE(host.Traced(c.traced));
         EXPECT_EQ(c.shown.size(), page->GetVmStateList().size());

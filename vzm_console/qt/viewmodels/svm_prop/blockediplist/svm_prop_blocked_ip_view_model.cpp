@@ -1,6 +1,7 @@
 #include <qt/viewmodels/svm_prop/blockediplist/svm_prop_blocked_ip_view_model.h>
 
 #include <framework/ui/base/qt_trace.h>
+#include <framework/ui/base/queued_call.h>
 #include <qt/common/viewmodel/meta_object_support.h>
 #include <qt/common/viewmodel/view_model_registrations.h>
 #include <qt/viewmodels/svm_prop/svm_prop_state.h>
@@ -90,7 +91,8 @@ void SvmPropBlockedIpViewModelFactory::Create(
     auto* page = new SvmPropBlockedIpViewModel(parameters, service, nullptr);
     boost::shared_ptr<QObject> held = factory_kit::AdoptViewModel(page);
     const auto forward = [page](services::ISvmPropService::StateType state) {
-        emit page->OnBlockedIpListServiceStateChangedSignal(state);
+        framework::ui::CallOnThreadOf(
+            page, [page, state] { emit page->OnBlockedIpListServiceStateChangedSignal(state); });
     };
     factory_kit::ForwardTracked(service->BlockedIpListStateChanged(), held, forward);
     factory_kit::ForwardTracked(service->UnblockStateChanged(), held, forward);

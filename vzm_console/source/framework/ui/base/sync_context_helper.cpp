@@ -1,5 +1,7 @@
 #include "framework/ui/base/sync_context_helper.h"
 
+#include <win32/thread_sanitizer.h>
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
@@ -203,20 +205,25 @@ private:
     std::runtime_error m_error{""};
 };
 
-// The event that carries a task's identity to the context's thread.
-// The identity is published with release and read with acquire: the hand-over
-// through Qt's event queue is then visible to the thread sanitizer too.
+// The event that carries a task's identity to the context's thread. Qt's
+// queue orders its post before its delivery and its deletion with a lock
+// that ThreadSanitizer cannot see: the event tells it (released by Post,
+// acquired wherever the event is read or deleted).
 class TaskEvent final : public QEvent
 {
 public:
-    TaskEvent(int type, const ITask* task) : QEvent(static_cast<QEvent::Type>(type))
+    TaskEvent(int type, const ITask* task) : QEvent(static_cast<QEvent::Type>(type)), m_task(task)
     {
-        m_task.store(task, std::memory_order_release);
     }
-    const ITask* Identity() const { return m_task.load(std::memory_order_acquire); }
+    // Deleted by Qt once delivered, or undelivered with its receiver.
+    ~TaskEvent() override { win32::TsanAcquire(this); }
+    TaskEvent(const TaskEvent&) = delete;
+    TaskEvent& operator=(const TaskEvent&) = delete;
+
+    const ITask* Identity() const { return m_task; }
 
 private:
-    std::atomic<const ITask*> m_task{nullptr};
+    const ITask* const m_task;
 };
 
 // Lives on the context's thread and runs the tasks whose events reach it.
@@ -308,6 +315,7 @@ public:
         // lives; the events of one poster keep its order. Should the owning
         // thread end meanwhile, the task was cancelled and its event finds
         // nothing to run.
+        win32::TsanRelease(event.get());
         QCoreApplication::postEvent(m_receiver, event.release());
         return task;
     }
@@ -400,6 +408,8 @@ private:
 
 bool Receiver::event(QEvent* e)
 {
+    // Before the event is read: a task's event was released by its Post.
+    win32::TsanAcquire(e);
     if (e->type() != m_eventType)
         return QObject::event(e);
     ++busy;

@@ -1,0 +1,93 @@
+// What ThreadSanitizer reports, with the suite's suppression file, about a
+// value that a worker thread and the GUI thread both write. Each case is one
+// run of this program (CTest checks the sanitizer's output):
+//   timer-race     the GUI thread writes in a timer's slot;
+//   task-race      ... in a task posted to the GUI thread's sync context,
+//   call-race      ... in a call posted with PostQueuedCall,
+//                  each posted before the worker writes: a race of ours;
+//   task-ordered   the worker writes, then posts the task that writes;
+//   call-ordered   the worker writes, then posts the call that writes:
+//                  the hand-over orders the writes, nothing is reported.
+// The worker tells the GUI thread that it wrote through a relaxed atomic,
+// which orders nothing, so that the race cases have their two writes
+// unordered however the threads run.
+#include "framework/ui/base/queued_call.h"
+#include "framework/ui/base/sync_context_helper.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+namespace {
+
+int g_value = 0;
+std::atomic<bool> g_written{false};
+
+void WriteOnWorker()
+{
+    g_value = 1;
+    g_written.store(true, std::memory_order_relaxed);
+}
+
+// On the GUI thread, once the worker has written; ends the event loop.
+void WriteOnGui()
+{
+    while (!g_written.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    g_value = 2;
+    QCoreApplication::exit(0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: hand_over_probe CASE\n");
+        return 2;
+    }
+    const char* const name = argv[1];
+    // A case that never reaches the GUI thread's write fails.
+    QTimer::singleShot(60000, &app, [] { QCoreApplication::exit(3); });
+
+    std::function<void()> worker;
+    if (std::strcmp(name, "timer-race") == 0) {
+        QTimer::singleShot(0, &app, &WriteOnGui);
+        worker = &WriteOnWorker;
+    } else if (std::strcmp(name, "task-race") == 0 || std::strcmp(name, "task-ordered") == 0) {
+        const auto context =
+            framework::synccontext::SyncContextHelper::Instance().GetCurrentSyncContext();
+        const bool ordered = std::strcmp(name, "task-ordered") == 0;
+        worker = [context, ordered] {
+            if (ordered)
+                WriteOnWorker();
+            context->Post(&WriteOnGui);
+            if (!ordered)
+                WriteOnWorker();
+        };
+    } else if (std::strcmp(name, "call-race") == 0 || std::strcmp(name, "call-ordered") == 0) {
+        const bool ordered = std::strcmp(name, "call-ordered") == 0;
+        QObject* target = &app;
+        worker = [target, ordered] {
+            if (ordered)
+                WriteOnWorker();
+            framework::ui::PostQueuedCall(target, &WriteOnGui);
+            if (!ordered)
+                WriteOnWorker();
+        };
+    } else {
+        std::fprintf(stderr, "hand_over_probe: unknown case %s\n", name);
+        return 2;
+    }
+    std::thread thread(worker);
+    const int result = QCoreApplication::exec();
+    thread.join();
+    std::printf("hand_over_probe %s: exit %d, value %d\n", name, result, g_value);
+    return result;
+}
