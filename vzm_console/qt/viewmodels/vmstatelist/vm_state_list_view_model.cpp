@@ -169,7 +169,11 @@ void VmStateListViewModel::OnInitConnectionsImpl()
     ConnectChecked(m_VmProtectionStateFilter.data(), SIGNAL(ProtectionTypeChanged()), list,
                    SLOT(OnVmProtectionStateFilterChanged()));
     CONTRACT_INVARIANT(framework::ui::RegisterEnumTypeName(kStateTypeName) == kStateTypeId);
-    ConnectQueuedChecked(
+    // The service's state reaches this signal on the GUI thread (the
+    // factory hands it over): connected first and directly, the page takes
+    // a completed pass's list before the form's script, connected later,
+    // reads whether it holds one.
+    ConnectChecked(
         this,
         SIGNAL(OnVmStateListServiceStateChangedSignal(services::IVmStateListService::StateType)),
         this, SLOT(OnVmStateListServiceStateChanged(services::IVmStateListService::StateType)));
