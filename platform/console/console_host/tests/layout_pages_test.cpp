@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QTreeView>
 
@@ -189,6 +190,22 @@ TEST_F(LayoutPagesTest, TheScanTasksPagesShowTheirTextsWhole)
             ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
             ExpectLaidOut(&sheet, lang + "-layout-" + page);
         }
+        // The filter by extension shows the stored choice, of two, and its
+        // list; the defaults leave out files of the listed extensions,
+        // none listed.
+        const std::string stored = testsupport::ReadFile(files.task);
+        ASSERT_NE(std::string::npos, stored.find("\"isExtensionsExcluded\": bool true")) << stored;
+        auto* exclude = Child<QRadioButton>(&sheet, "excludeTypesCheck");
+        auto* scanOnly = Child<QRadioButton>(&sheet, "scanOnlyTypesRadio");
+        ASSERT_TRUE(exclude && scanOnly);
+        EXPECT_TRUE(exclude->isChecked());
+        EXPECT_FALSE(scanOnly->isChecked());
+        EXPECT_TRUE(Child<QLineEdit>(&sheet, "fileTypesEdit")->isEnabled());
+        scanOnly->click();
+        EXPECT_FALSE(exclude->isChecked());
+        ASSERT_TRUE(sheet.Apply()) << host.GetReport().Text();
+        EXPECT_NE(std::string::npos,
+                  testsupport::ReadFile(files.task).find("\"isExtensionsExcluded\": bool false"));
     }
 }
 
