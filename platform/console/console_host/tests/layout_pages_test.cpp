@@ -117,8 +117,8 @@ TEST_F(LayoutPagesTest, ThePolicysPagesAndProfileWindowsShowTheirTextsWhole)
                                                         IVDConfigurator::PROPERTY_PAGES, ""));
         Sheet& sheet = *host.CurrentSheet();
         sheet.show();
-        for (const char* page :
-             {"NetworkExcludeListSettings", "NetworkIpsIdsGeneralSettings", "ProfileList"}) {
+        for (const char* page : {"NetworkExcludeListSettings", "NetworkIpsIdsGeneralSettings",
+                                 "NodesTree", "ProfileList"}) {
             SCOPED_TRACE(page);
             ASSERT_GE(console_host_test::PageOf(sheet, page), 0) << host.GetReport().Text();
             ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
