@@ -7,6 +7,7 @@
 #include <framework/scriptengine/scoped_script_context.h>
 #include <qt/common/binding/binding.h>
 #include <qt/common/binding/script_values.h>
+#include <qt/common/text/console_locale.h>
 #include <qt/common/viewmodel/meta_object_support.h>
 
 #include <pyx/contracts.h>
@@ -529,7 +530,8 @@ QScriptValue ScriptShortDateTime(QScriptContext* context, QScriptEngine*)
     const QString format =
         context->argumentCount() > 1 ? context->argument(1).toString() : QString();
     if (format.isEmpty())
-        return QScriptValue(QLocale::system().toString(dateTime, QLocale::ShortFormat));
+        return QScriptValue(
+            framework::utils::ConsoleLocale().toString(dateTime, QLocale::ShortFormat));
     QtLocalizer* localizer = utils::FindLocalizer(context);
     if (!localizer) {
         qCritical() << "ScriptEngine: ScriptShortDateTime: no loclizer";
@@ -549,8 +551,10 @@ QScriptValue ScriptShortDateTimeSimple(QScriptContext* context, QScriptEngine*)
     }
     const QTime time = dateTime.time();
     if (time.hour() != 0 || time.minute() != 0)
-        return QScriptValue(QLocale::system().toString(dateTime, QLocale::ShortFormat));
-    return QScriptValue(QLocale::system().toString(dateTime.date(), QLocale::ShortFormat));
+        return QScriptValue(
+            framework::utils::ConsoleLocale().toString(dateTime, QLocale::ShortFormat));
+    return QScriptValue(
+        framework::utils::ConsoleLocale().toString(dateTime.date(), QLocale::ShortFormat));
 }
 
 QScriptValue ScriptTextFile(QScriptContext* context, QScriptEngine*)

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -104,6 +105,29 @@ std::string GroupingAnswer(VDPAR::Params* grouping)
 
 const int kIndexRole = Qt::UserRole + 1;
 
+// The page tree's rows: a title that is wider than its row wraps at the
+// row's width (the view itself asks its delegate for one line).
+class WrappingTitles : public QStyledItemDelegate
+{
+public:
+    explicit WrappingTitles(QTreeView* tree) : QStyledItemDelegate(tree), m_tree(tree) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        int depth = m_tree->rootIsDecorated() ? 1 : 0;
+        for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+            ++depth;
+        QStyleOptionViewItem wrapped(option);
+        const int width = m_tree->viewport()->width() - m_tree->indentation() * depth;
+        wrapped.rect = QRect(0, 0, std::max(1, width), std::max(1, option.rect.height()));
+        wrapped.features |= QStyleOptionViewItem::WrapText;
+        return QStyledItemDelegate::sizeHint(wrapped, index);
+    }
+
+private:
+    QTreeView* m_tree;
+};
+
 } // namespace
 
 Sheet::Sheet(Host& host, VDSTD::CAutoPtr<VDPlugin::IVDConfigurator> configurator,
@@ -137,6 +161,13 @@ Sheet::Sheet(Host& host, VDSTD::CAutoPtr<VDPlugin::IVDConfigurator> configurator
         m_tree = new QTreeWidget(splitter);
         m_tree->setHeaderHidden(true);
         m_tree->setMinimumWidth(200);
+        // A page title longer than the tree is wide goes on to a second line
+        // rather than losing its end.
+        m_tree->setWordWrap(true);
+        m_tree->setTextElideMode(Qt::ElideNone);
+        // The rows' heights follow the tree's width (see eventFilter).
+        m_tree->setItemDelegate(new WrappingTitles(m_tree));
+        m_tree->viewport()->installEventFilter(this);
         splitter->addWidget(m_tree);
         splitter->addWidget(m_area);
         splitter->setStretchFactor(1, 1);
@@ -848,6 +879,10 @@ bool Sheet::eventFilter(QObject* watched, QEvent* event)
         m_painted = true;
         m_firstPaint = std::chrono::steady_clock::now();
     }
+    // The tree's rows are laid out again for its new width, so that wrapped
+    // titles get the lines they need.
+    if (m_tree && watched == m_tree->viewport() && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, m_tree, [tree = m_tree] { tree->doItemsLayout(); });
     // A page window holds one page: the page (or the creation error) fills it.
     if (widget &&
         (event->type() == QEvent::Resize || event->type() == QEvent::ChildPolished ||

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
 #include <QTreeView>
@@ -192,7 +193,7 @@ void OdsPagesTest::RunWizard()
     EXPECT_TRUE(sheet.WaitIdle(kStateWaitMs));
     Shoot(sheet, "OdsExclusionsWizard");
     // Files of two types are left out of the scan.
-    auto* excludeTypes = Child<QCheckBox>(&sheet, "excludeTypesCheck");
+    auto* excludeTypes = Child<QRadioButton>(&sheet, "excludeTypesCheck");
     auto* types = Child<QLineEdit>(&sheet, "fileTypesEdit");
     ASSERT_TRUE(excludeTypes && types);
     if (!excludeTypes->isChecked())

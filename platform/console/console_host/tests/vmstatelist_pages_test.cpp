@@ -372,6 +372,9 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
             [&](QWidget* window) {
                 extendedSeen = true;
                 EXPECT_EQ("VmStateListEx", window->objectName().toStdString());
+                // The window opens as wide as its form, the table's columns
+                // side by side.
+                EXPECT_EQ(1100, window->width());
                 auto* table = Child<QTreeView>(window, "vmList");
                 if (table && WaitRows(
                                  table, [all](int rows) { return rows == all; }, 10000 * kSlack)) {

@@ -2,6 +2,7 @@
 
 #include <framework/ui/base/qt_trace.h>
 #include <framework/ui/base/to_qdatetime.h>
+#include <qt/common/text/console_locale.h>
 #include <qt/common/viewmodel/meta_object_support.h>
 #include <utils/network_utils/network_address.h>
 
@@ -30,7 +31,7 @@ void TraceFailure(const char* prefix) noexcept
     pyx::detail::TraceError(::GetTracer(), prefix);
 }
 
-// The moment in the system locale's short date-and-time form, local time;
+// The moment in the console language's short date-and-time form, local time;
 // empty for no time (0 or all bits set).
 QString TimeText(uint64_t value, const QLocale& locale)
 {
@@ -295,7 +296,7 @@ void SvmPropBlockedIpListTreeModel::FilterDataByIp()
     QVector<BlockedIpItem> rows;
     rows.reserve(m_maxVisibleCount);
     qint32 matched = 0;
-    const QLocale locale = QLocale::system();
+    const QLocale locale = framework::utils::ConsoleLocale();
     try {
         vzm::network_protection::NetworkAddressInfo info;
         const bool ipmask =

@@ -8,6 +8,7 @@
 #include "framework/tests/service_host_fixture.h"
 #include "framework/ui/tests/widgets_test_support.h"
 #include <qt/common/conformance/meta_object_conformance.h>
+#include <qt/common/text/console_locale.h>
 #include <testsupport/page_interfaces.h>
 
 #include <QtCore/QDateTime>
@@ -331,8 +332,8 @@ TEST_F(BlockedIpListModelTest, CellsShowTheirColumnsTextsAndAFailingColumnIsTrac
     EXPECT_FALSE(model.index(0, 0, model.index(0, 0)).isValid()) << "a flat list";
     EXPECT_EQ(Qt::ItemIsSelectable | Qt::ItemIsEnabled, model.flags(model.index(0, 2)));
     EXPECT_EQ(Qt::NoItemFlags, model.flags(QModelIndex()));
-    // No time (all bits) and 0 show nothing; a time shows in the system's
-    // short form.
+    // No time (all bits) and 0 show nothing; a time shows in the short form
+    // of the console's language.
     EXPECT_EQ(QString(), model.index(1, 3).data().toString());
     EXPECT_EQ(QString(), model.index(3, 2).data().toString());
     const uint64_t noon = (uint64_t(1717243200) + 11644473600u) * 10000000u; // 2024-06-01 12:00 UTC
@@ -340,7 +341,7 @@ TEST_F(BlockedIpListModelTest, CellsShowTheirColumnsTextsAndAFailingColumnIsTrac
     one.push_back(Entry({10, 0, 0, 1}, 1, noon, 0));
     model.UpdateTree(one);
     const QDateTime expected = QDateTime::fromSecsSinceEpoch(1717243200, Qt::UTC).toLocalTime();
-    EXPECT_EQ(QLocale::system().toString(expected, QLocale::ShortFormat),
+    EXPECT_EQ(framework::utils::ConsoleLocale().toString(expected, QLocale::ShortFormat),
               model.index(0, 2).data().toString());
     EXPECT_EQ(QString(), model.index(0, 3).data().toString());
     // The rows cannot be edited, inserted or removed from outside.

@@ -9,12 +9,12 @@
 function exclusionListColumns() {
     return {
         columns: {
-            path: { header: "exclusions.column.path", text: "$(path)", sort: "ascending", width: 230 },
+            path: { header: "exclusions.column.path", text: "$(path)", sort: "ascending", width: 170 },
             kind: { header: "exclusions.column.kind", text: "exclusions.kind.$(pathType)",
-                    localizable: true, width: 140 },
+                    localizable: true, width: 95 },
             recursive: { header: "exclusions.column.recursive",
                          text: "exclusions.recursive.$(pathType).$(isRecursive)",
-                         localizable: true, width: 170 }
+                         localizable: true, width: 110 }
         }
     };
 }

@@ -30,16 +30,16 @@ function networkExcludeListColumns() {
     return {
         columns: {
             address: { header: "network.exclusions.column.address", text: "$(address)",
-                       editable: true, text_color: networkStatusColor, width: 160 },
+                       editable: true, text_color: networkStatusColor, width: 175 },
             status: { header: "network.exclusions.column.status",
                       text: "network.exclusions.status.$(status)", localizable: true,
-                      text_color: networkStatusColor, width: 200 },
+                      text_color: networkStatusColor, width: 80 },
             action: { header: "network.exclusions.column.action", text: "$(excludeAction)",
                       text_mapper: { excludeAction: actions }, localizable: true, editable: true,
                       edit_delegate: { name: "combo_enum", params: { mapper: actions } },
-                      width: 180 },
+                      width: 96 },
             comment: { header: "network.exclusions.column.comment", text: "$(comment)",
-                       editable: true, width: 160 }
+                       editable: true, width: 131 }
         }
     };
 }

@@ -10,8 +10,8 @@ function nodesTreeColumns() {
             name: { header: "nodes.tree.header.name", text: "$(name)",
                     decoration: "$(nodeImage)", width: 210 },
             usedProfileName: { header: "nodes.tree.header.used", text: "$(usedProfileName)",
-                               width: 155 },
-            profileName: { header: "nodes.tree.header.own", text: "$(profileName)", width: 155 }
+                               width: 180 },
+            profileName: { header: "nodes.tree.header.own", text: "$(profileName)", width: 140 }
         }
     };
 }

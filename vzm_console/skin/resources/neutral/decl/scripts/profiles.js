@@ -8,7 +8,7 @@
 function profileListColumns() {
     return {
         columns: {
-            name: { header: "profiles.list.header.name", text: "$(name)", sort: "ascending", width: 230 },
+            name: { header: "profiles.list.header.name", text: "$(name)", sort: "ascending", width: 190 },
             state: { header: "profiles.list.header.state", text: "profiles.list.state.$(state)",
                      localizable: true, width: 90 }
         }

@@ -8,27 +8,29 @@
 function svmPropVmListColumns() {
     return {
         columns: {
-            name: { header: "svm.vmlist.header.name", text: "$(name)", sort: "ascending", width: 110 },
+            name: { header: "svm.vmlist.header.name", text: "$(name)", sort: "ascending", width: 120 },
             path: { header: "svm.vmlist.header.path", text: "$(path)", width: 170 },
-            os: { header: "svm.vmlist.header.os", text: "$(os)", width: 150 },
-            ip: { header: "svm.vmlist.header.ip", text: "$(ip)", width: 100 },
-            tenant: { header: "svm.vmlist.header.tenant", text: "$(tenantName)", width: 90 },
+            os: { header: "svm.vmlist.header.os", text: "$(os)", width: 225 },
+            ip: { header: "svm.vmlist.header.ip", text: "$(ip)", width: 120 },
+            tenant: { header: "svm.vmlist.header.tenant", text: "$(tenantName)", width: 115 },
             platform: { header: "svm.vmlist.header.platform", text: "svm.vmlist.platform.$(platform)",
-                        localizable: true, width: 110 }
+                        localizable: true, width: 120 }
         }
     };
 }
 
-// The columns of the blocked list, in the model's order. The model gives
-// the cells' texts itself and sorts by the column the header chooses; with
-// no proxy between them, the headers are the localized texts.
+// The columns of the blocked list, in the model's order; together they fill
+// the console's page area with an IPv4 address and the two times whole (a
+// longer IPv6 address needs its column widened). The model gives the cells'
+// texts itself and sorts by the column the header chooses; with no proxy
+// between them, the headers are the localized texts.
 function svmPropBlockedIpColumns(ctl) {
     return {
         columns: {
-            ip: { header: ctl.Localize("svm.blocked.header.ip"), width: 105 },
-            vlanId: { header: ctl.Localize("svm.blocked.header.vlan"), width: 60 },
-            blockedTime: { header: ctl.Localize("svm.blocked.header.blocked"), width: 175 },
-            unblockTime: { header: ctl.Localize("svm.blocked.header.unblock"), width: 175 }
+            ip: { header: ctl.Localize("svm.blocked.header.ip"), width: 146 },
+            vlanId: { header: ctl.Localize("svm.blocked.header.vlan"), width: 54 },
+            blockedTime: { header: ctl.Localize("svm.blocked.header.blocked"), width: 167 },
+            unblockTime: { header: ctl.Localize("svm.blocked.header.unblock"), width: 167 }
         }
     };
 }
