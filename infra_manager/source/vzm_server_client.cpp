@@ -706,6 +706,9 @@ void VzmServerClient::PollInventorySync(const string8& synchronizerId, const str
     RestResponse response;
     Get(path, response);
     CheckResponse(response, true);
+    // The tree holds what the batch reads; the decoded text, as large as the
+    // whole inventory, goes before the batch is read out of the tree.
+    pyx::types::string8_t().swap(response.body);
     updates.addObjects.clear();
     updates.modifyObjects.clear();
     updates.removeObjects.clear();

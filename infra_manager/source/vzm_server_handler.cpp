@@ -192,8 +192,11 @@ void VzmServerHandler::BuildInventory(const std::vector<const ObjectUpdates*>& b
     for (const ObjectUpdates* updates : batches)
         ApplyUpdates(*updates, context);
     context.Adjust();
+    // The servers to announce are noted first: the commit lets the context's
+    // objects go.
+    const std::vector<string8> servers = AddedServers(context);
     ApplyContext(context);
-    NotifyAddedServers(context);
+    NotifyAddedServers(servers);
 }
 
 void VzmServerHandler::ApplyUpdates(const ObjectUpdates& updates, Context& context)
@@ -272,12 +275,17 @@ void VzmServerHandler::ApplyContext(Context& context)
     const std::vector<Context::ItemRef> added = context.GetItemsByState(Context::Added);
     const std::vector<Context::ItemRef> deleted = context.GetItemsByState(Context::Deleted);
     const std::vector<Context::ItemRef> modified = context.GetItemsByState(Context::Modified);
+    // Once its record is in the inventory an object is not read again: it
+    // goes at once, so that the build never holds every record twice.
     for (const Context::ItemRef& item : added) {
         storage->Add(*item.first);
         storage->SetInfo(*item.first, context.GetInfo(*item.second));
+        item.second->object.reset();
     }
-    for (const Context::ItemRef& item : modified)
+    for (const Context::ItemRef& item : modified) {
         storage->SetInfo(*item.first, context.GetInfo(*item.second));
+        item.second->object.reset();
+    }
     for (const Context::ItemRef& item : deleted)
         storage->Delete(*item.first);
     if (context.GetRoot())
@@ -289,19 +297,28 @@ void VzmServerHandler::ApplyContext(Context& context)
     storage->Commit();
 }
 
-void VzmServerHandler::NotifyAddedServers(Context& context)
+std::vector<pyx::types::string8_t> VzmServerHandler::AddedServers(const Context& context) const
+{
+    std::vector<string8> servers;
+    if (!m_events)
+        return servers;
+    for (const auto& vm : context.GetVirtualMachines(context.GetItemsByState(Context::Added)))
+        if (vm->guestOs.isServer)
+            servers.push_back(vm->mobId);
+    return servers;
+}
+
+void VzmServerHandler::NotifyAddedServers(const std::vector<string8>& servers)
 {
     if (!m_events)
         return;
     pyx::ITracer* tracer = GetTracer();
-    for (const auto& vm : context.GetVirtualMachines(context.GetItemsByState(Context::Added))) {
-        if (!vm->guestOs.isServer)
-            continue;
+    for (const string8& mobId : servers) {
         pyx::detail::TraceLine(tracer, 800, __PRETTY_FUNCTION__, ": Notifying about added server '",
-                               vm->mobId, "' ...");
-        m_events->OnServerAdded(vm->mobId);
+                               mobId, "' ...");
+        m_events->OnServerAdded(mobId);
         pyx::detail::TraceLine(tracer, 800, __PRETTY_FUNCTION__,
-                               ": Notification is sent about added server '", vm->mobId, "'.");
+                               ": Notification is sent about added server '", mobId, "'.");
     }
 }
 

@@ -82,7 +82,10 @@ private:
     void ApplyUpdates(const ObjectUpdates& updates, Context& context);
     void BuildObject(const ObjectUpdate& update, Context& context);
     void BuildOptionManager(const ObjectUpdate& update, Context* context);
-    void NotifyAddedServers(Context& context);
+    // The added machines that are servers, in the context's order; none
+    // without a listener.
+    std::vector<pyx::types::string8_t> AddedServers(const Context& context) const;
+    void NotifyAddedServers(const std::vector<pyx::types::string8_t>& servers);
     void ApplyContext(Context& context);
 
     pyx::objptr_t<inventory::IInventoryManager> GetInventoryManager();
