@@ -2,6 +2,7 @@
 
 #include "utf.h"
 #include "win32/last_error.h"
+#include "win32/thread_sanitizer.h"
 
 #include <cerrno>
 #include <climits>
@@ -15,6 +16,10 @@
 namespace win32 {
 
 namespace {
+
+// The address by which module loads and frees are ordered for the thread
+// sanitizer (nothing outside its builds).
+[[maybe_unused]] const char g_loaderOrder = 0;
 
 void* ToDl(ModuleHandle module)
 {
@@ -141,6 +146,11 @@ ModuleHandle LoadModule(const char* utf8Path)
             return nullptr;
         }
     }
+    // A module freed and loaded again may lie at the same address: its new
+    // static initialisers write what the old copy's destructors read on the
+    // thread that freed it. The loader's own lock orders the two, unseen by
+    // the thread sanitizer; it is told here.
+    TsanAcquire(&g_loaderOrder);
     void* handle = dlopen(utf8Path, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         SetLastError(ErrorFromLoaderText(dlerror()));
@@ -169,7 +179,9 @@ bool FreeModule(ModuleHandle module)
         SetLastError(kErrorInvalidHandle);
         return false;
     }
-    if (dlclose(ToDl(module)) != 0) {
+    const int closed = dlclose(ToDl(module));
+    TsanRelease(&g_loaderOrder);
+    if (closed != 0) {
         dlerror();
         SetLastError(kErrorInvalidHandle);
         return false;
