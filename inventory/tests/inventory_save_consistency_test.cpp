@@ -112,8 +112,9 @@ int WhichVersion(IInventory* inventory, std::string& reason)
     return -1;
 }
 
-// Loads the file through a connection of its own; the version it holds.
-int LoadVersion(const std::string& path, std::string& reason)
+// Loads the file through a connection of its own; what `judge` finds in it
+// (the version or generation it holds), or -1 with the reason.
+int Load(const std::string& path, int (*judge)(IInventory*, std::string&), std::string& reason)
 {
     Services services;
     VaultStorage vault(services, path);
@@ -132,7 +133,7 @@ int LoadVersion(const std::string& path, std::string& reason)
         reason = text;
         return -1;
     }
-    return WhichVersion(loaded.get(), reason);
+    return judge(loaded.get(), reason);
 }
 
 TEST(SaveConsistency, AReaderOfTheFileSeesOneSaveWhole)
@@ -164,7 +165,7 @@ TEST(SaveConsistency, AReaderOfTheFileSeesOneSaveWhole)
     std::string failure;
     while (failure.empty() && writing) {
         std::string reason;
-        if (LoadVersion(path, reason) < 0)
+        if (Load(path, WhichVersion, reason) < 0)
             failure = "load " + std::to_string(loads) + " after " + std::to_string(saves) +
                       " saves: " + reason;
         loadsSoFar = ++loads;
@@ -282,7 +283,7 @@ TEST(SaveConsistency, AWriterKilledDuringASaveLeavesOneSaveWhole)
     std::map<int, int> seen;
     KillDuringSaves(
         "SaveConsistency.DISABLED_Writer",
-        [&](std::string& reason) { return LoadVersion(path, reason); }, seen);
+        [&](std::string& reason) { return Load(path, WhichVersion, reason); }, seen);
     // Both versions were left behind at some point, so kills fell on
     // different saves.
     EXPECT_GT(seen[0], 0);
@@ -346,28 +347,6 @@ int WhichGeneration(IInventory* inventory, std::string& reason)
             return -1;
         }
     return generation;
-}
-
-int LoadGeneration(const std::string& path, std::string& reason)
-{
-    Services services;
-    VaultStorage vault(services, path);
-    if (PYX_FAILED(vault.opened())) {
-        reason = "the file does not open";
-        return -1;
-    }
-    vault.UseVault();
-    objptr_t<IInventory> loaded = services.NewInventory();
-    objptr_t<IInventoryLoader> loader;
-    EXPECT_EQ(pyx::QueryInterface(loaded, loader.Ref()), pyx::sOK);
-    const result_t result = loader->LoadFromFile(pyx::string16_t());
-    if (PYX_FAILED(result)) {
-        char text[64];
-        std::snprintf(text, sizeof text, "refused: 0x%08X", static_cast<unsigned>(result));
-        reason = text;
-        return -1;
-    }
-    return WhichGeneration(loaded.get(), reason);
 }
 
 // Saves generation after generation into the file until it is killed, and
@@ -436,7 +415,7 @@ TEST(SaveConsistency, AWriterKilledDuringASaveOfWhatChangedLeavesOneSaveWhole)
     std::map<int, int> seen;
     KillDuringSaves(
         "SaveConsistency.DISABLED_DeltaWriter",
-        [&](std::string& reason) { return LoadGeneration(path, reason); }, seen);
+        [&](std::string& reason) { return Load(path, WhichGeneration, reason); }, seen);
     // Kills fell on saves of different generations: saves of a difference
     // were interrupted, not only the first, whole one.
     EXPECT_GT(seen.size(), 1u);
