@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -245,13 +244,16 @@ TEST(SaveConsistency, DISABLED_Writer)
     }
 }
 
-// Kills a writer (the disabled test `writer`, run as a child) at a random
-// point of a save, 50 times, and loads what it left with `load`, which
-// answers the version found (>= 0) or -1 with the reason. Counts the
-// versions found in `seen`.
-void KillDuringSaves(const char* writer, const std::function<int(std::string&)>& load,
+// Kills a writer (the disabled test `writer`, run as a child over a file of
+// its own) at a random point of a save, 50 times, and loads what it left
+// with `judge`, which answers the version found (>= 0) or -1 with the
+// reason. Counts the versions found in `seen`.
+void KillDuringSaves(const char* writer, int (*judge)(IInventory*, std::string&),
                      std::map<int, int>& seen)
 {
+    testsupport::TempFolder folder;
+    const std::string path = folder / "inventory.kvdb";
+    testsupport::ScopedEnv file(kFileVariable, path.c_str());
     using Clock = testsupport::ChildTest::Clock;
     std::mt19937 random(20240601);
     for (int trial = 0; trial < 50; ++trial) {
@@ -269,7 +271,7 @@ void KillDuringSaves(const char* writer, const std::function<int(std::string&)>&
             save * (static_cast<double>(random() % 1000) / 1000.0)));
         ASSERT_TRUE(child.Kill()) << "trial " << trial << ": the writer ended by itself";
         std::string reason;
-        const int version = load(reason);
+        const int version = Load(path, judge, reason);
         ASSERT_GE(version, 0) << "trial " << trial << ": " << reason;
         ++seen[version];
     }
@@ -277,13 +279,8 @@ void KillDuringSaves(const char* writer, const std::function<int(std::string&)>&
 
 TEST(SaveConsistency, AWriterKilledDuringASaveLeavesOneSaveWhole)
 {
-    testsupport::TempFolder folder;
-    const std::string path = folder / "inventory.kvdb";
-    testsupport::ScopedEnv file(kFileVariable, path.c_str());
     std::map<int, int> seen;
-    KillDuringSaves(
-        "SaveConsistency.DISABLED_Writer",
-        [&](std::string& reason) { return Load(path, WhichVersion, reason); }, seen);
+    KillDuringSaves("SaveConsistency.DISABLED_Writer", WhichVersion, seen);
     // Both versions were left behind at some point, so kills fell on
     // different saves.
     EXPECT_GT(seen[0], 0);
@@ -409,13 +406,8 @@ TEST(SaveConsistency, DISABLED_DeltaWriter)
 
 TEST(SaveConsistency, AWriterKilledDuringASaveOfWhatChangedLeavesOneSaveWhole)
 {
-    testsupport::TempFolder folder;
-    const std::string path = folder / "inventory.kvdb";
-    testsupport::ScopedEnv file(kFileVariable, path.c_str());
     std::map<int, int> seen;
-    KillDuringSaves(
-        "SaveConsistency.DISABLED_DeltaWriter",
-        [&](std::string& reason) { return Load(path, WhichGeneration, reason); }, seen);
+    KillDuringSaves("SaveConsistency.DISABLED_DeltaWriter", WhichGeneration, seen);
     // Kills fell on saves of different generations: saves of a difference
     // were interrupted, not only the first, whole one.
     EXPECT_GT(seen.size(), 1u);
