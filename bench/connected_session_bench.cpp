@@ -32,6 +32,7 @@
 #include <console_host/sheet.h>
 #include <intaro_server/intaro_server.h>
 #include <inventory/iinventory_loader.h>
+#include <testsupport/params_tree.h>
 #include <testsupport/temp_env.h>
 #include <testsupport/test_certificates.h>
 #include <testsupport/vault_storage.h>
@@ -68,6 +69,8 @@ using bench::Clock;
 using bench::Seconds;
 using console_host::Host;
 using console_host::Sheet;
+using testsupport::Enter;
+using testsupport::Member;
 using VDPlugin::IVDConfigurator;
 using VDSTD::CAutoPtr;
 
@@ -110,31 +113,6 @@ bool SelectPage(Sheet& sheet, const std::string& windowId)
         if (!sheet.IsCreated(i) && sheet.Select(i) && sheet.WindowId(i) == windowId)
             return true;
     return false;
-}
-
-// The container below `path` of a parameter tree, each level entered
-// through its "VDPRSS_Val" when it has one.
-CAutoPtr<VDPAR::Params> Enter(VDPAR::Params* root, std::initializer_list<const char16_t*> path)
-{
-    CAutoPtr<VDPAR::Params> current;
-    VDPAR::Params* at = root;
-    for (const char16_t* name : path) {
-        CAutoPtr<VDPAR::Value> value(at->GetValue(name));
-        current = CAutoPtr<VDPAR::Params>(value->GetParams());
-        VDPAR::Value* inner = nullptr;
-        if (current->TryGetValue(u"VDPRSS_Val", &inner)) {
-            CAutoPtr<VDPAR::Value> held(inner);
-            if (held->GetType() == VDPAR::Value::PARAMS_T)
-                current = CAutoPtr<VDPAR::Params>(held->GetParams());
-        }
-        at = current.get();
-    }
-    return current;
-}
-
-CAutoPtr<VDPAR::Value> Member(VDPAR::Params* container, const char16_t* name)
-{
-    return CAutoPtr<VDPAR::Value>(container->GetValue(name));
 }
 
 // The stand-in's TLS: the self-signed certificate of the test set, which

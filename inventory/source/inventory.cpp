@@ -876,34 +876,39 @@ void Inventory::BuildHolder(detail::InventoryHolder& holder) const
     // node order gives both.
     holder.parentsList.reserve(static_cast<uint32_t>(links));
     holder.dataList.reserve(static_cast<uint32_t>(properties));
-    for (const Slot slot : order) {
-        const NodeTable::Node& node = m_tree.nodes[slot];
-        if (node.parent != NodeTable::kNone) {
-            detail::InventoryHolderParents record;
-            record.parent = m_tree.nodes[node.parent].id;
-            record.child = node.id;
-            holder.parentsList.push_back(std::move(record));
+    for (const Slot slot : order)
+        AppendNodeRecords(m_tree.nodes, slot, holder);
+}
+
+void Inventory::AppendNodeRecords(const NodeTable& nodes, Slot slot,
+                                  detail::InventoryHolder& holder)
+{
+    const NodeTable::Node& node = nodes[slot];
+    if (node.parent != NodeTable::kNone) {
+        detail::InventoryHolderParents record;
+        record.parent = nodes[node.parent].id;
+        record.child = node.id;
+        holder.parentsList.push_back(std::move(record));
+    }
+    for (const NodeTable::Property& property : node.properties) {
+        detail::InventoryHolderData record;
+        record.mobId = node.id;
+        record.propId = property.propId;
+        // A record is written through a reference to the stored one: the
+        // value is never changed (values are immutable once stored) and
+        // outlives the holder, and the serializer writes a reference as
+        // the value it refers to. Cloning every record for a save would
+        // double the inventory's memory and most of the save's time.
+        const variant_t& stored = *property.value;
+        if (stored.Is<pyx::anydescrptr_holder_t<void>>()) {
+            record.data = variant_t::MakeReference(const_cast<pyx::anydescrptr_holder_t<void>*>(
+                &stored.Get<pyx::anydescrptr_holder_t<void>>()));
+        } else {
+            record.data = stored;
+            if (record.data.GetKind() != stored.GetKind())
+                throw std::bad_alloc();
         }
-        for (const NodeTable::Property& property : node.properties) {
-            detail::InventoryHolderData record;
-            record.mobId = node.id;
-            record.propId = property.propId;
-            // A record is written through a reference to the stored one: the
-            // value is never changed (values are immutable once stored) and
-            // outlives the holder, and the serializer writes a reference as
-            // the value it refers to. Cloning every record for a save would
-            // double the inventory's memory and most of the save's time.
-            const variant_t& stored = *property.value;
-            if (stored.Is<pyx::anydescrptr_holder_t<void>>()) {
-                record.data = variant_t::MakeReference(const_cast<pyx::anydescrptr_holder_t<void>*>(
-                    &stored.Get<pyx::anydescrptr_holder_t<void>>()));
-            } else {
-                record.data = stored;
-                if (record.data.GetKind() != stored.GetKind())
-                    throw std::bad_alloc();
-            }
-            holder.dataList.push_back(std::move(record));
-        }
+        holder.dataList.push_back(std::move(record));
     }
 }
 

@@ -226,6 +226,11 @@ private:
     // The tree as the persisted holder. Structure records are references to
     // the stored values, not copies: the holder must not outlive them.
     void BuildHolder(detail::InventoryHolder& holder) const;
+    // Appends the parent link (if any) and the property records of the node
+    // at `slot` to `holder`, the records referring to the stored values as
+    // BuildHolder's do.
+    static void AppendNodeRecords(const NodeTable& nodes, Slot slot,
+                                  detail::InventoryHolder& holder);
 
     validity_t m_validity;
     Tree m_tree;

@@ -217,29 +217,7 @@ result_t Inventory::SaveRecords(pyx::IStorage* node, pyx::IStorage* storage,
         part.mobList[0] = entry.id;
         part.parentsList.clear();
         part.dataList.clear();
-        if (entry.parent != NodeTable::kNone) {
-            detail::InventoryHolderParents link;
-            link.parent = nodes[entry.parent].id;
-            link.child = entry.id;
-            part.parentsList.push_back(std::move(link));
-        }
-        for (const NodeTable::Property& property : entry.properties) {
-            detail::InventoryHolderData record;
-            record.mobId = entry.id;
-            record.propId = property.propId;
-            // As in BuildHolder: a structure travels through a reference to
-            // the stored value, which never changes.
-            const variant_t& stored = *property.value;
-            if (stored.Is<pyx::anydescrptr_holder_t<void>>()) {
-                record.data = variant_t::MakeReference(const_cast<pyx::anydescrptr_holder_t<void>*>(
-                    &stored.Get<pyx::anydescrptr_holder_t<void>>()));
-            } else {
-                record.data = stored;
-                if (record.data.GetKind() != stored.GetKind())
-                    throw std::bad_alloc();
-            }
-            part.dataList.push_back(std::move(record));
-        }
+        AppendNodeRecords(nodes, slot, part);
         void* block = nullptr;
         uint32_t size = 0;
         result_t step = serializer->SerializeBlock(&part, descr, allocator, &block, &size);

@@ -97,18 +97,25 @@ protected:
         EXPECT_EQ(inventory->GetAllMobIds(ids), pyx::sOK);
         return Ids(ids);
     }
+    // The node "vzm_inventory_tree" (appended when missing), the serializable
+    // data storage over it and the holder's descriptor, as a save opens them.
+    void OpenNode(objptr_t<pyx::IStorage>& node, objptr_t<pyx::ISerializableDataStorage>& data,
+                  const pyx::SerObjDescriptorEntry*& descriptor)
+    {
+        ASSERT_EQ(
+            pyx::storage::GetOrAppendNode(services.root.get(), "vzm_inventory_tree", node.Ref()),
+            pyx::sOK);
+        ASSERT_EQ(helpers::CreateSerializableDataStorage(&services.locator, node.get(), data.Ref()),
+                  pyx::sOK);
+        ASSERT_EQ(services.registry.GetMetaInfo(0x5D09D3F0u, &descriptor), pyx::sOK);
+    }
     // Writes a holder straight into part 0 of the node, as a save would.
     void StoreHolder(const detail::InventoryHolder& holder)
     {
         objptr_t<pyx::IStorage> node;
-        ASSERT_EQ(
-            pyx::storage::GetOrAppendNode(services.root.get(), "vzm_inventory_tree", node.Ref()),
-            pyx::sOK);
         objptr_t<pyx::ISerializableDataStorage> data;
-        ASSERT_EQ(helpers::CreateSerializableDataStorage(&services.locator, node.get(), data.Ref()),
-                  pyx::sOK);
         const pyx::SerObjDescriptorEntry* descriptor = nullptr;
-        ASSERT_EQ(services.registry.GetMetaInfo(0x5D09D3F0u, &descriptor), pyx::sOK);
+        ASSERT_NO_FATAL_FAILURE(OpenNode(node, data, descriptor));
         ASSERT_EQ(data->SetData(pyx::string16_t(u"data"),
                                 pyx::anydescrptr_t<void>(
                                     const_cast<detail::InventoryHolder*>(&holder), descriptor)),
@@ -121,14 +128,9 @@ protected:
     void StoreParts(const detail::InventoryHolder& holder, bool counted = true)
     {
         objptr_t<pyx::IStorage> node;
-        ASSERT_EQ(
-            pyx::storage::GetOrAppendNode(services.root.get(), "vzm_inventory_tree", node.Ref()),
-            pyx::sOK);
         objptr_t<pyx::ISerializableDataStorage> data;
-        ASSERT_EQ(helpers::CreateSerializableDataStorage(&services.locator, node.get(), data.Ref()),
-                  pyx::sOK);
         const pyx::SerObjDescriptorEntry* descriptor = nullptr;
-        ASSERT_EQ(services.registry.GetMetaInfo(0x5D09D3F0u, &descriptor), pyx::sOK);
+        ASSERT_NO_FATAL_FAILURE(OpenNode(node, data, descriptor));
         const uint32_t longest = std::max(
             holder.mobList.size(), std::max(holder.parentsList.size(), holder.dataList.size()));
         const uint32_t parts = (longest + 99) / 100;

@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -112,8 +111,9 @@ int WhichVersion(IInventory* inventory, std::string& reason)
     return -1;
 }
 
-// Loads the file through a connection of its own; the version it holds.
-int LoadVersion(const std::string& path, std::string& reason)
+// Loads the file through a connection of its own; what `judge` finds in it
+// (the version or generation it holds), or -1 with the reason.
+int Load(const std::string& path, int (*judge)(IInventory*, std::string&), std::string& reason)
 {
     Services services;
     VaultStorage vault(services, path);
@@ -132,7 +132,7 @@ int LoadVersion(const std::string& path, std::string& reason)
         reason = text;
         return -1;
     }
-    return WhichVersion(loaded.get(), reason);
+    return judge(loaded.get(), reason);
 }
 
 TEST(SaveConsistency, AReaderOfTheFileSeesOneSaveWhole)
@@ -164,7 +164,7 @@ TEST(SaveConsistency, AReaderOfTheFileSeesOneSaveWhole)
     std::string failure;
     while (failure.empty() && writing) {
         std::string reason;
-        if (LoadVersion(path, reason) < 0)
+        if (Load(path, WhichVersion, reason) < 0)
             failure = "load " + std::to_string(loads) + " after " + std::to_string(saves) +
                       " saves: " + reason;
         loadsSoFar = ++loads;
@@ -244,13 +244,16 @@ TEST(SaveConsistency, DISABLED_Writer)
     }
 }
 
-// Kills a writer (the disabled test `writer`, run as a child) at a random
-// point of a save, 50 times, and loads what it left with `load`, which
-// answers the version found (>= 0) or -1 with the reason. Counts the
-// versions found in `seen`.
-void KillDuringSaves(const char* writer, const std::function<int(std::string&)>& load,
+// Kills a writer (the disabled test `writer`, run as a child over a file of
+// its own) at a random point of a save, 50 times, and loads what it left
+// with `judge`, which answers the version found (>= 0) or -1 with the
+// reason. Counts the versions found in `seen`.
+void KillDuringSaves(const char* writer, int (*judge)(IInventory*, std::string&),
                      std::map<int, int>& seen)
 {
+    testsupport::TempFolder folder;
+    const std::string path = folder / "inventory.kvdb";
+    testsupport::ScopedEnv file(kFileVariable, path.c_str());
     using Clock = testsupport::ChildTest::Clock;
     std::mt19937 random(20240601);
     for (int trial = 0; trial < 50; ++trial) {
@@ -268,7 +271,7 @@ void KillDuringSaves(const char* writer, const std::function<int(std::string&)>&
             save * (static_cast<double>(random() % 1000) / 1000.0)));
         ASSERT_TRUE(child.Kill()) << "trial " << trial << ": the writer ended by itself";
         std::string reason;
-        const int version = load(reason);
+        const int version = Load(path, judge, reason);
         ASSERT_GE(version, 0) << "trial " << trial << ": " << reason;
         ++seen[version];
     }
@@ -276,13 +279,8 @@ void KillDuringSaves(const char* writer, const std::function<int(std::string&)>&
 
 TEST(SaveConsistency, AWriterKilledDuringASaveLeavesOneSaveWhole)
 {
-    testsupport::TempFolder folder;
-    const std::string path = folder / "inventory.kvdb";
-    testsupport::ScopedEnv file(kFileVariable, path.c_str());
     std::map<int, int> seen;
-    KillDuringSaves(
-        "SaveConsistency.DISABLED_Writer",
-        [&](std::string& reason) { return LoadVersion(path, reason); }, seen);
+    KillDuringSaves("SaveConsistency.DISABLED_Writer", WhichVersion, seen);
     // Both versions were left behind at some point, so kills fell on
     // different saves.
     EXPECT_GT(seen[0], 0);
@@ -348,28 +346,6 @@ int WhichGeneration(IInventory* inventory, std::string& reason)
     return generation;
 }
 
-int LoadGeneration(const std::string& path, std::string& reason)
-{
-    Services services;
-    VaultStorage vault(services, path);
-    if (PYX_FAILED(vault.opened())) {
-        reason = "the file does not open";
-        return -1;
-    }
-    vault.UseVault();
-    objptr_t<IInventory> loaded = services.NewInventory();
-    objptr_t<IInventoryLoader> loader;
-    EXPECT_EQ(pyx::QueryInterface(loaded, loader.Ref()), pyx::sOK);
-    const result_t result = loader->LoadFromFile(pyx::string16_t());
-    if (PYX_FAILED(result)) {
-        char text[64];
-        std::snprintf(text, sizeof text, "refused: 0x%08X", static_cast<unsigned>(result));
-        reason = text;
-        return -1;
-    }
-    return WhichGeneration(loaded.get(), reason);
-}
-
 // Saves generation after generation into the file until it is killed, and
 // says "saved" after each save. The first save writes the whole inventory.
 TEST(SaveConsistency, DISABLED_DeltaWriter)
@@ -430,13 +406,8 @@ TEST(SaveConsistency, DISABLED_DeltaWriter)
 
 TEST(SaveConsistency, AWriterKilledDuringASaveOfWhatChangedLeavesOneSaveWhole)
 {
-    testsupport::TempFolder folder;
-    const std::string path = folder / "inventory.kvdb";
-    testsupport::ScopedEnv file(kFileVariable, path.c_str());
     std::map<int, int> seen;
-    KillDuringSaves(
-        "SaveConsistency.DISABLED_DeltaWriter",
-        [&](std::string& reason) { return LoadGeneration(path, reason); }, seen);
+    KillDuringSaves("SaveConsistency.DISABLED_DeltaWriter", WhichGeneration, seen);
     // Kills fell on saves of different generations: saves of a difference
     // were interrupted, not only the first, whole one.
     EXPECT_GT(seen.size(), 1u);

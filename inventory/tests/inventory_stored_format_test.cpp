@@ -308,18 +308,25 @@ void CopyFile(const std::string& from, const std::string& to)
     testsupport::WriteFile(to, testsupport::ReadFile(from));
 }
 
+// Writes the fixture file `path` afresh: StoredInventory() as this build
+// saves it.
+void WriteFixture(const std::string& path)
+{
+    std::remove(path.c_str());
+    Services services;
+    VaultStorage vault(services, path);
+    ASSERT_EQ(vault.opened(), pyx::sOK);
+    vault.UseVault();
+    objptr_t<IInventory> inventory = StoredInventory(services);
+    ASSERT_EQ(Save(inventory.get()), pyx::sOK);
+}
+
 // Writes the fixture file afresh; run it on purpose only, with the build the
 // file is to stand for:
 //   inventory_test --gtest_also_run_disabled_tests --gtest_filter=*WriteFixture
 TEST(StoredFormat, DISABLED_WriteFixture)
 {
-    std::remove(kFixture.c_str());
-    Services services;
-    VaultStorage vault(services, kFixture);
-    ASSERT_EQ(vault.opened(), pyx::sOK);
-    vault.UseVault();
-    objptr_t<IInventory> inventory = StoredInventory(services);
-    ASSERT_EQ(Save(inventory.get()), pyx::sOK);
+    WriteFixture(kFixture);
 }
 
 // The rows without the token of the save, which every save draws anew.
@@ -339,13 +346,7 @@ std::string RowsWithoutToken(const std::string& path)
 
 TEST(StoredFormat, DISABLED_WriteRecordFixture)
 {
-    std::remove(kRecordFixture.c_str());
-    Services services;
-    VaultStorage vault(services, kRecordFixture);
-    ASSERT_EQ(vault.opened(), pyx::sOK);
-    vault.UseVault();
-    objptr_t<IInventory> inventory = StoredInventory(services);
-    ASSERT_EQ(Save(inventory.get()), pyx::sOK);
+    WriteFixture(kRecordFixture);
 }
 
 TEST(StoredFormat, AFileOfAnEarlierBuildLoadsEqualAndIsWrittenInRecords)

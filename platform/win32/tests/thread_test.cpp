@@ -2,9 +2,9 @@
 
 #include "win32/last_error.h"
 
-#include <gtest/gtest.h>
+#include <testsupport/thread_count.h>
 
-#include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,18 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The threads of this process.
-size_t ThreadCount()
-{
-    size_t count = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(tasks))
-            if (entry->d_name[0] != '.')
-                ++count;
-        closedir(tasks);
-    }
-    return count;
-}
+using testsupport::ThreadCount;
 
 // What a test thread sees and does: it reports its id, then waits for `go`.
 struct Job

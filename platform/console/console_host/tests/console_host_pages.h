@@ -9,6 +9,8 @@
 
 #include "console_host_support.h"
 
+#include <testsupport/params_tree.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
@@ -117,26 +119,8 @@ private:
     std::vector<std::string> m_unexpected;
 };
 
-// The container below `path`, each level entered through its "VDPRSS_Val"
-// when it has one; the tree's own containers, not copies.
-inline CAutoPtr<VDPAR::Params> Enter(VDPAR::Params* root,
-                                     std::initializer_list<const char16_t*> path)
-{
-    CAutoPtr<VDPAR::Params> current;
-    VDPAR::Params* at = root;
-    for (const char16_t* name : path) {
-        CAutoPtr<VDPAR::Value> value(at->GetValue(name));
-        current = CAutoPtr<VDPAR::Params>(value->GetParams());
-        VDPAR::Value* inner = nullptr;
-        if (current->TryGetValue(u"VDPRSS_Val", &inner)) {
-            CAutoPtr<VDPAR::Value> held(inner);
-            if (held->GetType() == VDPAR::Value::PARAMS_T)
-                current = CAutoPtr<VDPAR::Params>(held->GetParams());
-        }
-        at = current.get();
-    }
-    return current;
-}
+using testsupport::Enter;
+using testsupport::Member;
 
 // The "VDPRSS_Val" of the named value of `container` (the stored value
 // itself: setting it changes the tree).
@@ -145,12 +129,6 @@ inline CAutoPtr<VDPAR::Value> Stored(VDPAR::Params* container, const char16_t* n
     CAutoPtr<VDPAR::Value> value(container->GetValue(name));
     CAutoPtr<VDPAR::Params> wrapper(value->GetParams());
     return CAutoPtr<VDPAR::Value>(wrapper->GetValue(u"VDPRSS_Val"));
-}
-
-// A plain member of a container.
-inline CAutoPtr<VDPAR::Value> Member(VDPAR::Params* container, const char16_t* name)
-{
-    return CAutoPtr<VDPAR::Value>(container->GetValue(name));
 }
 
 // The stored value of the field at `path` (container names, then the field)

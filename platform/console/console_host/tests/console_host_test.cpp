@@ -142,6 +142,15 @@ protected:
     std::string m_hostFolder;
 };
 
+// Waits (up to a minute) until `ready` holds, for what a program started in
+// the background writes; whether it does.
+bool WaitForProgram(const std::function<bool()>& ready)
+{
+    for (int i = 0; i < 2400 && !ready(); ++i)
+        usleep(25 * 1000);
+    return ready();
+}
+
 // A fixture policy whose section "Fixture" holds `name`, beside a section
 // of the file's own.
 std::string FixturePolicy(const std::string& name, const std::string& own)
@@ -683,12 +692,7 @@ TEST_F(ConsoleHostTest, TwoRunsAtOnceOnTwoFilesKeepToTheirOwnFile)
                               " --policy " + a + " --steps " + (m_temp / "slow.txt") + " > " +
                               (m_temp / "out.txt") + " 2>&1; echo $? > " + done + ") &")
                                  .c_str()));
-    auto waitFor = [&](const std::function<bool()>& ready) {
-        for (int i = 0; i < 2400 && !ready(); ++i)
-            usleep(25 * 1000);
-        return ready();
-    };
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(WaitForProgram([&] {
         return Output("out.txt").find("note step idle") != std::string::npos;
     })) << Output("out.txt");
 
@@ -709,7 +713,8 @@ TEST_F(ConsoleHostTest, TwoRunsAtOnceOnTwoFilesKeepToTheirOwnFile)
     EXPECT_FALSE(Output("out.txt").find("note step ok") != std::string::npos)
         << "the program closed before this process applied";
     testsupport::WriteFile(applied, "");
-    ASSERT_TRUE(waitFor([&] { return !testsupport::ReadFile(done).empty(); })) << Output("out.txt");
+    ASSERT_TRUE(WaitForProgram([&] { return !testsupport::ReadFile(done).empty(); }))
+        << Output("out.txt");
     EXPECT_EQ("0\n", testsupport::ReadFile(done)) << Output("out.txt");
 
     EXPECT_EQ(aBefore, testsupport::ReadFile(a));
@@ -832,12 +837,7 @@ TEST_F(ConsoleHostTest, TheNextRunRemovesTheScratchFoldersOfKilledRuns)
                               (m_temp / "k") + " --steps " + (m_temp / "slow.txt") + " > " +
                               (m_temp / "k.txt") + " 2>&1 & echo $! > " + killed + ")")
                                  .c_str()));
-    auto waitFor = [&](const std::function<bool()>& ready) {
-        for (int i = 0; i < 2400 && !ready(); ++i)
-            usleep(25 * 1000);
-        return ready();
-    };
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(WaitForProgram([&] {
         return testsupport::ReadFile(m_temp / "k.txt").find("note step wait") != std::string::npos;
     })) << testsupport::ReadFile(m_temp / "k.txt");
     const pid_t pid = pid_t(std::atoi(testsupport::ReadFile(killed).c_str()));
@@ -851,7 +851,7 @@ TEST_F(ConsoleHostTest, TheNextRunRemovesTheScratchFoldersOfKilledRuns)
     const std::string left = Listing(tmp);
     ASSERT_EQ(0u, left.find("vzm-console-host-run-")) << left;
     ASSERT_EQ(0, kill(pid, SIGKILL));
-    ASSERT_TRUE(waitFor([&] { return kill(pid, 0) != 0; }));
+    ASSERT_TRUE(WaitForProgram([&] { return kill(pid, 0) != 0; }));
     EXPECT_EQ(left, Listing(tmp)) << "a killed run leaves its folder";
     // Not scratch folders of a run: one without its owner lock, and another
     // name.

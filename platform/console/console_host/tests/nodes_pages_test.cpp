@@ -350,6 +350,18 @@ protected:
         return certificates.CertificateFile(testsupport::TestCertificates::kSelfSigned);
     }
     std::unique_ptr<intaro_server::IntaroServer> Serve() override { return StartServer(); }
+
+    // Answers the next login dialog with the test user for the server at
+    // `address`, shot as `shot` unless that is empty.
+    void ExpectLogin(ModalScript& modals, const std::string& address, const std::string& shot = "")
+    {
+        modals.Expect("vCenterLoginDlg", [this, address, shot](QWidget* dialog) {
+            console_host_test::FillLogin(dialog, address, kUser, kPassword);
+            if (!shot.empty())
+                Shoot(dialog, shot);
+            Press(dialog, "okButton");
+        });
+    }
 };
 
 TEST_F(NodesPagesTest, AssignmentsMadeOnThePageAreSavedAndNothingElseChanges)
@@ -362,15 +374,7 @@ TEST_F(NodesPagesTest, AssignmentsMadeOnThePageAreSavedAndNothingElseChanges)
         console_host::ObjectFiles files;
         files.policy = m_temp / ("policy-" + lang + ".params");
         LoadWithDefaults(host, files, "");
-        try {
-            AttachPolicy(files.policy);
-        } catch (VDERR::Error* e) {
-            std::cout << "DBG " << e->GetCode() << " "
-                      << (e->GetParam() ? QString::fromStdU16String(e->GetParam()).toStdString()
-                                        : "")
-                      << " " << e->GetFile() << ":" << e->GetLine() << std::endl;
-            throw;
-        }
+        AttachPolicy(files.policy);
         ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files)) << host.GetReport().Text();
         CAutoPtr<VDPAR::Params> original(VDPAR::ReadParamsFile(files.policy));
 
@@ -380,11 +384,7 @@ TEST_F(NodesPagesTest, AssignmentsMadeOnThePageAreSavedAndNothingElseChanges)
         Sheet& sheet = *host.CurrentSheet();
         ModalScript modals;
         const std::string address = m_server->Address();
-        modals.Expect("vCenterLoginDlg", [&](QWidget* dialog) {
-            console_host_test::FillLogin(dialog, address, kUser, kPassword);
-            Shoot(dialog, lang + "-NodesTree-login");
-            Press(dialog, "okButton");
-        });
+        ExpectLogin(modals, address, lang + "-NodesTree-login");
         const auto opened = std::chrono::steady_clock::now();
         ASSERT_GE(PageOf(sheet, "NodesTree"), 0) << host.GetReport().Text();
         auto* tree = Child<QTreeView>(&sheet, "nodesTree");
@@ -503,10 +503,7 @@ TEST_F(NodesPagesTest, AssignmentsMadeOnThePageAreSavedAndNothingElseChanges)
 
         // The whole integration server, confirmed, applied.
         auto* name = Child<QLabel>(&sheet, "connectionName");
-        modals.Expect("vCenterLoginDlg", [&](QWidget* dialog) {
-            console_host_test::FillLogin(dialog, address, kUser, kPassword);
-            Press(dialog, "okButton");
-        });
+        ExpectLogin(modals, address);
         modals.Expect("IntaroModeSupportedInfrastructureList", [&](QWidget* dialog) {
             auto* intaro = Child<QRadioButton>(dialog, "intaroMode");
             ASSERT_NE(nullptr, intaro);
@@ -545,10 +542,7 @@ TEST_F(NodesPagesTest, AssignmentsMadeOnThePageAreSavedAndNothingElseChanges)
 
         // Back to the vCenter, confirmed, applied: what the policy was
         // loaded with comes back.
-        modals.Expect("vCenterLoginDlg", [&](QWidget* dialog) {
-            console_host_test::FillLogin(dialog, address, kUser, kPassword);
-            Press(dialog, "okButton");
-        });
+        ExpectLogin(modals, address);
         modals.Expect("IntaroModeSupportedInfrastructureList", [&](QWidget* dialog) {
             auto* one = Child<QRadioButton>(dialog, "oneInfrastructure");
             ASSERT_NE(nullptr, one);
@@ -630,10 +624,7 @@ TEST_F(NodesPagesTest, ConnectingChangesNothing)
     Sheet& sheet = *host.CurrentSheet();
     ModalScript modals;
     const std::string address = m_server->Address();
-    modals.Expect("vCenterLoginDlg", [&](QWidget* dialog) {
-        console_host_test::FillLogin(dialog, address, kUser, kPassword);
-        Press(dialog, "okButton");
-    });
+    ExpectLogin(modals, address);
     ASSERT_GE(PageOf(sheet, "NodesTree"), 0) << host.GetReport().Text();
     auto* tree = Child<QTreeView>(&sheet, "nodesTree");
     auto* state = Child<QLabel>(&sheet, "connectionState");

@@ -196,6 +196,20 @@ protected:
                   Child<QLabel>(&sheet, "infrastructureName")->text());
     }
 
+    // Selects the property sheet's pages in turn up to the scan scope page
+    // and waits until it is idle.
+    static void SelectScopePage(Host& host, Sheet& sheet)
+    {
+        long scopePage = -1;
+        for (long index = 0; index < sheet.PageCount() && scopePage < 0; ++index) {
+            ASSERT_TRUE(sheet.Select(index)) << host.GetReport().Text();
+            if (sheet.WindowId(index) == "OdsNodesTree")
+                scopePage = index;
+        }
+        ASSERT_LE(0, scopePage) << host.GetReport().Text();
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
+    }
+
     // On the connected scope page: picks "cluster 2", steps to the end and
     // finishes; the host is stopped.
     void PickAndFinish(Host& host, console_host_test::HostStopper& stopper, ModalScript& modals,
@@ -277,14 +291,7 @@ TEST_F(ScopePagesTest, ThePropertySheetStoresTheClusterTheExclusionAndTheGroup)
         Sheet& sheet = *host.CurrentSheet();
         sheet.resize(900, 640);
         sheet.show();
-        long scopePage = -1;
-        for (long index = 0; index < sheet.PageCount() && scopePage < 0; ++index) {
-            ASSERT_TRUE(sheet.Select(index)) << host.GetReport().Text();
-            if (sheet.WindowId(index) == "OdsNodesTree")
-                scopePage = index;
-        }
-        ASSERT_LE(0, scopePage) << host.GetReport().Text();
-        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
+        ASSERT_NO_FATAL_FAILURE(SelectScopePage(host, sheet));
         EXPECT_EQ(QStringLiteral("vCenter Tver"),
                   Child<QLabel>(&sheet, "infrastructureName")->text());
 
@@ -392,14 +399,7 @@ TEST_F(ScopePagesTest, ConnectingANewTaskAsksForItsInfrastructure)
                                                         IVDConfigurator::PROPERTY_PAGES, kTaskType))
             << host.GetReport().Text();
         Sheet& sheet = *host.CurrentSheet();
-        long scopePage = -1;
-        for (long index = 0; index < sheet.PageCount() && scopePage < 0; ++index) {
-            ASSERT_TRUE(sheet.Select(index)) << host.GetReport().Text();
-            if (sheet.WindowId(index) == "OdsNodesTree")
-                scopePage = index;
-        }
-        ASSERT_LE(0, scopePage) << host.GetReport().Text();
-        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
+        ASSERT_NO_FATAL_FAILURE(SelectScopePage(host, sheet));
 
         ModalScript modals;
         console_host_test::ExpectConnectionWindows(

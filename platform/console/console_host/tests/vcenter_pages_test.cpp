@@ -68,6 +68,17 @@ protected:
         return StartServer(/*basic=*/true);
     }
 
+    // Loads a new group policy's defaults, its file `name` in the test's
+    // folder, and opens the policy's wizard.
+    void OpenPolicyWizard(Host& host, console_host::ObjectFiles& files, const std::string& name)
+    {
+        files.policy = m_temp / name;
+        LoadWithDefaults(host, files, "");
+        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::GROUP_POLICY_CONFIGURATOR,
+                                                        IVDConfigurator::WIZARD_PAGES, ""))
+            << host.GetReport().Text();
+    }
+
     // Waits until the page's state line reads `text`.
     static bool WaitState(QWidget* page, const QString& text)
     {
@@ -85,11 +96,7 @@ TEST_F(VCenterPagesTest, NextWithoutAConnectionSaysWhatIsMissing)
         ASSERT_EQ(console_host::kExitOk, host.Start());
         console_host_test::HostStopper stopper{host};
         console_host::ObjectFiles files;
-        files.policy = (m_temp / ("unconnected-" + lang + ".params"));
-        LoadWithDefaults(host, files, "");
-        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::GROUP_POLICY_CONFIGURATOR,
-                                                        IVDConfigurator::WIZARD_PAGES, ""))
-            << host.GetReport().Text();
+        ASSERT_NO_FATAL_FAILURE(OpenPolicyWizard(host, files, "unconnected-" + lang + ".params"));
         Sheet& sheet = *host.CurrentSheet();
         ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
         auto* hint = Child<QLabel>(&sheet, "nextHint");
@@ -115,11 +122,7 @@ TEST_F(VCenterPagesTest, ThePolicyWizardAttachesThePolicyToTheChosenInfrastructu
         ASSERT_EQ(console_host::kExitOk, host.Start());
         console_host_test::HostStopper stopper{host};
         console_host::ObjectFiles files;
-        files.policy = (m_temp / ("policy-" + lang + ".params"));
-        LoadWithDefaults(host, files, "");
-        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::GROUP_POLICY_CONFIGURATOR,
-                                                        IVDConfigurator::WIZARD_PAGES, ""))
-            << host.GetReport().Text();
+        ASSERT_NO_FATAL_FAILURE(OpenPolicyWizard(host, files, "policy-" + lang + ".params"));
         Sheet& sheet = *host.CurrentSheet();
         ASSERT_EQ("vCenterLogin", sheet.WindowId(0));
         ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
@@ -223,12 +226,8 @@ TEST_F(VCenterPagesTest, TheTenantPolicyWizardConnectsWithTheTenantRequest)
         ASSERT_EQ(console_host::kExitOk, host.Start()) << host.GetReport().Text();
         console_host_test::HostStopper stopper{host};
         console_host::ObjectFiles files;
-        files.policy = (m_temp / ("tenant-policy-" + lang + ".params"));
         files.virtualServer = "w1";
-        LoadWithDefaults(host, files, "");
-        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::GROUP_POLICY_CONFIGURATOR,
-                                                        IVDConfigurator::WIZARD_PAGES, ""))
-            << host.GetReport().Text();
+        ASSERT_NO_FATAL_FAILURE(OpenPolicyWizard(host, files, "tenant-policy-" + lang + ".params"));
         Sheet& sheet = *host.CurrentSheet();
         ASSERT_EQ("vCenterLoginTenant", sheet.WindowId(0));
         ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));

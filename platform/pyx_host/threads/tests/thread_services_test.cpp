@@ -1,13 +1,13 @@
 #include <pyx_host/thread_services.h>
 
 #include <pyx/objptr.h>
+#include <testsupport/thread_count.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <dirent.h>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -16,9 +16,9 @@ namespace {
 
 using pyx::result_t;
 
-// A runnable that counts its runs and, while closed, holds each run until
-// the test opens it. Counted, so that a test sees what the services hold.
-class GateRunnable final : public pyx::IRunnable
+// The reference count and the interface query of the test's runnables:
+// counted, never deleted, so that a test sees what the services hold.
+class CountedRunnable : public pyx::IRunnable
 {
 public:
     uint32_t AddRef() override { return ++m_refs; }
@@ -31,6 +31,17 @@ public:
         AddRef();
         return pyx::sOK;
     }
+    uint32_t Refs() const { return m_refs.load(); }
+
+private:
+    std::atomic<uint32_t> m_refs{0};
+};
+
+// A runnable that counts its runs and, while closed, holds each run until
+// the test opens it.
+class GateRunnable final : public CountedRunnable
+{
+public:
     result_t Run() override
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -61,7 +72,6 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_started;
     }
-    uint32_t Refs() const { return m_refs.load(); }
     void SetResult(result_t result) { m_result = result; }
 
 private:
@@ -71,7 +81,6 @@ private:
         return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return counter >= count; });
     }
 
-    std::atomic<uint32_t> m_refs{0};
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_open = true;
@@ -82,46 +91,23 @@ private:
 
 // A runnable whose run hands `drop` the chance to release what it holds
 // (the last reference to the service that runs it).
-class ReleasingRunnable final : public pyx::IRunnable
+class ReleasingRunnable final : public CountedRunnable
 {
 public:
     explicit ReleasingRunnable(std::function<void()> drop) : m_drop(std::move(drop)) {}
 
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override { return --m_refs; }
-    result_t QueryInterface(pyx::iid_t iid, void** out) override
-    {
-        if (iid != 0 && iid != pyx::IRunnable::IID)
-            return pyx::eInterfaceNotSupported;
-        *out = this;
-        AddRef();
-        return pyx::sOK;
-    }
     result_t Run() override
     {
         m_drop();
         m_drop = nullptr;
         return pyx::sOK;
     }
-    uint32_t Refs() const { return m_refs.load(); }
 
 private:
-    std::atomic<uint32_t> m_refs{0};
     std::function<void()> m_drop;
 };
 
-// The threads of this process.
-size_t ThreadCount()
-{
-    size_t count = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(tasks))
-            if (entry->d_name[0] != '.')
-                ++count;
-        closedir(tasks);
-    }
-    return count;
-}
+using testsupport::ThreadCount;
 
 // Waits (up to 5 s) until the process is back to `count` threads or fewer and
 // nothing holds `runnable`.
