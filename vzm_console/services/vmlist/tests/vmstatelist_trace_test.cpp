@@ -146,10 +146,18 @@ protected:
     }
 
     // An hour: the first pass and eleven more, five minutes apart, over the
-    // generator's cluster of 45,000 machines.
-    void RunAnHour()
+    // generator's cluster of 45,000 machines (or the first `passes` of it).
+    void RunAnHour(size_t passes = 12)
     {
         console_vm_records::RecordShape shape;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // A tenth of the cluster: a sanitizer build converts and traces a
+        // pass ten to twenty times slower, and the whole hour of 45,000
+        // machines would take it many minutes. The bounds hold all the
+        // more for the smaller cluster; the release build runs the whole.
+        shape.vms = 4500;
+        shape.svms = 250;
+#endif
         shape.now = clock->NowUtcSeconds();
         shape.anomalies = false;
         const console_vm_records::GeneratedRecords generated = console_vm_records::Generate(shape);
@@ -176,13 +184,13 @@ protected:
             return false;
         };
         ASSERT_TRUE(passesEnded(1));
-        for (size_t pass = 2; pass <= 12; ++pass) {
+        for (size_t pass = 2; pass <= passes; ++pass) {
             ASSERT_TRUE(workerWaits()) << "pass " << pass;
             clock->Advance(300000);
             ASSERT_TRUE(passesEnded(pass)) << "pass " << pass;
         }
-        EXPECT_EQ(views->Requests().size(), 12u);
-        EXPECT_EQ(ListOf(*service).size(), 45000u);
+        EXPECT_EQ(views->Requests().size(), passes);
+        EXPECT_EQ(ListOf(*service).size(), size_t(shape.vms));
         service->Stop();
     }
 
@@ -212,16 +220,18 @@ TEST_F(VmStateListTraceTest, AnHourAtTheDefaultLevelWritesAtMostAHundredMegabyte
 
 // Parameter dumps, every chunk of every pass: far more than the total,
 // which holds after every line. The total is lowered so that the test
-// writes megabytes, not a gigabyte.
-TEST_F(VmStateListTraceTest, AnHourOfParameterDumpsNeverPassesTheTotal)
+// writes megabytes, not a gigabyte; the first pass alone writes more than
+// it, so the hour's first two passes show the roll-overs (the whole hour
+// would take the sanitizer builds many minutes).
+TEST_F(VmStateListTraceTest, PassesOfParameterDumpsNeverPassTheTotal)
 {
     const uint64_t total = 8 * kMiB;
     StartTracer(1000, total);
-    RunAnHour();
+    RunAnHour(2);
     std::printf("level 1000: %llu lines, the folder at most %llu bytes\n",
                 static_cast<unsigned long long>(m_measuring->Lines()),
                 static_cast<unsigned long long>(m_measuring->Largest()));
-    EXPECT_GT(m_measuring->Lines(), 12u * 100);
+    EXPECT_GT(m_measuring->Lines(), 2u * 100);
     EXPECT_LE(m_measuring->Largest(), total);
     // Most of the total still holds the latest lines.
     EXPECT_GE(TraceBytes(m_traces.Path()), total / 2);
