@@ -23,6 +23,7 @@ namespace ui {
 namespace {
 
 using framework::ui::ConnectChecked;
+using framework::ui::Guarded;
 using framework::ui::detail::TraceCurrentError;
 using framework::ui::detail::TraceUi;
 using framework::utils::FromUtf8;
@@ -341,14 +342,12 @@ void BaseNodesViewModel::OnIntaroInfrastructureDataLoaded(bool isNewInfrastructu
 
 void BaseNodesViewModel::ApplyConnectionData(bool isNew)
 {
-    try {
+    Guarded(kErrorPrefix, [&] {
         ServerConnectionViewModel* connection = GetConnectionModel();
         const QString id = connection->GetInfrastructureId();
         const InfrastructureDataList list = connection->GetInfrastructureDataList();
         ApplyInfrastructureData(isNew, id, list);
-    } catch (...) {
-        TraceCurrentError(kErrorPrefix);
-    }
+    });
 }
 
 void BaseNodesViewModel::ApplyInfrastructureData(bool isNew, const QString& id,
@@ -573,7 +572,7 @@ void BaseNodesViewModel::UpdateChildren(const QModelIndex& parent, const string8
 
 void BaseNodesViewModel::UpdateVCenterTree()
 {
-    try {
+    Guarded(kErrorPrefix, [&] {
         framework::ui::ITreeModel& tree = Tree();
         if (m_infrastructureList.empty()) {
             RemoveAllRows(QModelIndex());
@@ -612,9 +611,7 @@ void BaseNodesViewModel::UpdateVCenterTree()
         UpdateNode(m_nodesTree->index(0, 0), rootId);
         if (topRows >= 2)
             RemoveRows(1, m_nodesTree->rowCount() - 1, QModelIndex());
-    } catch (...) {
-        TraceCurrentError(kErrorPrefix);
-    }
+    });
 }
 
 QObject* BaseNodesViewModel::EnsureTopRow()

@@ -25,11 +25,6 @@ constexpr int kSortRole = 39;
 // No prefix was given: the whole address is compared.
 constexpr uint8_t kNoPrefix = 255;
 
-void TraceFailure(const char* prefix) noexcept
-{
-    pyx::detail::TraceError(::GetTracer(), prefix);
-}
-
 // The moment in the system locale's short date-and-time form, local time;
 // empty for no time (0 or all bits set).
 QString TimeText(uint64_t value, const QLocale& locale)
@@ -131,14 +126,12 @@ void SvmPropBlockedIpListTreeModel::SetTotalFilteredCount(qint32 value)
 void SvmPropBlockedIpListTreeModel::UpdateTree(const BlockedIpRows& items)
 {
     beginResetModel();
-    try {
+    framework::ui::Guarded("UI\tSvmPropBlockedIpListTreeModel::UpdateTree: ", [&] {
         m_timeTexts.clear();
         m_items = items;
         SetSort(m_sortColumn, m_sortOrder);
         FilterDataByIp();
-    } catch (...) {
-        TraceFailure("UI\tSvmPropBlockedIpListTreeModel::UpdateTree: ");
-    }
+    });
     endResetModel();
     emit TotalRecordsCountChanged();
 }
@@ -146,7 +139,7 @@ void SvmPropBlockedIpListTreeModel::UpdateTree(const BlockedIpRows& items)
 BlockedIpRows SvmPropBlockedIpListTreeModel::GetSelectedItems()
 {
     BlockedIpRows selected;
-    try {
+    framework::ui::Guarded("UI\tSvmPropBlockedIpListTreeModel::GetSelectedItems: ", [&] {
         const int visibleCount = m_visibleItems.size();
         for (const QModelIndex& index : GetSelectedIndexes()) {
             const int row = index.row();
@@ -161,9 +154,7 @@ BlockedIpRows SvmPropBlockedIpListTreeModel::GetSelectedItems()
                     << "while, visible items count = " << m_items.size();
             selected.push_back(m_items[static_cast<size_t>(source)]);
         }
-    } catch (...) {
-        TraceFailure("UI\tSvmPropBlockedIpListTreeModel::GetSelectedItems: ");
-    }
+    });
     return selected;
 }
 
@@ -254,13 +245,11 @@ void SvmPropBlockedIpListTreeModel::sort(int column, Qt::SortOrder order)
     emit layoutAboutToBeChanged();
     Tracked tracked;
     bool moved = false;
-    try {
+    framework::ui::Guarded("UI\tSvmPropBlockedIpListTreeModel::sort: ", [&] {
         tracked = TrackPersistentIndexes();
         moved = SetSort(column, order);
         FilterDataByIp();
-    } catch (...) {
-        TraceFailure("UI\tSvmPropBlockedIpListTreeModel::sort: ");
-    }
+    });
     RestorePersistentIndexes(tracked, moved);
     emit layoutChanged();
 }
@@ -269,12 +258,10 @@ void SvmPropBlockedIpListTreeModel::DoFilterDataByIp()
 {
     emit layoutAboutToBeChanged();
     Tracked tracked;
-    try {
+    framework::ui::Guarded("UI\tSvmPropBlockedIpListTreeModel::DoFilterDataByIp: ", [&] {
         tracked = TrackPersistentIndexes();
         FilterDataByIp();
-    } catch (...) {
-        TraceFailure("UI\tSvmPropBlockedIpListTreeModel::DoFilterDataByIp: ");
-    }
+    });
     RestorePersistentIndexes(tracked, false);
     emit layoutChanged();
 }
@@ -296,7 +283,7 @@ void SvmPropBlockedIpListTreeModel::FilterDataByIp()
     rows.reserve(m_maxVisibleCount);
     qint32 matched = 0;
     const QLocale locale = QLocale::system();
-    try {
+    framework::ui::Guarded("UI\tSvmPropBlockedIpListTreeModel::FilterDataByIp: ", [&] {
         vzm::network_protection::NetworkAddressInfo info;
         const bool ipmask =
             PYX_SUCCEEDED(services::ParseNetworkAddress(m_filter + " novlan", info));
@@ -317,9 +304,7 @@ void SvmPropBlockedIpListTreeModel::FilterDataByIp()
             if (rows.size() < m_maxVisibleCount)
                 rows.append(MakeRow(entry, static_cast<int32_t>(position), locale));
         }
-    } catch (...) {
-        TraceFailure("UI\tSvmPropBlockedIpListTreeModel::FilterDataByIp: ");
-    }
+    });
     m_visibleItems.swap(rows);
     SetTotalFilteredCount(matched);
 }

@@ -19,6 +19,7 @@ namespace ui {
 namespace {
 
 using framework::ui::ConnectChecked;
+using framework::ui::Guarded;
 using framework::ui::SetPropertyValue;
 using framework::ui::detail::TraceCurrentError;
 using vmlist_detail::VmListColumn;
@@ -69,12 +70,10 @@ VmListTreeModel::~VmListTreeModel() = default;
 void VmListTreeModel::UpdateTree(const services::VmStateList& list)
 {
     ChangeLayout(MachineIdentity, [this, &list] {
-        try {
+        Guarded("UI\tVmListTreeModel::UpdateTree: ", [&] {
             UpdateLocalizer();
             BuildItems(list);
-        } catch (...) {
-            TraceCurrentError("UI\tVmListTreeModel::UpdateTree: ");
-        }
+        });
     });
 }
 
@@ -86,11 +85,7 @@ void VmListTreeModel::UpdateLayout()
 void VmListTreeModel::OnLocalizerChanged()
 {
     ChangeLayout(RowIdentity, [this] {
-        try {
-            UpdateLocalizer();
-        } catch (...) {
-            TraceCurrentError("UI\tVmListTreeModel::OnLocalizerChanged: ");
-        }
+        Guarded("UI\tVmListTreeModel::OnLocalizerChanged: ", [&] { UpdateLocalizer(); });
         // The texts that the sort may have compared are new.
         m_sortedValid = false;
     });
@@ -199,13 +194,11 @@ void VmListTreeModel::BuildItems(const services::VmStateList& list)
 
 void VmListTreeModel::Relayout()
 {
-    try {
+    Guarded("UI\tUpdateLayout: ", [&] {
         UpdateFilteredData();
         ApplySort();
         ApplyFilter();
-    } catch (...) {
-        TraceCurrentError("UI\tUpdateLayout: ");
-    }
+    });
 }
 
 void VmListTreeModel::UpdateFilteredData()
@@ -321,21 +314,19 @@ QVariant VmListTreeModel::data(const QModelIndex& index, int role) const
     const VmListItem* row = Row(index);
     if (!row)
         return QVariant();
-    try {
-        const VmListColumn& column = m_columns[static_cast<uint32_t>(index.column())];
-        switch (role) {
-        case Qt::DisplayRole:
-        case kSortRole:
-            return column.text(*row);
-        case Qt::DecorationRole:
-            return column.decoration(*row);
-        default:
-            return QVariant();
-        }
-    } catch (...) {
-        TraceCurrentError("UI\tError processing VmListTreeModel::data conversion: ");
-    }
-    return QVariant();
+    return Guarded(
+        "UI\tError processing VmListTreeModel::data conversion: ", QVariant(), [&]() -> QVariant {
+            const VmListColumn& column = m_columns[static_cast<uint32_t>(index.column())];
+            switch (role) {
+            case Qt::DisplayRole:
+            case kSortRole:
+                return column.text(*row);
+            case Qt::DecorationRole:
+                return column.decoration(*row);
+            default:
+                return QVariant();
+            }
+        });
 }
 
 bool VmListTreeModel::setData(const QModelIndex&, const QVariant&, int)

@@ -17,6 +17,7 @@ namespace ui {
 
 namespace {
 
+using framework::ui::Guarded;
 using framework::ui::detail::TraceCurrentError;
 using framework::ui::detail::TraceUi;
 
@@ -134,11 +135,7 @@ void SvmPropBlockedIpListViewModel::UpdateData()
 
 void SvmPropBlockedIpListViewModel::UpdateDataFromServer()
 {
-    try {
-        ReloadFromServer();
-    } catch (...) {
-        TraceCurrentError("UI\tBlockedIpList: Failed to update blocked ip list: ");
-    }
+    Guarded("UI\tBlockedIpList: Failed to update blocked ip list: ", [&] { ReloadFromServer(); });
 }
 
 void SvmPropBlockedIpListViewModel::ReloadFromServer()
@@ -155,11 +152,8 @@ void SvmPropBlockedIpListViewModel::ReloadFromServer()
 void SvmPropBlockedIpListViewModel::UpdateBlockedIpList()
 {
     TraceUi(kStep, "BlockedIpList: User update blocked ip list request...");
-    try {
-        RequestBlockedIpList();
-    } catch (...) {
-        TraceCurrentError("UI\tBlockedIpList: Failed to run update blocked ip list: ");
-    }
+    Guarded("UI\tBlockedIpList: Failed to run update blocked ip list: ",
+            [&] { RequestBlockedIpList(); });
     TraceUi(kStep, "BlockedIpList: update blocked ip list request ends...");
 }
 
@@ -176,11 +170,8 @@ void SvmPropBlockedIpListViewModel::RequestBlockedIpList()
 void SvmPropBlockedIpListViewModel::UnblockIpListSelectedItems()
 {
     TraceUi(kStep, "BlockedIpList: User call unblock ip list request...");
-    try {
-        RequestUnblockSelectedItems();
-    } catch (...) {
-        TraceCurrentError("UI\tBlockedIpList: Failed to run unblock ip list: ");
-    }
+    Guarded("UI\tBlockedIpList: Failed to run unblock ip list: ",
+            [&] { RequestUnblockSelectedItems(); });
     TraceUi(kStep, "BlockedIpList: call to unblock ip list request ends...");
 }
 

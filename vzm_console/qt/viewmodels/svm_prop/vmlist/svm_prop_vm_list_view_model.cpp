@@ -25,6 +25,7 @@ bool SameFields(const services::SvmPropVmStateListItem& a,
            a.platformType == b.platformType && a.ipAddress == b.ipAddress;
 }
 
+using framework::ui::Guarded;
 using framework::ui::detail::TraceCurrentError;
 using framework::ui::detail::TraceUi;
 using State = services::ISvmPropService::StateType;
@@ -174,11 +175,7 @@ void SvmPropVmListViewModel::RequestVmList()
 void SvmPropVmListViewModel::UpdateVmList()
 {
     TraceUi(kStep, "VMList: User update VM list request...");
-    try {
-        RequestVmList();
-    } catch (...) {
-        TraceCurrentError("UI\tVMList: Failed to run update VM list: ");
-    }
+    Guarded("UI\tVMList: Failed to run update VM list: ", [&] { RequestVmList(); });
     TraceUi(kStep, "VMList: update VM list request ends...");
 }
 
@@ -227,11 +224,7 @@ void SvmPropVmListViewModel::UpdateData()
 
 void SvmPropVmListViewModel::UpdateDataFromServer()
 {
-    try {
-        MergeFromServer();
-    } catch (...) {
-        TraceCurrentError("UI\tVMList: Failed to update VM list: ");
-    }
+    Guarded("UI\tVMList: Failed to update VM list: ", [&] { MergeFromServer(); });
 }
 
 void SvmPropVmListViewModel::MergeFromServer()
