@@ -84,7 +84,7 @@ struct SvmPropBlockedIpListTreeModel::Tracked
 };
 
 SvmPropBlockedIpListTreeModel::SvmPropBlockedIpListTreeModel(QObject* parent, ColumnLookup columns)
-    : TreeModelBase(nullptr, nullptr, parent), m_columns(columns)
+    : FlatListModelBase(nullptr, nullptr, parent), m_columns(columns)
 {
     framework::ui::ConnectChecked(this, SIGNAL(IpWildCardFilterChanged()), this,
                                   SLOT(DoFilterDataByIp()), Qt::DirectConnection);
@@ -158,21 +158,6 @@ BlockedIpRows SvmPropBlockedIpListTreeModel::GetSelectedItems()
     return selected;
 }
 
-QModelIndex SvmPropBlockedIpListTreeModel::index(int row, int column,
-                                                 const QModelIndex& parent) const
-{
-    // A flat list: rows have no children.
-    if (parent.isValid() || row < 0 || row >= m_visibleItems.size() || column < 0 ||
-        column >= columnCount())
-        return QModelIndex();
-    return createIndex(row, column);
-}
-
-QModelIndex SvmPropBlockedIpListTreeModel::parent(const QModelIndex&) const
-{
-    return QModelIndex();
-}
-
 int SvmPropBlockedIpListTreeModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_visibleItems.size();
@@ -199,36 +184,6 @@ QVariant SvmPropBlockedIpListTreeModel::data(const QModelIndex& index, int role)
             300, "Error processing SvmPropBlockedIpListTreeModel::data conversion: ", error.what());
     }
     return QVariant();
-}
-
-bool SvmPropBlockedIpListTreeModel::setData(const QModelIndex&, const QVariant&, int)
-{
-    return false;
-}
-
-bool SvmPropBlockedIpListTreeModel::setHeaderData(int, Qt::Orientation, const QVariant&, int)
-{
-    return false;
-}
-
-bool SvmPropBlockedIpListTreeModel::insertRows(int, int, const QModelIndex&)
-{
-    return false;
-}
-
-bool SvmPropBlockedIpListTreeModel::insertColumns(int, int, const QModelIndex&)
-{
-    return false;
-}
-
-bool SvmPropBlockedIpListTreeModel::removeRows(int, int, const QModelIndex&)
-{
-    return false;
-}
-
-bool SvmPropBlockedIpListTreeModel::removeColumns(int, int, const QModelIndex&)
-{
-    return false;
 }
 
 Qt::ItemFlags SvmPropBlockedIpListTreeModel::flags(const QModelIndex& index) const

@@ -47,7 +47,7 @@ bool IsPlainText(const QString& pattern)
 } // namespace
 
 VmListTreeModel::VmListTreeModel(VmProtectionStateFilter* filter, QObject* parent)
-    : TreeModelBase(nullptr, filter, parent),
+    : FlatListModelBase(nullptr, filter, parent),
       m_container(boost::make_shared<vmlist_detail::VmListItemContainer>()),
       m_columns(vmlist_detail::GetVmListColumns()), m_filter(CONTRACT_REQUIRE_NOT_NULL(filter)),
       m_FilterStringTimer(new QTimer(this)),
@@ -286,19 +286,6 @@ VmProtectionStateFilter* VmListTreeModel::GetProtectionStateFilter() const
     return m_filter.data();
 }
 
-QModelIndex VmListTreeModel::index(int row, int column, const QModelIndex& parent) const
-{
-    // A flat list: no row has children.
-    if (!hasIndex(row, column, parent))
-        return QModelIndex();
-    return createIndex(row, column);
-}
-
-QModelIndex VmListTreeModel::parent(const QModelIndex&) const
-{
-    return QModelIndex();
-}
-
 int VmListTreeModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_visibleItems.size();
@@ -327,41 +314,6 @@ QVariant VmListTreeModel::data(const QModelIndex& index, int role) const
                 return QVariant();
             }
         });
-}
-
-bool VmListTreeModel::setData(const QModelIndex&, const QVariant&, int)
-{
-    return false;
-}
-
-QVariant VmListTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    return TreeModelBase::headerData(section, orientation, role);
-}
-
-bool VmListTreeModel::setHeaderData(int, Qt::Orientation, const QVariant&, int)
-{
-    return false;
-}
-
-bool VmListTreeModel::insertRows(int, int, const QModelIndex&)
-{
-    return false;
-}
-
-bool VmListTreeModel::insertColumns(int, int, const QModelIndex&)
-{
-    return false;
-}
-
-bool VmListTreeModel::removeRows(int, int, const QModelIndex&)
-{
-    return false;
-}
-
-bool VmListTreeModel::removeColumns(int, int, const QModelIndex&)
-{
-    return false;
 }
 
 Qt::ItemFlags VmListTreeModel::flags(const QModelIndex& index) const
