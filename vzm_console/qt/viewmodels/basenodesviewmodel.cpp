@@ -626,6 +626,21 @@ QObject* BaseNodesViewModel::EnsureTopRow()
     return item;
 }
 
+void BaseNodesViewModel::AddNode(const pyx::anydescrptr_holder_t<void>& mobInfo, QObject* topItem,
+                                 const QModelIndex& top, int position, const string8_t& mobId)
+{
+    framework::ui::ITreeModel& tree = Tree();
+    const bool append = position < 0;
+    const QModelIndex added = append ? tree.AppendData(NewItem(topItem), top)
+                                     : tree.InsertData(NewItem(topItem), position, top);
+    if (!added.isValid())
+        throw pyx::CheckFailedException(__FILE__, __LINE__)
+            << (append ? "BaseNodesViewModel: Failed add data to tree: "
+                       : "BaseNodesViewModel: Failed insert data to tree: ")
+            << mobId;
+    FillNodeEx(mobInfo, tree.GetData(added), added);
+}
+
 void BaseNodesViewModel::UpdateIntaroTree()
 {
     try {
@@ -663,23 +678,14 @@ void BaseNodesViewModel::UpdateIntaroTree()
                     break;
                 }
                 if (entry.id < rowInfrastructure) {
-                    const QModelIndex inserted = tree.InsertData(NewItem(topItem), position, top);
-                    if (!inserted.isValid())
-                        throw pyx::CheckFailedException(__FILE__, __LINE__)
-                            << "BaseNodesViewModel: Failed insert data to tree: " << rootId;
-                    FillNodeEx(mobInfo, tree.GetData(inserted), inserted);
+                    AddNode(mobInfo, topItem, top, position, rootId);
                     placed = true;
                     break;
                 }
                 RemoveRows(position, 1, top);
             }
-            if (!placed) {
-                const QModelIndex added = tree.AppendData(NewItem(topItem), top);
-                if (!added.isValid())
-                    throw pyx::CheckFailedException(__FILE__, __LINE__)
-                        << "BaseNodesViewModel: Failed add data to tree: " << rootId;
-                FillNodeEx(mobInfo, tree.GetData(added), added);
-            }
+            if (!placed)
+                AddNode(mobInfo, topItem, top, -1, rootId);
             UpdateNode(m_nodesTree->index(position, 0, top), rootId);
             ++position;
         }
@@ -722,11 +728,7 @@ void BaseNodesViewModel::UpdateTenantTree()
                         << "BaseNodesViewModel: Failed to mobInfo for tree";
                 bool placed = false;
                 const auto insertHere = [&] {
-                    const QModelIndex inserted = tree.InsertData(NewItem(topItem), position, top);
-                    if (!inserted.isValid())
-                        throw pyx::CheckFailedException(__FILE__, __LINE__)
-                            << "BaseNodesViewModel: Failed insert data to tree: " << child;
-                    FillNodeEx(mobInfo, tree.GetData(inserted), inserted);
+                    AddNode(mobInfo, topItem, top, position, child);
                     placed = true;
                 };
                 while (position < m_nodesTree->rowCount(top)) {
@@ -757,13 +759,8 @@ void BaseNodesViewModel::UpdateTenantTree()
                         RemoveRows(position, 1, top);
                     }
                 }
-                if (!placed) {
-                    const QModelIndex added = tree.AppendData(NewItem(topItem), top);
-                    if (!added.isValid())
-                        throw pyx::CheckFailedException(__FILE__, __LINE__)
-                            << "BaseNodesViewModel: Failed add data to tree: " << child;
-                    FillNodeEx(mobInfo, tree.GetData(added), added);
-                }
+                if (!placed)
+                    AddNode(mobInfo, topItem, top, -1, child);
                 UpdateNode(m_nodesTree->index(position, 0, top), child);
                 ++position;
             }
