@@ -18,7 +18,6 @@ namespace ui {
 namespace {
 
 using framework::ui::Guarded;
-using framework::ui::detail::TraceCurrentError;
 using framework::ui::detail::TraceUi;
 
 constexpr uint32_t kWarning = 500;
@@ -124,18 +123,21 @@ void SvmPropBlockedIpListViewModel::OnFinishActivityImpl()
 void SvmPropBlockedIpListViewModel::UpdateData()
 {
     TraceUi(kStep, "BlockedIpList: Updating...");
-    try {
-        ReloadFromServer();
-    } catch (...) {
-        TraceCurrentError("UI\tBlockedIpList: Failed to update blocked ip list: ");
-        return;
-    }
-    TraceUi(kStep, "BlockedIpList: Updated...");
+    if (TryReloadFromServer())
+        TraceUi(kStep, "BlockedIpList: Updated...");
 }
 
 void SvmPropBlockedIpListViewModel::UpdateDataFromServer()
 {
-    Guarded("UI\tBlockedIpList: Failed to update blocked ip list: ", [&] { ReloadFromServer(); });
+    TryReloadFromServer();
+}
+
+bool SvmPropBlockedIpListViewModel::TryReloadFromServer()
+{
+    return Guarded("UI\tBlockedIpList: Failed to update blocked ip list: ", false, [&] {
+        ReloadFromServer();
+        return true;
+    });
 }
 
 void SvmPropBlockedIpListViewModel::ReloadFromServer()

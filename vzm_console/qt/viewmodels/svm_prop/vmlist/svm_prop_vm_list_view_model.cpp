@@ -26,7 +26,6 @@ bool SameFields(const services::SvmPropVmStateListItem& a,
 }
 
 using framework::ui::Guarded;
-using framework::ui::detail::TraceCurrentError;
 using framework::ui::detail::TraceUi;
 using State = services::ISvmPropService::StateType;
 
@@ -131,14 +130,13 @@ QObject* SvmPropVmListViewModel::CreateVmNode(int index, const Item& item)
 void SvmPropVmListViewModel::OnInitDataImpl()
 {
     TraceUi(kStep, "VMList: Initing...");
-    try {
-        RequestVmList();
-    } catch (...) {
-        // The page stays without rows; it shows the list once it is asked
-        // for again.
-        TraceCurrentError("UI\tViewModel: Failed to init data: ");
+    // When the request fails, the page stays without rows; it shows the
+    // list once it is asked for again.
+    if (!Guarded("UI\tViewModel: Failed to init data: ", false, [&] {
+            RequestVmList();
+            return true;
+        }))
         return;
-    }
     m_vmItems = FillVmList(m_vmItems);
     UpdateData();
 }
@@ -213,18 +211,21 @@ void SvmPropVmListViewModel::UpdateModelState(services::ISvmPropService::StateTy
 void SvmPropVmListViewModel::UpdateData()
 {
     TraceUi(kStep, "VMList: Updating...");
-    try {
-        MergeFromServer();
-    } catch (...) {
-        TraceCurrentError("UI\tVMList: Failed to update VM list: ");
-        return;
-    }
-    TraceUi(kStep, "VMList: Updated...");
+    if (TryMergeFromServer())
+        TraceUi(kStep, "VMList: Updated...");
 }
 
 void SvmPropVmListViewModel::UpdateDataFromServer()
 {
-    Guarded("UI\tVMList: Failed to update VM list: ", [&] { MergeFromServer(); });
+    TryMergeFromServer();
+}
+
+bool SvmPropVmListViewModel::TryMergeFromServer()
+{
+    return Guarded("UI\tVMList: Failed to update VM list: ", false, [&] {
+        MergeFromServer();
+        return true;
+    });
 }
 
 void SvmPropVmListViewModel::MergeFromServer()
