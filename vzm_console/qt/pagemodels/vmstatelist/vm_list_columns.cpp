@@ -3,7 +3,7 @@
 #include <framework/ui/base/natural_compare.h>
 #include <framework/ui/base/qt_trace.h>
 #include <qt/common/mappers/value_mapper.h>
-#include <qt/viewmodels/vmstatelist/vmlisttreemodel/vm_list_loc_helper.h>
+#include <qt/viewmodels/vmstatelist/vmlistrows/vm_list_loc_helper.h>
 
 #include <QtCore/QChar>
 

@@ -15,8 +15,8 @@
 #include <qt/common/enums/scriptable_enums.h>
 #include <qt/pagemodels/vmstatelist/vm_list_columns.h>
 #include <qt/viewmodels/vmstatelist/ivm_list_tree_model.h>
-#include <qt/viewmodels/vmstatelist/vmlisttreemodel/vm_list_item.h>
-#include <qt/viewmodels/vmstatelist/vmlisttreemodel/vm_protection_state_filter.h>
+#include <qt/viewmodels/vmstatelist/vmlistrows/vm_list_item.h>
+#include <qt/viewmodels/vmstatelist/vmlistrows/vm_protection_state_filter.h>
 
 #include <QtCore/QPointer>
 #include <QtCore/QRegExp>

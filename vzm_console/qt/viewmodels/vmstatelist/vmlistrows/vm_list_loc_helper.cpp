@@ -1,4 +1,4 @@
-#include <qt/viewmodels/vmstatelist/vmlisttreemodel/vm_list_loc_helper.h>
+#include <qt/viewmodels/vmstatelist/vmlistrows/vm_list_loc_helper.h>
 
 #include <framework/localizer/qt_localizer.h>
 #include <framework/ui/base/qt_trace.h>
