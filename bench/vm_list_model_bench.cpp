@@ -28,7 +28,7 @@
 //                           every column's text, and the sorting proxy).
 #include <qt/pagemodels/vmstatelist/vm_list_columns.h>
 #include <qt/pagemodels/vmstatelist/vm_list_tree_model.h>
-#include <qt/viewmodels/vmstatelist/vmlisttreemodel/vm_protection_state_filter.h>
+#include <qt/viewmodels/vmstatelist/vmlistrows/vm_protection_state_filter.h>
 
 #include "support/vm_state_list_data.h"
 

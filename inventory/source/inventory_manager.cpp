@@ -11,6 +11,7 @@
 #include <pyx/objclient.h>
 
 #include <system_error>
+#include <utility>
 
 namespace vzm {
 namespace inventory {
@@ -25,6 +26,24 @@ constexpr int64_t kDefaultIntervalSeconds = 600;
 const pyx::string16_t kStorageShown(u"*** storage ***");
 
 template <class T> using LocatorObject = pyx::Object<T, pyx::LocatorObjectFactory>;
+
+// A new `Object` through `locator`, initialised with `args`, handed out as
+// its `Face`; nothing is handed out when creation or initialisation fails.
+template <class Object, class Face, class... Args>
+result_t CreateInitialized(pyx::IServiceLocator* locator, Face** out, Args... args)
+{
+    LocatorObject<Object>* created = nullptr;
+    result_t step = LocatorObject<Object>::CreateObject(locator, &created);
+    if (PYX_FAILED(step))
+        return step;
+    pyx::objptr_t<Face> hold;
+    hold.Attach(static_cast<Face*>(created));
+    step = created->Init(args...);
+    if (PYX_FAILED(step))
+        return step;
+    *out = hold.Detach();
+    return pyx::sOK;
+}
 
 } // namespace
 
@@ -222,37 +241,34 @@ result_t InventoryManager::GetInventoryView(IInventory** inventory)
 
 // --- transactions -------------------------------------------------------------------------
 
+template <class Made>
+result_t InventoryManager::UnderGate(const char* failure, const char* success, Made&& made)
+{
+    result_t result = AcquireGate();
+    if (PYX_FAILED(result))
+        return result;
+    result = pyx::Guarded(GetTracer(), nullptr, std::forward<Made>(made));
+    if (PYX_FAILED(result)) {
+        ReleaseGate();
+        if (failure)
+            pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error, failure,
+                                   ErrorName{result});
+        return result;
+    }
+    pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Detail, success);
+    return pyx::sOK;
+}
+
 result_t InventoryManager::BuildNewInventory(IInventoryBuilder** builder)
 {
     if (!builder)
         return pyx::eInvalidArgument;
-    result_t result = AcquireGate();
-    if (PYX_FAILED(result))
-        return result;
-    result = pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
-        LocatorObject<InventoryBuilder>* created = nullptr;
-        result_t step =
-            LocatorObject<InventoryBuilder>::CreateObject(GetServiceLocator(), &created);
-        if (PYX_FAILED(step))
-            return step;
-        pyx::objptr_t<IInventoryBuilder> hold;
-        hold.Attach(static_cast<IInventoryBuilder*>(created));
-        step = created->Init(this);
-        if (PYX_FAILED(step))
-            return step;
-        // From here the builder owns the gate: its release rolls back.
-        *builder = hold.Detach();
-        return pyx::sOK;
-    });
-    if (PYX_FAILED(result)) {
-        ReleaseGate();
-        pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error,
-                               "Can't create InventoryBuilder", ErrorName{result});
-        return result;
-    }
-    pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Detail,
-                           "InventoryBuilder created successfully.");
-    return pyx::sOK;
+    return UnderGate("Can't create InventoryBuilder", "InventoryBuilder created successfully.",
+                     [&]() -> result_t {
+                         // From here the builder owns the gate: its release rolls back.
+                         return CreateInitialized<InventoryBuilder>(GetServiceLocator(), builder,
+                                                                    this);
+                     });
 }
 
 result_t InventoryManager::CreateInventoryUpdater(IInventoryUpdater** updater)
@@ -260,35 +276,14 @@ result_t InventoryManager::CreateInventoryUpdater(IInventoryUpdater** updater)
     if (!updater)
         return pyx::eInvalidArgument;
     Restore();
-    result_t result = AcquireGate();
-    if (PYX_FAILED(result))
-        return result;
-    result = pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
-        pyx::RWLock::SharedLock lock(m_stateLock);
-        if (!m_current)
-            return pyx::eNotFound;
-        LocatorObject<InventoryUpdater>* created = nullptr;
-        result_t step =
-            LocatorObject<InventoryUpdater>::CreateObject(GetServiceLocator(), &created);
-        if (PYX_FAILED(step))
-            return step;
-        pyx::objptr_t<IInventoryUpdater> hold;
-        hold.Attach(static_cast<IInventoryUpdater*>(created));
-        step = created->Init(m_current.get(), this);
-        if (PYX_FAILED(step))
-            return step;
-        *updater = hold.Detach();
-        return pyx::sOK;
-    });
-    if (PYX_FAILED(result)) {
-        ReleaseGate();
-        pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error,
-                               "Can't create InventoryUpdater", ErrorName{result});
-        return result;
-    }
-    pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Detail,
-                           "InventoryUpdater created successfully.");
-    return pyx::sOK;
+    return UnderGate("Can't create InventoryUpdater", "InventoryUpdater created successfully.",
+                     [&]() -> result_t {
+                         pyx::RWLock::SharedLock lock(m_stateLock);
+                         if (!m_current)
+                             return pyx::eNotFound;
+                         return CreateInitialized<InventoryUpdater>(GetServiceLocator(), updater,
+                                                                    m_current.get(), this);
+                     });
 }
 
 result_t InventoryManager::CreateInventoryDiffBuilder(IInventoryDiffBuilder** builder)
@@ -296,10 +291,7 @@ result_t InventoryManager::CreateInventoryDiffBuilder(IInventoryDiffBuilder** bu
     if (!builder)
         return pyx::eInvalidArgument;
     Restore();
-    result_t result = AcquireGate();
-    if (PYX_FAILED(result))
-        return result;
-    result = pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
+    return UnderGate(nullptr, "IInventoryDiffBuilder created successfully.", [&]() -> result_t {
         pyx::objptr_t<IInventory> inventory;
         {
             pyx::RWLock::SharedLock lock(m_stateLock);
@@ -343,13 +335,6 @@ result_t InventoryManager::CreateInventoryDiffBuilder(IInventoryDiffBuilder** bu
         *builder = hold.Detach();
         return pyx::sOK;
     });
-    if (PYX_FAILED(result)) {
-        ReleaseGate();
-        return result;
-    }
-    pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Detail,
-                           "IInventoryDiffBuilder created successfully.");
-    return pyx::sOK;
 }
 
 result_t InventoryManager::CommitInventory(IInventory* inventory)

@@ -82,6 +82,11 @@ private:
     // 0x8000006A.
     pyx::result_t AcquireGate();
     void ReleaseGate() noexcept;
+    // Runs `made`, which hands out an object that owns the gate from then
+    // on, under the gate: a failure releases the gate and is traced after
+    // `failure` (null: not traced), a success traces `success`.
+    template <class Made>
+    pyx::result_t UnderGate(const char* failure, const char* success, Made&& made);
     pyx::result_t Commit(IInventory* inventory, CommitEvent* event);
     // Delivers queued events in order unless another thread is at it.
     void DrainEvents() noexcept;

@@ -81,7 +81,7 @@ void WindowNotifier::Process(const boost::shared_ptr<framework::ui::IView>& view
     // Disarmed before the modal loop: a selection handled inside it must not
     // reach this notifier's subscriber as still pending.
     Finish();
-    try {
+    framework::ui::Guarded("UI: WindowNotifier: Process event failed: ", [&] {
         auto parameters = boost::make_shared<framework::ui::CreationParameters>();
         parameters->m_properties = m_properties;
         const boost::shared_ptr<framework::ui::IViewManager> manager =
@@ -91,9 +91,7 @@ void WindowNotifier::Process(const boost::shared_ptr<framework::ui::IView>& view
             manager->Create(m_windowId, parameters, view);
         CONTRACT_INVARIANT_NOT_NULL(window);
         window->DoModal();
-    } catch (...) {
-        framework::ui::detail::TraceCurrentError("UI: WindowNotifier: Process event failed: ");
-    }
+    });
 }
 
 EventsSetChangedFlagActionSubscriber::EventsSetChangedFlagActionSubscriber(

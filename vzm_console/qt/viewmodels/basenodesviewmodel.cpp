@@ -24,6 +24,7 @@ namespace ui {
 namespace {
 
 using framework::ui::ConnectChecked;
+using framework::ui::Guarded;
 using framework::ui::detail::TraceCurrentError;
 using framework::ui::detail::TraceUi;
 using framework::utils::FromUtf8;
@@ -339,14 +340,12 @@ void BaseNodesViewModel::OnIntaroInfrastructureDataLoaded(bool isNewInfrastructu
 
 void BaseNodesViewModel::ApplyConnectionData(bool isNew)
 {
-    try {
+    Guarded(kErrorPrefix, [&] {
         ServerConnectionViewModel* connection = GetConnectionModel();
         const QString id = connection->GetInfrastructureId();
         const InfrastructureDataList list = connection->GetInfrastructureDataList();
         ApplyInfrastructureData(isNew, id, list);
-    } catch (...) {
-        TraceCurrentError(kErrorPrefix);
-    }
+    });
 }
 
 void BaseNodesViewModel::ApplyInfrastructureData(bool isNew, const QString& id,
@@ -571,7 +570,7 @@ void BaseNodesViewModel::UpdateChildren(const QModelIndex& parent, const string8
 
 void BaseNodesViewModel::UpdateVCenterTree()
 {
-    try {
+    Guarded(kErrorPrefix, [&] {
         framework::ui::ITreeModel& tree = Tree();
         if (m_infrastructureList.empty()) {
             RemoveAllRows(QModelIndex());
@@ -610,9 +609,7 @@ void BaseNodesViewModel::UpdateVCenterTree()
         UpdateNode(m_nodesTree->index(0, 0), rootId);
         if (topRows >= 2)
             RemoveRows(1, m_nodesTree->rowCount() - 1, QModelIndex());
-    } catch (...) {
-        TraceCurrentError(kErrorPrefix);
-    }
+    });
 }
 
 QObject* BaseNodesViewModel::EnsureTopRow()
@@ -625,6 +622,21 @@ QObject* BaseNodesViewModel::EnsureTopRow()
         tree.ReplaceData(top, item);
     }
     return item;
+}
+
+void BaseNodesViewModel::AddNode(const pyx::anydescrptr_holder_t<void>& mobInfo, QObject* topItem,
+                                 const QModelIndex& top, int position, const string8_t& mobId)
+{
+    framework::ui::ITreeModel& tree = Tree();
+    const bool append = position < 0;
+    const QModelIndex added = append ? tree.AppendData(NewItem(topItem), top)
+                                     : tree.InsertData(NewItem(topItem), position, top);
+    if (!added.isValid())
+        throw pyx::CheckFailedException(__FILE__, __LINE__)
+            << (append ? "BaseNodesViewModel: Failed add data to tree: "
+                       : "BaseNodesViewModel: Failed insert data to tree: ")
+            << mobId;
+    FillNodeEx(mobInfo, tree.GetData(added), added);
 }
 
 void BaseNodesViewModel::UpdateIntaroTree()
@@ -664,23 +676,14 @@ void BaseNodesViewModel::UpdateIntaroTree()
                     break;
                 }
                 if (entry.id < rowInfrastructure) {
-                    const QModelIndex inserted = tree.InsertData(NewItem(topItem), position, top);
-                    if (!inserted.isValid())
-                        throw pyx::CheckFailedException(__FILE__, __LINE__)
-                            << "BaseNodesViewModel: Failed insert data to tree: " << rootId;
-                    FillNodeEx(mobInfo, tree.GetData(inserted), inserted);
+                    AddNode(mobInfo, topItem, top, position, rootId);
                     placed = true;
                     break;
                 }
                 RemoveRows(position, 1, top);
             }
-            if (!placed) {
-                const QModelIndex added = tree.AppendData(NewItem(topItem), top);
-                if (!added.isValid())
-                    throw pyx::CheckFailedException(__FILE__, __LINE__)
-                        << "BaseNodesViewModel: Failed add data to tree: " << rootId;
-                FillNodeEx(mobInfo, tree.GetData(added), added);
-            }
+            if (!placed)
+                AddNode(mobInfo, topItem, top, -1, rootId);
             UpdateNode(m_nodesTree->index(position, 0, top), rootId);
             ++position;
         }
@@ -723,11 +726,7 @@ void BaseNodesViewModel::UpdateTenantTree()
                         << "BaseNodesViewModel: Failed to mobInfo for tree";
                 bool placed = false;
                 const auto insertHere = [&] {
-                    const QModelIndex inserted = tree.InsertData(NewItem(topItem), position, top);
-                    if (!inserted.isValid())
-                        throw pyx::CheckFailedException(__FILE__, __LINE__)
-                            << "BaseNodesViewModel: Failed insert data to tree: " << child;
-                    FillNodeEx(mobInfo, tree.GetData(inserted), inserted);
+                    AddNode(mobInfo, topItem, top, position, child);
                     placed = true;
                 };
                 while (position < m_nodesTree->rowCount(top)) {
@@ -758,13 +757,8 @@ void BaseNodesViewModel::UpdateTenantTree()
                         RemoveRows(position, 1, top);
                     }
                 }
-                if (!placed) {
-                    const QModelIndex added = tree.AppendData(NewItem(topItem), top);
-                    if (!added.isValid())
-                        throw pyx::CheckFailedException(__FILE__, __LINE__)
-                            << "BaseNodesViewModel: Failed add data to tree: " << child;
-                    FillNodeEx(mobInfo, tree.GetData(added), added);
-                }
+                if (!placed)
+                    AddNode(mobInfo, topItem, top, -1, child);
                 UpdateNode(m_nodesTree->index(position, 0, top), child);
                 ++position;
             }

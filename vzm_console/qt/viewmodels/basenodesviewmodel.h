@@ -165,6 +165,11 @@ private:
     void RemoveAllRows(const QModelIndex& parent);
     QObject* NewItem(QObject* parent);
     QObject* EnsureTopRow();
+    // A new row under the top row `top` (whose item `topItem` is the new
+    // item's parent) for `mobId`, filled from `mobInfo`: inserted at
+    // `position`, or appended when `position` is negative.
+    void AddNode(const pyx::anydescrptr_holder_t<void>& mobInfo, QObject* topItem,
+                 const QModelIndex& top, int position, const pyx::types::string8_t& mobId);
 
     services::intaro::InfrastructureDataList m_infrastructureList;
     services::intaro::InfrastructureData m_assignedInfrastructureData;

@@ -21,8 +21,8 @@ namespace {
 
 using framework::ui::ConnectChecked;
 using framework::ui::ConnectQueuedChecked;
+using framework::ui::Guarded;
 using framework::ui::SetPropertyValue;
-using framework::ui::detail::TraceCurrentError;
 using framework::ui::detail::TraceUi;
 using framework::utils::FromUtf8;
 using services::intaro::InfrastructureData;
@@ -103,13 +103,10 @@ bool ServerConnectionViewModel::GetIsValidInventory(
 {
     if (!inventory)
         return false;
-    try {
+    return Guarded("UI\tGetIsValidInventory: ", false, [&] {
         services::intaro::InventoryHelper helper(inventory);
         return true;
-    } catch (...) {
-        TraceCurrentError("UI\tGetIsValidInventory: ");
-        return false;
-    }
+    });
 }
 
 // --- life cycle ------------------------------------------------------------------------

@@ -26,11 +26,6 @@ constexpr int kSortRole = 39;
 // No prefix was given: the whole address is compared.
 constexpr uint8_t kNoPrefix = 255;
 
-void TraceFailure(const char* prefix) noexcept
-{
-    pyx::detail::TraceError(::GetTracer(), prefix);
-}
-
 // The moment in the console language's short date-and-time form, local time;
 // empty for no time (0 or all bits set).
 QString TimeText(uint64_t value, const QLocale& locale)
@@ -90,7 +85,7 @@ struct SvmPropBlockedIpListTreeModel::Tracked
 };
 
 SvmPropBlockedIpListTreeModel::SvmPropBlockedIpListTreeModel(QObject* parent, ColumnLookup columns)
-    : TreeModelBase(nullptr, nullptr, parent), m_columns(columns)
+    : FlatListModelBase(nullptr, nullptr, parent), m_columns(columns)
 {
     framework::ui::ConnectChecked(this, SIGNAL(IpWildCardFilterChanged()), this,
                                   SLOT(DoFilterDataByIp()), Qt::DirectConnection);
@@ -132,14 +127,12 @@ void SvmPropBlockedIpListTreeModel::SetTotalFilteredCount(qint32 value)
 void SvmPropBlockedIpListTreeModel::UpdateTree(const BlockedIpRows& items)
 {
     beginResetModel();
-    try {
+    framework::ui::Guarded("UI\tSvmPropBlockedIpListTreeModel::UpdateTree: ", [&] {
         m_timeTexts.clear();
         m_items = items;
         SetSort(m_sortColumn, m_sortOrder);
         FilterDataByIp();
-    } catch (...) {
-        TraceFailure("UI\tSvmPropBlockedIpListTreeModel::UpdateTree: ");
-    }
+    });
     endResetModel();
     emit TotalRecordsCountChanged();
 }
@@ -147,7 +140,7 @@ void SvmPropBlockedIpListTreeModel::UpdateTree(const BlockedIpRows& items)
 BlockedIpRows SvmPropBlockedIpListTreeModel::GetSelectedItems()
 {
     BlockedIpRows selected;
-    try {
+    framework::ui::Guarded("UI\tSvmPropBlockedIpListTreeModel::GetSelectedItems: ", [&] {
         const int visibleCount = m_visibleItems.size();
         for (const QModelIndex& index : GetSelectedIndexes()) {
             const int row = index.row();
@@ -162,25 +155,8 @@ BlockedIpRows SvmPropBlockedIpListTreeModel::GetSelectedItems()
                     << "while, visible items count = " << m_items.size();
             selected.push_back(m_items[static_cast<size_t>(source)]);
         }
-    } catch (...) {
-        TraceFailure("UI\tSvmPropBlockedIpListTreeModel::GetSelectedItems: ");
-    }
+    });
     return selected;
-}
-
-QModelIndex SvmPropBlockedIpListTreeModel::index(int row, int column,
-                                                 const QModelIndex& parent) const
-{
-    // A flat list: rows have no children.
-    if (parent.isValid() || row < 0 || row >= m_visibleItems.size() || column < 0 ||
-        column >= columnCount())
-        return QModelIndex();
-    return createIndex(row, column);
-}
-
-QModelIndex SvmPropBlockedIpListTreeModel::parent(const QModelIndex&) const
-{
-    return QModelIndex();
 }
 
 int SvmPropBlockedIpListTreeModel::rowCount(const QModelIndex& parent) const
@@ -211,36 +187,6 @@ QVariant SvmPropBlockedIpListTreeModel::data(const QModelIndex& index, int role)
     return QVariant();
 }
 
-bool SvmPropBlockedIpListTreeModel::setData(const QModelIndex&, const QVariant&, int)
-{
-    return false;
-}
-
-bool SvmPropBlockedIpListTreeModel::setHeaderData(int, Qt::Orientation, const QVariant&, int)
-{
-    return false;
-}
-
-bool SvmPropBlockedIpListTreeModel::insertRows(int, int, const QModelIndex&)
-{
-    return false;
-}
-
-bool SvmPropBlockedIpListTreeModel::insertColumns(int, int, const QModelIndex&)
-{
-    return false;
-}
-
-bool SvmPropBlockedIpListTreeModel::removeRows(int, int, const QModelIndex&)
-{
-    return false;
-}
-
-bool SvmPropBlockedIpListTreeModel::removeColumns(int, int, const QModelIndex&)
-{
-    return false;
-}
-
 Qt::ItemFlags SvmPropBlockedIpListTreeModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
@@ -255,13 +201,11 @@ void SvmPropBlockedIpListTreeModel::sort(int column, Qt::SortOrder order)
     emit layoutAboutToBeChanged();
     Tracked tracked;
     bool moved = false;
-    try {
+    framework::ui::Guarded("UI\tSvmPropBlockedIpListTreeModel::sort: ", [&] {
         tracked = TrackPersistentIndexes();
         moved = SetSort(column, order);
         FilterDataByIp();
-    } catch (...) {
-        TraceFailure("UI\tSvmPropBlockedIpListTreeModel::sort: ");
-    }
+    });
     RestorePersistentIndexes(tracked, moved);
     emit layoutChanged();
 }
@@ -270,12 +214,10 @@ void SvmPropBlockedIpListTreeModel::DoFilterDataByIp()
 {
     emit layoutAboutToBeChanged();
     Tracked tracked;
-    try {
+    framework::ui::Guarded("UI\tSvmPropBlockedIpListTreeModel::DoFilterDataByIp: ", [&] {
         tracked = TrackPersistentIndexes();
         FilterDataByIp();
-    } catch (...) {
-        TraceFailure("UI\tSvmPropBlockedIpListTreeModel::DoFilterDataByIp: ");
-    }
+    });
     RestorePersistentIndexes(tracked, false);
     emit layoutChanged();
 }
@@ -297,7 +239,7 @@ void SvmPropBlockedIpListTreeModel::FilterDataByIp()
     rows.reserve(m_maxVisibleCount);
     qint32 matched = 0;
     const QLocale locale = framework::utils::ConsoleLocale();
-    try {
+    framework::ui::Guarded("UI\tSvmPropBlockedIpListTreeModel::FilterDataByIp: ", [&] {
         vzm::network_protection::NetworkAddressInfo info;
         const bool ipmask =
             PYX_SUCCEEDED(services::ParseNetworkAddress(m_filter + " novlan", info));
@@ -318,9 +260,7 @@ void SvmPropBlockedIpListTreeModel::FilterDataByIp()
             if (rows.size() < m_maxVisibleCount)
                 rows.append(MakeRow(entry, static_cast<int32_t>(position), locale));
         }
-    } catch (...) {
-        TraceFailure("UI\tSvmPropBlockedIpListTreeModel::FilterDataByIp: ");
-    }
+    });
     m_visibleItems.swap(rows);
     SetTotalFilteredCount(matched);
 }

@@ -12,7 +12,7 @@
 // The order of signals, slots and properties is a contract.
 #pragma once
 
-#include <framework/ui/treemodel/tree_model_base.h>
+#include <framework/ui/treemodel/flat_list_model_base.h>
 #include <qt/viewmodels/svm_prop/blockediplist/isvm_prop_blocked_ip_list_tree_model.h>
 #include <services/svm_prop/blocked_ip_columns.h>
 
@@ -25,7 +25,7 @@
 
 namespace ui {
 
-class SvmPropBlockedIpListTreeModel : public framework::ui::TreeModelBase,
+class SvmPropBlockedIpListTreeModel : public framework::ui::FlatListModelBase,
                                       public ISvmPropBlockedIpListTreeModel
 {
     Q_OBJECT
@@ -56,19 +56,9 @@ public:
     int GetSortColumn() const { return m_sortColumn; }
     Qt::SortOrder GetSortOrder() const { return m_sortOrder; }
 
-    QModelIndex index(int row, int column,
-                      const QModelIndex& parent = QModelIndex()) const override;
-    QModelIndex parent(const QModelIndex& index) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
-                       int role = Qt::EditRole) override;
-    bool insertRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
-    bool insertColumns(int column, int count, const QModelIndex& parent = QModelIndex()) override;
-    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
-    bool removeColumns(int column, int count, const QModelIndex& parent = QModelIndex()) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // Sorts the full list by `column` (0 to 3) and filters it again; the
     // stored column and order do nothing, another column only refilters.

@@ -1,12 +1,9 @@
 #include <qt/pagemodels/vmstatelist/vm_list_columns.h>
 
 #include <framework/ui/base/natural_compare.h>
+#include <framework/ui/base/qt_trace.h>
 #include <qt/common/mappers/value_mapper.h>
-#include <qt/viewmodels/vmstatelist/vmlisttreemodel/vm_list_loc_helper.h>
-
-#include <base_services.h>
-
-#include <pyx/exceptions.h>
+#include <qt/viewmodels/vmstatelist/vmlistrows/vm_list_loc_helper.h>
 
 #include <QtCore/QChar>
 
@@ -326,12 +323,8 @@ void ApplyBasicColumns(VmListColumns& columns)
 
 QIcon GetProtectionStatusIcon(ProtectionCommonStatus::Type status)
 {
-    try {
-        return ProtectionStatusIconMapper().Map(status);
-    } catch (...) {
-        pyx::detail::TraceError(::GetTracer(), "UI\tProtectionStatusIconMapper: ");
-    }
-    return QIcon();
+    return framework::ui::Guarded("UI\tProtectionStatusIconMapper: ", QIcon(),
+                                  [&] { return ProtectionStatusIconMapper().Map(status); });
 }
 
 int CompareSortValues(int id, const VmListItem& a, const VmListItem& b)

@@ -6,7 +6,7 @@
 // except that the static tables may be built from any thread.
 #pragma once
 
-#include <qt/viewmodels/vmstatelist/vmlisttreemodel/vm_list_item.h>
+#include <qt/viewmodels/vmstatelist/vmlistrows/vm_list_item.h>
 
 #include <pyx/vector.h>
 

@@ -19,6 +19,7 @@ namespace ui {
 namespace {
 
 using framework::ui::ConnectChecked;
+using framework::ui::Guarded;
 using framework::ui::SetPropertyValue;
 using framework::ui::detail::TraceCurrentError;
 using vmlist_detail::VmListColumn;
@@ -46,7 +47,7 @@ bool IsPlainText(const QString& pattern)
 } // namespace
 
 VmListTreeModel::VmListTreeModel(VmProtectionStateFilter* filter, QObject* parent)
-    : TreeModelBase(nullptr, filter, parent),
+    : FlatListModelBase(nullptr, filter, parent),
       m_container(boost::make_shared<vmlist_detail::VmListItemContainer>()),
       m_columns(vmlist_detail::GetVmListColumns()), m_filter(CONTRACT_REQUIRE_NOT_NULL(filter)),
       m_FilterStringTimer(new QTimer(this)),
@@ -69,12 +70,10 @@ VmListTreeModel::~VmListTreeModel() = default;
 void VmListTreeModel::UpdateTree(const services::VmStateList& list)
 {
     ChangeLayout(MachineIdentity, [this, &list] {
-        try {
+        Guarded("UI\tVmListTreeModel::UpdateTree: ", [&] {
             UpdateLocalizer();
             BuildItems(list);
-        } catch (...) {
-            TraceCurrentError("UI\tVmListTreeModel::UpdateTree: ");
-        }
+        });
     });
 }
 
@@ -86,11 +85,7 @@ void VmListTreeModel::UpdateLayout()
 void VmListTreeModel::OnLocalizerChanged()
 {
     ChangeLayout(RowIdentity, [this] {
-        try {
-            UpdateLocalizer();
-        } catch (...) {
-            TraceCurrentError("UI\tVmListTreeModel::OnLocalizerChanged: ");
-        }
+        Guarded("UI\tVmListTreeModel::OnLocalizerChanged: ", [&] { UpdateLocalizer(); });
         // The texts that the sort may have compared are new.
         m_sortedValid = false;
     });
@@ -199,13 +194,11 @@ void VmListTreeModel::BuildItems(const services::VmStateList& list)
 
 void VmListTreeModel::Relayout()
 {
-    try {
+    Guarded("UI\tUpdateLayout: ", [&] {
         UpdateFilteredData();
         ApplySort();
         ApplyFilter();
-    } catch (...) {
-        TraceCurrentError("UI\tUpdateLayout: ");
-    }
+    });
 }
 
 void VmListTreeModel::UpdateFilteredData()
@@ -293,19 +286,6 @@ VmProtectionStateFilter* VmListTreeModel::GetProtectionStateFilter() const
     return m_filter.data();
 }
 
-QModelIndex VmListTreeModel::index(int row, int column, const QModelIndex& parent) const
-{
-    // A flat list: no row has children.
-    if (!hasIndex(row, column, parent))
-        return QModelIndex();
-    return createIndex(row, column);
-}
-
-QModelIndex VmListTreeModel::parent(const QModelIndex&) const
-{
-    return QModelIndex();
-}
-
 int VmListTreeModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_visibleItems.size();
@@ -321,56 +301,19 @@ QVariant VmListTreeModel::data(const QModelIndex& index, int role) const
     const VmListItem* row = Row(index);
     if (!row)
         return QVariant();
-    try {
-        const VmListColumn& column = m_columns[static_cast<uint32_t>(index.column())];
-        switch (role) {
-        case Qt::DisplayRole:
-        case kSortRole:
-            return column.text(*row);
-        case Qt::DecorationRole:
-            return column.decoration(*row);
-        default:
-            return QVariant();
-        }
-    } catch (...) {
-        TraceCurrentError("UI\tError processing VmListTreeModel::data conversion: ");
-    }
-    return QVariant();
-}
-
-bool VmListTreeModel::setData(const QModelIndex&, const QVariant&, int)
-{
-    return false;
-}
-
-QVariant VmListTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    return TreeModelBase::headerData(section, orientation, role);
-}
-
-bool VmListTreeModel::setHeaderData(int, Qt::Orientation, const QVariant&, int)
-{
-    return false;
-}
-
-bool VmListTreeModel::insertRows(int, int, const QModelIndex&)
-{
-    return false;
-}
-
-bool VmListTreeModel::insertColumns(int, int, const QModelIndex&)
-{
-    return false;
-}
-
-bool VmListTreeModel::removeRows(int, int, const QModelIndex&)
-{
-    return false;
-}
-
-bool VmListTreeModel::removeColumns(int, int, const QModelIndex&)
-{
-    return false;
+    return Guarded(
+        "UI\tError processing VmListTreeModel::data conversion: ", QVariant(), [&]() -> QVariant {
+            const VmListColumn& column = m_columns[static_cast<uint32_t>(index.column())];
+            switch (role) {
+            case Qt::DisplayRole:
+            case kSortRole:
+                return column.text(*row);
+            case Qt::DecorationRole:
+                return column.decoration(*row);
+            default:
+                return QVariant();
+            }
+        });
 }
 
 Qt::ItemFlags VmListTreeModel::flags(const QModelIndex& index) const

@@ -11,12 +11,12 @@
 // contract.
 #pragma once
 
-#include <framework/ui/treemodel/tree_model_base.h>
+#include <framework/ui/treemodel/flat_list_model_base.h>
 #include <qt/common/enums/scriptable_enums.h>
 #include <qt/pagemodels/vmstatelist/vm_list_columns.h>
 #include <qt/viewmodels/vmstatelist/ivm_list_tree_model.h>
-#include <qt/viewmodels/vmstatelist/vmlisttreemodel/vm_list_item.h>
-#include <qt/viewmodels/vmstatelist/vmlisttreemodel/vm_protection_state_filter.h>
+#include <qt/viewmodels/vmstatelist/vmlistrows/vm_list_item.h>
+#include <qt/viewmodels/vmstatelist/vmlistrows/vm_protection_state_filter.h>
 
 #include <QtCore/QPointer>
 #include <QtCore/QRegExp>
@@ -31,7 +31,7 @@ class QTimer;
 
 namespace ui {
 
-class VmListTreeModel : public framework::ui::TreeModelBase, public IVmListTreeModel
+class VmListTreeModel : public framework::ui::FlatListModelBase, public IVmListTreeModel
 {
     Q_OBJECT
     Q_PROPERTY(
@@ -55,21 +55,9 @@ public:
     QVector<int> GetVisibleRowIndexes() const override;
     vmlist_detail::VmProtectionStateFilter* GetProtectionStateFilter() const override;
 
-    QModelIndex index(int row, int column,
-                      const QModelIndex& parent = QModelIndex()) const override;
-    QModelIndex parent(const QModelIndex& index) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
-                       int role = Qt::EditRole) override;
-    bool insertRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
-    bool insertColumns(int column, int count, const QModelIndex& parent = QModelIndex()) override;
-    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
-    bool removeColumns(int column, int count, const QModelIndex& parent = QModelIndex()) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // Column -1 (or any column outside the table) shows the service's order.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;

@@ -13,6 +13,7 @@
 
 namespace ui {
 
+using framework::ui::Guarded;
 using framework::ui::SetPropertyValue;
 namespace fields = framework::ui::fields;
 namespace mappers = framework::mappers;
@@ -215,7 +216,7 @@ void AvProtectionSettingsViewModel::SetDetectFilter(int value)
 
 void AvProtectionSettingsViewModel::EditThreatTypes()
 {
-    try {
+    Guarded("UI: AvProtectionSettingsViewModel: EditThreatTypes: failed: ", [&] {
         OnSyncData();
         const boost::shared_ptr<Profile> clone = framework::CloneProfile(m_profile);
         const auto parameters = framework::MakeCreationParameters(clone);
@@ -225,10 +226,7 @@ void AvProtectionSettingsViewModel::EditThreatTypes()
             return;
         if (framework::UpdateProfile(clone, m_profile))
             Load();
-    } catch (...) {
-        framework::ui::detail::TraceCurrentError(
-            "UI: AvProtectionSettingsViewModel: EditThreatTypes: failed: ");
-    }
+    });
 }
 
 ActionForInfectedType::Type AvProtectionSettingsViewModel::GetActionForInfected()

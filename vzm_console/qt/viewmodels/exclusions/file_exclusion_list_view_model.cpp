@@ -30,8 +30,8 @@ namespace {
 
 using framework::ui::ConnectChecked;
 using framework::ui::DialogResult;
+using framework::ui::Guarded;
 using framework::ui::SetPropertyValue;
-using framework::ui::detail::TraceCurrentError;
 using framework::ui::detail::TraceUi;
 using framework::utils::PyxStringToQString;
 using framework::utils::QStringToPyxString;
@@ -466,23 +466,21 @@ void FileExclusionListViewModel::AddExclusionPaths()
 {
     if (!m_addEnabled)
         return;
-    try {
+    Guarded("UI: FileExclusionListViewModel: AddExclusionPaths: failed: ", [&] {
         QObject* data = CONTRACT_INVARIANT_NOT_NULL(
             CreateExclusionData(QString(), true, ::FileExclusionItemType::Folder));
         if (DoExclusionPathItemDialog(data, true))
             List().AppendData(data, QModelIndex());
         else
             data->deleteLater(); // never shown
-    } catch (...) {
-        TraceCurrentError("UI: FileExclusionListViewModel: AddExclusionPaths: failed: ");
-    }
+    });
 }
 
 void FileExclusionListViewModel::EditExclusionPaths()
 {
     if (!m_editEnabled)
         return;
-    try {
+    Guarded("UI: FileExclusionListViewModel: EditExclusionPaths: failed: ", [&] {
         framework::ui::ITreeModel& list = List();
         const QModelIndex index = list.GetCurrentIndex();
         CONTRACT_INVARIANT(index.isValid());
@@ -490,9 +488,7 @@ void FileExclusionListViewModel::EditExclusionPaths()
         QObject* data = CONTRACT_INVARIANT_NOT_NULL(list.GetData(rowIndex));
         if (DoExclusionPathItemDialog(data, false))
             list.ReplaceData(rowIndex, data);
-    } catch (...) {
-        TraceCurrentError("UI: FileExclusionListViewModel: EditExclusionPaths: failed: ");
-    }
+    });
 }
 
 void FileExclusionListViewModel::RemoveExclusionPaths()
@@ -500,11 +496,8 @@ void FileExclusionListViewModel::RemoveExclusionPaths()
     // The list's Delete key reaches here too: a read-only page keeps its rows.
     if (!m_removeEnabled)
         return;
-    try {
-        List().RemoveSelectedRows();
-    } catch (...) {
-        TraceCurrentError("UI: FileExclusionListViewModel: RemoveExclusionPaths: failed: ");
-    }
+    Guarded("UI: FileExclusionListViewModel: RemoveExclusionPaths: failed: ",
+            [&] { List().RemoveSelectedRows(); });
 }
 
 void FileExclusionListViewModel::UpdateExclusionsListButtonState()
@@ -536,101 +529,101 @@ QString FileExclusionListViewModel::ImportExclusionPaths(QString filePath)
 {
     if (!m_exportEnabled)
         return ::ResultCode::Ok;
-    try {
-        const pyx::types::string16_t path = QStringToPyxString(filePath);
-        if (path.empty()) {
-            TraceUi(trace_level::Detail, "FileExclusionListViewModel: ExportExclusionPaths "
-                                         "canceled. File path is empty.");
-            return ::ResultCode::Ok;
-        }
-        TraceUi(trace_level::Detail,
-                "FileExclusionListViewModel: Exporting exclusions to file: ", filePath);
-        bool selectedOnly = false;
-        if (!List().GetSelectedIndexes().isEmpty() &&
-            !ExportExclusionsQueryIsSelected(selectedOnly))
-            return ::ResultCode::Ok;
-        Settings rows;
-        if (selectedOnly)
-            StoreSelectedRows(rows);
-        else
-            StoreAllRows(rows);
-        services::export_import::ExclusionList list;
-        list.paths = std::move(rows.paths);
-        list.excludeMasks = std::move(rows.excludeMasks);
-        return ToExportImportResult(
-            services::export_import::SaveExclusionsToXml(GetServiceLocator(), path, list));
-    } catch (...) {
-        TraceCurrentError("UI: FileExclusionListViewModel: ExportExclusionPathsImpl: failed: ");
-        return ::ResultCode::InternalError;
-    }
+    return Guarded(
+        "UI: FileExclusionListViewModel: ExportExclusionPathsImpl: failed: ",
+        ::ResultCode::InternalError, [&] {
+            const pyx::types::string16_t path = QStringToPyxString(filePath);
+            if (path.empty()) {
+                TraceUi(trace_level::Detail, "FileExclusionListViewModel: ExportExclusionPaths "
+                                             "canceled. File path is empty.");
+                return ::ResultCode::Ok;
+            }
+            TraceUi(trace_level::Detail,
+                    "FileExclusionListViewModel: Exporting exclusions to file: ", filePath);
+            bool selectedOnly = false;
+            if (!List().GetSelectedIndexes().isEmpty() &&
+                !ExportExclusionsQueryIsSelected(selectedOnly))
+                return ::ResultCode::Ok;
+            Settings rows;
+            if (selectedOnly)
+                StoreSelectedRows(rows);
+            else
+                StoreAllRows(rows);
+            services::export_import::ExclusionList list;
+            list.paths = std::move(rows.paths);
+            list.excludeMasks = std::move(rows.excludeMasks);
+            return ToExportImportResult(
+                services::export_import::SaveExclusionsToXml(GetServiceLocator(), path, list));
+        });
 }
 
 ::ResultCode::Type FileExclusionListViewModel::ImportExclusionPathsImpl(const QString& filePath)
 {
     if (!m_importEnabled)
         return ::ResultCode::Ok;
-    try {
-        const pyx::types::string16_t path = QStringToPyxString(filePath);
-        if (path.empty()) {
-            TraceUi(trace_level::Detail, "FileExclusionListViewModel: ImportExclusionPaths "
-                                         "canceled. Filepath is empty.");
-            return ::ResultCode::Ok;
-        }
-        bool doAddImport = false;
-        if (List().GetItemModel()->rowCount() > 0 && !ImportExclusionsQueryAddImport(doAddImport))
-            return ::ResultCode::Ok;
+    return Guarded(
+        "UI: FileExclusionListViewModel: ImportExclusionPathsImpl: failed: ",
+        ::ResultCode::InternalError, [&] {
+            const pyx::types::string16_t path = QStringToPyxString(filePath);
+            if (path.empty()) {
+                TraceUi(trace_level::Detail, "FileExclusionListViewModel: ImportExclusionPaths "
+                                             "canceled. Filepath is empty.");
+                return ::ResultCode::Ok;
+            }
+            bool doAddImport = false;
+            if (List().GetItemModel()->rowCount() > 0 &&
+                !ImportExclusionsQueryAddImport(doAddImport))
+                return ::ResultCode::Ok;
 
-        Settings imported;
-        pyx::result_t read = 0;
-        if (FileExtension(filePath).compare(QLatin1String("dat"), Qt::CaseInsensitive) == 0) {
-            read =
-                services::export_import::LoadExclusionsFromDat(GetServiceLocator(), path, imported);
-        } else {
-            services::export_import::ExclusionList list;
-            read = services::export_import::LoadExclusionsFromXml(GetServiceLocator(), path, list);
-            imported.paths = std::move(list.paths);
-            imported.excludeMasks = std::move(list.excludeMasks);
-        }
-        if (read < 0)
-            return ToExportImportResult(read);
-        detail::CheckImportedExclusions(imported);
+            Settings imported;
+            pyx::result_t read = 0;
+            if (FileExtension(filePath).compare(QLatin1String("dat"), Qt::CaseInsensitive) == 0) {
+                read = services::export_import::LoadExclusionsFromDat(GetServiceLocator(), path,
+                                                                      imported);
+            } else {
+                services::export_import::ExclusionList list;
+                read =
+                    services::export_import::LoadExclusionsFromXml(GetServiceLocator(), path, list);
+                imported.paths = std::move(list.paths);
+                imported.excludeMasks = std::move(list.excludeMasks);
+            }
+            if (read < 0)
+                return ToExportImportResult(read);
+            detail::CheckImportedExclusions(imported);
 
-        OnSyncData();
-        const auto ask = [this](const QString& folder, bool& doOverwrite, bool& doNotNotify) {
-            return ImportExclusionsQueryOverwriteExistance(::FileExclusionItemType::Folder, folder,
-                                                           doOverwrite, doNotNotify);
-        };
-        bool changed = false;
-        if (doAddImport) {
-            // The merge runs on the profile's own lists and is taken back
-            // whatever happens, which spares a copy of a long list.
-            Settings& current = Structure();
-            const MergeUndo undo(current);
-            if (!detail::MergeImportedExclusions(imported, current, ask, undo.overwritten))
-                return ::ResultCode::OperationCanceled;
-            changed = undo.Grown() || !undo.overwritten.empty();
-            if (changed)
-                LoadList(current);
-        } else {
-            Settings result;
-            detail::OverwrittenFlags overwritten;
-            if (!detail::MergeImportedExclusions(imported, result, ask, overwritten))
-                return ::ResultCode::OperationCanceled;
-            // Only the list is reloaded: an empty result's filter is not
-            // the page's and is not compared.
-            changed = !detail::SameExclusionLists(result, Structure());
-            if (changed)
-                LoadList(result);
-        }
-        if (changed) {
-            emit ExclusionsListCountChanged();
-            emit DataIsChanged();
-        }
-        return ::ResultCode::Ok;
-    } catch (...) {
-        TraceCurrentError("UI: FileExclusionListViewModel: ImportExclusionPathsImpl: failed: ");
-        return ::ResultCode::InternalError;
-    }
+            OnSyncData();
+            const auto ask = [this](const QString& folder, bool& doOverwrite, bool& doNotNotify) {
+                return ImportExclusionsQueryOverwriteExistance(::FileExclusionItemType::Folder,
+                                                               folder, doOverwrite, doNotNotify);
+            };
+            bool changed = false;
+            if (doAddImport) {
+                // The merge runs on the profile's own lists and is taken back
+                // whatever happens, which spares a copy of a long list.
+                Settings& current = Structure();
+                const MergeUndo undo(current);
+                if (!detail::MergeImportedExclusions(imported, current, ask, undo.overwritten))
+                    return ::ResultCode::OperationCanceled;
+                changed = undo.Grown() || !undo.overwritten.empty();
+                if (changed)
+                    LoadList(current);
+            } else {
+                Settings result;
+                detail::OverwrittenFlags overwritten;
+                if (!detail::MergeImportedExclusions(imported, result, ask, overwritten))
+                    return ::ResultCode::OperationCanceled;
+                // Only the list is reloaded: an empty result's filter is not
+                // the page's and is not compared.
+                changed = !detail::SameExclusionLists(result, Structure());
+                if (changed)
+                    LoadList(result);
+            }
+            if (changed) {
+                emit ExclusionsListCountChanged();
+                emit DataIsChanged();
+            }
+            return ::ResultCode::Ok;
+        });
 }
 
 bool FileExclusionListViewModel::ExportExclusionsQueryIsSelected(bool& isSelected)

@@ -17,6 +17,7 @@ namespace ui {
 
 namespace ps = vzm::profile_store;
 using framework::ui::ConnectChecked;
+using framework::ui::Guarded;
 using framework::ui::detail::TraceUi;
 
 namespace {
@@ -307,12 +308,8 @@ void NodesSettingsViewModel::RestoreAfterIntaroMode()
         detail::ToPyxString(connection->GetInfrastructureName());
     // Reached from the event loop: a failure is traced, never thrown on.
     m_switchingMode = true;
-    try {
-        OnUpdateData();
-    } catch (...) {
-        framework::ui::detail::TraceCurrentError(
-            "UI: NodesSettingsViewModel: RestoreAfterIntaroMode: failed: ");
-    }
+    Guarded("UI: NodesSettingsViewModel: RestoreAfterIntaroMode: failed: ",
+            [&] { OnUpdateData(); });
     m_switchingMode = false;
 }
 

@@ -23,6 +23,7 @@ namespace ui {
 namespace {
 
 using framework::ui::ConnectChecked;
+using framework::ui::Guarded;
 using framework::ui::detail::TraceUi;
 using framework::utils::FromUtf8;
 using framework::utils::ToUtf8;
@@ -277,15 +278,12 @@ void NsxSecurityGroupTreeViewModel::UpdateNodesTree()
 void NsxSecurityGroupTreeViewModel::OnIntaroInfrastructureDataLoaded(
     bool isNewInfrastructureSelected)
 {
-    try {
+    Guarded("NsxSecurityGroupTreeViewModel: OnIntaroInfrastructureDataLoaded: ", [&] {
         const QString id = m_connectionModel->GetInfrastructureId();
         const services::intaro::InfrastructureDataList list =
             m_connectionModel->GetInfrastructureDataList();
         SetNewInfrastructureData(isNewInfrastructureSelected, id, list);
-    } catch (...) {
-        framework::ui::detail::TraceCurrentError(
-            "NsxSecurityGroupTreeViewModel: OnIntaroInfrastructureDataLoaded: ");
-    }
+    });
 }
 
 void NsxSecurityGroupTreeViewModel::SetNewInfrastructureData(

@@ -48,16 +48,13 @@ bool IsKnownAction(uint32_t action)
 bool CheckNewProfileValidity(const pyx::types::vector_t<ps::Profile>& profiles,
                              const ps::Profile& profile)
 {
-    try {
+    return framework::ui::Guarded("CheckNewProfileValidity: Invalid profile: ", false, [&] {
         if (profile.name.empty())
             throw pyx::CheckFailedException(__FILE__, __LINE__) << "Empty profile name.";
         if (IsProfileNameUsed(profiles, profile.name))
             throw pyx::CheckFailedException(__FILE__, __LINE__) << "Invalid profile name.";
         return true;
-    } catch (...) {
-        pyx::detail::TraceError(GetTracer(), "CheckNewProfileValidity: Invalid profile: ");
-        return false;
-    }
+    });
 }
 
 namespace detail {
@@ -171,13 +168,10 @@ void NewProfileNameViewModel::AppendNewProfile(const ps::Profile& profile)
 
 bool NewProfileNameViewModel::AddNewProfile()
 {
-    try {
+    return framework::ui::Guarded("Failed to call AppendNewProfile: ", false, [&] {
         AppendNewProfile(MakeNewProfile());
         return true;
-    } catch (...) {
-        pyx::detail::TraceError(GetTracer(), "Failed to call AppendNewProfile: ");
-        return false;
-    }
+    });
 }
 
 QString NewProfileNameViewModel::ImportNewProfile(QString filePath)

@@ -19,6 +19,7 @@ namespace {
 
 using framework::ui::ConnectChecked;
 using framework::ui::DialogResult;
+using framework::ui::Guarded;
 using framework::ui::SetPropertyValue;
 using framework::ui::detail::TraceCurrentError;
 using Settings = vzm::NetUrlFilterSettings;
@@ -317,7 +318,7 @@ void UrlFilteringViewModel::OntUrlFilteringEnabledLockChanged()
 
 void UrlFilteringViewModel::EditThreatTypes()
 {
-    try {
+    Guarded("UI: UrlFilteringViewModel: EditThreatTypes: failed: ", [&] {
         OnSyncData();
         const boost::shared_ptr<Profile> copy =
             CONTRACT_INVARIANT_NOT_NULL(framework::CloneProfile<vzm::VzmPolicy>(m_profile));
@@ -332,9 +333,7 @@ void UrlFilteringViewModel::EditThreatTypes()
             return;
         if (framework::UpdateProfile<vzm::VzmPolicy>(copy, m_profile))
             Load();
-    } catch (...) {
-        TraceCurrentError("UI: UrlFilteringViewModel: EditThreatTypes: failed: ");
-    }
+    });
 }
 
 // The list's requests.

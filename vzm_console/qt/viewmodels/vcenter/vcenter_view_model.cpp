@@ -23,8 +23,8 @@ namespace {
 
 using framework::ui::ConnectChecked;
 using framework::ui::ConnectQueuedChecked;
+using framework::ui::Guarded;
 using framework::ui::SetPropertyValue;
-using framework::ui::detail::TraceCurrentError;
 using framework::ui::detail::TraceUi;
 using framework::utils::FromUtf8;
 using framework::utils::ToUtf8;
@@ -166,7 +166,7 @@ void VCenterViewModel::OnInitDataImpl()
 void VCenterViewModel::OnValidateInputData()
 {
     TraceUi(800, "UI\t", "VCenterViewModel: OnValidateInputData ...");
-    try {
+    Guarded("VCenterViewModel: OnValidateInputData: ", [&] {
         // The page connected in this session already holds the server's
         // answer for its choice: asking again would load the same
         // infrastructure's inventory once more while the administrator waits.
@@ -178,9 +178,7 @@ void VCenterViewModel::OnValidateInputData()
             QueryIntaroTenantInfrastructureList();
         else
             QueryIntaroInfrastructureInfoList();
-    } catch (...) {
-        TraceCurrentError("VCenterViewModel: OnValidateInputData: ");
-    }
+    });
 }
 
 void VCenterViewModel::OnIntaroInfoListLoaded(result_t result, InfrastructureDataList list)

@@ -10,7 +10,7 @@
 #include <qt/viewmodels/common/pyx_strings.h>
 #include <qt/viewmodels/common/result_texts.h>
 #include <qt/viewmodels/vmstatelist/ivm_list_tree_model.h>
-#include <qt/viewmodels/vmstatelist/vmlisttreemodel/vm_protection_state_filter.h>
+#include <qt/viewmodels/vmstatelist/vmlistrows/vm_protection_state_filter.h>
 #include <services/exportimport/vm_list_export.h>
 #include <services/vmlist/vmstatelistservice.h>
 

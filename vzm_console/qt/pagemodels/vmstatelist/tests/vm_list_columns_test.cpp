@@ -8,7 +8,7 @@
 #include <framework/ui/base/natural_compare.h>
 #include <qt/common/text/utf16_text.h>
 #include <qt/viewmodels/vmstatelist/tests/vm_list_test_support.h>
-#include <qt/viewmodels/vmstatelist/vmlisttreemodel/vm_list_loc_helper.h>
+#include <qt/viewmodels/vmstatelist/vmlistrows/vm_list_loc_helper.h>
 
 #include <gtest/gtest.h>
 

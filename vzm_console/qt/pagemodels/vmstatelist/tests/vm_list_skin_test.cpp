@@ -10,7 +10,7 @@
 #include <framework/localizer/qt_localizer.h>
 #include <qt/common/text/utf16_text.h>
 #include <qt/viewmodels/vmstatelist/tests/vm_list_test_support.h>
-#include <qt/viewmodels/vmstatelist/vmlisttreemodel/vm_list_loc_helper.h>
+#include <qt/viewmodels/vmstatelist/vmlistrows/vm_list_loc_helper.h>
 #include <testsupport/screenshots.h>
 
 #include <skin_images.h>

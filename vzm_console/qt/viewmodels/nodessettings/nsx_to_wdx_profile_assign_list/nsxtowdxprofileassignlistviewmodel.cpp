@@ -20,6 +20,7 @@
 namespace ui {
 
 namespace ps = vzm::profile_store;
+using framework::ui::Guarded;
 using framework::ui::detail::TraceUi;
 
 namespace detail {
@@ -174,13 +175,11 @@ void NsxToWdxProfileAssignListViewModel::OnInitConnectionsImpl()
 void NsxToWdxProfileAssignListViewModel::OnIntaroInfrastructureDataLoaded(
     bool isNewInfrastructureSelected)
 {
-    try {
+    Guarded("UI\t", [&] {
         if (isNewInfrastructureSelected)
             ReloadAssignments();
         RefreshNsxProfiles();
-    } catch (...) {
-        framework::ui::detail::TraceCurrentError("UI\t");
-    }
+    });
 }
 
 void NsxToWdxProfileAssignListViewModel::ReloadAssignments()
@@ -384,7 +383,7 @@ QString NsxToWdxProfileAssignListViewModel::SelectProfile(const QString& profile
 
 void NsxToWdxProfileAssignListViewModel::OnChangeProfileAssignment()
 {
-    try {
+    Guarded("UI: NsxToWdxProfileAssignListViewModel: OnChangeProfileAssignment: failed: ", [&] {
         if (GetIsReadOnly() || !m_NodesTree || m_tree->GetIsReadOnly())
             return;
         const QModelIndex index = m_tree->GetCurrentIndex();
@@ -401,24 +400,18 @@ void NsxToWdxProfileAssignListViewModel::OnChangeProfileAssignment()
         m_assignmentMap.insert(nsxProfileId, chosen);
         UpdateNsxToWdxAssignData(row, chosen);
         m_tree->ReplaceData(index, row);
-    } catch (...) {
-        framework::ui::detail::TraceCurrentError(
-            "UI: NsxToWdxProfileAssignListViewModel: OnChangeProfileAssignment: failed: ");
-    }
+    });
 }
 
 void NsxToWdxProfileAssignListViewModel::OnSelectDefaultProfile()
 {
-    try {
+    Guarded("UI: NsxToWdxProfileAssignListViewModel: OnSelectDefaultProfile: failed: ", [&] {
         if (GetIsReadOnly())
             return;
         const QString chosen = SelectProfile(m_defaultProfileId);
         if (!chosen.isEmpty())
             SetDefaultProfile(chosen);
-    } catch (...) {
-        framework::ui::detail::TraceCurrentError(
-            "UI: NsxToWdxProfileAssignListViewModel: OnSelectDefaultProfile: failed: ");
-    }
+    });
 }
 
 void NsxToWdxProfileAssignListViewModel::OnSyncDataImpl()

@@ -19,6 +19,7 @@
 namespace ui {
 
 namespace ps = vzm::profile_store;
+using framework::ui::Guarded;
 using framework::ui::detail::TraceUi;
 
 namespace {
@@ -46,11 +47,7 @@ QString FromUtf16(const pyx::string16_t& text)
 // Commands catch what fails inside them: the page stays usable.
 template <class Action> void TraceFailure(Action&& action) noexcept
 {
-    try {
-        action();
-    } catch (...) {
-        framework::ui::detail::TraceCurrentError("UI\t");
-    }
+    Guarded("UI\t", [&] { action(); });
 }
 
 } // namespace

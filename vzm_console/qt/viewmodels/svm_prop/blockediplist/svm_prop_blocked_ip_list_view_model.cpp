@@ -17,7 +17,7 @@ namespace ui {
 
 namespace {
 
-using framework::ui::detail::TraceCurrentError;
+using framework::ui::Guarded;
 using framework::ui::detail::TraceUi;
 
 constexpr uint32_t kWarning = 500;
@@ -123,22 +123,21 @@ void SvmPropBlockedIpListViewModel::OnFinishActivityImpl()
 void SvmPropBlockedIpListViewModel::UpdateData()
 {
     TraceUi(kStep, "BlockedIpList: Updating...");
-    try {
-        ReloadFromServer();
-    } catch (...) {
-        TraceCurrentError("UI\tBlockedIpList: Failed to update blocked ip list: ");
-        return;
-    }
-    TraceUi(kStep, "BlockedIpList: Updated...");
+    if (TryReloadFromServer())
+        TraceUi(kStep, "BlockedIpList: Updated...");
 }
 
 void SvmPropBlockedIpListViewModel::UpdateDataFromServer()
 {
-    try {
+    TryReloadFromServer();
+}
+
+bool SvmPropBlockedIpListViewModel::TryReloadFromServer()
+{
+    return Guarded("UI\tBlockedIpList: Failed to update blocked ip list: ", false, [&] {
         ReloadFromServer();
-    } catch (...) {
-        TraceCurrentError("UI\tBlockedIpList: Failed to update blocked ip list: ");
-    }
+        return true;
+    });
 }
 
 void SvmPropBlockedIpListViewModel::ReloadFromServer()
@@ -155,11 +154,8 @@ void SvmPropBlockedIpListViewModel::ReloadFromServer()
 void SvmPropBlockedIpListViewModel::UpdateBlockedIpList()
 {
     TraceUi(kStep, "BlockedIpList: User update blocked ip list request...");
-    try {
-        RequestBlockedIpList();
-    } catch (...) {
-        TraceCurrentError("UI\tBlockedIpList: Failed to run update blocked ip list: ");
-    }
+    Guarded("UI\tBlockedIpList: Failed to run update blocked ip list: ",
+            [&] { RequestBlockedIpList(); });
     TraceUi(kStep, "BlockedIpList: update blocked ip list request ends...");
 }
 
@@ -176,11 +172,8 @@ void SvmPropBlockedIpListViewModel::RequestBlockedIpList()
 void SvmPropBlockedIpListViewModel::UnblockIpListSelectedItems()
 {
     TraceUi(kStep, "BlockedIpList: User call unblock ip list request...");
-    try {
-        RequestUnblockSelectedItems();
-    } catch (...) {
-        TraceCurrentError("UI\tBlockedIpList: Failed to run unblock ip list: ");
-    }
+    Guarded("UI\tBlockedIpList: Failed to run unblock ip list: ",
+            [&] { RequestUnblockSelectedItems(); });
     TraceUi(kStep, "BlockedIpList: call to unblock ip list request ends...");
 }
 

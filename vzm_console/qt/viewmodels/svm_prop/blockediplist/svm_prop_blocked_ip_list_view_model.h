@@ -89,6 +89,8 @@ private:
     void RequestBlockedIpList();
     void RequestUnblockSelectedItems();
     void UpdateData();
+    // The reload, its failure traced: false when it failed.
+    bool TryReloadFromServer();
     void ReloadFromServer();
 
     // The item model, a child of this view model; the guard reads null once

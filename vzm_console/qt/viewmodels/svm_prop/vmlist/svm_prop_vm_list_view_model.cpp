@@ -25,7 +25,7 @@ bool SameFields(const services::SvmPropVmStateListItem& a,
            a.platformType == b.platformType && a.ipAddress == b.ipAddress;
 }
 
-using framework::ui::detail::TraceCurrentError;
+using framework::ui::Guarded;
 using framework::ui::detail::TraceUi;
 using State = services::ISvmPropService::StateType;
 
@@ -130,14 +130,13 @@ QObject* SvmPropVmListViewModel::CreateVmNode(int index, const Item& item)
 void SvmPropVmListViewModel::OnInitDataImpl()
 {
     TraceUi(kStep, "VMList: Initing...");
-    try {
-        RequestVmList();
-    } catch (...) {
-        // The page stays without rows; it shows the list once it is asked
-        // for again.
-        TraceCurrentError("UI\tViewModel: Failed to init data: ");
+    // When the request fails, the page stays without rows; it shows the
+    // list once it is asked for again.
+    if (!Guarded("UI\tViewModel: Failed to init data: ", false, [&] {
+            RequestVmList();
+            return true;
+        }))
         return;
-    }
     m_vmItems = FillVmList(m_vmItems);
     UpdateData();
 }
@@ -174,11 +173,7 @@ void SvmPropVmListViewModel::RequestVmList()
 void SvmPropVmListViewModel::UpdateVmList()
 {
     TraceUi(kStep, "VMList: User update VM list request...");
-    try {
-        RequestVmList();
-    } catch (...) {
-        TraceCurrentError("UI\tVMList: Failed to run update VM list: ");
-    }
+    Guarded("UI\tVMList: Failed to run update VM list: ", [&] { RequestVmList(); });
     TraceUi(kStep, "VMList: update VM list request ends...");
 }
 
@@ -216,22 +211,21 @@ void SvmPropVmListViewModel::UpdateModelState(services::ISvmPropService::StateTy
 void SvmPropVmListViewModel::UpdateData()
 {
     TraceUi(kStep, "VMList: Updating...");
-    try {
-        MergeFromServer();
-    } catch (...) {
-        TraceCurrentError("UI\tVMList: Failed to update VM list: ");
-        return;
-    }
-    TraceUi(kStep, "VMList: Updated...");
+    if (TryMergeFromServer())
+        TraceUi(kStep, "VMList: Updated...");
 }
 
 void SvmPropVmListViewModel::UpdateDataFromServer()
 {
-    try {
+    TryMergeFromServer();
+}
+
+bool SvmPropVmListViewModel::TryMergeFromServer()
+{
+    return Guarded("UI\tVMList: Failed to update VM list: ", false, [&] {
         MergeFromServer();
-    } catch (...) {
-        TraceCurrentError("UI\tVMList: Failed to update VM list: ");
-    }
+        return true;
+    });
 }
 
 void SvmPropVmListViewModel::MergeFromServer()

@@ -89,6 +89,8 @@ private:
     // Throws pyx::CheckResultFailedException for a refused query.
     void RequestVmList();
     void UpdateData();
+    // The merge, its failure traced: false when it failed.
+    bool TryMergeFromServer();
     // The merge; throws what fails. After a failure the rows are built
     // anew from the new list, so that they stay equal to m_vmItems.
     void MergeFromServer();

@@ -1,7 +1,7 @@
 // The rows of the VM state list from the service's records: every
 // enumeration through its table, the derived statuses, the bases age and
 // the last scan's text.
-#include <qt/viewmodels/vmstatelist/vmlisttreemodel/vm_list_item.h>
+#include <qt/viewmodels/vmstatelist/vmlistrows/vm_list_item.h>
 
 #include "framework/tests/service_host_fixture.h"
 #include <framework/ui/base/tests/ui_test_support.h>

@@ -1,7 +1,7 @@
 // The VM list's texts: the enumeration tables, the fallbacks, the bases age
 // in words, and the container that keeps the rows' stored texts in the
 // language of its last localizer.
-#include <qt/viewmodels/vmstatelist/vmlisttreemodel/vm_list_loc_helper.h>
+#include <qt/viewmodels/vmstatelist/vmlistrows/vm_list_loc_helper.h>
 
 #include "framework/tests/service_host_fixture.h"
 #include <framework/ui/base/tests/ui_test_support.h>

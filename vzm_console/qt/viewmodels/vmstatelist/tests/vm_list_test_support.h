@@ -4,7 +4,7 @@
 // answers every key of the list with a text that names its language.
 #pragma once
 
-#include <qt/viewmodels/vmstatelist/vmlisttreemodel/vm_list_item.h>
+#include <qt/viewmodels/vmstatelist/vmlistrows/vm_list_item.h>
 #include <services/vmlist/ivmstatelistservice.h>
 
 #include <framework/localizer/qt_localizer.h>

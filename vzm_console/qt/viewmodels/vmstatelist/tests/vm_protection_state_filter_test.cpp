@@ -1,10 +1,10 @@
 // The protection and power state filter of the VM state list: the rows each
 // combination of boxes shows, for file and for network protection, the rows
 // that are never shown, and its signals.
-#include <qt/viewmodels/vmstatelist/vmlisttreemodel/vm_protection_state_filter.h>
+#include <qt/viewmodels/vmstatelist/vmlistrows/vm_protection_state_filter.h>
 
 #include <framework/ui/base/tests/ui_test_support.h>
-#include <qt/viewmodels/vmstatelist/vmlisttreemodel/vm_list_item.h>
+#include <qt/viewmodels/vmstatelist/vmlistrows/vm_list_item.h>
 #include <testsupport/page_interfaces.h>
 
 #include <QtTest/QSignalSpy>

@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace framework {
 namespace ui {
@@ -52,5 +54,32 @@ inline void TraceCurrentError(const std::string& prefix) noexcept
 }
 
 } // namespace detail
+
+// The border of a Qt slot (and of any call Qt or a script makes into the
+// UI): the one place where an exception leaving `body` is traced at level
+// 300 after `prefix`, as `detail::TraceCurrentError` does, and goes no
+// further. This form answers nothing. Never throws.
+template <class Body> void Guarded(const char* prefix, Body&& body) noexcept
+{
+    try {
+        std::forward<Body>(body)();
+    } catch (...) {
+        pyx::detail::TraceError(::GetTracer(), prefix);
+    }
+}
+
+// The same border for a body that answers a value: its value, or `failed`
+// once an exception has left it and been traced.
+template <class Failed, class Body>
+std::invoke_result_t<Body&> Guarded(const char* prefix, Failed&& failed, Body&& body) noexcept
+{
+    try {
+        return body();
+    } catch (...) {
+        pyx::detail::TraceError(::GetTracer(), prefix);
+    }
+    return std::forward<Failed>(failed);
+}
+
 } // namespace ui
 } // namespace framework

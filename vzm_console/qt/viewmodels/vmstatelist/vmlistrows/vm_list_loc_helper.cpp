@@ -1,12 +1,10 @@
-#include <qt/viewmodels/vmstatelist/vmlisttreemodel/vm_list_loc_helper.h>
+#include <qt/viewmodels/vmstatelist/vmlistrows/vm_list_loc_helper.h>
 
 #include <framework/localizer/qt_localizer.h>
+#include <framework/ui/base/qt_trace.h>
 #include <qt/common/mappers/value_mapper.h>
 
-#include <base_services.h>
-
 #include <pyx/contracts.h>
-#include <pyx/exceptions.h>
 
 #include <QtCore/QVariant>
 #include <QtCore/QVariantMap>
@@ -44,12 +42,8 @@ const QString& TryMap(const TextTable<Value>& table, const Value& value, const c
 {
     if (const QString* text = table.Find(value))
         return *text;
-    try {
-        return table.Map(value);
-    } catch (...) {
-        pyx::detail::TraceError(::GetTracer(), prefix);
-    }
-    return empty;
+    return framework::ui::Guarded(prefix, empty,
+                                  [&]() -> const QString& { return table.Map(value); });
 }
 
 const QString& EmptyNetworkConnectionText()

@@ -5,7 +5,7 @@
 // container makes a new one for every localizer. GUI thread.
 #pragma once
 
-#include <qt/viewmodels/vmstatelist/vmlisttreemodel/vm_list_item.h>
+#include <qt/viewmodels/vmstatelist/vmlistrows/vm_list_item.h>
 
 #include <QtCore/QSharedPointer>
 #include <QtCore/QString>

@@ -1,7 +1,7 @@
-#include <qt/viewmodels/vmstatelist/vmlisttreemodel/vm_protection_state_filter.h>
+#include <qt/viewmodels/vmstatelist/vmlistrows/vm_protection_state_filter.h>
 
 #include <qt/common/viewmodel/meta_object_support.h>
-#include <qt/viewmodels/vmstatelist/vmlisttreemodel/vm_list_item.h>
+#include <qt/viewmodels/vmstatelist/vmlistrows/vm_list_item.h>
 
 namespace ui {
 namespace vmlist_detail {

@@ -1,9 +1,9 @@
-#include <qt/viewmodels/vmstatelist/vmlisttreemodel/vm_list_item.h>
+#include <qt/viewmodels/vmstatelist/vmlistrows/vm_list_item.h>
 
 #include <framework/ui/base/to_qdatetime.h>
 #include <qt/common/mappers/mapper_tables.h>
 #include <qt/common/text/utf16_text.h>
-#include <qt/viewmodels/vmstatelist/vmlisttreemodel/vm_list_loc_helper.h>
+#include <qt/viewmodels/vmstatelist/vmlistrows/vm_list_loc_helper.h>
 #include <services/vmlist/vm_availability.h>
 
 #include <QtCore/QDateTime>
