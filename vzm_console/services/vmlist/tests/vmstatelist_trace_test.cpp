@@ -21,6 +21,18 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A tenth of the cluster: a sanitizer build converts and traces a pass ten
+// to twenty times slower, and the whole hour of 45,000 machines would take
+// it many minutes. The bounds hold all the more for the smaller cluster;
+// the release build runs the whole.
+constexpr uint32_t kMachines = 4500;
+constexpr size_t kDumpPasses = 6;
+#else
+constexpr uint32_t kMachines = 45000;
+constexpr size_t kDumpPasses = 2;
+#endif
+
 using namespace vmstatelisttest;
 
 // The bytes of the trace files ("trace." …) of `folder`.
@@ -150,14 +162,8 @@ protected:
     void RunAnHour(size_t passes = 12)
     {
         console_vm_records::RecordShape shape;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-        // A tenth of the cluster: a sanitizer build converts and traces a
-        // pass ten to twenty times slower, and the whole hour of 45,000
-        // machines would take it many minutes. The bounds hold all the
-        // more for the smaller cluster; the release build runs the whole.
-        shape.vms = 4500;
-        shape.svms = 250;
-#endif
+        shape.vms = kMachines;
+        shape.svms = kMachines / 18;
         shape.now = clock->NowUtcSeconds();
         shape.anomalies = false;
         const console_vm_records::GeneratedRecords generated = console_vm_records::Generate(shape);
@@ -220,18 +226,18 @@ TEST_F(VmStateListTraceTest, AnHourAtTheDefaultLevelWritesAtMostAHundredMegabyte
 
 // Parameter dumps, every chunk of every pass: far more than the total,
 // which holds after every line. The total is lowered so that the test
-// writes megabytes, not a gigabyte; the first pass alone writes more than
-// it, so the hour's first two passes show the roll-overs (the whole hour
-// would take the sanitizer builds many minutes).
+// writes megabytes, not a gigabyte; the first passes of the hour write
+// more than it, so they show the roll-overs.
 TEST_F(VmStateListTraceTest, PassesOfParameterDumpsNeverPassTheTotal)
 {
     const uint64_t total = 8 * kMiB;
     StartTracer(1000, total);
-    RunAnHour(2);
+    RunAnHour(kDumpPasses);
     std::printf("level 1000: %llu lines, the folder at most %llu bytes\n",
                 static_cast<unsigned long long>(m_measuring->Lines()),
                 static_cast<unsigned long long>(m_measuring->Largest()));
-    EXPECT_GT(m_measuring->Lines(), 2u * 100);
+    // About a line per 450 machines of every pass.
+    EXPECT_GT(m_measuring->Lines(), kDumpPasses * kMachines / 450);
     EXPECT_LE(m_measuring->Largest(), total);
     // Most of the total still holds the latest lines.
     EXPECT_GE(TraceBytes(m_traces.Path()), total / 2);
