@@ -4,6 +4,7 @@
 // restored from the storage file; a damaged storage file is refused and
 // left as it was.
 #include <testsupport/test_root.h>
+#include <testsupport/wait_until.h>
 
 #include <framework/services/base_services_settings.h>
 #include <infra_manager_schema/structures.h>
@@ -196,11 +197,8 @@ TEST_F(EndToEnd, BuildRestartRestore)
         ASSERT_EQ(builder->AddMobId(string8_t("vc")), pyx::sOK);
         ASSERT_EQ(builder->Commit(), pyx::sOK);
         // The commit's save runs on the manager's saver thread.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!m_root.tracer.Contains("Can't persist inventory to file") &&
-               std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_TRUE(m_root.tracer.Contains("Can't persist inventory to file"));
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [&] { return m_root.tracer.Contains("Can't persist inventory to file"); }));
     }
     EXPECT_EQ(ReadFile(StorageFile()), bytes);
 }

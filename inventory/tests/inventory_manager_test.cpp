@@ -4,6 +4,7 @@
 // with their lists.
 #include "inventory_manager.h"
 #include <testsupport/inventory_fixture.h>
+#include <testsupport/wait_until.h>
 
 #include <inventory/iinventory_builder.h>
 #include <inventory/iinventory_diff_builder.h>
@@ -155,13 +156,7 @@ protected:
     // saver thread.
     bool WaitTraced(const char* text)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!services.Traced(text)) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return testsupport::WaitUntil([&] { return services.Traced(text); });
     }
     result_t SaveStorage()
     {

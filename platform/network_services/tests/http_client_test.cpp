@@ -14,6 +14,7 @@
 #include <testsupport/fake_locator.h>
 #include <testsupport/temp_env.h>
 #include <testsupport/test_certificates.h>
+#include <testsupport/wait_until.h>
 
 #include <gtest/gtest.h>
 
@@ -822,10 +823,7 @@ protected:
     // fixture, lives until they are gone.
     void TearDown() override
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (locator.RefCount() != locatorRefsAtRest &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        testsupport::WaitUntil([&] { return locator.RefCount() == locatorRefsAtRest; });
         EXPECT_EQ(locator.RefCount(), locatorRefsAtRest);
     }
 

@@ -7,6 +7,7 @@
 #include "storage/istorage.h"
 
 #include <pyx/exceptions.h>
+#include <testsupport/wait_until.h>
 
 #include <thread>
 
@@ -236,9 +237,7 @@ TEST_F(IntaroServiceTest, CallsArrivingWhileAStopWaitsAreRefused)
     // lets the worker end (after 20 s regardless, so that a stop that runs
     // no task fails below rather than hangs).
     other = std::thread([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!nested->IsCompleted() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        testsupport::WaitUntil([&] { return nested->IsCompleted(); }, std::chrono::seconds(20));
         script.Release();
     });
     EXPECT_EQ(0, service->StopConnection());

@@ -10,6 +10,7 @@
 #include <console/srv_views.h>
 #include <testsupport/recording_tracer.h>
 #include <testsupport/state_recorder.h>
+#include <testsupport/wait_until.h>
 
 #include <boost/make_shared.hpp>
 #include <boost/signals2/connection.hpp>
@@ -64,9 +65,8 @@ public:
     // True once the worker waits for its next pass (up to 5 s).
     bool WaitUntilWaiting()
     {
-        for (int i = 0; i < 5000 && m_waiting.load() == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return m_waiting.load() > 0;
+        return testsupport::WaitUntil([&] { return m_waiting.load() > 0; },
+                                      std::chrono::seconds(5));
     }
     bool Waiting() const { return m_waiting.load() > 0; }
     // True once a waiting worker has compared the time with its wait's end
