@@ -172,7 +172,7 @@ Floor MeasureFloor(Batches& batches, const std::string& folder)
             vzm::ObjectUpdates batch;
             const auto start = Clock::now();
             sync.client->PollInventorySync(sync.id, pyx::types::string8_t(), batch);
-            handler->ProcessUpdates(batch, sync.info, true, inventory.Ref());
+            handler->ProcessUpdates(std::move(batch), sync.info, true, inventory.Ref());
             floor.road = Seconds(start);
         }
         if (!inventory) {
@@ -192,7 +192,7 @@ Floor MeasureFloor(Batches& batches, const std::string& folder)
                 const auto start = Clock::now();
                 sync.client->PollInventorySync(sync.id, pyx::types::string8_t("1"), batch);
                 pyx::objptr_t<vzm::inventory::IInventory> updated;
-                handler->ProcessUpdates(batch, sync.info, false, updated.Ref());
+                handler->ProcessUpdates(std::move(batch), sync.info, false, updated.Ref());
                 pyx::objptr_t<vzm::inventory::IInventoryLoader> saver;
                 if (updated)
                     pyx::QueryInterface(updated, saver.Ref());

@@ -215,7 +215,7 @@ void BM_WholeRoadAndOnePercentDelta(benchmark::State& state)
             const auto start = Clock::now();
             road.sync.client->PollInventorySync(road.sync.id, pyx::types::string8_t(), batch);
             poll += Seconds(start);
-            handler->ProcessUpdates(batch, road.sync.info, true, inventory.Ref());
+            handler->ProcessUpdates(std::move(batch), road.sync.info, true, inventory.Ref());
             full += Seconds(start);
         }
         if (!inventory) {
@@ -237,7 +237,7 @@ void BM_WholeRoadAndOnePercentDelta(benchmark::State& state)
             const auto start = Clock::now();
             road.sync.client->PollInventorySync(road.sync.id, pyx::types::string8_t("1"), batch);
             objptr_t<vzm::inventory::IInventory> updated;
-            handler->ProcessUpdates(batch, road.sync.info, false, updated.Ref());
+            handler->ProcessUpdates(std::move(batch), road.sync.info, false, updated.Ref());
             delta += Seconds(start);
             if (!updated)
                 state.SkipWithError("the delta committed nothing");
@@ -255,7 +255,7 @@ void BM_WholeRoadAndOnePercentDelta(benchmark::State& state)
         vzm::ObjectUpdates batch;
         HeapPeak heap;
         road.sync.client->PollInventorySync(road.sync.id, pyx::types::string8_t(), batch);
-        handler->ProcessUpdates(batch, road.sync.info, true, inventory.Ref());
+        handler->ProcessUpdates(std::move(batch), road.sync.info, true, inventory.Ref());
         batch = vzm::ObjectUpdates();
         peak = heap.Stop();
         handler->Release();

@@ -169,7 +169,7 @@ pyx::result_t VcGuiFacadeImpl::GetInventory(const InfrastructureListItem& item,
         }
 
         pyx::objptr_t<inventory::IInventory> built;
-        handler->ProcessBatches(batches, info, true, built.Ref());
+        handler->ProcessBatches(std::move(batches), info, true, built.Ref());
         // Batches without objects commit nothing and leave no inventory:
         // that is no build.
         if (!built)

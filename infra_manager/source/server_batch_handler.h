@@ -28,10 +28,12 @@ public:
     // Batches without object changes add nothing; when none has any,
     // nothing is committed and *inventory is left untouched. After a commit
     // a non-null `inventory` receives one reference to the committed
-    // inventory. Throws on failure, having committed nothing.
-    virtual void ProcessBatches(const std::vector<ObjectUpdates>& batches,
-                                const InfrastructureInfo& info, bool full,
-                                inventory::IInventory** inventory) = 0;
+    // inventory. Throws on failure, having committed nothing. The batches
+    // are the handler's: each object's update, and with it the answer's
+    // tree that its properties hold, goes once the object is built, so
+    // that the tree is gone before the commit.
+    virtual void ProcessBatches(std::vector<ObjectUpdates> batches, const InfrastructureInfo& info,
+                                bool full, inventory::IInventory** inventory) = 0;
 };
 
 using ServerBatchHandlerFactory =

@@ -274,7 +274,7 @@ pyx::result_t VzmServerFacade::SyncImpl(const pyx::types::string8_t& uuid)
     }
     const bool full = m_version.empty();
     pyx::objptr_t<inventory::IInventory> built;
-    m_handler->ProcessBatches(batches, m_syncInfo, full, built.Ref());
+    m_handler->ProcessBatches(std::move(batches), m_syncInfo, full, built.Ref());
     // A build that committed nothing left no inventory behind: the next run
     // must build again from the start rather than apply a delta to nothing.
     if (!full || built)

@@ -94,28 +94,35 @@ VzmServerHandler::VzmServerHandler(pyx::IServiceLocator* locator) : ObjectRootEx
 void VzmServerHandler::ProcessUpdates(const ObjectUpdates& updates, const InfrastructureInfo& info,
                                       bool full, inventory::IInventory** inventory)
 {
-    Process({&updates}, info, full, inventory);
+    Process({Batch{&updates, nullptr}}, info, full, inventory);
 }
 
-void VzmServerHandler::ProcessBatches(const std::vector<ObjectUpdates>& batches,
+void VzmServerHandler::ProcessUpdates(ObjectUpdates&& updates, const InfrastructureInfo& info,
+                                      bool full, inventory::IInventory** inventory)
+{
+    Process({Batch{&updates, &updates}}, info, full, inventory);
+}
+
+void VzmServerHandler::ProcessBatches(std::vector<ObjectUpdates>&& batches,
                                       const InfrastructureInfo& info, bool full,
                                       inventory::IInventory** inventory)
 {
-    std::vector<const ObjectUpdates*> list;
+    std::vector<Batch> list;
     list.reserve(batches.size());
-    for (const ObjectUpdates& batch : batches)
-        list.push_back(&batch);
+    for (ObjectUpdates& batch : batches)
+        list.push_back(Batch{&batch, &batch});
     Process(list, info, full, inventory);
 }
 
-void VzmServerHandler::Process(const std::vector<const ObjectUpdates*>& batches,
-                               const InfrastructureInfo& info, bool full,
-                               inventory::IInventory** inventory)
+void VzmServerHandler::Process(const std::vector<Batch>& batches, const InfrastructureInfo& info,
+                               bool full, inventory::IInventory** inventory)
 {
     bool any = false;
-    for (const ObjectUpdates* updates : batches)
+    for (const Batch& batch : batches) {
+        const ObjectUpdates* updates = batch.updates;
         any = any || !updates->addObjects.empty() || !updates->modifyObjects.empty() ||
               !updates->removeObjects.empty();
+    }
     if (!any)
         return;
     pyx::ITracer* tracer = GetTracer();
@@ -132,7 +139,7 @@ void VzmServerHandler::Process(const std::vector<const ObjectUpdates*>& batches,
 
 template <class Transaction>
 void VzmServerHandler::BuildThrough(const pyx::objptr_t<Transaction>& transaction,
-                                    const std::vector<const ObjectUpdates*>& batches,
+                                    const std::vector<Batch>& batches,
                                     const InfrastructureInfo& info,
                                     inventory::IInventory** inventory)
 {
@@ -168,7 +175,7 @@ pyx::objptr_t<inventory::IInventoryUpdater> VzmServerHandler::GetInventoryUpdate
         "Unable to get IInventoryUpdater object.");
 }
 
-void VzmServerHandler::BuildInventory(const std::vector<const ObjectUpdates*>& batches,
+void VzmServerHandler::BuildInventory(const std::vector<Batch>& batches,
                                       const InfrastructureInfo& info,
                                       const std::shared_ptr<detail::IStorage>& storage)
 {
@@ -189,8 +196,8 @@ void VzmServerHandler::BuildInventory(const std::vector<const ObjectUpdates*>& b
     }
     // One context over every batch: a later batch sees what an earlier one
     // added or removed, and only the sum is written.
-    for (const ObjectUpdates* updates : batches)
-        ApplyUpdates(*updates, context);
+    for (const Batch& batch : batches)
+        ApplyUpdates(batch, context);
     context.Adjust();
     // The servers to announce are noted first: the commit lets the context's
     // objects go.
@@ -199,19 +206,28 @@ void VzmServerHandler::BuildInventory(const std::vector<const ObjectUpdates*>& b
     NotifyAddedServers(servers);
 }
 
-void VzmServerHandler::ApplyUpdates(const ObjectUpdates& updates, Context& context)
+void VzmServerHandler::ApplyUpdates(const Batch& batch, Context& context)
 {
     pyx::ITracer* tracer = GetTracer();
-    for (const ObjectUpdate& update : updates.addObjects) {
-        pyx::detail::TraceLine(tracer, 800, __PRETTY_FUNCTION__, ": Adding '",
-                               detail::MobIdOf(update.id), "' ", update.type, " ...");
-        BuildObject(update, context);
-    }
-    for (const ObjectUpdate& update : updates.modifyObjects) {
-        pyx::detail::TraceLine(tracer, 800, __PRETTY_FUNCTION__, ": Modifying '",
-                               detail::MobIdOf(update.id), "' ", update.type, " ...");
-        BuildObject(update, context);
-    }
+    const ObjectUpdates& updates = *batch.updates;
+    const char* const where = __PRETTY_FUNCTION__;
+    // An owned batch lets each update go once its object is built: the
+    // property nodes are what keeps the answer's parsed tree alive.
+    const auto build = [&](const pyx::types::vector_t<ObjectUpdate>& list,
+                           pyx::types::vector_t<ObjectUpdate>* owned, const char* action) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            const ObjectUpdate& update = list[i];
+            pyx::detail::TraceLine(tracer, 800, where, ": ", action, " '",
+                                   detail::MobIdOf(update.id), "' ", update.type, " ...");
+            BuildObject(update, context);
+            if (owned)
+                (*owned)[i] = ObjectUpdate();
+        }
+        if (owned)
+            *owned = pyx::types::vector_t<ObjectUpdate>();
+    };
+    build(updates.addObjects, batch.owned ? &batch.owned->addObjects : nullptr, "Adding");
+    build(updates.modifyObjects, batch.owned ? &batch.owned->modifyObjects : nullptr, "Modifying");
     for (const string8& id : updates.removeObjects) {
         const string8 mobId = detail::MobIdOf(id);
         pyx::detail::TraceLine(tracer, 800, __PRETTY_FUNCTION__, ": Removing '", mobId,
@@ -333,10 +349,10 @@ public:
         : m_handler(std::move(handler))
     {
     }
-    void ProcessBatches(const std::vector<ObjectUpdates>& batches, const InfrastructureInfo& info,
+    void ProcessBatches(std::vector<ObjectUpdates> batches, const InfrastructureInfo& info,
                         bool full, inventory::IInventory** inventory) override
     {
-        m_handler->ProcessBatches(batches, info, full, inventory);
+        m_handler->ProcessBatches(std::move(batches), info, full, inventory);
     }
 
 private:

@@ -58,28 +58,41 @@ public:
     // nothing is committed.
     void ProcessUpdates(const ObjectUpdates& updates, const InfrastructureInfo& info, bool full,
                         inventory::IInventory** inventory);
+    // As above with a batch that is the handler's: each object's update goes
+    // once the object is built, and with the last of them the answer's tree
+    // that the properties hold, before the commit.
+    void ProcessUpdates(ObjectUpdates&& updates, const InfrastructureInfo& info, bool full,
+                        inventory::IInventory** inventory);
 
     // Applies `batches` in order as one change, written and committed once
-    // and heard of by listeners after that commit; otherwise as
-    // ProcessUpdates. When no batch has any update nothing is committed.
-    void ProcessBatches(const std::vector<ObjectUpdates>& batches, const InfrastructureInfo& info,
+    // and heard of by listeners after that commit; otherwise as the
+    // ProcessUpdates that takes its batch. When no batch has any update
+    // nothing is committed.
+    void ProcessBatches(std::vector<ObjectUpdates>&& batches, const InfrastructureInfo& info,
                         bool full, inventory::IInventory** inventory);
 
 private:
     using BuildStep = std::function<void(const ObjectUpdate&, Context*)>;
 
-    void Process(const std::vector<const ObjectUpdates*>& batches, const InfrastructureInfo& info,
-                 bool full, inventory::IInventory** inventory);
+    // A batch to apply; `owned` is the same batch when the handler may let
+    // its updates go as it builds them, otherwise null.
+    struct Batch
+    {
+        const ObjectUpdates* updates;
+        ObjectUpdates* owned;
+    };
+
+    void Process(const std::vector<Batch>& batches, const InfrastructureInfo& info, bool full,
+                 inventory::IInventory** inventory);
     // Builds the batches through `transaction` (a builder or an updater),
     // commits, and hands out the inventory it made.
     template <class Transaction>
     void BuildThrough(const pyx::objptr_t<Transaction>& transaction,
-                      const std::vector<const ObjectUpdates*>& batches,
-                      const InfrastructureInfo& info, inventory::IInventory** inventory);
-    void BuildInventory(const std::vector<const ObjectUpdates*>& batches,
-                        const InfrastructureInfo& info,
+                      const std::vector<Batch>& batches, const InfrastructureInfo& info,
+                      inventory::IInventory** inventory);
+    void BuildInventory(const std::vector<Batch>& batches, const InfrastructureInfo& info,
                         const std::shared_ptr<vcenter_facade_detail::IStorage>& storage);
-    void ApplyUpdates(const ObjectUpdates& updates, Context& context);
+    void ApplyUpdates(const Batch& batch, Context& context);
     void BuildObject(const ObjectUpdate& update, Context& context);
     void BuildOptionManager(const ObjectUpdate& update, Context* context);
     // The added machines that are servers, in the context's order; none

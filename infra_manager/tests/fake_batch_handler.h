@@ -89,9 +89,8 @@ struct BatchHandlerRecord
 class FakeBatchHandler final : public vzm::IServerBatchHandler
 {
 public:
-    void ProcessBatches(const std::vector<vzm::ObjectUpdates>& batches,
-                        const vzm::InfrastructureInfo&, bool full,
-                        vzm::inventory::IInventory** inventory) override
+    void ProcessBatches(std::vector<vzm::ObjectUpdates> batches, const vzm::InfrastructureInfo&,
+                        bool full, vzm::inventory::IInventory** inventory) override
     {
         BatchHandlerRecord& r = BatchHandlerRecord::Get();
         if (r.failWith)

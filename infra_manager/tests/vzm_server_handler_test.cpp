@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,8 +63,10 @@ private:
 class FailingBuilder final : public vzm::inventory::IInventoryBuilder
 {
 public:
-    FailingBuilder(objptr_t<vzm::inventory::IInventoryBuilder> real, std::string failOn)
-        : m_real(std::move(real)), m_failOn(std::move(failOn))
+    FailingBuilder(objptr_t<vzm::inventory::IInventoryBuilder> real, std::string failOn,
+                   std::function<void()> beforeCommit = nullptr)
+        : m_real(std::move(real)), m_failOn(std::move(failOn)),
+          m_beforeCommit(std::move(beforeCommit))
     {
     }
     uint32_t AddRef() override { return m_refs.Increment(); }
@@ -90,7 +93,12 @@ public:
     {
         return m_real->GetMobIdConverter(converter);
     }
-    pyx::result_t Commit() override { return Fails("Commit") ? kFailure : m_real->Commit(); }
+    pyx::result_t Commit() override
+    {
+        if (m_beforeCommit)
+            m_beforeCommit();
+        return Fails("Commit") ? kFailure : m_real->Commit();
+    }
     pyx::result_t AddMobId(const string8_t& id) override
     {
         return Fails("AddMobId") ? kFailure : m_real->AddMobId(id);
@@ -116,6 +124,7 @@ private:
 
     objptr_t<vzm::inventory::IInventoryBuilder> m_real;
     std::string m_failOn;
+    std::function<void()> m_beforeCommit;
     pyx::detail::RefCount m_refs{1};
 };
 
@@ -148,7 +157,7 @@ public:
         const pyx::result_t result = m_real->BuildNewInventory(real.Ref());
         if (PYX_FAILED(result))
             return result;
-        *builder = new FailingBuilder(std::move(real), failOn);
+        *builder = new FailingBuilder(std::move(real), failOn, beforeCommit);
         return pyx::sOK;
     }
     pyx::result_t
@@ -162,10 +171,63 @@ public:
     }
 
     std::string failOn;
+    std::function<void()> beforeCommit;
 
 private:
     vzm::inventory::IInventoryManager* m_real;
     pyx::detail::RefCount m_refs;
+};
+
+// A property's storage node that only says whether anyone still holds it,
+// as the answer's parsed tree lives as long as its nodes do.
+class WitnessNode final : public pyx::IStorage
+{
+public:
+    explicit WitnessNode(bool& alive) : m_alive(alive) { m_alive = true; }
+    uint32_t AddRef() override { return m_refs.Increment(); }
+    uint32_t Release() override
+    {
+        const uint32_t left = m_refs.Decrement();
+        if (left == 0) {
+            m_alive = false;
+            delete this;
+        }
+        return left;
+    }
+    pyx::result_t QueryInterface(pyx::iid_t iid, void** out) override
+    {
+        if (iid != 0 && iid != IID)
+            return pyx::eInterfaceNotSupported;
+        AddRef();
+        *out = this;
+        return pyx::sOK;
+    }
+    pyx::result_t CreateNode(const char*, IStorage**) override { return pyx::eNotImplemented; }
+    pyx::result_t DeleteNode(const char*) override { return pyx::eNotImplemented; }
+    pyx::result_t GetNodeByIndex(uint32_t, IStorage**) override { return pyx::eNotImplemented; }
+    pyx::result_t GetNode(const char*, IStorage**) override { return pyx::eNotImplemented; }
+    pyx::result_t GetName(char*, uint32_t*) override { return pyx::eNotImplemented; }
+    pyx::result_t GetNodesCount(uint32_t*) override { return pyx::eNotImplemented; }
+    pyx::result_t GetNodeName(uint32_t, char*, uint32_t*) override { return pyx::eNotImplemented; }
+    pyx::result_t GetValuesCount(uint32_t*) override { return pyx::eNotImplemented; }
+    pyx::result_t GetValueName(uint32_t, char*, uint32_t*) override { return pyx::eNotImplemented; }
+    pyx::result_t SetValue(const char*, const pyx::types::variant_t*, uint32_t) override
+    {
+        return pyx::eNotImplemented;
+    }
+    pyx::result_t GetValueByIndex(uint32_t, pyx::types::variant_t*, uint32_t) override
+    {
+        return pyx::eNotImplemented;
+    }
+    pyx::result_t GetValue(const char*, pyx::types::variant_t*, uint32_t) override
+    {
+        return pyx::eNotImplemented;
+    }
+    pyx::result_t Flush() override { return pyx::eNotImplemented; }
+
+private:
+    bool& m_alive;
+    pyx::detail::RefCount m_refs{1};
 };
 
 vzm::ObjectUpdate Update(const char* type, const char* id)
@@ -446,6 +508,63 @@ TEST_F(HandlerTest, AFailedStorageCallCommitsNothing)
         Current()->GetAllMobIds(ids);
         EXPECT_TRUE(ids.empty()) << call << ": nothing committed";
     }
+    services.locator.Withdraw(vzm::inventory::IInventoryManager::IID);
+    services.locator.Serve(vzm::inventory::IInventoryManager::IID, manager.get());
+}
+
+TEST_F(HandlerTest, ABatchGivenToTheHandlerLetsItsNodesGoBeforeTheCommit)
+{
+    FailingManager watching(manager.get());
+    services.locator.Withdraw(vzm::inventory::IInventoryManager::IID);
+    services.locator.Serve(vzm::inventory::IInventoryManager::IID, &watching);
+    // The witness stands for the parsed answer behind a VM's name.
+    auto withWitness = [](vzm::ObjectUpdates batch, bool& alive) {
+        vzm::ObjectPropertyUpdate& name = batch.addObjects.back().properties[0];
+        objptr_t<pyx::IStorage> witness;
+        witness.Attach(new WitnessNode(alive));
+        name.node = pyx::storage::Node(std::move(witness));
+        return batch;
+    };
+    struct Case
+    {
+        const char* how;
+        std::function<void(vzm::VzmServerHandler*, vzm::ObjectUpdates&, IInventory**)> process;
+        bool heldAtCommit;
+    } cases[] = {
+        {"a batch the caller keeps",
+         [this](vzm::VzmServerHandler* h, vzm::ObjectUpdates& batch, IInventory** out) {
+             h->ProcessUpdates(batch, info, true, out);
+         },
+         true},
+        {"a batch given to ProcessUpdates",
+         [this](vzm::VzmServerHandler* h, vzm::ObjectUpdates& batch, IInventory** out) {
+             h->ProcessUpdates(std::move(batch), info, true, out);
+         },
+         false},
+        {"batches given to ProcessBatches",
+         [this](vzm::VzmServerHandler* h, vzm::ObjectUpdates& batch, IInventory** out) {
+             std::vector<vzm::ObjectUpdates> batches;
+             batches.push_back(std::move(batch));
+             batches.emplace_back(); // an empty one after it
+             h->ProcessBatches(std::move(batches), info, true, out);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        bool alive = false;
+        vzm::ObjectUpdates batch = withWitness(FullBatch(), alive);
+        std::vector<bool> heldAtCommit;
+        watching.beforeCommit = [&] { heldAtCommit.push_back(alive); };
+        objptr_t<IInventory> inventory;
+        c.process(handler, batch, inventory.Ref());
+        EXPECT_EQ(heldAtCommit, std::vector<bool>{c.heldAtCommit}) << c.how;
+        ASSERT_TRUE(inventory) << c.how;
+        EXPECT_EQ(Tree(inventory.get()), kFullTree) << c.how;
+        if (c.heldAtCommit) {
+            EXPECT_EQ(batch.addObjects.size(), FullBatch().addObjects.size()) << c.how;
+        }
+    }
+    watching.beforeCommit = nullptr;
     services.locator.Withdraw(vzm::inventory::IInventoryManager::IID);
     services.locator.Serve(vzm::inventory::IInventoryManager::IID, manager.get());
 }

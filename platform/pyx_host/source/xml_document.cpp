@@ -46,8 +46,13 @@ bool HasChildElement(const pugi::xml_node& element) noexcept
     return false;
 }
 
+// A read-only document keeps the first text of an element in the element
+// itself (pugixml's embedded PCDATA), which saves a node for every element
+// that holds only text; an embedded text is never empty.
 bool HasText(const pugi::xml_node& element) noexcept
 {
+    if (*element.value())
+        return true;
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
         if (IsText(child))
             return true;
@@ -59,8 +64,8 @@ bool HasText(const pugi::xml_node& element) noexcept
 // none (false).
 bool ReadText(const pugi::xml_node& element, std::string& text)
 {
-    text.clear();
-    bool found = false;
+    text = element.value();
+    bool found = !text.empty();
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
         if (IsText(child)) {
             text += child.value();
@@ -492,12 +497,15 @@ result_t Document::Parse(std::string text, bool readOnly, Backing backing, pyx::
         return pyx::eInvalidArgument;
     }
     const bool declarationFirst = StartsWithDeclaration(parsed->m_source);
+    // Only a document that is never written may embed its texts: the
+    // writers of the storage add and remove text nodes.
+    const unsigned options = kParseOptions | (readOnly ? pugi::parse_embed_pcdata : 0u);
     const pugi::xml_parse_result result =
         parsed->IndexPositions()
             ? parsed->m_document.load_buffer_inplace(&parsed->m_source[0], parsed->m_source.size(),
-                                                     kParseOptions, pugi::encoding_utf8)
+                                                     options, pugi::encoding_utf8)
             : parsed->m_document.load_buffer(parsed->m_source.data(), parsed->m_source.size(),
-                                             kParseOptions, pugi::encoding_utf8);
+                                             options, pugi::encoding_utf8);
     if (!result) {
         uint32_t row = 0;
         uint32_t column = 0;
@@ -615,43 +623,65 @@ pugi::xml_node XmlNode::FindChild(const char* name, result_t& code) const
     return child;
 }
 
+XmlNode::Cursors& XmlNode::TakeCursors()
+{
+    if (!m_cursors)
+        m_cursors = std::make_unique<Cursors>();
+    return *m_cursors;
+}
+
 pugi::xml_node XmlNode::ChildAt(uint32_t index)
 {
-    if (m_childGeneration != m_document->Generation() || !m_child || index < m_childIndex) {
-        m_childGeneration = m_document->Generation();
-        m_childIndex = 0;
-        m_child = m_element.first_child();
-        while (m_child && m_child.type() != pugi::node_element)
-            m_child = m_child.next_sibling();
+    if (index == 0 && !m_cursors) {
+        pugi::xml_node child = m_element.first_child();
+        while (child && child.type() != pugi::node_element)
+            child = child.next_sibling();
+        return child;
     }
-    while (m_child && m_childIndex < index) {
+    Cursors& c = TakeCursors();
+    if (c.childGeneration != m_document->Generation() || !c.child || index < c.childIndex) {
+        c.childGeneration = m_document->Generation();
+        c.childIndex = 0;
+        c.child = m_element.first_child();
+        while (c.child && c.child.type() != pugi::node_element)
+            c.child = c.child.next_sibling();
+    }
+    while (c.child && c.childIndex < index) {
         do
-            m_child = m_child.next_sibling();
-        while (m_child && m_child.type() != pugi::node_element);
-        ++m_childIndex;
+            c.child = c.child.next_sibling();
+        while (c.child && c.child.type() != pugi::node_element);
+        ++c.childIndex;
     }
-    return m_child;
+    return c.child;
 }
 
 bool XmlNode::ValueAt(uint32_t index, pugi::xml_attribute& attribute, bool& text)
 {
     text = false;
-    if (m_attributeGeneration != m_document->Generation() || index < m_attributeIndex ||
-        (!m_attribute && m_attributeIndex != 0)) {
-        m_attributeGeneration = m_document->Generation();
-        m_attributeIndex = 0;
-        m_attribute = m_element.first_attribute();
+    if (index == 0 && !m_cursors) {
+        attribute = m_element.first_attribute();
+        if (attribute)
+            return true;
+        text = HasText(m_element);
+        return text;
     }
-    while (m_attribute && m_attributeIndex < index) {
-        m_attribute = m_attribute.next_attribute();
-        ++m_attributeIndex;
+    Cursors& c = TakeCursors();
+    if (c.attributeGeneration != m_document->Generation() || index < c.attributeIndex ||
+        (!c.attribute && c.attributeIndex != 0)) {
+        c.attributeGeneration = m_document->Generation();
+        c.attributeIndex = 0;
+        c.attribute = m_element.first_attribute();
     }
-    if (m_attribute && m_attributeIndex == index) {
-        attribute = m_attribute;
+    while (c.attribute && c.attributeIndex < index) {
+        c.attribute = c.attribute.next_attribute();
+        ++c.attributeIndex;
+    }
+    if (c.attribute && c.attributeIndex == index) {
+        attribute = c.attribute;
         return true;
     }
     // Past the attributes: the text, when the element has one, comes last.
-    if (m_attributeIndex == index && HasText(m_element)) {
+    if (c.attributeIndex == index && HasText(m_element)) {
         text = true;
         return true;
     }
@@ -844,8 +874,9 @@ result_t XmlNode::GetValue(const char* name, pyx::types::variant_t* value, uint3
         }
         const size_t size = std::strlen(name);
         pugi::xml_attribute attribute;
-        if (m_readGeneration == m_document->Generation() && m_lastRead) {
-            const pugi::xml_attribute next = m_lastRead.next_attribute();
+        if (m_cursors && m_cursors->readGeneration == m_document->Generation() &&
+            m_cursors->lastRead) {
+            const pugi::xml_attribute next = m_cursors->lastRead.next_attribute();
             if (next && MayMatch(next.name(), name, size) && NameMatches(next.name(), name, size))
                 attribute = next;
         }
@@ -853,8 +884,12 @@ result_t XmlNode::GetValue(const char* name, pyx::types::variant_t* value, uint3
             attribute = m_document->FindAttribute(m_element, name, size);
         if (!attribute)
             return pyx::eFileNotFound;
-        m_readGeneration = m_document->Generation();
-        m_lastRead = attribute;
+        // Only a read that has a next attribute to try is worth remembering.
+        if (m_cursors || attribute.next_attribute()) {
+            Cursors& c = TakeCursors();
+            c.readGeneration = m_document->Generation();
+            c.lastRead = attribute;
+        }
         const char* text = attribute.value();
         return ParseValue(text, std::strlen(text), *value);
     });

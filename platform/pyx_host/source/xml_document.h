@@ -170,24 +170,33 @@ private:
     // 0x8000006A, and an exception leaving `body` its result code.
     template <class Body> pyx::result_t OnElement(bool argumentsGiven, Body body);
 
+    // Where walks and reads in order left off. Most nodes are read once or
+    // not at all (a batch holds a node for every property of an answer), so
+    // a node takes this room only when a walk past its first child or value
+    // or a read of its attributes in order has something to remember.
+    struct Cursors
+    {
+        uint64_t childGeneration = ~uint64_t{0};
+        uint32_t childIndex = 0;
+        pugi::xml_node child;
+        uint64_t attributeGeneration = ~uint64_t{0};
+        uint32_t attributeIndex = 0;
+        pugi::xml_attribute attribute;
+        // The attribute the last read by name found. Readers mostly ask for
+        // the values in the order they were written, so the one after it is
+        // tried before a search; attribute names are unique within an
+        // element, so a match there is the one a search would find.
+        uint64_t readGeneration = ~uint64_t{0};
+        pugi::xml_attribute lastRead;
+    };
+    Cursors& TakeCursors();
+
     pyx::ObjectModuleAutoLockTyped<XmlNode> m_moduleLock;
     pyx::detail::RefCount m_refs;
+    uint32_t m_depth = 0; // of m_element, the root at 1; 0 until needed
     std::shared_ptr<Document> m_document;
     pugi::xml_node m_element;
-    uint32_t m_depth = 0; // of m_element, the root at 1; 0 until needed
-
-    uint64_t m_childGeneration = ~uint64_t{0};
-    uint32_t m_childIndex = 0;
-    pugi::xml_node m_child;
-    uint64_t m_attributeGeneration = ~uint64_t{0};
-    uint32_t m_attributeIndex = 0;
-    pugi::xml_attribute m_attribute;
-    // The attribute the last read by name found. Readers mostly ask for the
-    // values in the order they were written, so the one after it is tried
-    // before a search; attribute names are unique within an element, so a
-    // match there is the one a search would find.
-    uint64_t m_readGeneration = ~uint64_t{0};
-    pugi::xml_attribute m_lastRead;
+    std::unique_ptr<Cursors> m_cursors;
 
     XmlNode* m_previous = nullptr;
     XmlNode* m_next = nullptr;

@@ -521,17 +521,23 @@ void OpenTag(std::string& out, const pugi::xml_node& element, int depth,
         out.push_back('"');
     }
     const pugi::xml_node first = element.first_child();
-    if (!first) {
+    // A read-only document keeps an element's first text in the element.
+    const char* embedded = element.value();
+    if (!first && !*embedded) {
         out += "/>";
         return;
     }
     out.push_back('>');
-    bool mixed = false;
-    for (pugi::xml_node child = first; child; child = child.next_sibling())
-        if (IsText(child)) {
-            mixed = true;
-            break;
-        }
+    bool mixed = *embedded != '\0';
+    for (pugi::xml_node child = first; child && !mixed; child = child.next_sibling())
+        mixed = IsText(child);
+    if (*embedded) {
+        // As for a text node: white space beside child elements is CDATA.
+        if (first && IsBlank(embedded))
+            AppendCdata(out, embedded);
+        else
+            AppendEscaped(out, embedded, false);
+    }
     open.push_back(OpenElement{element, first, depth, mixed});
 }
 

@@ -620,6 +620,61 @@ TEST(XmlTreeTest, ForeignDocumentsMapAttributesAndText)
     EXPECT_FALSE(vm.TryGetValue("", text)) << "an element with children and no text";
 }
 
+// Everything a reader can ask of a node and below it, as one text.
+std::string Describe(pyx::IStorage* node, int depth = 0)
+{
+    std::string out(static_cast<size_t>(depth) * 2, ' ');
+    out += NameOf(node);
+    uint32_t values = 0;
+    EXPECT_EQ(node->GetValuesCount(&values), pyx::sOK);
+    for (uint32_t i = 0; i < values; ++i) {
+        uint32_t length = 0;
+        EXPECT_EQ(node->GetValueName(i, nullptr, &length), pyx::sOK);
+        std::string name(length, '\0');
+        EXPECT_EQ(node->GetValueName(i, &name[0], &length), pyx::sOK);
+        variant_t value;
+        EXPECT_EQ(node->GetValueByIndex(i, &value, 0), pyx::sOK);
+        out += " [" + name + "]=\"" + value.Get<string8_t>().c_str() + "\"";
+    }
+    variant_t text;
+    const result_t code = node->GetValue("", &text, 0);
+    out += PYX_SUCCEEDED(code) ? " text=\"" + std::string(text.Get<string8_t>().c_str()) + "\""
+                               : " no text";
+    out += "\n";
+    uint32_t children = 0;
+    EXPECT_EQ(node->GetNodesCount(&children), pyx::sOK);
+    for (uint32_t i = 0; i < children; ++i) {
+        pyx::objptr_t<pyx::IStorage> child;
+        EXPECT_EQ(node->GetNodeByIndex(i, child.Ref()), pyx::sOK);
+        out += Describe(child.get(), depth + 1);
+    }
+    return out;
+}
+
+TEST(XmlTreeTest, ReadOnlyDocumentsReadAndWriteTheirTextsAsWritableOnes)
+{
+    // A read-only document keeps an element's first text in the element
+    // itself; nothing a reader sees or a save writes may tell the two apart.
+    for (const char* text : {
+             "<r>plain</r>",
+             "<r a=\"1\" b=\"2\">after values</r>",
+             "<r> </r>",
+             "<r><a>x</a><b/><c> lead and trail </c></r>",
+             "<r>before<x/>after</r>",
+             "<r>one<![CDATA[ two]]><x/> three</r>",
+             "<r><![CDATA[  ]]><x/></r>",
+             "<r>&#10;<x/></r>",
+             "<r>web &amp; db<!-- note --></r>",
+             "<r><p name=\"n\"><MobId value=\"Folder:group-v1\"/></p><p name=\"m\">t</p></r>",
+         }) {
+        const auto writable = Parse(text);
+        const auto readOnly = Parse(text, pyx::sOK, true);
+        ASSERT_TRUE(writable && readOnly) << text;
+        EXPECT_EQ(Describe(readOnly.get()), Describe(writable.get())) << text;
+        EXPECT_EQ(Save(readOnly.get()), Save(writable.get())) << text;
+    }
+}
+
 TEST(XmlTreeTest, ReadOnlyDocumentsRefuseChanges)
 {
     auto storage = Parse("<r><a/></r>", pyx::sOK, true);
