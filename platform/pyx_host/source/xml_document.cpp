@@ -332,26 +332,30 @@ void Document::PositionOf(size_t offset, uint32_t& row, uint32_t& column)
 
 void Document::Register(XmlNode* node) noexcept
 {
-    node->m_previous = nullptr;
-    node->m_next = m_nodes;
+    XmlNode::Extra& links = *node->m_extra;
+    links.registered = true;
+    links.previous = nullptr;
+    links.next = m_nodes;
     if (m_nodes)
-        m_nodes->m_previous = node;
+        m_nodes->m_extra->previous = node;
     m_nodes = node;
 }
 
 void Document::Unregister(XmlNode* node) noexcept
 {
-    if (node->m_previous)
-        node->m_previous->m_next = node->m_next;
+    XmlNode::Extra& links = *node->m_extra;
+    if (links.previous)
+        links.previous->m_extra->next = links.next;
     else
-        m_nodes = node->m_next;
-    if (node->m_next)
-        node->m_next->m_previous = node->m_previous;
+        m_nodes = links.next;
+    if (links.next)
+        links.next->m_extra->previous = links.previous;
+    links.registered = false;
 }
 
 void Document::DetachSubtree(const pugi::xml_node& element) noexcept
 {
-    for (XmlNode* node = m_nodes; node; node = node->m_next)
+    for (XmlNode* node = m_nodes; node; node = node->m_extra->next)
         if (node->Element() && IsAncestorOrSelf(element, node->Element()))
             node->Detach();
 }
@@ -466,13 +470,13 @@ result_t Document::Flush()
 }
 
 result_t Document::CreateNew(const char* rootName, size_t rootNameSize, bool readOnly,
-                             Backing backing, std::shared_ptr<Document>& document)
+                             Backing backing, std::unique_ptr<Document>& document)
 {
     std::string name;
     const result_t encoded = EncodeName(rootName, rootNameSize, name);
     if (PYX_FAILED(encoded))
         return encoded;
-    auto created = std::make_shared<Document>();
+    auto created = std::make_unique<Document>();
     if (!created->m_document.append_child(name.c_str()))
         return pyx::eOutOfMemory;
     created->m_readOnly = readOnly;
@@ -482,9 +486,9 @@ result_t Document::CreateNew(const char* rootName, size_t rootNameSize, bool rea
 }
 
 result_t Document::Parse(std::string text, bool readOnly, Backing backing, pyx::ITracer* tracer,
-                         std::shared_ptr<Document>& document)
+                         std::unique_ptr<Document>& document)
 {
-    auto parsed = std::make_shared<Document>();
+    auto parsed = std::make_unique<Document>();
     parsed->m_source = std::move(text);
     size_t faultAt = 0;
     if (!CheckDocumentCharacters(parsed->m_source.data(), parsed->m_source.size(), faultAt)) {
@@ -557,15 +561,71 @@ result_t Document::Parse(std::string text, bool readOnly, Backing backing, pyx::
 
 // --- XmlNode ---------------------------------------------------------------------------
 
-XmlNode::XmlNode(std::shared_ptr<Document> document, pugi::xml_node element)
-    : m_document(std::move(document)), m_element(element)
+namespace {
+
+// The place of a node in its text, asked for when a reader reports an error:
+// a companion of the node rather than a part of every node.
+class XmlNodePosition final : public pyx::IStorageNodePosition
 {
-    m_document->Register(this);
+public:
+    explicit XmlNodePosition(XmlNode* node) : m_node(node) {}
+    XmlNodePosition(const XmlNodePosition&) = delete;
+    XmlNodePosition& operator=(const XmlNodePosition&) = delete;
+
+    uint32_t AddRef() override { return m_refs.Increment(); }
+    uint32_t Release() override
+    {
+        const uint32_t count = m_refs.Decrement();
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    result_t QueryInterface(pyx::iid_t iid, void** out) override
+    {
+        if (!out)
+            return pyx::eInvalidArgument;
+        if (iid == pyx::IStorageNodePosition::IID) {
+            AddRef();
+            *out = static_cast<pyx::IStorageNodePosition*>(this);
+            return pyx::sOK;
+        }
+        // The node's own identity and interfaces.
+        return m_node->QueryInterface(iid, out);
+    }
+    result_t GetPosition(uint32_t* row, uint32_t* column) override
+    {
+        return m_node->GetPosition(row, column);
+    }
+
+private:
+    ~XmlNodePosition() = default;
+
+    pyx::ObjectModuleAutoLockTyped<XmlNodePosition> m_moduleLock;
+    pyx::detail::RefCount m_refs;
+    pyx::objptr_t<XmlNode> m_node;
+};
+
+} // namespace
+
+// A batch of the integration server's answers holds a node for every
+// property of a VM: a node that grows costs as much again for each of them.
+static_assert(sizeof(XmlNode) <= 5 * sizeof(void*), "a node object is no larger than five words");
+
+XmlNode::XmlNode(Document* document, pugi::xml_node element)
+    : m_document(document), m_element(element),
+      m_extra(document->IsReadOnly() ? nullptr : std::make_unique<Extra>())
+{
+    // Nothing below throws: a node that could not be made holds nothing.
+    m_document->Hold();
+    if (m_extra)
+        m_document->Register(this);
 }
 
 XmlNode::~XmlNode()
 {
-    m_document->Unregister(this);
+    if (m_extra && m_extra->registered)
+        m_document->Unregister(this);
+    m_document->Drop();
 }
 
 uint32_t XmlNode::AddRef()
@@ -586,17 +646,17 @@ result_t XmlNode::QueryInterface(pyx::iid_t iid, void** out)
     if (!out)
         return pyx::eInvalidArgument;
     if (iid == 0 || iid == pyx::IStorage::IID) {
+        AddRef();
         *out = static_cast<pyx::IStorage*>(this);
-    } else if (iid == pyx::IStorageNodePosition::IID && m_element &&
-               m_element.offset_debug() >= 0) {
-        // Only elements that come from the parsed text have a place in it.
-        *out = static_cast<pyx::IStorageNodePosition*>(this);
-    } else {
-        *out = nullptr;
-        return pyx::eInterfaceNotSupported;
+        return pyx::sOK;
     }
-    AddRef();
-    return pyx::sOK;
+    if (iid == pyx::IStorageNodePosition::IID && m_element && m_element.offset_debug() >= 0) {
+        // Only elements that come from the parsed text have a place in it.
+        *out = static_cast<pyx::IStorageNodePosition*>(new XmlNodePosition(this));
+        return pyx::sOK;
+    }
+    *out = nullptr;
+    return pyx::eInterfaceNotSupported;
 }
 
 template <class Body> result_t XmlNode::OnElement(bool argumentsGiven, Body body)
@@ -623,22 +683,22 @@ pugi::xml_node XmlNode::FindChild(const char* name, result_t& code) const
     return child;
 }
 
-XmlNode::Cursors& XmlNode::TakeCursors()
+XmlNode::Extra& XmlNode::TakeExtra()
 {
-    if (!m_cursors)
-        m_cursors = std::make_unique<Cursors>();
-    return *m_cursors;
+    if (!m_extra)
+        m_extra = std::make_unique<Extra>();
+    return *m_extra;
 }
 
 pugi::xml_node XmlNode::ChildAt(uint32_t index)
 {
-    if (index == 0 && !m_cursors) {
+    if (index == 0 && !m_extra) {
         pugi::xml_node child = m_element.first_child();
         while (child && child.type() != pugi::node_element)
             child = child.next_sibling();
         return child;
     }
-    Cursors& c = TakeCursors();
+    Extra& c = TakeExtra();
     if (c.childGeneration != m_document->Generation() || !c.child || index < c.childIndex) {
         c.childGeneration = m_document->Generation();
         c.childIndex = 0;
@@ -658,14 +718,14 @@ pugi::xml_node XmlNode::ChildAt(uint32_t index)
 bool XmlNode::ValueAt(uint32_t index, pugi::xml_attribute& attribute, bool& text)
 {
     text = false;
-    if (index == 0 && !m_cursors) {
+    if (index == 0 && !m_extra) {
         attribute = m_element.first_attribute();
         if (attribute)
             return true;
         text = HasText(m_element);
         return text;
     }
-    Cursors& c = TakeCursors();
+    Extra& c = TakeExtra();
     if (c.attributeGeneration != m_document->Generation() || index < c.attributeIndex ||
         (!c.attribute && c.attributeIndex != 0)) {
         c.attributeGeneration = m_document->Generation();
@@ -704,9 +764,10 @@ result_t XmlNode::CreateNode(const char* name, pyx::IStorage** node)
         }
         // What is written must be read back: no deeper than a parse takes.
         // An element keeps its depth while it lives, so it is taken once.
-        if (m_depth == 0)
-            m_depth = DepthOf(m_element);
-        if (m_depth >= kMaxDepth)
+        Extra& extra = TakeExtra();
+        if (extra.depth == 0)
+            extra.depth = DepthOf(m_element);
+        if (extra.depth >= kMaxDepth)
             return pyx::eInvalidArgument;
         pugi::xml_node child = m_element.append_child(xmlName);
         if (!child)
@@ -714,7 +775,7 @@ result_t XmlNode::CreateNode(const char* name, pyx::IStorage** node)
         m_document->Changed();
         m_document->AddedChild(m_element, child, name, size);
         const result_t made = NewNode(child, node);
-        static_cast<XmlNode*>(*node)->m_depth = m_depth + 1;
+        static_cast<XmlNode*>(*node)->TakeExtra().depth = extra.depth + 1;
         return made;
     });
 }
@@ -874,9 +935,8 @@ result_t XmlNode::GetValue(const char* name, pyx::types::variant_t* value, uint3
         }
         const size_t size = std::strlen(name);
         pugi::xml_attribute attribute;
-        if (m_cursors && m_cursors->readGeneration == m_document->Generation() &&
-            m_cursors->lastRead) {
-            const pugi::xml_attribute next = m_cursors->lastRead.next_attribute();
+        if (m_extra && m_extra->readGeneration == m_document->Generation() && m_extra->lastRead) {
+            const pugi::xml_attribute next = m_extra->lastRead.next_attribute();
             if (next && MayMatch(next.name(), name, size) && NameMatches(next.name(), name, size))
                 attribute = next;
         }
@@ -885,8 +945,8 @@ result_t XmlNode::GetValue(const char* name, pyx::types::variant_t* value, uint3
         if (!attribute)
             return pyx::eFileNotFound;
         // Only a read that has a next attribute to try is worth remembering.
-        if (m_cursors || attribute.next_attribute()) {
-            Cursors& c = TakeCursors();
+        if (m_extra || attribute.next_attribute()) {
+            Extra& c = TakeExtra();
             c.readGeneration = m_document->Generation();
             c.lastRead = attribute;
         }

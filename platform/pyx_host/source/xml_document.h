@@ -43,6 +43,14 @@ public:
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
+    // The node objects own the document together: it goes with the last.
+    void Hold() noexcept { m_holders.fetch_add(1, std::memory_order_relaxed); }
+    void Drop() noexcept
+    {
+        if (m_holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+
     pugi::xml_document& Xml() noexcept { return m_document; }
     bool IsReadOnly() const noexcept { return m_readOnly; }
     // Changes whenever elements, attributes or texts are added or removed,
@@ -53,8 +61,9 @@ public:
     // The row and column (from 1) of byte `offset` of the parsed text.
     void PositionOf(size_t offset, uint32_t& row, uint32_t& column);
 
-    // Node objects register themselves so that deleting an element can cut
-    // off the objects that stand for it or for anything below it.
+    // The node objects of a writable document register themselves so that
+    // deleting an element can cut off the objects that stand for it or for
+    // anything below it; a read-only document deletes nothing.
     void Register(XmlNode* node) noexcept;
     void Unregister(XmlNode* node) noexcept;
     void DetachSubtree(const pugi::xml_node& element) noexcept;
@@ -78,7 +87,7 @@ public:
 
     // A new document with one root element.
     static pyx::result_t CreateNew(const char* rootName, size_t rootNameSize, bool readOnly,
-                                   Backing backing, std::shared_ptr<Document>& document);
+                                   Backing backing, std::unique_ptr<Document>& document);
     // The document in `text`. Unreadable text is reported through `tracer`
     // (may be null) and answered with 0x80000046; a DOCTYPE with 0x80000066;
     // a declared encoding other than UTF-8 with 0x80000042. Also 0x80000046:
@@ -87,7 +96,7 @@ public:
     // than kMaxDepth, names that are no XML names, two attributes of one
     // storage name, and an attribute named "_x_".
     static pyx::result_t Parse(std::string text, bool readOnly, Backing backing,
-                               pyx::ITracer* tracer, std::shared_ptr<Document>& document);
+                               pyx::ITracer* tracer, std::unique_ptr<Document>& document);
 
 private:
     struct NameIndex
@@ -116,15 +125,19 @@ private:
     bool m_readOnly = false;
     uint64_t m_generation = 0;
     XmlNode* m_nodes = nullptr; // intrusive list of live node objects
+    std::atomic<uint32_t> m_holders{0};
 };
 
 // A storage node: one element of a document. A node whose element was
-// deleted through another node answers 0x8000006A to everything.
-class XmlNode final : public pyx::IStorage, public pyx::IStorageNodePosition
+// deleted through another node answers 0x8000006A to everything. A batch of
+// the integration server's answers holds one of these for every property,
+// so a node is kept small: its place in the text is asked of a companion
+// object, and what walks and writes need is made only when they need it.
+class XmlNode final : public pyx::IStorage
 {
 public:
-    // Count 1, owned by the caller.
-    XmlNode(std::shared_ptr<Document> document, pugi::xml_node element);
+    // Count 1, owned by the caller; holds `document`.
+    XmlNode(Document* document, pugi::xml_node element);
     XmlNode(const XmlNode&) = delete;
     XmlNode& operator=(const XmlNode&) = delete;
 
@@ -149,7 +162,8 @@ public:
                            uint32_t attributes) override;
     pyx::result_t Flush() override;
 
-    pyx::result_t GetPosition(uint32_t* row, uint32_t* column) override;
+    // What pyx::IStorageNodePosition answers for this node.
+    pyx::result_t GetPosition(uint32_t* row, uint32_t* column);
 
     Document& GetDocument() noexcept { return *m_document; }
     const pugi::xml_node& Element() const noexcept { return m_element; }
@@ -170,11 +184,12 @@ private:
     // 0x8000006A, and an exception leaving `body` its result code.
     template <class Body> pyx::result_t OnElement(bool argumentsGiven, Body body);
 
-    // Where walks and reads in order left off. Most nodes are read once or
-    // not at all (a batch holds a node for every property of an answer), so
-    // a node takes this room only when a walk past its first child or value
-    // or a read of its attributes in order has something to remember.
-    struct Cursors
+    // Where walks and reads in order left off, the element's depth and the
+    // links of a writable document's list. Most nodes are read once or not
+    // at all, so a node of a read-only document takes this room only when a
+    // walk past its first child or value or a read of its attributes in
+    // order has something to remember.
+    struct Extra
     {
         uint64_t childGeneration = ~uint64_t{0};
         uint32_t childIndex = 0;
@@ -188,18 +203,18 @@ private:
         // element, so a match there is the one a search would find.
         uint64_t readGeneration = ~uint64_t{0};
         pugi::xml_attribute lastRead;
+        uint32_t depth = 0; // of the element, the root at 1; 0 until needed
+        bool registered = false;
+        XmlNode* previous = nullptr;
+        XmlNode* next = nullptr;
     };
-    Cursors& TakeCursors();
+    Extra& TakeExtra();
 
     pyx::ObjectModuleAutoLockTyped<XmlNode> m_moduleLock;
     pyx::detail::RefCount m_refs;
-    uint32_t m_depth = 0; // of m_element, the root at 1; 0 until needed
-    std::shared_ptr<Document> m_document;
+    Document* m_document;
     pugi::xml_node m_element;
-    std::unique_ptr<Cursors> m_cursors;
-
-    XmlNode* m_previous = nullptr;
-    XmlNode* m_next = nullptr;
+    std::unique_ptr<Extra> m_extra;
 };
 
 } // namespace xml

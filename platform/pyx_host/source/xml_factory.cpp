@@ -33,10 +33,12 @@ template <class F> result_t AtBorder(F&& body) noexcept
     return pyx::Guarded([&]() -> pyx::result_t { return body(); });
 }
 
-result_t HandOut(std::shared_ptr<Document> document, pyx::IStorage** storage)
+result_t HandOut(std::unique_ptr<Document> document, pyx::IStorage** storage)
 {
     const pugi::xml_node root = document->Xml().document_element();
-    *storage = new XmlNode(std::move(document), root);
+    // The node holds the document from here on.
+    *storage = new XmlNode(document.get(), root);
+    document.release();
     return pyx::sOK;
 }
 
@@ -60,7 +62,7 @@ result_t OpenFromStream(pyx::IIO* io, bool readOnly, pyx::ITracer* tracer, pyx::
     Backing backing;
     if (!readOnly)
         backing.io = io;
-    std::shared_ptr<Document> document;
+    std::unique_ptr<Document> document;
     const result_t parsed =
         Document::Parse(std::move(bytes), readOnly, std::move(backing), tracer, document);
     if (PYX_FAILED(parsed))
@@ -85,7 +87,7 @@ public:
         return AtBorder([&]() {
             Backing backing;
             backing.io = io;
-            std::shared_ptr<Document> document;
+            std::unique_ptr<Document> document;
             const result_t created = Document::CreateNew(rootName->data(), rootName->size(), false,
                                                          std::move(backing), document);
             if (PYX_FAILED(created))
@@ -115,7 +117,7 @@ public:
                 return OpenFromStream(io, readOnly, m_tracer.get(), storage);
             Backing backing;
             backing.io = io;
-            std::shared_ptr<Document> document;
+            std::unique_ptr<Document> document;
             const result_t created =
                 Document::CreateNew(kDefaultRootName, sizeof(kDefaultRootName) - 1, readOnly,
                                     std::move(backing), document);
@@ -143,7 +145,7 @@ public:
             Backing backing;
             if (!readOnly)
                 backing.file = path;
-            std::shared_ptr<Document> document;
+            std::unique_ptr<Document> document;
             const result_t parsed = Document::Parse(std::move(bytes), readOnly, std::move(backing),
                                                     m_tracer.get(), document);
             if (PYX_FAILED(parsed))
@@ -165,7 +167,7 @@ result_t CreateMemoryStorage(const char* rootName, pyx::IStorage** storage)
     if (!rootName || !storage)
         return pyx::eInvalidArgument;
     return AtBorder([&]() {
-        std::shared_ptr<Document> document;
+        std::unique_ptr<Document> document;
         const result_t created =
             Document::CreateNew(rootName, std::strlen(rootName), false, Backing(), document);
         if (PYX_FAILED(created))
@@ -179,7 +181,7 @@ result_t ParseMemoryStorage(const char* text, size_t size, bool readOnly, pyx::I
     if (!text || !storage)
         return pyx::eInvalidArgument;
     return AtBorder([&]() {
-        std::shared_ptr<Document> document;
+        std::unique_ptr<Document> document;
         const result_t parsed =
             Document::Parse(std::string(text, size), readOnly, Backing(), nullptr, document);
         if (PYX_FAILED(parsed))

@@ -804,6 +804,20 @@ TEST(XmlParseTest, ParsedElementsKnowTheirRowAndColumn)
         ASSERT_EQ(position->GetPosition(&row, &column), pyx::sOK);
         EXPECT_EQ(row, c.row);
         EXPECT_EQ(column, c.column);
+        // The position answers for the node: asked for the node, it gives
+        // the node itself, and the node outlives its own last reference.
+        auto back = pyx::QueryInterface<pyx::IStorage>(position.get());
+        EXPECT_EQ(back.get(), c.node.GetStorage());
+    }
+    {
+        pyx::objptr_t<pyx::IStorageNodePosition> kept;
+        {
+            pyx::storage::Node items = vm.GetChild("items");
+            kept = pyx::QueryInterface<pyx::IStorageNodePosition>(items.GetStorage());
+        }
+        uint32_t row = 0, column = 0;
+        ASSERT_EQ(kept->GetPosition(&row, &column), pyx::sOK);
+        EXPECT_EQ(row, 3u);
     }
     try {
         vm.GetChild("disks");
