@@ -5,6 +5,7 @@
 #include "object_updates_fixture.h"
 
 #include <testsupport/inventory_fixture.h>
+#include <testsupport/memory_storage.h>
 
 #include <gtest/gtest.h>
 
@@ -176,58 +177,6 @@ public:
 private:
     vzm::inventory::IInventoryManager* m_real;
     pyx::detail::RefCount m_refs;
-};
-
-// A property's storage node that only says whether anyone still holds it,
-// as the answer's parsed tree lives as long as its nodes do.
-class WitnessNode final : public pyx::IStorage
-{
-public:
-    explicit WitnessNode(bool& alive) : m_alive(alive) { m_alive = true; }
-    uint32_t AddRef() override { return m_refs.Increment(); }
-    uint32_t Release() override
-    {
-        const uint32_t left = m_refs.Decrement();
-        if (left == 0) {
-            m_alive = false;
-            delete this;
-        }
-        return left;
-    }
-    pyx::result_t QueryInterface(pyx::iid_t iid, void** out) override
-    {
-        if (iid != 0 && iid != IID)
-            return pyx::eInterfaceNotSupported;
-        AddRef();
-        *out = this;
-        return pyx::sOK;
-    }
-    pyx::result_t CreateNode(const char*, IStorage**) override { return pyx::eNotImplemented; }
-    pyx::result_t DeleteNode(const char*) override { return pyx::eNotImplemented; }
-    pyx::result_t GetNodeByIndex(uint32_t, IStorage**) override { return pyx::eNotImplemented; }
-    pyx::result_t GetNode(const char*, IStorage**) override { return pyx::eNotImplemented; }
-    pyx::result_t GetName(char*, uint32_t*) override { return pyx::eNotImplemented; }
-    pyx::result_t GetNodesCount(uint32_t*) override { return pyx::eNotImplemented; }
-    pyx::result_t GetNodeName(uint32_t, char*, uint32_t*) override { return pyx::eNotImplemented; }
-    pyx::result_t GetValuesCount(uint32_t*) override { return pyx::eNotImplemented; }
-    pyx::result_t GetValueName(uint32_t, char*, uint32_t*) override { return pyx::eNotImplemented; }
-    pyx::result_t SetValue(const char*, const pyx::types::variant_t*, uint32_t) override
-    {
-        return pyx::eNotImplemented;
-    }
-    pyx::result_t GetValueByIndex(uint32_t, pyx::types::variant_t*, uint32_t) override
-    {
-        return pyx::eNotImplemented;
-    }
-    pyx::result_t GetValue(const char*, pyx::types::variant_t*, uint32_t) override
-    {
-        return pyx::eNotImplemented;
-    }
-    pyx::result_t Flush() override { return pyx::eNotImplemented; }
-
-private:
-    bool& m_alive;
-    pyx::detail::RefCount m_refs{1};
 };
 
 vzm::ObjectUpdate Update(const char* type, const char* id)
@@ -517,13 +466,15 @@ TEST_F(HandlerTest, ABatchGivenToTheHandlerLetsItsNodesGoBeforeTheCommit)
     FailingManager watching(manager.get());
     services.locator.Withdraw(vzm::inventory::IInventoryManager::IID);
     services.locator.Serve(vzm::inventory::IInventoryManager::IID, &watching);
-    // The witness stands for the parsed answer behind a VM's name.
-    auto withWitness = [](vzm::ObjectUpdates batch, bool& alive) {
-        vzm::ObjectPropertyUpdate& name = batch.addObjects.back().properties[0];
-        objptr_t<pyx::IStorage> witness;
-        witness.Attach(new WitnessNode(alive));
-        name.node = pyx::storage::Node(std::move(witness));
+    // The witness stands for the parsed answer behind a VM's name; whether
+    // anyone but the test still holds it is read from its count.
+    auto withWitness = [](vzm::ObjectUpdates batch, const objptr_t<pyx::IStorage>& witness) {
+        batch.addObjects.back().properties[0].node = pyx::storage::Node(witness);
         return batch;
+    };
+    auto heldBeyond = [](const objptr_t<pyx::IStorage>& witness) {
+        witness->AddRef();
+        return witness->Release() > 1;
     };
     struct Case
     {
@@ -551,10 +502,10 @@ TEST_F(HandlerTest, ABatchGivenToTheHandlerLetsItsNodesGoBeforeTheCommit)
          false},
     };
     for (const Case& c : cases) {
-        bool alive = false;
-        vzm::ObjectUpdates batch = withWitness(FullBatch(), alive);
+        const objptr_t<pyx::IStorage> witness = testsupport::MemoryStorage::CreateRoot("name");
+        vzm::ObjectUpdates batch = withWitness(FullBatch(), witness);
         std::vector<bool> heldAtCommit;
-        watching.beforeCommit = [&] { heldAtCommit.push_back(alive); };
+        watching.beforeCommit = [&] { heldAtCommit.push_back(heldBeyond(witness)); };
         objptr_t<IInventory> inventory;
         c.process(handler, batch, inventory.Ref());
         EXPECT_EQ(heldAtCommit, std::vector<bool>{c.heldAtCommit}) << c.how;

@@ -49,6 +49,14 @@ bool HasChildElement(const pugi::xml_node& element) noexcept
 // A read-only document keeps the first text of an element in the element
 // itself (pugixml's embedded PCDATA), which saves a node for every element
 // that holds only text; an embedded text is never empty.
+pugi::xml_node FirstChildElement(const pugi::xml_node& element) noexcept
+{
+    pugi::xml_node child = element.first_child();
+    while (child && child.type() != pugi::node_element)
+        child = child.next_sibling();
+    return child;
+}
+
 bool HasText(const pugi::xml_node& element) noexcept
 {
     if (*element.value())
@@ -692,19 +700,13 @@ XmlNode::Extra& XmlNode::TakeExtra()
 
 pugi::xml_node XmlNode::ChildAt(uint32_t index)
 {
-    if (index == 0 && !m_extra) {
-        pugi::xml_node child = m_element.first_child();
-        while (child && child.type() != pugi::node_element)
-            child = child.next_sibling();
-        return child;
-    }
+    if (index == 0 && !m_extra)
+        return FirstChildElement(m_element);
     Extra& c = TakeExtra();
     if (c.childGeneration != m_document->Generation() || !c.child || index < c.childIndex) {
         c.childGeneration = m_document->Generation();
         c.childIndex = 0;
-        c.child = m_element.first_child();
-        while (c.child && c.child.type() != pugi::node_element)
-            c.child = c.child.next_sibling();
+        c.child = FirstChildElement(m_element);
     }
     while (c.child && c.childIndex < index) {
         do
