@@ -149,6 +149,12 @@ bool IsMissing(result_t result) noexcept
     return result == pyx::eNotFound || result == pyx::eFileNotFound || result == pyx::ePathNotFound;
 }
 
+// A value that is there but not of the type its reader asks for.
+bool IsUnreadable(result_t result) noexcept
+{
+    return result == pyx::eInvalidType || result == pyx::eInvalidSize;
+}
+
 // Absolute, and no ".." part.
 bool IsAcceptedPath(const std::string& path) noexcept
 {
@@ -1108,14 +1114,16 @@ result_t Inventory::LoadFromStorage(detail::InventoryHolder& holder, bool& nothi
         return pyx::sOK;
     }
 
-    // The part count of the last save; an older save has none.
+    // The part count of the last save; an older save has none. A count of
+    // another type is damage, not an older save.
     uint32_t partCount = 0;
     variant_t countValue = variant_t::MakeReference(&partCount);
     const result_t counted = opened.node->GetValue(kPartCountValueName, &countValue, 0);
     const bool hasCount = PYX_SUCCEEDED(counted);
     if (!hasCount && !IsMissing(counted))
         return TraceCheck(GetTracer(), kSourceFile, __LINE__,
-                          "node->GetValue(kPartCountValueName, &countValue, 0)", counted);
+                          "node->GetValue(kPartCountValueName, &countValue, 0)",
+                          IsUnreadable(counted) ? pyx::eBasesCorrupted : counted);
     // The record form says it is one by its form value; it keeps the part
     // count at "in progress", so that a build that knows only the parts
     // refuses it rather than taking it for an empty inventory.
@@ -1124,11 +1132,26 @@ result_t Inventory::LoadFromStorage(detail::InventoryHolder& holder, bool& nothi
     const result_t formed = opened.node->GetValue(kFormValueName, &formValue, 0);
     if (PYX_FAILED(formed) && !IsMissing(formed))
         return TraceCheck(GetTracer(), kSourceFile, __LINE__,
-                          "node->GetValue(kFormValueName, &formValue, 0)", formed);
+                          "node->GetValue(kFormValueName, &formValue, 0)",
+                          IsUnreadable(formed) ? pyx::eBasesCorrupted : formed);
     if (hasCount && partCount == kSaveInProgress && PYX_SUCCEEDED(formed))
         return LoadRecords(opened.node.get(), opened.descr, holder, token);
     if (hasCount && partCount == kSaveInProgress) {
         TraceCheckFalse(GetTracer(), kSourceFile, __LINE__, "partCount != kSaveInProgress");
+        return pyx::eBasesCorrupted;
+    }
+    // Only the record form writes the form value without ever dropping the
+    // count, and only it makes the child "records", which a save of the
+    // parts removes with every other child. Either one with a count that is
+    // missing or not "in progress" is a damaged record form, not an empty
+    // or older save: taken for one, the next save would clear the records.
+    pyx::objptr_t<pyx::IStorage> records;
+    const result_t recorded = opened.node->GetNode(kRecordsNodeName, records.Ref());
+    if (PYX_FAILED(recorded) && !IsMissing(recorded))
+        return TraceCheck(GetTracer(), kSourceFile, __LINE__,
+                          "node->GetNode(kRecordsNodeName, records.Ref())", recorded);
+    if ((!hasCount && PYX_SUCCEEDED(formed)) || PYX_SUCCEEDED(recorded)) {
+        TraceCheckFalse(GetTracer(), kSourceFile, __LINE__, "!IsRecordForm(node)");
         return pyx::eBasesCorrupted;
     }
 

@@ -62,7 +62,9 @@ uint64_t NewToken()
 
 // The value name of a node: its id, unless the id holds a zero byte or
 // starts with 0x01; those are 0x01 and the id's bytes in hexadecimal, which
-// no plain id can be. The load reads the id from the bytes, not the name.
+// no plain id can be. The load reads the id from the bytes and refuses a
+// value whose name is not this one: a save of what changed writes each
+// record, and each deletion, under this name.
 std::string RecordName(const MobId& id)
 {
     bool plain = id.size() != 0 && id.data()[0] != '\x01';
@@ -78,6 +80,38 @@ std::string RecordName(const MobId& id)
         name.push_back(kHex[byte & 15]);
     }
     return name;
+}
+
+// A value or node that is missing, or a value of another type: in a record
+// form that says it is whole, that is damage, whatever the store answered.
+result_t AsDamage(result_t result) noexcept
+{
+    switch (result) {
+    case pyx::eNotFound:
+    case pyx::eFileNotFound:
+    case pyx::ePathNotFound:
+    case pyx::eInvalidType:
+    case pyx::eInvalidSize:
+        return pyx::eBasesCorrupted;
+    default:
+        return result;
+    }
+}
+
+// The name of the value at `index` of `node`.
+result_t ReadName(pyx::IStorage* node, uint32_t index, std::string& name)
+{
+    uint32_t length = 0;
+    result_t result = node->GetValueName(index, nullptr, &length);
+    if (PYX_FAILED(result))
+        return result;
+    name.assign(size_t(length) + 1, '\0');
+    uint32_t room = length + 1;
+    result = node->GetValueName(index, &name[0], &room);
+    if (PYX_FAILED(result))
+        return result;
+    name.resize(room);
+    return pyx::sOK;
 }
 
 // A value of the node, read as the caller's variant asks; `present` is
@@ -292,7 +326,7 @@ result_t Inventory::LoadRecords(pyx::IStorage* node, const pyx::SerObjDescriptor
     variant_t formValue = variant_t::MakeReference(&form);
     result_t result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
                                  "node->GetValue(kFormValueName, &formValue, 0)",
-                                 node->GetValue(kFormValueName, &formValue, 0));
+                                 AsDamage(node->GetValue(kFormValueName, &formValue, 0)));
     if (PYX_FAILED(result))
         return result;
     if (form == kFormWriting) {
@@ -308,11 +342,11 @@ result_t Inventory::LoadRecords(pyx::IStorage* node, const pyx::SerObjDescriptor
     variant_t rootValue = variant_t::MakeReference(&holder.rootId);
     result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
                         "node->GetValue(kTokenValueName, &tokenValue, 0)",
-                        node->GetValue(kTokenValueName, &tokenValue, 0));
+                        AsDamage(node->GetValue(kTokenValueName, &tokenValue, 0)));
     if (PYX_SUCCEEDED(result))
         result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
                             "node->GetValue(kRootValueName, &rootValue, 0)",
-                            node->GetValue(kRootValueName, &rootValue, 0));
+                            AsDamage(node->GetValue(kRootValueName, &rootValue, 0)));
     pyx::objptr_t<pyx::IStorage> records;
     if (PYX_SUCCEEDED(result))
         result = TraceCheck(GetTracer(), kSourceFile, __LINE__,
@@ -327,17 +361,12 @@ result_t Inventory::LoadRecords(pyx::IStorage* node, const pyx::SerObjDescriptor
     if (PYX_SUCCEEDED(result))
         result = TraceCheck(GetTracer(), kSourceFile, __LINE__, "records->GetValuesCount(&count)",
                             records->GetValuesCount(&count));
-    if (PYX_FAILED(result)) {
-        // A record form without its parts is damaged, whatever the store
-        // answered for the missing piece.
-        return result == pyx::eFileNotFound || result == pyx::ePathNotFound ||
-                       result == pyx::eNotFound
-                   ? pyx::eBasesCorrupted
-                   : result;
-    }
+    if (PYX_FAILED(result))
+        return AsDamage(result);
     holder.mobList.reserve(count);
     holder.parentsList.reserve(count);
     holder.dataList.reserve(count);
+    std::string name;
     for (uint32_t i = 0; i < count; ++i) {
         variant_t value;
         result = records->GetValueByIndex(i, &value, 0);
@@ -366,9 +395,12 @@ result_t Inventory::LoadRecords(pyx::IStorage* node, const pyx::SerObjDescriptor
         if (target.object)
             target.object->Release();
         // One node per value, its link and properties its own, and nothing
-        // after it.
+        // after it; and the value is named as its id is written, so that
+        // the save of a change, which writes by that name, finds it.
         bool whole = PYX_SUCCEEDED(result) && consumed == size && part.mobList.size() == 1 &&
-                     part.parentsList.size() <= 1 && part.rootId.empty();
+                     part.parentsList.size() <= 1 && part.rootId.empty() &&
+                     !part.mobList[0].empty() && PYX_SUCCEEDED(ReadName(records.get(), i, name)) &&
+                     name == RecordName(part.mobList[0]);
         for (uint32_t k = 0; whole && k < part.parentsList.size(); ++k)
             whole = part.parentsList[k].child == part.mobList[0];
         for (uint32_t k = 0; whole && k < part.dataList.size(); ++k)

@@ -394,7 +394,7 @@ TEST_F(Persistence, DamagedRecordsAreRefusedWithTheirCode)
          [&](testsupport::MemoryStorage& node) {
              setRecord(node, "n00004", variant_t(bytesOf(node, "n00003")));
          },
-         pyx::eFound},
+         pyx::eBasesCorrupted},
         {"not bytes",
          [&](testsupport::MemoryStorage& node) {
              setRecord(node, "n00004", variant_t(int32_t(4)));

@@ -18,8 +18,10 @@ namespace inventory_test {
 class VaultStorage
 {
 public:
-    // Opens `path` (created when missing); opened() tells whether it was.
-    VaultStorage(Services& services, const std::string& path) : m_services(services)
+    // Opens `path` (created when missing unless `flags` asks for a
+    // read-only storage); opened() tells whether it was.
+    VaultStorage(Services& services, const std::string& path, uint32_t flags = 0)
+        : m_services(services)
     {
         m_module = win32::LoadModule(PAIR_VAULT_MODULE_PATH);
         auto getFactory = m_module ? reinterpret_cast<pyx::GetObjectFactoryFunction>(
@@ -35,7 +37,7 @@ public:
         if (!m_factory)
             return;
         m_opened = m_factory->OpenStorage(
-            pyx::string16_t(std::u16string(path.begin(), path.end()).c_str()), 0, m_root.Ref());
+            pyx::string16_t(std::u16string(path.begin(), path.end()).c_str()), flags, m_root.Ref());
         if (PYX_SUCCEEDED(m_opened)) {
             pyx_host::CreatePersistentStorageService(m_root.get(), m_service.Ref());
             pyx_host::CreatePersistentStorageService(services.root.get(), m_memory.Ref());
