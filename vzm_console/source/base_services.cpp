@@ -99,9 +99,15 @@ void BaseServicesWraper::Shutdown() noexcept
 {
     if (m_shutDown)
         return;
-    // Services registered by component modules live in those modules: they
-    // are released while the modules are still mapped, before the service
-    // manager unloads them.
+    // The service manager takes its own services down first, newest first,
+    // while everything they rely on is still registered: the inventory
+    // store, one of the first to go, writes its last commit on its way out
+    // through the storage, the serializers and the metadata provider, which
+    // are among the last. What a module left registered after that lives in
+    // that module, which stays mapped while it has live objects (the
+    // service manager's own module until DestroyPyxsm): it is released
+    // before it goes.
+    StopPyxsmServices();
     if (m_locator)
         m_locator->ReleaseRegisteredServices();
     DestroyPyxsm();

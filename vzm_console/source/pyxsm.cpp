@@ -40,11 +40,23 @@ Pyxsm::~Pyxsm()
         g_pyxsm = nullptr;
 }
 
+void Pyxsm::StopServices() noexcept
+{
+    if (m_loader)
+        m_loader->ReleaseServiceManager();
+}
+
 void CreatePyxsm(const BaseServicesSettings& settings)
 {
     if (g_pyxsm)
         throw pyx::CheckFailedException(__FILE__, __LINE__) << "Multiple instances is not allowed";
     g_pyxsm = new Pyxsm(settings);
+}
+
+void StopPyxsmServices() noexcept
+{
+    if (g_pyxsm)
+        g_pyxsm->StopServices();
 }
 
 void DestroyPyxsm() noexcept

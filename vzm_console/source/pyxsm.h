@@ -28,6 +28,11 @@ public:
     // Unloads the service manager before the settings it was given go.
     ~Pyxsm();
 
+    // Releases the service manager, which takes its services down while
+    // the root's registries still hold every service they may need on their
+    // way out; its module stays loaded until the destruction.
+    void StopServices() noexcept;
+
 private:
     std::unique_ptr<brixel::ServiceManagerLoader> m_loader;
     BaseServicesSettings m_settings;
@@ -37,6 +42,8 @@ private:
 // allowed" when one exists (it stays untouched). A failed construction leaves
 // no Pyxsm.
 void CreatePyxsm(const BaseServicesSettings& settings);
+// StopServices of the Pyxsm when there is one.
+void StopPyxsmServices() noexcept;
 // Destroys the Pyxsm when there is one.
 void DestroyPyxsm() noexcept;
 bool PyxsmExists() noexcept;

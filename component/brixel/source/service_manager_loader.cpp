@@ -179,10 +179,15 @@ void ServiceManagerLoader::Load(pyx::IServiceLocator* locator,
     }
 }
 
-void ServiceManagerLoader::Unload() noexcept
+void ServiceManagerLoader::ReleaseServiceManager() noexcept
 {
     m_environmentProxy.reset();
     m_serviceManager.reset();
+}
+
+void ServiceManagerLoader::Unload() noexcept
+{
+    ReleaseServiceManager();
     if (m_serviceManagerModule) {
         win32::FreeModule(m_serviceManagerModule);
         m_serviceManagerModule = nullptr;

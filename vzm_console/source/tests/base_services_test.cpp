@@ -94,6 +94,11 @@ TEST_F(BaseServicesTest, StartsFindsModuleServicesAndReleasesThemBeforeTheModule
     EXPECT_LT(IndexOf(lines, "service released"), unloaded);
     EXPECT_LT(IndexOf(lines, "locator released"), unloaded);
     EXPECT_LT(IndexOf(lines, "manager released"), unloaded);
+    // The manager goes first, while the root still answers for every
+    // registered service: a service that works on its way out (the
+    // inventory store saves its last commit) finds what it needs.
+    EXPECT_LT(IndexOf(lines, "manager found the service on its way out"),
+              IndexOf(lines, "service released"));
     EXPECT_EQ(nullptr, win32::FindLoadedModule(VZM_FAKE_SERVICE_MANAGER_MODULE, false));
     EXPECT_EQ(nullptr, win32::FindLoadedModule(VZM_FAKE_PROBE_MODULE, false));
 }

@@ -85,9 +85,15 @@ public:
     void Load(pyx::IServiceLocator* locator, const ServiceManagerLoaderOptions& options,
               const framework::services::BaseServicesSettings& settings);
 
-    // Releases the environment proxy and the service manager, frees the
-    // service-manager module, disconnects and unloads the Brenn core. Every
-    // field is null afterwards; a second call does nothing. Never throws.
+    // Releases the environment proxy and the service manager, which takes
+    // its services down on its way out; its module and the Brenn core stay,
+    // so that whatever the module left registered can still be released
+    // before Unload frees it. A second call does nothing. Never throws.
+    void ReleaseServiceManager() noexcept;
+
+    // ReleaseServiceManager, then frees the service-manager module,
+    // disconnects and unloads the Brenn core. Every field is null
+    // afterwards; a second call does nothing. Never throws.
     void Unload() noexcept;
 
     // True while anything of the loaded state is held.

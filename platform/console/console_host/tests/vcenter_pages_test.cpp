@@ -6,7 +6,13 @@
 // (one of them unreachable) and finishes; the saved parameter tree is read
 // back. In the tenant edition, in a virtual server's console, the tenant's
 // page connects by address alone. Every window is grabbed in English and
-// Russian into the test's folder (or VZM_SCREENSHOTS_DIR).
+// Russian into the test's folder (or VZM_SCREENSHOTS_DIR). And what the
+// connection committed last, after the last timed save of the inventory
+// store, is stored when the console closes, for the next start to read.
+// The inventory store's own headers before Qt's, whose keywords are macros.
+#include <testsupport/inventory_fixture.h>
+#include <testsupport/vault_storage.h>
+
 #include <console_host/host.h>
 #include <console_host/sheet.h>
 
@@ -31,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -201,6 +208,87 @@ TEST_F(VCenterPagesTest, ThePolicyWizardAttachesThePolicyToTheChosenInfrastructu
                   Member(rootAssignment.get(), u"profileId")->GetString());
     }
     std::cout << "screenshots: " << Screenshots() << std::endl;
+}
+
+// Every connection commits the inventories it reads (one per reachable
+// infrastructure, then the chosen one again, each followed by the removal of
+// the tenants' nodes); the store saves the first at once and skips the
+// others within its interval. The close stores the last one, Tver's without
+// its tenant's pool: a fresh store over the file then reads it, not
+// Moscow's. A start and a close with nothing new leave the file alone.
+TEST_F(VCenterPagesTest, TheLastCommitIsStoredAtTheCloseForTheNextStart)
+{
+    m_server->SetMappings("vc-3", "<mappings version=\"1\"><changes><addMapping><mapping "
+                                  "vWdxId=\"w1\" vWdxName=\"Tenant server\"><resourcePool>"
+                                  "resgroup-2</resourcePool></mapping></addMapping></changes>"
+                                  "</mappings>");
+    console_host::HostOptions options = Options("en");
+    options.traceLevel = 800; // the store's saves and skips
+    const std::string stored =
+        options.hostFolder + "/data/pyxsm/vzm_console_persistent_storage.kvdb";
+    const std::string trace = options.hostFolder + "/trace/trace.log";
+    {
+        Host host(options);
+        ASSERT_EQ(console_host::kExitOk, host.Start());
+        console_host_test::HostStopper stopper{host};
+        console_host::ObjectFiles files;
+        ASSERT_NO_FATAL_FAILURE(OpenPolicyWizard(host, files, "closed-policy.params"));
+        Sheet& sheet = *host.CurrentSheet();
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
+        ModalScript modals;
+        ExpectConnectionWindows(modals, m_server->Address(), "en",
+                                [](QWidget*, const std::string&) {});
+        Click(&sheet, "connectButton");
+        EXPECT_TRUE(WaitUntil([&] { return modals.Done(); })) << host.GetReport().Text();
+        ASSERT_TRUE(WaitState(&sheet, QStringLiteral("Connected")))
+            << Child<QLabel>(&sheet, "stateText")->text().toStdString();
+        ASSERT_EQ(QStringLiteral("vCenter Tver"), Child<QLabel>(&sheet, "attachmentText")->text());
+        host.CloseSheet();
+        stopper.stopped = true;
+        EXPECT_EQ(console_host::kExitOk, host.Stop(false));
+    }
+    const std::string closed = testsupport::ReadFile(trace);
+    // A commit came after the timed save, so the close had it to store.
+    ASSERT_NE(std::string::npos, closed.find("Skip inventory persistent due to time not to come."));
+    EXPECT_EQ(std::string::npos, closed.find("Can't persist inventory")) << trace;
+    const size_t close = closed.find("UninitializePlugin");
+    ASSERT_NE(std::string::npos, close);
+    EXPECT_NE(std::string::npos, closed.find("Inventory successfully saved to file", close));
+
+    // The next start's first reader.
+    {
+        inventory_test::Services services;
+        inventory_test::VaultStorage vault(services, stored,
+                                           pyx_host::IKeyValueStorageFactory::kReadOnly);
+        ASSERT_EQ(pyx::sOK, vault.opened()) << stored;
+        vault.UseVault();
+        pyx::objptr_t<vzm::inventory::IInventoryManager> manager;
+        ASSERT_EQ(pyx::sOK, inventory_test::CreateInventoryManager(&services.locator, manager));
+        pyx::objptr_t<vzm::inventory::IInventory> inventory;
+        ASSERT_EQ(pyx::sOK, manager->GetFullInventory(inventory.Ref()));
+        EXPECT_TRUE(services.Traced("Persistent inventory loaded successfully."));
+        const auto root = inventory_test::ReadRecord<vzm::vcenter::mob_info::VCenter>(
+            inventory.get(), "group-d1");
+        EXPECT_EQ(std::string("vc-3"), root.infrastructureId.c_str());
+        pyx::types::vector_t<pyx::types::string8_t> ids;
+        ASSERT_EQ(pyx::sOK, inventory->GetAllMobIds(ids));
+        const std::vector<std::string> all = inventory_test::Ids(ids);
+        EXPECT_EQ(1, std::count(all.begin(), all.end(), "resgroup-1"));
+        EXPECT_EQ(0, std::count(all.begin(), all.end(), "resgroup-2")) << "the tenant's pool";
+    }
+
+    // A start and a close that commit nothing write nothing.
+    const std::string before = testsupport::ReadFile(stored);
+    {
+        Host host(options);
+        ASSERT_EQ(console_host::kExitOk, host.Start());
+        EXPECT_EQ(console_host::kExitOk, host.Stop(false));
+    }
+    EXPECT_TRUE(testsupport::ReadFile(stored) == before);
+    const std::string again = testsupport::ReadFile(trace);
+    ASSERT_GT(again.size(), closed.size()) << "the second run traces after the first";
+    EXPECT_EQ(std::string::npos, again.find("Can't persist inventory", closed.size()));
+    EXPECT_EQ(std::string::npos, again.find("saved to file", closed.size()));
 }
 
 // The tenant edition in the console of a virtual server: the policy
