@@ -209,8 +209,17 @@ result_t Inventory::SaveRecords(pyx::IStorage* node, pyx::IStorage* storage,
         for (const Slot slot : old.Order())
             if (nodes.Find(old[slot].id) == NodeTable::kNone)
                 gone.push_back(&old[slot].id);
-        if (changed.empty() && gone.empty() && m_tree.root == base->m_tree.root && base == this)
-            return pyx::sOK; // the node holds this inventory already
+        if (changed.empty() && gone.empty() && m_tree.root == base->m_tree.root) {
+            // The node holds this inventory already: a commit that changed
+            // nothing (or this very inventory again) writes nothing, and is
+            // from now on the one stored.
+            if (base != this) {
+                std::lock_guard<std::mutex> lock(m_storedMutex);
+                m_storedToken = baseToken;
+                m_storedBase.reset();
+            }
+            return pyx::sOK;
+        }
         // The count may be high: a node added again takes its old value's
         // place. It only brings the next whole save forward.
         if (deleted + gone.size() > nodes.size() / 4 + kDeletedSlack) {

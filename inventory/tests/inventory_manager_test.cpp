@@ -255,6 +255,64 @@ TEST_F(ManagerTest, SkipTimerTable)
     EXPECT_EQ(StoredNodes(), 5u);
 }
 
+// The release stores a commit that no save has stored yet, writes nothing
+// when the storage holds the current inventory already (also after a commit
+// that changed nothing), and says once, at warning level, when it cannot.
+TEST_F(ManagerTest, TheReleaseStoresWhatIsNewOnly)
+{
+    struct Case
+    {
+        const char* name;
+        bool skipped;    // the last commit came within the interval
+        bool changes;    // and changed the inventory
+        bool failing;    // the storage refuses the release's save
+        uint32_t writes; // values the release writes
+        size_t records;  // stored afterwards
+    };
+    const Case cases[] = {
+        {"the last commit stored by its own save", false, true, false, 0, 4},
+        {"an updater that changed nothing", true, false, false, 0, 3},
+        {"a commit within the interval", true, true, false, 1 + 6, 4},
+        // One write tried, and refused.
+        {"a commit within the interval, the storage failing", true, true, true, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.root->DeleteNode("vzm_inventory_tree");
+        g_now += 1000 * kSecond;
+        services.tracer.Clear();
+        Start();
+        BuildWith({"a"});
+        ASSERT_TRUE(WaitTraced("Inventory successfully saved to file"));
+        ASSERT_EQ(StoredNodes(), 3u);
+        if (!c.skipped)
+            g_now += 601 * kSecond;
+        objptr_t<IInventoryUpdater> updater;
+        ASSERT_EQ(manager->CreateInventoryUpdater(updater.Ref()), pyx::sOK);
+        if (c.changes) {
+            ASSERT_EQ(updater->AddMobId(string8_t("b")), pyx::sOK);
+        }
+        services.tracer.Clear();
+        ASSERT_EQ(updater->Commit(), pyx::sOK);
+        updater.reset();
+        ASSERT_TRUE(WaitTraced(c.skipped ? "Skip inventory persistent due to time not to come."
+                                         : "Inventory successfully saved to file"));
+        if (c.failing)
+            services.root->FailSetValue("partsCount", 1, pyx::eOutOfSpace);
+        services.tracer.Clear();
+        const uint32_t before = services.root->SetValueCalls();
+        manager.reset();
+        EXPECT_EQ(services.root->SetValueCalls() - before, c.writes);
+        EXPECT_EQ(StoredNodes(), c.records);
+        size_t warnings = 0;
+        for (const auto& line : services.tracer.Lines())
+            warnings += line.text.find("Can't persist inventory to file") != std::string::npos &&
+                        line.level == pyx::trace_level::Warning;
+        EXPECT_EQ(warnings, c.failing ? 1u : 0u);
+        EXPECT_EQ(services.Count("Can't persist inventory"), warnings);
+    }
+}
+
 TEST_F(ManagerTest, IntervalFromTheEnvironment)
 {
     struct Case
