@@ -43,16 +43,19 @@ private:
 
 // A folder of mode 0700 made by mkdtemp in `parent`
 // ("vzm-console-host-run-XXXXXX"), removed with its files by the
-// destructor. Its run holds a lock on "owner.lock" inside for as long as
-// it lives: a run that is killed leaves the folder behind, but not the
-// lock, and the next Make in that parent removes such folders.
+// destructor. Its run holds a lock (flock) on the folder itself, and one on
+// "owner.lock" inside, for as long as it lives: a run that is killed, at any
+// point, leaves the folder behind but not the locks, and the next Make in
+// that parent removes such folders.
 class ScratchFolder
 {
 public:
     // Null with `error` set when the folder cannot be made. Removes first
-    // the folders that runs of this user left behind in `parent`: those
-    // whose owner lock nobody holds any more. A folder without the lock
-    // file (one being made this moment) is left alone.
+    // the folders of this user in `parent` that no live run holds: whose
+    // own lock, owner lock and "owner.new" lock are all free (an empty
+    // folder, one without its owner lock, one half removed). A folder whose
+    // lock a live process holds is left alone, as are other users' folders
+    // and other names.
     static std::unique_ptr<ScratchFolder> Make(const std::string& parent, std::string& error);
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
@@ -62,13 +65,19 @@ public:
     // A path inside that was never handed out before, ending in `base`.
     std::string NewFile(const std::string& base);
 
-    // The name of the owner's lock inside the folder.
+    // The name of the owner's lock inside the folder, and the name it has
+    // while it is made.
     static constexpr const char* kOwnerLock = "owner.lock";
+    static constexpr const char* kOwnerNew = "owner.new";
 
 private:
-    ScratchFolder(std::string path, int ownerFd) : m_path(std::move(path)), m_ownerFd(ownerFd) {}
+    ScratchFolder(std::string path, int folderFd, int ownerFd)
+        : m_path(std::move(path)), m_folderFd(folderFd), m_ownerFd(ownerFd)
+    {
+    }
 
     std::string m_path;
+    int m_folderFd;
     int m_ownerFd;
     unsigned m_next = 0;
 };

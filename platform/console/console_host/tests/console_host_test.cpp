@@ -19,12 +19,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <functional>
+#include <random>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -817,9 +822,10 @@ TEST_F(ConsoleHostTest, AFileInAMissingFolderIsRefusedNamingTheFolder)
     EXPECT_EQ(console_host::kExitOk, host.Stop(true));
 }
 
-// A run that is killed leaves its scratch folder behind; the next run
-// removes the folders of runs that are gone, never a live run's, nor one
-// that is not a scratch folder of this user's runs.
+// A run that is killed leaves its scratch folder behind, in whatever state
+// it got to; the next run removes every folder that no live run holds,
+// never a live run's (of this build or an earlier one, which holds only the
+// owner lock), nor another name.
 TEST_F(ConsoleHostTest, TheNextRunRemovesTheScratchFoldersOfKilledRuns)
 {
     const std::string policy = File("policy.params");
@@ -853,10 +859,48 @@ TEST_F(ConsoleHostTest, TheNextRunRemovesTheScratchFoldersOfKilledRuns)
     ASSERT_EQ(0, kill(pid, SIGKILL));
     ASSERT_TRUE(WaitForProgram([&] { return kill(pid, 0) != 0; }));
     EXPECT_EQ(left, Listing(tmp)) << "a killed run leaves its folder";
-    // Not scratch folders of a run: one without its owner lock, and another
-    // name.
-    mkdir((tmp + "/vzm-console-host-run-nolock").c_str(), 0700);
-    mkdir((tmp + "/vzm-other").c_str(), 0700);
+    // What runs killed at the other points leave, and folders of live runs
+    // (this process holds their locks) and another name.
+    struct Folder
+    {
+        const char* name;
+        std::vector<const char*> files;
+        const char* held; // the lock this process holds: "." the folder's
+        bool kept;
+    };
+    const Folder folders[] = {
+        {"vzm-console-host-run-made", {}, nullptr, false},
+        {"vzm-console-host-run-unnamed", {"owner.new"}, nullptr, false},
+        {"vzm-console-host-run-halfgone", {"3-policy.params"}, nullptr, false},
+        {"vzm-console-host-run-unlocked", {"owner.lock", "0-policy.params"}, nullptr, false},
+        {"vzm-console-host-run-starting", {}, ".", true},
+        {"vzm-console-host-run-earlier", {"owner.lock", "0-policy.params"}, "owner.lock", true},
+        {"vzm-console-host-run-earliernew", {"owner.new"}, "owner.new", true},
+        {"vzm-other", {}, nullptr, true},
+    };
+    std::vector<int> locks;
+    struct Unlock
+    {
+        std::vector<int>& fds;
+        ~Unlock()
+        {
+            for (int fd : fds)
+                close(fd);
+        }
+    } unlock{locks};
+    for (const Folder& folder : folders) {
+        const std::string path = tmp + "/" + folder.name;
+        ASSERT_EQ(0, mkdir(path.c_str(), 0700));
+        for (const char* file : folder.files)
+            testsupport::WriteFile(path + "/" + file, "");
+        if (folder.held) {
+            const std::string locked =
+                std::string(folder.held) == "." ? path : path + "/" + folder.held;
+            locks.push_back(open(locked.c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_GE(locks.back(), 0);
+            ASSERT_EQ(0, flock(locks.back(), LOCK_EX));
+        }
+    }
 
     Host host(Options());
     ASSERT_EQ(console_host::kExitOk, host.Start());
@@ -865,8 +909,10 @@ TEST_F(ConsoleHostTest, TheNextRunRemovesTheScratchFoldersOfKilledRuns)
     ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
     const std::string live = Listing(tmp);
     EXPECT_EQ(std::string::npos, live.find(left)) << live;
-    EXPECT_NE(std::string::npos, live.find("vzm-console-host-run-nolock\n")) << live;
-    EXPECT_NE(std::string::npos, live.find("vzm-other\n")) << live;
+    for (const Folder& folder : folders)
+        EXPECT_EQ(folder.kept, live.find(std::string(folder.name) + "\n") != std::string::npos)
+            << folder.name << "\n"
+            << live;
     // A second run meanwhile leaves the live run's folder alone.
     testsupport::WriteFile(m_temp / "cancel.txt", "cancel\n");
     EXPECT_EQ(
@@ -874,6 +920,72 @@ TEST_F(ConsoleHostTest, TheNextRunRemovesTheScratchFoldersOfKilledRuns)
         << Output("out.txt");
     EXPECT_EQ(live, Listing(tmp));
     EXPECT_EQ(console_host::kExitOk, host.Stop(false));
+}
+
+// Runs that apply, killed at points spread over their lives: the next run
+// leaves no folder behind once it is over, and the policy file is whole.
+// (The narrow points of a folder's making and removal are the previous
+// test's table.)
+TEST_F(ConsoleHostTest, RunsKilledAtAnyPointLeaveNoFolderAfterTheNextRun)
+{
+    const std::string tmp = m_temp / "tmp";
+    mkdir(tmp.c_str(), 0700);
+    testsupport::WriteFile(File("policy.params"), FixturePolicy("First", "Own"));
+    testsupport::WriteFile(m_temp / "apply.txt", "apply\nok\n");
+    const std::string program = CONSOLE_HOST_PROGRAM;
+    const std::vector<std::string> arguments = {
+        program,      "--plugin-dir",      m_plugin,
+        "--module",   "fixture_plugin.so", "--host-dir",
+        m_hostFolder, "--policy",          File("policy.params"),
+        "--steps",    m_temp / "apply.txt"};
+    // Made before the fork: the child of a process with threads only execs.
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const std::string temporary = "TMPDIR=" + tmp;
+    std::vector<char*> envp{const_cast<char*>(temporary.c_str())};
+    for (char** variable = environ; *variable; ++variable)
+        if (std::strncmp(*variable, "TMPDIR=", 7) != 0)
+            envp.push_back(*variable);
+    envp.push_back(nullptr);
+    const auto start = [&]() -> pid_t {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execve(program.c_str(), argv.data(), envp.data());
+            _exit(127);
+        }
+        return pid;
+    };
+    const auto reap = [](pid_t pid) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return status;
+    };
+    // How long a whole run takes here, so that the kills spread over it.
+    const auto began = std::chrono::steady_clock::now();
+    const int whole = reap(start());
+    ASSERT_TRUE(WIFEXITED(whole) && WEXITSTATUS(whole) == 0) << whole;
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now() - began)
+                          .count();
+    ASSERT_EQ("", Listing(tmp));
+    std::mt19937 random(std::random_device{}());
+    for (int run = 0; run < 24; ++run) {
+        const pid_t pid = start();
+        ASSERT_GT(pid, 0);
+        usleep(static_cast<useconds_t>(random() % (span + 1)));
+        kill(pid, SIGKILL);
+        reap(pid);
+    }
+    const int next = reap(start());
+    EXPECT_TRUE(WIFEXITED(next) && WEXITSTATUS(next) == 0) << next;
+    EXPECT_EQ("", Listing(tmp));
+    EXPECT_EQ("First", PolicyName(File("policy.params")));
 }
 
 // The cluster page's files for N machines: the generator's records, the
