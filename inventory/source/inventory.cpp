@@ -12,7 +12,6 @@
 #include <pyx/storage_serializer.h>
 #include <pyx/textconv.h>
 #include <pyx/xml_storage.h>
-#include <vzmmain/helpers/serializable_storage.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,9 +21,6 @@
 
 namespace vzm {
 namespace inventory {
-
-const char* const kInventoryNodeName = "vzm_inventory_tree";
-const char* const kPartCountValueName = "partsCount";
 
 namespace {
 
@@ -76,16 +72,6 @@ bool IsVcenterVm(const pyx::SerObjDescriptorEntry* descriptor) noexcept
 {
     return descriptor &&
            descriptor->typeId == pyx::SerObjId_Unqualified<vcenter::mob_info::VirtualMachine>::eIID;
-}
-
-// The part's value name: "data", "data1", "data2" ...
-pyx::string16_t GetNodeName(uint32_t nodeIndex)
-{
-    std::u16string name = u"data";
-    if (nodeIndex != 0)
-        for (char c : std::to_string(nodeIndex))
-            name.push_back(static_cast<char16_t>(c));
-    return pyx::string16_t(name.c_str());
 }
 
 std::string GuidText(const pyx::guid_t& guid)
@@ -142,17 +128,6 @@ const char* ParseUuidText(const pyx::string16_t& text, pyx::guid_t& guid) noexce
         return "Invalid GUID. Not enough hexes";
     std::memcpy(&guid, bytes, sizeof(bytes));
     return nullptr;
-}
-
-bool IsMissing(result_t result) noexcept
-{
-    return result == pyx::eNotFound || result == pyx::eFileNotFound || result == pyx::ePathNotFound;
-}
-
-// A value that is there but not of the type its reader asks for.
-bool IsUnreadable(result_t result) noexcept
-{
-    return result == pyx::eInvalidType || result == pyx::eInvalidSize;
 }
 
 // Absolute, and no ".." part.
@@ -886,114 +861,7 @@ void Inventory::BuildHolder(detail::InventoryHolder& holder) const
         AppendNodeRecords(m_tree.nodes, slot, holder);
 }
 
-void Inventory::AppendNodeRecords(const NodeTable& nodes, Slot slot,
-                                  detail::InventoryHolder& holder)
-{
-    const NodeTable::Node& node = nodes[slot];
-    if (node.parent != NodeTable::kNone) {
-        detail::InventoryHolderParents record;
-        record.parent = nodes[node.parent].id;
-        record.child = node.id;
-        holder.parentsList.push_back(std::move(record));
-    }
-    for (const NodeTable::Property& property : node.properties) {
-        detail::InventoryHolderData record;
-        record.mobId = node.id;
-        record.propId = property.propId;
-        // A record is written through a reference to the stored one: the
-        // value is never changed (values are immutable once stored) and
-        // outlives the holder, and the serializer writes a reference as
-        // the value it refers to. Cloning every record for a save would
-        // double the inventory's memory and most of the save's time.
-        const variant_t& stored = *property.value;
-        if (stored.Is<pyx::anydescrptr_holder_t<void>>()) {
-            record.data = variant_t::MakeReference(const_cast<pyx::anydescrptr_holder_t<void>*>(
-                &stored.Get<pyx::anydescrptr_holder_t<void>>()));
-        } else {
-            record.data = stored;
-            if (record.data.GetKind() != stored.GetKind())
-                throw std::bad_alloc();
-        }
-        holder.dataList.push_back(std::move(record));
-    }
-}
-
 namespace {
-
-const pyx::SerObjDescriptorEntry* HolderDescriptor(pyx::IServiceLocator* locator,
-                                                   pyx::ITracer* tracer, result_t& result)
-{
-    pyx::objptr_t<pyx::IMetaInfoProvider> meta;
-    result = TraceCheck(tracer, kSourceFile, __LINE__,
-                        "pyx::GetInterface(GetServiceLocator(), meta.Ref())",
-                        pyx::GetInterface(locator, meta.Ref()));
-    if (PYX_FAILED(result))
-        return nullptr;
-    const pyx::SerObjDescriptorEntry* descr = nullptr;
-    result = TraceCheck(
-        tracer, kSourceFile, __LINE__,
-        "meta->GetMetaInfo(((pyx::types::serid_t)(pyx::SerObjId_Unqualified<detail::"
-        "InventoryHolder>::eIID)), &descr)",
-        meta->GetMetaInfo(pyx::SerObjId_Unqualified<detail::InventoryHolder>::eIID, &descr));
-    return PYX_FAILED(result) ? nullptr : descr;
-}
-
-// What the storage's save and load both begin with: the holder's
-// descriptor, the storage service, its node "vzm_inventory_tree" (appended
-// when missing) and the serializable data storage over the node. A load
-// reads a snapshot of the node where the storage offers one, so that it sees
-// one save whole however long it reads; `durable` is false when the node
-// has not been made durable yet (then nothing is stored).
-struct StorageNode
-{
-    const pyx::SerObjDescriptorEntry* descr = nullptr;
-    pyx::objptr_t<pyx::IPersistentStorageService> storage;
-    pyx::objptr_t<pyx::IStorage> node;
-    pyx::objptr_t<pyx::ISerializableDataStorage> serializableDataStorage;
-    bool durable = true;
-};
-result_t BeginStorage(pyx::IServiceLocator* locator, pyx::ITracer* tracer, bool reading,
-                      StorageNode& opened)
-{
-    result_t result = pyx::sOK;
-    opened.descr = HolderDescriptor(locator, tracer, result);
-    if (!opened.descr)
-        return result;
-    pyx::objptr_t<pyx::IPersistentStorageService>& storage = opened.storage;
-    pyx::objptr_t<pyx::IStorage>& node = opened.node;
-    pyx::objptr_t<pyx::ISerializableDataStorage>& serializableDataStorage =
-        opened.serializableDataStorage;
-    result = TraceCheck(tracer, kSourceFile, __LINE__,
-                        "pyx::GetInterface(GetServiceLocator(), storage.Ref())",
-                        pyx::GetInterface(locator, storage.Ref()));
-    if (PYX_FAILED(result))
-        return result;
-    result =
-        TraceCheck(tracer, kSourceFile, __LINE__,
-                   "pyx::storage::GetOrAppendNode(storage, \"vzm_inventory_tree\", node.Ref())",
-                   pyx::storage::GetOrAppendNode(storage.get(), kInventoryNodeName, node.Ref()));
-    if (PYX_FAILED(result))
-        return result;
-    pyx::objptr_t<pyx::IStorageSnapshotSource> source;
-    if (reading && PYX_SUCCEEDED(pyx::QueryInterface(node, source.Ref()))) {
-        pyx::objptr_t<pyx::IStorage> snapshot;
-        result = source->TakeSnapshot(snapshot.Ref());
-        if (result == pyx::ePathNotFound) {
-            opened.durable = false;
-            return pyx::sOK;
-        }
-        result = TraceCheck(tracer, kSourceFile, __LINE__, "source->TakeSnapshot(snapshot.Ref())",
-                            result);
-        if (PYX_FAILED(result))
-            return result;
-        node = snapshot;
-    }
-    return TraceCheck(
-        tracer, kSourceFile, __LINE__,
-        "helpers::CreateSerializableDataStorage(GetServiceLocator(), node, "
-        "serializableDataStorage.Ref())",
-        helpers::CreateSerializableDataStorage(locator, node.get(), serializableDataStorage.Ref()));
-}
 
 // What the XML file's save and load both begin with: the holder's
 // descriptor, a path that is accepted, the storage factory, and the
@@ -1042,13 +910,48 @@ result_t Inventory::SaveToFile(const pyx::string16_t& path)
     });
 }
 
+stored::Context Inventory::StoredContext()
+{
+    return {GetServiceLocator(), GetTracer(), GetAllocator()};
+}
+
 result_t Inventory::SaveToStorage()
 {
-    StorageNode opened;
-    const result_t result = BeginStorage(GetServiceLocator(), GetTracer(), false, opened);
+    // The stored inventory this one descends from: itself when it was saved
+    // or loaded, else the nearest stored one it was copied from.
+    pyx::objptr_t<IInventory> baseHold;
+    uint64_t baseToken = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_storedMutex);
+        if (m_storedToken != 0) {
+            baseHold = static_cast<IInventory*>(this);
+            baseToken = m_storedToken;
+        } else {
+            baseHold = m_storedBase;
+        }
+    }
+    const Inventory* base = static_cast<const Inventory*>(baseHold.get());
+    if (base && base != this) {
+        std::lock_guard<std::mutex> lock(base->m_storedMutex);
+        baseToken = base->m_storedToken;
+    }
+    const stored::Tree tree{m_tree.root, m_tree.nodes};
+    uint64_t token = 0;
+    result_t result = pyx::sOK;
+    if (base && baseToken != 0) {
+        const stored::Base stored{{base->m_tree.root, base->m_tree.nodes}, baseToken};
+        result = stored::Save(StoredContext(), tree, &stored, token);
+    } else {
+        result = stored::Save(StoredContext(), tree, nullptr, token);
+    }
     if (PYX_FAILED(result))
         return result;
-    return SaveRecords(opened.node.get(), opened.storage.get(), opened.descr);
+    // Only a sealed inventory stays as stored; an open one may still change,
+    // and its changes clear the token again.
+    std::lock_guard<std::mutex> lock(m_storedMutex);
+    m_storedToken = token;
+    m_storedBase.reset();
+    return pyx::sOK;
 }
 
 result_t Inventory::SaveToXml(const pyx::string16_t& path, const detail::InventoryHolder& holder)
@@ -1098,102 +1001,6 @@ result_t Inventory::SaveToXml(const pyx::string16_t& path, const detail::Invento
     // makes a save that answers 0 one that replaced the file, whatever the
     // storage does.
     return TraceCheck(GetTracer(), kSourceFile, __LINE__, "iio->Flush()", iio->Flush());
-}
-
-result_t Inventory::LoadFromStorage(detail::InventoryHolder& holder, bool& nothingStored,
-                                    uint64_t& token)
-{
-    nothingStored = false;
-    token = 0;
-    StorageNode opened;
-    result_t result = BeginStorage(GetServiceLocator(), GetTracer(), true, opened);
-    if (PYX_FAILED(result))
-        return result;
-    if (!opened.durable) {
-        nothingStored = true;
-        return pyx::sOK;
-    }
-
-    // The part count of the last save; an older save has none. A count of
-    // another type is damage, not an older save.
-    uint32_t partCount = 0;
-    variant_t countValue = variant_t::MakeReference(&partCount);
-    const result_t counted = opened.node->GetValue(kPartCountValueName, &countValue, 0);
-    const bool hasCount = PYX_SUCCEEDED(counted);
-    if (!hasCount && !IsMissing(counted))
-        return TraceCheck(GetTracer(), kSourceFile, __LINE__,
-                          "node->GetValue(kPartCountValueName, &countValue, 0)",
-                          IsUnreadable(counted) ? pyx::eBasesCorrupted : counted);
-    // The record form says it is one by its form value; it keeps the part
-    // count at "in progress", so that a build that knows only the parts
-    // refuses it rather than taking it for an empty inventory.
-    uint32_t form = 0;
-    variant_t formValue = variant_t::MakeReference(&form);
-    const result_t formed = opened.node->GetValue(kFormValueName, &formValue, 0);
-    if (PYX_FAILED(formed) && !IsMissing(formed))
-        return TraceCheck(GetTracer(), kSourceFile, __LINE__,
-                          "node->GetValue(kFormValueName, &formValue, 0)",
-                          IsUnreadable(formed) ? pyx::eBasesCorrupted : formed);
-    if (hasCount && partCount == kSaveInProgress && PYX_SUCCEEDED(formed))
-        return LoadRecords(opened.node.get(), opened.descr, holder, token);
-    if (hasCount && partCount == kSaveInProgress) {
-        TraceCheckFalse(GetTracer(), kSourceFile, __LINE__, "partCount != kSaveInProgress");
-        return pyx::eBasesCorrupted;
-    }
-    // Only the record form writes the form value without ever dropping the
-    // count, and only it makes the child "records", which a save of the
-    // parts removes with every other child. Either one with a count that is
-    // missing or not "in progress" is a damaged record form, not an empty
-    // or older save: taken for one, the next save would clear the records.
-    pyx::objptr_t<pyx::IStorage> records;
-    const result_t recorded = opened.node->GetNode(kRecordsNodeName, records.Ref());
-    if (PYX_FAILED(recorded) && !IsMissing(recorded))
-        return TraceCheck(GetTracer(), kSourceFile, __LINE__,
-                          "node->GetNode(kRecordsNodeName, records.Ref())", recorded);
-    if ((!hasCount && PYX_SUCCEEDED(formed)) || PYX_SUCCEEDED(recorded)) {
-        TraceCheckFalse(GetTracer(), kSourceFile, __LINE__, "!IsRecordForm(node)");
-        return pyx::eBasesCorrupted;
-    }
-
-    for (uint32_t i = 0;; ++i) {
-        if (hasCount && i == partCount)
-            break;
-        const detail::InventoryHolder empty;
-        pyx::anydescrptr_holder_t<void> part;
-        part.CopyFrom(&empty, opened.descr, GetAllocator());
-        const result_t res = opened.serializableDataStorage->GetData(GetNodeName(i), part);
-        if (res == pyx::eNotFound || res == pyx::ePathNotFound) {
-            if (!hasCount) {
-                nothingStored = i == 0;
-                break;
-            }
-            // A counted save must have every part.
-            TraceCheck(GetTracer(), kSourceFile, __LINE__, "res", res);
-            return pyx::eBasesCorrupted;
-        }
-        if (PYX_FAILED(res))
-            return TraceCheck(GetTracer(), kSourceFile, __LINE__, "res", res);
-        if (part.type_id() != pyx::SerObjId_Unqualified<detail::InventoryHolder>::eIID)
-            return TraceCheck(GetTracer(), kSourceFile, __LINE__, "res", pyx::eInvalidType);
-        auto& read = *static_cast<detail::InventoryHolder*>(part.get());
-        if (i == 0)
-            holder.rootId = read.rootId;
-        for (MobId& id : read.mobList)
-            holder.mobList.push_back(std::move(id));
-        for (auto& link : read.parentsList)
-            holder.parentsList.push_back(std::move(link));
-        for (auto& data : read.dataList)
-            holder.dataList.push_back(std::move(data));
-        pyx::detail::TraceLine(
-            GetTracer(), pyx::trace_level::Detail,
-            "LoadFromXmlFileImpl.LoadFromXmlFile: ", static_cast<unsigned long long>(i),
-            " mobList.size=", static_cast<unsigned long long>(holder.mobList.size()),
-            ", parentsList.size=", static_cast<unsigned long long>(holder.parentsList.size()),
-            ", dataList.size=", static_cast<unsigned long long>(holder.dataList.size()));
-    }
-    if (hasCount && partCount == 0)
-        nothingStored = true;
-    return pyx::sOK;
 }
 
 result_t Inventory::LoadFromXml(const pyx::string16_t& path, detail::InventoryHolder& holder)
@@ -1311,7 +1118,7 @@ result_t Inventory::LoadFromFile(const pyx::string16_t& path)
         detail::InventoryHolder holder;
         bool nothingStored = false;
         uint64_t token = 0;
-        result_t result = path.empty() ? LoadFromStorage(holder, nothingStored, token)
+        result_t result = path.empty() ? stored::Load(StoredContext(), holder, nothingStored, token)
                                        : LoadFromXml(path, holder);
         if (PYX_FAILED(result))
             return result;

@@ -11,6 +11,7 @@
 #include "detail_interfaces.h"
 #include "mob_id.h"
 #include "node_table.h"
+#include "stored_records.h"
 
 #include <inventory/iinventory.h>
 #include <inventory/iinventory_loader.h>
@@ -34,25 +35,6 @@ namespace inventory {
 
 // The property under which every node keeps its object record.
 constexpr uint32_t kMobInfoPropId = 0xCC263B4Cu;
-
-// The node "vzm_inventory_tree" of the persistent storage and the value on
-// it that counts the parts of the last save.
-extern const char* const kInventoryNodeName;
-extern const char* const kPartCountValueName;
-// The part count while a save is being written.
-constexpr uint32_t kSaveInProgress = 0xFFFFFFFFu;
-// Entries of each list per part.
-constexpr uint32_t kPartEntries = 100;
-// The record form (stored_records.cpp): the value on the node that names
-// the form, its values while a save is written and once it is whole, and
-// the child node that holds one value per inventory node.
-extern const char* const kFormValueName;
-extern const char* const kRecordsNodeName;
-// The records carry no field names: raise kFormRecords whenever a stored
-// structure's fields change, so that older records are refused, not read
-// into the wrong fields.
-constexpr uint32_t kFormWriting = 0;
-constexpr uint32_t kFormRecords = 2;
 
 // The object record held by a value: the MobInfoBase at the start of a
 // structure whose type is, or derives from, one of the mob_info records.
@@ -208,29 +190,18 @@ private:
     void TraceNoRecord(const MobId& id);
     std::unique_ptr<const FinderIndex> BuildFinderIndex() const;
 
-    // The storage's save: the nodes that changed since the save this
-    // inventory descends from, or all of them (stored_records.cpp).
+    // The storage's save: the stored form writes what changed since the
+    // save this inventory descends from, or all of it (stored_records.h).
     pyx::result_t SaveToStorage();
-    pyx::result_t SaveRecords(pyx::IStorage* node, pyx::IStorage* storage,
-                              const pyx::SerObjDescriptorEntry* descr);
-    // Reads the record form of `node` into `holder`; `token` is the save's.
-    pyx::result_t LoadRecords(pyx::IStorage* node, const pyx::SerObjDescriptorEntry* descr,
-                              detail::InventoryHolder& holder, uint64_t& token);
+    stored::Context StoredContext();
     // Every change makes this inventory one the storage does not hold.
     void ForgetStored() noexcept;
     pyx::result_t SaveToXml(const pyx::string16_t& path, const detail::InventoryHolder& holder);
-    pyx::result_t LoadFromStorage(detail::InventoryHolder& holder, bool& nothingStored,
-                                  uint64_t& token);
     pyx::result_t LoadFromXml(const pyx::string16_t& path, detail::InventoryHolder& holder);
     pyx::result_t BuildTree(detail::InventoryHolder& holder, Tree& tree);
     // The tree as the persisted holder. Structure records are references to
     // the stored values, not copies: the holder must not outlive them.
     void BuildHolder(detail::InventoryHolder& holder) const;
-    // Appends the parent link (if any) and the property records of the node
-    // at `slot` to `holder`, the records referring to the stored values as
-    // BuildHolder's do.
-    static void AppendNodeRecords(const NodeTable& nodes, Slot slot,
-                                  detail::InventoryHolder& holder);
 
     validity_t m_validity;
     Tree m_tree;
