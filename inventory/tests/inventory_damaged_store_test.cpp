@@ -186,9 +186,9 @@ rlim_t MappedBytes()
 
 // While it lives, the process may map at most `room` bytes more than it
 // has: an allocation beyond that fails, and the load that made it answers
-// something else than the code a case expects. The address sanitizer
-// reserves its shadow and heap up front and maps no more than that for a
-// load, so the bound holds under it too.
+// something else than the code a case expects. What the address sanitizer
+// reserved up front is part of what the process has, so the room is the
+// same under it.
 class AddressSpaceLimit
 {
 public:
