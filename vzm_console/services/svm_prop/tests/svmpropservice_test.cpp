@@ -1,6 +1,7 @@
 #include "svmprop_fixture.h"
 
 #include <pyx/contracts.h>
+#include <testsupport/wait_until.h>
 
 #include <boost/make_shared.hpp>
 
@@ -277,9 +278,12 @@ TEST_F(ServiceTest, StopAndDestructionWaitForAJobInsideTheSvm)
         ASSERT_EQ(service->QueryVmStateList(), 0);
         ASSERT_TRUE(svm->WaitHeld(u"GetVirtualMachinesList", 1));
 
+        // The job is let go once the stop has begun (its first step takes
+        // the timer's schedule away), not before it, however late the
+        // stop comes on a busy machine.
         std::atomic<bool> released{false};
         std::thread releaser([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_TRUE(testsupport::WaitUntil([&] { return timer->Schedules().empty(); }));
             released = true;
             svm->Release(u"GetVirtualMachinesList");
         });
@@ -312,9 +316,11 @@ TEST_F(ServiceTest, DestructionWaitsForATimerRunInsideTheSvm)
     svm->Hold(u"GetVirtualMachinesList");
     ASSERT_EQ(timer->FireNow(timer->Schedules()[0].runnable), 0);
     ASSERT_TRUE(svm->WaitHeld(u"GetVirtualMachinesList", 1));
+    // Let go once the destruction has taken the schedule away and waits for
+    // the run.
     std::atomic<bool> released{false};
     std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return timer->Schedules().empty(); }));
         released = true;
         svm->Release(u"GetVirtualMachinesList");
     });
