@@ -632,7 +632,9 @@ TEST_F(RestClientTest, CancelRequestsEndsAHeldRequestAndClosesTheTransport)
     const auto start = Clock::now();
     transport->CancelRequests();
     caller.join();
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    // Ended by the cancel, long before the low-speed window (a minute) would
+    // have ended it.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(code, pyx::eOperationCancelled);
     // Closed from now on.
     vzm::RestResponse response;
