@@ -21,18 +21,17 @@ constexpr State kFailed = ISvmPropService::RequestIsFailed;
 class ServiceTest : public SvmPropTest
 {
 protected:
-    // Calls `start` until it is not refused as in progress: a job's signal
-    // fires just before its handle reads as finished.
+    // Calls `start` until it is not refused as in progress (for a minute at
+    // most): a job's signal fires just before its handle reads as finished.
     template <class Start> pyx::result_t StartWhenIdle(Start&& start, const char* inProgress)
     {
-        for (int attempt = 0; attempt < 1000; ++attempt) {
+        pyx::result_t result = pyx::eOperationTimeout;
+        const bool started = testsupport::WaitUntil([&] {
             const size_t before = CountTraced(inProgress);
-            const pyx::result_t result = start();
-            if (CountTraced(inProgress) == before)
-                return result;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return pyx::eOperationTimeout;
+            result = start();
+            return CountTraced(inProgress) == before;
+        });
+        return started ? result : pyx::eOperationTimeout;
     }
     pyx::result_t QueryVmsWhenIdle(ISvmPropService& service)
     {
