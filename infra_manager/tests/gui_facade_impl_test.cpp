@@ -349,7 +349,9 @@ TEST_F(GuiFacadeTest, ShutdownCancelsAHeldInventoryBuild)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ShutdownFacade(), pyx::sOK);
     caller.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // Ended by the shutdown, long before the transport's low-speed window
+    // (a minute) would have ended it.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(code, pyx::eOperationCancelled);
     release.Open();
 }

@@ -104,7 +104,7 @@ public:
     bool WaitForSchedules(size_t count)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10),
+        return m_changed.wait_for(lock, std::chrono::seconds(60),
                                   [&] { return m_delays.size() >= count; });
     }
     // Runs the pending schedule now and waits for the run's own schedule.

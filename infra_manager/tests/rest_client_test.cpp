@@ -8,6 +8,7 @@
 #include <pyx/object.h>
 #include <pyx/results.h>
 #include <pyx/storage_nodes.h>
+#include <testsupport/wait_until.h>
 
 #include <zlib.h>
 
@@ -397,9 +398,7 @@ TEST_F(RestClientTest, HeldPollsOfTheStandInAreAnswered)
         code = CodeOf(
             [&] { transport->SendRequest(U("im/vsphere/vc-1/inventorySync/sync-1"), batch); });
     });
-    const auto start = Clock::now();
-    while (intaro.HeldPolls() == 0 && Clock::now() - start < std::chrono::seconds(10))
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return intaro.HeldPolls() > 0; }));
     EXPECT_EQ(intaro.HeldPolls(), 1u);
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     intaro.HoldPolls(false);
@@ -632,7 +631,9 @@ TEST_F(RestClientTest, CancelRequestsEndsAHeldRequestAndClosesTheTransport)
     const auto start = Clock::now();
     transport->CancelRequests();
     caller.join();
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    // Ended by the cancel, long before the low-speed window (a minute) would
+    // have ended it.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(code, pyx::eOperationCancelled);
     // Closed from now on.
     vzm::RestResponse response;

@@ -442,7 +442,9 @@ TEST_F(VCenterFacadeTest, SetSettingsDoesNotWaitForAHeldConnect)
         const VcFacadeSettings other = Settings("other.example");
         return As<IVcFacadeSettings>()->SetSettings(&other);
     });
-    EXPECT_EQ(replaced.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    // Held until after this wait: a SetSettings that waited for the connect
+    // would never be ready here.
+    EXPECT_EQ(replaced.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     control->HoldCall(Call::Connect, false);
     EXPECT_EQ(replaced.get(), pyx::sOK);
 }

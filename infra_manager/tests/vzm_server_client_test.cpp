@@ -533,7 +533,9 @@ TEST_F(VzmServerClientTest, ShutdownEndsAHeldRequestFromAnotherThread)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(client->Shutdown(), 0);
     caller.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // Ended by the shutdown, long before the transport's low-speed window
+    // (a minute) would have ended it.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(code, pyx::eOperationCancelled);
     pyx::types::vector_t<vzm::InfrastructureListItem> list;
     EXPECT_EQ(CodeOf([&] { client->QueryInfrastructures(list); }), pyx::eOperationCancelled);

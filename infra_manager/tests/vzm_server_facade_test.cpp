@@ -281,7 +281,9 @@ TEST_F(ServerFacadeTest, ConstructAndShutdownEndAHeldRun)
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(As<pyx::IShutdown>()->Shutdown(), pyx::sOK);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // The held run is ended, not waited for: its request would last until
+    // the low-speed window (a minute) ended it.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(As<pyx::IShutdown>()->Shutdown(), pyx::sOK);
     facade.reset(); // no run may be left to touch it
     EXPECT_EQ(timer.MostAtOnce(), 1) << "two runs overlapped";

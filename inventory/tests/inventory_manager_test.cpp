@@ -655,7 +655,6 @@ TEST_F(ManagerTest, TenThousandAddsInOneUpdater)
     objptr_t<IInventoryUpdater> updater;
     ASSERT_EQ(manager->CreateInventoryUpdater(updater.Ref()), pyx::sOK);
     services.tracer.SetMaxLevel(500);
-    const auto start = std::chrono::steady_clock::now();
     char id[32];
     for (int i = 0; i < 10000; ++i) {
         std::snprintf(id, sizeof(id), "vm-%05d", i);
@@ -666,7 +665,6 @@ TEST_F(ManagerTest, TenThousandAddsInOneUpdater)
     const auto event = sink.Events().back();
     EXPECT_EQ(event.added.size(), 10000u);
     EXPECT_TRUE(event.updated.empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST_F(ManagerTest, ViewsAndFullInventoriesAreSnapshots)

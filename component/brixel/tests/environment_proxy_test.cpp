@@ -7,19 +7,36 @@
 #include <pyx/exceptions.h>
 
 #include <testsupport/fake_locator.h>
+#include <testsupport/rwlock_access.h>
+#include <testsupport/wait_until.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+namespace brixel {
+namespace helpers {
+
+struct BrennMessageReceiverTestAccess
+{
+    // The receiver's lock as its threads see it.
+    static pyx::detail::RWLockTestAccess::Counts Lock(BrennMessageReceiver& receiver)
+    {
+        return pyx::detail::RWLockTestAccess::Read(receiver.m_lock);
+    }
+};
+
+} // namespace helpers
+} // namespace brixel
+
 namespace {
 
 using namespace brixel::brenn;
+using brixel::helpers::BrennMessageReceiverTestAccess;
 
 class EnvironmentProxyTest : public brixeltest::RealBrennCore
 {
@@ -243,11 +260,15 @@ TEST_F(BrennMessageReceiverTest, StopWaitsForRunningHandlersAndLateMessagesFindN
         receiver.Stop();
         stopped = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+        return BrennMessageReceiverTestAccess::Lock(receiver).waitingWriters == 1;
+    })) << "Stop does not wait for the lock";
     // Queued behind the waiting Stop: delivered only after the owner is gone.
     result_t late = 0;
     std::thread latecomer([&] { late = root->SendMessage(7, 2, nullptr, nullptr); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+        return BrennMessageReceiverTestAccess::Lock(receiver).waitingReaders == 1;
+    })) << "the late message does not wait for the lock";
     EXPECT_FALSE(stopped.load()) << "Stop must wait for the running handler";
     {
         std::lock_guard<std::mutex> lock(owner.mutex);

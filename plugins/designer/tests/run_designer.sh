@@ -51,26 +51,29 @@ while [ "$(loaded)" -lt 6 ] && [ $waited -lt 240 ] && kill -0 $pid 2>/dev/null; 
     sleep 0.5
     waited=$((waited + 1))
 done
-# Designer opens the forms and paints them after the plug-ins load: grab
-# until two grabs half a second apart are the same picture.
+# Designer opens the forms and paints them after the plug-ins load: grab,
+# half a second apart, until a grab is the picture of one of the eight
+# before it. The form's spinner turns through its eight frames for as long
+# as Designer runs, so on a busy machine two grabs in a row seldom agree;
+# of nine grabs of a settled screen two always do.
 shot() {
     HOME="$out/home" XDG_RUNTIME_DIR="$out/runtime" QT_QPA_PLATFORM=xcb "$grab" "$1"
 }
 grabbed=1
 waited=0
-if shot "$out/designer.png"; then
-    while [ $waited -lt 120 ] && kill -0 $pid 2>/dev/null; do
-        sleep 0.5
-        waited=$((waited + 1))
-        shot "$out/next.png" || break
-        if cmp -s "$out/designer.png" "$out/next.png"; then
+while [ $waited -lt 120 ] && kill -0 $pid 2>/dev/null; do
+    shot "$out/designer.png" || break
+    for earlier in "$out"/earlier-*.png; do
+        if [ -f "$earlier" ] && cmp -s "$earlier" "$out/designer.png"; then
             grabbed=0
-            break
         fi
-        mv "$out/next.png" "$out/designer.png"
     done
-fi
-rm -f "$out/next.png"
+    [ $grabbed -eq 0 ] && break
+    cp "$out/designer.png" "$out/earlier-$((waited % 8)).png"
+    sleep 0.5
+    waited=$((waited + 1))
+done
+rm -f "$out"/earlier-*.png
 kill $pid 2>/dev/null
 wait $pid 2>/dev/null
 

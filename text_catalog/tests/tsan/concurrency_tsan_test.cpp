@@ -92,6 +92,14 @@ TEST(Concurrency, SettingsChangeWhileRequestsRun)
     Provider* provider = nullptr;
     ASSERT_EQ(Provider::CreateObject(&locator, &provider), pyx::sOK);
 
+    // The readers start once the provider has been given the folder: before
+    // its first settings it looks in a placeholder folder, where nothing is
+    // found in any language.
+    vzm::TextCatalogProviderSettings initial;
+    initial.lang = testsupport::U16("en");
+    initial.path = testsupport::U16(folder.Path());
+    EXPECT_EQ(provider->Construct(&initial), pyx::sOK);
+
     std::atomic<bool> stop{false};
     std::atomic<int> found{0};
     std::atomic<int> failed{0};

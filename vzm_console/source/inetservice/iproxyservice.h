@@ -50,11 +50,14 @@ void ReleaseProxyService();
 namespace detail {
 
 // How long a network thread waits for the user callback's answer to one
-// prompt or store, and how long after a prompt its completion is accepted.
+// prompt or store.
 constexpr std::chrono::milliseconds kDefaultProxyCallbackTimeout{300000};
-// Replaces the time-out for services created from now on; answers the
-// previous one.
+// How long after a successful prompt its completion is accepted.
+constexpr std::chrono::milliseconds kDefaultProxyCompletionWindow{300000};
+// Replace the time-out and the window for the prompts and stores that start
+// from now on; each answers the previous value.
 std::chrono::milliseconds SetProxyCallbackTimeout(std::chrono::milliseconds timeout);
+std::chrono::milliseconds SetProxyCompletionWindow(std::chrono::milliseconds window);
 
 } // namespace detail
 

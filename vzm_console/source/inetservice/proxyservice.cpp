@@ -49,10 +49,16 @@ using network_services::ProxyProviderSettings;
 using network_services::ProxySettings;
 
 std::atomic<int64_t> g_callbackTimeoutMs{detail::kDefaultProxyCallbackTimeout.count()};
+std::atomic<int64_t> g_completionWindowMs{detail::kDefaultProxyCompletionWindow.count()};
 
 std::chrono::milliseconds CallbackTimeout()
 {
     return std::chrono::milliseconds(g_callbackTimeoutMs.load());
+}
+
+std::chrono::milliseconds CompletionWindow()
+{
+    return std::chrono::milliseconds(g_completionWindowMs.load());
 }
 
 template <class... Values>
@@ -348,10 +354,10 @@ private:
     }
 
     // A successful prompt for `proxy` lets one completion for it in, within
-    // the callback time-out.
+    // the completion window.
     void ExpectCompletion(const ProxySettings& proxy)
     {
-        const auto deadline = std::chrono::steady_clock::now() + CallbackTimeout();
+        const auto deadline = std::chrono::steady_clock::now() + CompletionWindow();
         std::lock_guard<std::mutex> lock(m_jobsLock);
         if (!m_closed)
             m_pendingCompletions[KeyOf(proxy)] = deadline;
@@ -543,6 +549,11 @@ namespace detail {
 std::chrono::milliseconds SetProxyCallbackTimeout(std::chrono::milliseconds timeout)
 {
     return std::chrono::milliseconds(g_callbackTimeoutMs.exchange(timeout.count()));
+}
+
+std::chrono::milliseconds SetProxyCompletionWindow(std::chrono::milliseconds window)
+{
+    return std::chrono::milliseconds(g_completionWindowMs.exchange(window.count()));
 }
 
 } // namespace detail

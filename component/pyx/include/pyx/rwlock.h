@@ -90,8 +90,8 @@ private:
     const SemaphoreCalls* m_calls = &kSystemSemaphoreCalls;
 };
 
-// Defined by the lock's tests only: reads the counters and swaps the
-// platform calls.
+// Defined for tests only (testsupport/rwlock_access.h; the ThreadSanitizer
+// runs define their own): reads the counters and swaps the platform calls.
 struct RWLockTestAccess;
 
 [[noreturn]] void ThrowLockFailed(result_t code);

@@ -55,6 +55,9 @@ constexpr int kSlack = 8;
 #else
 constexpr int kSlack = 1;
 #endif
+// The longest wait for a state of the page: a pass over the cluster, a
+// fill, a filter or an export on a loaded machine takes far less.
+constexpr int kPassWaitMs = 120000 * kSlack;
 
 using console_host::Host;
 using console_host::Sheet;
@@ -223,7 +226,7 @@ protected:
         }
     }
     static bool WaitRows(QTreeView* list, const std::function<bool(int)>& rows,
-                         int ms = 120000 * kSlack)
+                         int ms = kPassWaitMs)
     {
         return QTest::qWaitFor([&] { return rows(list->model()->rowCount()); }, ms);
     }
@@ -274,7 +277,7 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
         ASSERT_TRUE(list && state && exportButton && extendedButton);
 
         // Loading.
-        ASSERT_TRUE(views->WaitHeld(10000 * kSlack));
+        ASSERT_TRUE(views->WaitHeld(kPassWaitMs));
         // The page hears of the pass through the event loop.
         EXPECT_TRUE(console_host_test::WaitUntil(
             [&] { return state->isVisible() && !state->text().isEmpty(); }));
@@ -289,7 +292,7 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
         // managed ones.
         ASSERT_TRUE(WaitRows(list, [](int rows) { return rows > 40000; }))
             << list->model()->rowCount();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isVisible(); }, 5000 * kSlack));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isVisible(); }, kPassWaitMs));
         const int all = list->model()->rowCount();
         EXPECT_LE(all, 45000);
         EXPECT_TRUE(exportButton->isEnabled());
@@ -336,23 +339,19 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
         auto* protectedBox = Child<QCheckBox>(&sheet, "filterProtected");
         Click(&sheet, "filterProtected");
         ASSERT_TRUE(protectedBox->isChecked());
-        ASSERT_TRUE(WaitRows(
-            list, [all](int rows) { return rows > 0 && rows < all; }, 5000 * kSlack));
+        ASSERT_TRUE(WaitRows(list, [all](int rows) { return rows > 0 && rows < all; }));
         const int protectedRows = list->model()->rowCount();
         Click(&sheet, "filterProtected");
-        ASSERT_TRUE(WaitRows(
-            list, [all](int rows) { return rows == all; }, 5000 * kSlack));
+        ASSERT_TRUE(WaitRows(list, [all](int rows) { return rows == all; }));
 
         auto* filter = Child<QLineEdit>(&sheet, "filterText");
         Type(filter, "vm 4444");
-        ASSERT_TRUE(WaitRows(
-            list, [](int rows) { return rows > 0 && rows <= 11; }, 5000 * kSlack));
+        ASSERT_TRUE(WaitRows(list, [](int rows) { return rows > 0 && rows <= 11; }));
         for (int row = 0; row < list->model()->rowCount(); ++row)
             EXPECT_TRUE(Cell(list, row, kName).startsWith("vm 4444")) << row;
         filter->selectAll();
         Type(filter, "no such machine");
-        ASSERT_TRUE(WaitRows(
-            list, [](int rows) { return rows == 0; }, 5000 * kSlack));
+        ASSERT_TRUE(WaitRows(list, [](int rows) { return rows == 0; }));
         EXPECT_FALSE(exportButton->isEnabled());
         EXPECT_TRUE(extendedButton->isEnabled());
         Grab(&sheet, lang + "-VmStateList-filtered-to-nothing");
@@ -360,8 +359,7 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
         QTest::mouseClick(filter, Qt::LeftButton, {},
                           QPoint(filter->width() - 10, filter->height() / 2));
         EXPECT_TRUE(filter->text().isEmpty());
-        ASSERT_TRUE(WaitRows(
-            list, [all](int rows) { return rows == all; }, 5000 * kSlack));
+        ASSERT_TRUE(WaitRows(list, [all](int rows) { return rows == all; }));
 
         // The extended table over the page's service, in both protection
         // types; a new pass follows when it closes.
@@ -376,8 +374,7 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
                 // side by side.
                 EXPECT_EQ(1100, window->width());
                 auto* table = Child<QTreeView>(window, "vmList");
-                if (table && WaitRows(
-                                 table, [all](int rows) { return rows == all; }, 10000 * kSlack)) {
+                if (table && WaitRows(table, [all](int rows) { return rows == all; })) {
                     EXPECT_FALSE(table->isColumnHidden(kNsx));
                     EXPECT_TRUE(table->isColumnHidden(kNetworkSvm));
                     Grab(window, lang + "-VmStateListEx-file");
@@ -390,16 +387,15 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
                 Click(window, "closeButton");
             });
         Click(&sheet, "extendedButton");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return extendedSeen; }, 30000 * kSlack));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return extendedSeen; }, kPassWaitMs));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return views->Requests().size() > requestsBefore && !state->isVisible(); },
-            120000 * kSlack));
+            kPassWaitMs));
         ASSERT_TRUE(WaitRows(list, [all](int rows) { return rows == all; }));
 
         // Export of the shown rows (the protected ones, by name).
         Click(&sheet, "filterProtected");
-        ASSERT_TRUE(WaitRows(
-            list, [=](int rows) { return rows == protectedRows; }, 5000 * kSlack));
+        ASSERT_TRUE(WaitRows(list, [=](int rows) { return rows == protectedRows; }));
         ClickHeader(list, kName);
         for (const char* name : {"machines.csv", "machines.xml"}) {
             SCOPED_TRACE(name);
@@ -410,8 +406,7 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
             Click(&sheet, "exportButton");
             // The file appears whole (written aside, then renamed); the page
             // ends the export through the event loop.
-            ASSERT_TRUE(
-                QTest::qWaitFor([&] { return std::ifstream(path).good(); }, 10000 * kSlack));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return std::ifstream(path).good(); }, kPassWaitMs));
             EXPECT_TRUE(console_host_test::WaitSettled());
             const auto rows = std::string(name).find(".csv") != std::string::npos
                                   ? testsupport::ReadCsvRows(path)
@@ -433,11 +428,11 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
                 return state->isVisible() && host.GetReport().Text().size() > 0 &&
                        list->model()->rowCount() == all;
             },
-            10000 * kSlack));
+            kPassWaitMs));
         // The state line first says the list is being received, then that
         // it could not be.
         const QString loading = state->text();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return state->text() != loading; }, 30000 * kSlack));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->text() != loading; }, kPassWaitMs));
         EXPECT_EQ(all, list->model()->rowCount());
         Grab(&sheet, lang + "-VmStateList-failed");
         views->ClearScript();

@@ -370,7 +370,7 @@ void FakeSvm::Release(const std::u16string& command)
 bool FakeSvm::WaitHeld(const std::u16string& command, uint32_t count) const
 {
     std::unique_lock<std::mutex> lock(m_state->mutex);
-    return m_state->changed.wait_for(lock, std::chrono::seconds(5), [&] {
+    return m_state->changed.wait_for(lock, std::chrono::seconds(60), [&] {
         auto found = m_state->held.find(command);
         return found != m_state->held.end() && found->second >= count;
     });

@@ -2,6 +2,7 @@
 
 #include <pyx/objptr.h>
 #include <testsupport/thread_count.h>
+#include <testsupport/wait_until.h>
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ public:
         m_open = true;
         m_changed.notify_all();
     }
-    // Waits (up to 5 s) until `count` runs have started or finished.
+    // Waits (up to a minute) until `count` runs have started or finished.
     bool WaitStarted(uint32_t count) { return WaitFor(m_started, count); }
     bool WaitFinished(uint32_t count) { return WaitFor(m_finished, count); }
     uint32_t Started()
@@ -78,7 +79,7 @@ private:
     bool WaitFor(const uint32_t& counter, uint32_t count)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return counter >= count; });
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return counter >= count; });
     }
 
     std::mutex m_mutex;
@@ -201,10 +202,11 @@ TEST(ThreadPool, StopWaitsForRunningRunsAndDropsQueuedOnes)
         EXPECT_EQ(pool->Stop(), 0);
         stopped = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Once the stop has begun (however late its thread starts) the pool
+    // refuses new runs, while Stop still waits for the running one.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return pool->QueryState() == pyx::eInvalidState; }));
     EXPECT_FALSE(stopped.load()) << "Stop returned while a run was still running";
     EXPECT_EQ(pool->Submit(&runnable, late.Ref()), pyx::eInvalidState);
-    EXPECT_EQ(pool->QueryState(), pyx::eInvalidState);
     runnable.Open();
     stopper.join();
     EXPECT_TRUE(stopped.load());

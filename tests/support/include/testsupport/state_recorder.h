@@ -28,11 +28,11 @@ public:
           }))
     {
     }
-    // Waits up to 5 s for `count` states.
+    // Waits for `count` states (up to a minute, which only a fault takes).
     bool Wait(size_t count)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(5),
+        return m_changed.wait_for(lock, std::chrono::seconds(60),
                                   [&] { return m_states.size() >= count; });
     }
     std::vector<StateType> States()

@@ -76,7 +76,7 @@ struct Gate
     bool WaitHeld()
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(5), [&] { return waiting > 0; });
+        return changed.wait_for(lock, std::chrono::seconds(60), [&] { return waiting > 0; });
     }
 };
 

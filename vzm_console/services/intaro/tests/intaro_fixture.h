@@ -98,7 +98,7 @@ struct FacadeScript
     bool WaitUntilListEntered()
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(5), [&] { return listEntered; });
+        return changed.wait_for(lock, std::chrono::seconds(60), [&] { return listEntered; });
     }
 };
 
@@ -387,7 +387,7 @@ struct Answers
     bool WaitFor(size_t count)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return arrived.wait_for(lock, std::chrono::seconds(5),
+        return arrived.wait_for(lock, std::chrono::seconds(60),
                                 [&] { return numbers.size() >= count; });
     }
     size_t Count()

@@ -2,6 +2,8 @@
 // scripted SVM, the real params converter and the host's pool and timer.
 #include "svmprop_fixture.h"
 
+#include <testsupport/wait_until.h>
+
 namespace svmproptest {
 namespace {
 
@@ -39,12 +41,12 @@ TEST_F(SvmPropTest, VmListBlockedListAndTheUnblockOfTwoAddresses)
     pyx::types::vector_t<SvmPropBlockedIpListItem> chosen;
     chosen.push_back(items[1]);
     chosen.push_back(items[3]);
+    // The list job may still be ending.
     pyx::result_t started = pyx::eOperationTimeout;
-    for (int attempt = 0; attempt < 1000 && started == pyx::eOperationTimeout; ++attempt) {
-        started = service->UnblockBlockedIpList(chosen); // the list job may still be ending
-        if (started == pyx::eOperationTimeout)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testsupport::WaitUntil([&] {
+        started = service->UnblockBlockedIpList(chosen);
+        return started != pyx::eOperationTimeout;
+    });
     ASSERT_EQ(started, 0);
     ASSERT_TRUE(unblock.Wait(1));
     EXPECT_EQ(unblock.States()[0], ISvmPropService::RequestIsCompleted) << Traces();

@@ -1,6 +1,7 @@
 #include "svmprop_fixture.h"
 
 #include <pyx/contracts.h>
+#include <testsupport/wait_until.h>
 
 #include <boost/make_shared.hpp>
 
@@ -20,18 +21,17 @@ constexpr State kFailed = ISvmPropService::RequestIsFailed;
 class ServiceTest : public SvmPropTest
 {
 protected:
-    // Calls `start` until it is not refused as in progress: a job's signal
-    // fires just before its handle reads as finished.
+    // Calls `start` until it is not refused as in progress (for a minute at
+    // most): a job's signal fires just before its handle reads as finished.
     template <class Start> pyx::result_t StartWhenIdle(Start&& start, const char* inProgress)
     {
-        for (int attempt = 0; attempt < 1000; ++attempt) {
+        pyx::result_t result = pyx::eOperationTimeout;
+        const bool started = testsupport::WaitUntil([&] {
             const size_t before = CountTraced(inProgress);
-            const pyx::result_t result = start();
-            if (CountTraced(inProgress) == before)
-                return result;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return pyx::eOperationTimeout;
+            result = start();
+            return CountTraced(inProgress) == before;
+        });
+        return started ? result : pyx::eOperationTimeout;
     }
     pyx::result_t QueryVmsWhenIdle(ISvmPropService& service)
     {
@@ -277,9 +277,12 @@ TEST_F(ServiceTest, StopAndDestructionWaitForAJobInsideTheSvm)
         ASSERT_EQ(service->QueryVmStateList(), 0);
         ASSERT_TRUE(svm->WaitHeld(u"GetVirtualMachinesList", 1));
 
+        // The job is let go once the stop has begun (its first step takes
+        // the timer's schedule away), not before it, however late the
+        // stop comes on a busy machine.
         std::atomic<bool> released{false};
         std::thread releaser([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_TRUE(testsupport::WaitUntil([&] { return timer->Schedules().empty(); }));
             released = true;
             svm->Release(u"GetVirtualMachinesList");
         });
@@ -312,9 +315,11 @@ TEST_F(ServiceTest, DestructionWaitsForATimerRunInsideTheSvm)
     svm->Hold(u"GetVirtualMachinesList");
     ASSERT_EQ(timer->FireNow(timer->Schedules()[0].runnable), 0);
     ASSERT_TRUE(svm->WaitHeld(u"GetVirtualMachinesList", 1));
+    // Let go once the destruction has taken the schedule away and waits for
+    // the run.
     std::atomic<bool> released{false};
     std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return timer->Schedules().empty(); }));
         released = true;
         svm->Release(u"GetVirtualMachinesList");
     });

@@ -78,8 +78,7 @@ TEST_F(VmStateListTest, RequestsStopsAndGettersWhilePassesRun)
     // A last request whose pass ends, with no further pass to cut.
     EXPECT_EQ(service->RequestVmStateListAsynk(), 0);
     EXPECT_TRUE(clock->WaitUntilWaiting());
-    for (int i = 0; i < 5000 && lists.load() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testsupport::WaitUntil([&] { return lists.load() > 0; });
     done = true;
     getters.join();
     EXPECT_EQ(badStates.load(), 0u);
@@ -96,7 +95,11 @@ TEST_F(VmStateListTest, ListenersComeAndGoWhileTheWorkerEmits)
     std::atomic<uint32_t> heard{0};
     {
         Repeater repeater(*clock);
-        for (int i = 0; i < 2000; ++i) {
+        // At least 2000 listeners, and more until one has heard the worker,
+        // whose passes a busy machine may start late (for a minute at most).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        for (int i = 0;
+             i < 2000 || (heard.load() == 0 && std::chrono::steady_clock::now() < deadline); ++i) {
             boost::signals2::scoped_connection connection(service->GetStateChangedSignal().connect(
                 [&heard](IVmStateListService::StateType) { ++heard; }));
             if (i % 100 == 0)
@@ -132,8 +135,7 @@ TEST_F(VmStateListTest, AListenerThatLetsGoOfTheLastShareEndsTheServiceOnItsWork
     views->ReleaseHeld();
 
     // The service goes once its worker has ended, without waiting for itself.
-    for (int i = 0; i < 5000 && References(*views) != before; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testsupport::WaitUntil([&] { return References(*views) == before; });
     EXPECT_TRUE(heard.load());
     EXPECT_EQ(References(*views), before);
     EXPECT_NE(listenerThread, std::this_thread::get_id());

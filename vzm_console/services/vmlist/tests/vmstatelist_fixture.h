@@ -62,22 +62,19 @@ public:
 
     void Advance(uint64_t ms) { m_steady += ms; }
     void SetNow(int64_t now) { m_now = now; }
-    // True once the worker waits for its next pass (up to 5 s).
+    // True once the worker waits for its next pass (up to a minute).
     bool WaitUntilWaiting()
     {
-        return testsupport::WaitUntil([&] { return m_waiting.load() > 0; },
-                                      std::chrono::seconds(5));
+        return testsupport::WaitUntil([&] { return m_waiting.load() > 0; });
     }
     bool Waiting() const { return m_waiting.load() > 0; }
     // True once a waiting worker has compared the time with its wait's end
     // twice since the call, the second time with the time as it stood at
-    // the call (up to 5 s).
+    // the call (up to a minute).
     bool WaitUntilChecked()
     {
         const uint64_t checks = m_checks.load();
-        for (int i = 0; i < 5000 && m_checks.load() < checks + 2; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return m_checks.load() >= checks + 2;
+        return testsupport::WaitUntil([&] { return m_checks.load() >= checks + 2; });
     }
 
 private:

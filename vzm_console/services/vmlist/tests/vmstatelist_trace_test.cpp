@@ -176,15 +176,15 @@ protected:
         StateRecorder states(service->GetStateChangedSignal());
         views->ReleaseHeld();
         // A pass of parameter dumps takes seconds on a busy machine: each
-        // wait is given two minutes, in the helpers' steps of 5 s.
+        // wait is given two minutes, in the helpers' steps of a minute.
         auto passesEnded = [&](size_t count) {
-            for (int step = 0; step < 24; ++step)
+            for (int step = 0; step < 2; ++step)
                 if (states.Wait(count))
                     return true;
             return false;
         };
         auto workerWaits = [&] {
-            for (int step = 0; step < 24; ++step)
+            for (int step = 0; step < 2; ++step)
                 if (clock->WaitUntilWaiting())
                     return true;
             return false;

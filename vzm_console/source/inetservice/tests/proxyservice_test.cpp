@@ -66,7 +66,7 @@ struct CallbackState
     bool WaitEntered()
     {
         std::unique_lock<std::mutex> guard(lock);
-        return changed.wait_for(guard, 5s, [this] { return entered; });
+        return changed.wait_for(guard, 60s, [this] { return entered; });
     }
 };
 
@@ -169,6 +169,8 @@ protected:
         ReleaseProxyService();
         framework::services::detail::SetProxyCallbackTimeout(
             framework::services::detail::kDefaultProxyCallbackTimeout);
+        framework::services::detail::SetProxyCompletionWindow(
+            framework::services::detail::kDefaultProxyCompletionWindow);
         for (const auto& state : states)
             state->Release();
     }
@@ -356,9 +358,21 @@ TEST_F(ProxyServiceTest, CompletionWithoutAPendingPromptForThatProxyIsRefused)
     EXPECT_EQ(pyx::eInvalidState, completion->CompleteSuccess(forged));
     EXPECT_EQ(0, state->stores);
 
-    // A completion that comes after the time-out is refused too.
-    framework::services::detail::SetProxyCallbackTimeout(50ms);
-    EXPECT_EQ(pyx::sOK, caller.Authenticate(u"http://server/", proxy, nullptr).get().promptResult);
+    // A completion that comes after its window is refused too. The window
+    // bounds no prompt (this one is held past it and still answered): it
+    // opens when the prompt has been answered, so the sleeps here only
+    // lengthen on a busy machine.
+    framework::services::detail::SetProxyCompletionWindow(50ms);
+    {
+        std::lock_guard<std::mutex> guard(state->lock);
+        state->block = true;
+        state->entered = false;
+    }
+    auto held = caller.Authenticate(u"http://server/", proxy, nullptr);
+    EXPECT_TRUE(state->WaitEntered());
+    std::this_thread::sleep_for(120ms);
+    state->Release();
+    EXPECT_EQ(pyx::sOK, held.get().promptResult);
     std::this_thread::sleep_for(120ms);
     EXPECT_EQ(pyx::eInvalidState, completion->CompleteSuccess(forged));
     EXPECT_EQ(0, state->stores);
@@ -593,10 +607,11 @@ TEST_F(ProxyServiceTest, UnansweredPromptTimesOutAndLeavesTheSettingsAlone)
     Install(state);
     host.Clear();
 
+    // Ended by its own time-out, not by the default five minutes.
     const auto started = std::chrono::steady_clock::now();
     const auto outcome = Authenticate();
     EXPECT_EQ(pyx::eOperationTimeout, outcome.promptResult);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
     EXPECT_TRUE(outcome.proxy.userName.empty());
     EXPECT_FALSE(outcome.completed);
     const auto late = host.Find("PromptAuthentication: no answer in time for proxy.lab");
@@ -658,7 +673,8 @@ TEST_F(ProxyServiceTest, PromptAnsweredOnTheGuiThreadAndPromptCancelledAtTeardow
     ReleaseProxyService();
     const auto outcome = waiting.get();
     EXPECT_EQ(pyx::eOperationCancelled, outcome.promptResult);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    // Cancelled, not let go by the time-out of five minutes.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
     EXPECT_TRUE(outcome.proxy.userName.empty());
     // The GUI's end cancels the window's task; the helper's prompt then
     // returns and the helper lets the callback go. The helper holds the

@@ -61,6 +61,9 @@ public:
                                            uint32_t reserved2) noexcept;
 
 private:
+    // Defined by the receiver's tests only: reaches the lock.
+    friend struct BrennMessageReceiverTestAccess;
+
     brenn::result_t Deliver(uint32_t messageId, brenn::IBrennObject* sender,
                             brenn::IBrennObject* context) noexcept;
 

@@ -84,8 +84,8 @@ public:
     // Calls of `command` wait inside the SVM from now on until Release.
     void Hold(const std::u16string& command);
     void Release(const std::u16string& command);
-    // Waits up to 5 s until `count` calls of `command` are held; false on
-    // time-out.
+    // Waits up to a minute until `count` calls of `command` are held; false
+    // on time-out.
     bool WaitHeld(const std::u16string& command, uint32_t count) const;
 
     std::vector<ProxyRequest> ProxyRequests() const;

@@ -167,13 +167,14 @@ private:
     StateChangedSignal m_signals[3];
 };
 
-// Runs the GUI thread's queued events until `done` holds (at most 5 s).
+// Runs the GUI thread's queued events until `done` holds (at most a
+// minute, which only a lost event takes).
 inline bool PumpUntil(const std::function<bool()>& done)
 {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > 5000)
+        if (timer.elapsed() > 60000)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }

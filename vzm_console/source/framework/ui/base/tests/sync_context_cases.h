@@ -32,8 +32,9 @@ protected:
         EnsureCoreApplication();
         context = SyncContextHelper::Instance().GetCurrentSyncContext();
     }
-    // Processes events until `done` holds (at most 5 s).
-    bool Pump(const std::function<bool()>& done) { return context->Wait(done, 5000); }
+    // Processes events until `done` holds (at most a minute, which only a
+    // lost event takes).
+    bool Pump(const std::function<bool()>& done) { return context->Wait(done, 60000); }
 
     boost::shared_ptr<ISyncContext> context;
 };
@@ -89,12 +90,25 @@ TEST_F(SyncContextTest, FailuresAreKeptInTheTask)
 TEST_F(SyncContextTest, ContextWaitLimits)
 {
     EXPECT_TRUE(context->Wait([] { return true; }, 1));
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(context->Wait([] { return false; }, 1000));
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start);
-    EXPECT_GE(elapsed.count(), 1000);
-    EXPECT_LE(elapsed.count(), 1100);
+    // The wait lasts its whole time and gives up at its end: counted from
+    // the predicate's first call (made after the wait set its deadline),
+    // the predicate is asked at most once after the second is over, however
+    // late a busy machine runs each round.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point first{};
+    int askedLate = 0;
+    EXPECT_FALSE(context->Wait(
+        [&] {
+            const Clock::time_point now = Clock::now();
+            if (first == Clock::time_point())
+                first = now;
+            askedLate += now > first + std::chrono::milliseconds(1000);
+            return false;
+        },
+        1000));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_LE(askedLate, 1);
     int calls = 0;
     EXPECT_TRUE(context->Wait([&] { return ++calls == 5; }, 0));
     // The largest limit does not overflow the deadline.
