@@ -2,7 +2,8 @@
 
 #include "utf.h"
 #include "win32/last_error.h"
-#include "win32/thread_sanitizer.h"
+
+#include <pyx/tsan_order.h>
 
 #include <cerrno>
 #include <climits>
@@ -150,7 +151,7 @@ ModuleHandle LoadModule(const char* utf8Path)
     // static initialisers write what the old copy's destructors read on the
     // thread that freed it. The loader's own lock orders the two, unseen by
     // the thread sanitizer; it is told here.
-    TsanAcquire(&g_loaderOrder);
+    pyx::TsanAcquire(&g_loaderOrder);
     void* handle = dlopen(utf8Path, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         SetLastError(ErrorFromLoaderText(dlerror()));
@@ -180,7 +181,7 @@ bool FreeModule(ModuleHandle module)
         return false;
     }
     const int closed = dlclose(ToDl(module));
-    TsanRelease(&g_loaderOrder);
+    pyx::TsanRelease(&g_loaderOrder);
     if (closed != 0) {
         dlerror();
         SetLastError(kErrorInvalidHandle);

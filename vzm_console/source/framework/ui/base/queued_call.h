@@ -5,14 +5,14 @@
 // Qt's event queue orders the hand-over with its own lock, inside the Qt
 // library where ThreadSanitizer cannot see it; the call is our own event,
 // so that it tells the sanitizer the ordering at its post, its run and its
-// deletion (win32/thread_sanitizer.h), at the event's own address: code that
+// deletion (pyx/tsan_order.h), at the event's own address: code that
 // reads posted events before their receiver (an application's event filter)
 // acquires there too. What the posting thread did before the post is seen
 // as done before the call; what either thread does after the post is
 // checked as usual.
 #pragma once
 
-#include <win32/thread_sanitizer.h>
+#include <pyx/tsan_order.h>
 
 #include <QCoreApplication>
 #include <QObject>
@@ -34,13 +34,13 @@ public:
     {
     }
     // Deleted by Qt once run, or unrun with its object or its thread.
-    ~QueuedCallEvent() override { win32::TsanAcquire(this); }
+    ~QueuedCallEvent() override { pyx::TsanAcquire(this); }
     QueuedCallEvent(const QueuedCallEvent&) = delete;
     QueuedCallEvent& operator=(const QueuedCallEvent&) = delete;
 
     void placeMetaCall(QObject*) override
     {
-        win32::TsanAcquire(this);
+        pyx::TsanAcquire(this);
         m_function();
     }
 
@@ -54,7 +54,7 @@ private:
 template <typename Function> void PostQueuedCall(QObject* target, Function function)
 {
     auto* event = new detail::QueuedCallEvent<Function>(std::move(function));
-    win32::TsanRelease(event);
+    pyx::TsanRelease(event);
     QCoreApplication::postEvent(target, event);
 }
 
