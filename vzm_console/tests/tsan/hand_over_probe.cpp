@@ -15,13 +15,17 @@
 //   reload-ordered the worker frees that module, and while its destructor
 //                  runs the GUI thread loads it again (at the same address,
 //                  as a rule): the new copy's initialiser writes what the
-//                  old copy's destructor read, ordered by the loader.
+//                  old copy's destructor read, ordered by the loader;
+//   release-race   the worker reads a counted console value, then the GUI
+//                  thread drops its last reference, which frees it: a race
+//                  of ours.
 // The worker tells the GUI thread that it wrote (or read) through a relaxed
 // atomic, which orders nothing, so that the race cases have their two
 // accesses unordered however the threads run.
 #include "framework/ui/base/queued_call.h"
 #include "framework/ui/base/sync_context_helper.h"
 
+#include <console/vdpar.h>
 #include <win32/module.h>
 
 #include <QCoreApplication>
@@ -87,6 +91,25 @@ void LoadAgainOnGui()
         std::this_thread::yield();
     g_loading.store(true, std::memory_order_relaxed);
     QCoreApplication::exit(win32::LoadModule(VZM_HAND_OVER_MODULE) != nullptr ? 0 : 4);
+}
+
+// The release-race case: a console value whose one reference the GUI
+// thread holds.
+VDPAR::Value* g_counted = nullptr;
+
+void ReadCountedOnWorker()
+{
+    std::printf("hand_over_probe: the worker reads %d\n", g_counted->GetInt());
+    g_written.store(true, std::memory_order_relaxed);
+}
+
+// On the GUI thread, once the worker has read.
+void ReleaseOnGui()
+{
+    while (!g_written.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    g_counted->Release();
+    QCoreApplication::exit(0);
 }
 
 } // namespace
@@ -157,6 +180,10 @@ int main(int argc, char** argv)
         g_reloading = true;
         QTimer::singleShot(0, &app, &LoadAgainOnGui);
         worker = &FreeOnWorker;
+    } else if (std::strcmp(name, "release-race") == 0) {
+        g_counted = VDPAR::CreateValue(int32_t{7});
+        QTimer::singleShot(0, &app, &ReleaseOnGui);
+        worker = &ReadCountedOnWorker;
     } else {
         std::fprintf(stderr, "hand_over_probe: unknown case %s\n", name);
         return 2;
