@@ -42,6 +42,13 @@ namespace {
 int g_value = 0;
 std::atomic<bool> g_written{false};
 
+// Waits until `flag` is set, through relaxed loads, which order nothing.
+void WaitFor(const std::atomic<bool>& flag)
+{
+    while (!flag.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+}
+
 void WriteOnWorker()
 {
     g_value = 1;
@@ -51,8 +58,7 @@ void WriteOnWorker()
 // On the GUI thread, once the worker has written; ends the event loop.
 void WriteOnGui()
 {
-    while (!g_written.load(std::memory_order_relaxed))
-        std::this_thread::yield();
+    WaitFor(g_written);
     g_value = 2;
     QCoreApplication::exit(0);
 }
@@ -67,8 +73,7 @@ void ReadOnWorker()
 // writes the value.
 void LoadOnGui()
 {
-    while (!g_written.load(std::memory_order_relaxed))
-        std::this_thread::yield();
+    WaitFor(g_written);
     QCoreApplication::exit(win32::LoadModule(VZM_HAND_OVER_MODULE) != nullptr ? 0 : 4);
 }
 
@@ -87,8 +92,7 @@ void FreeOnWorker()
 // On the GUI thread, while the worker's free runs the module's destructor.
 void LoadAgainOnGui()
 {
-    while (!g_freeing.load(std::memory_order_relaxed))
-        std::this_thread::yield();
+    WaitFor(g_freeing);
     g_loading.store(true, std::memory_order_relaxed);
     QCoreApplication::exit(win32::LoadModule(VZM_HAND_OVER_MODULE) != nullptr ? 0 : 4);
 }
@@ -106,8 +110,7 @@ void ReadCountedOnWorker()
 // On the GUI thread, once the worker has read.
 void ReleaseOnGui()
 {
-    while (!g_written.load(std::memory_order_relaxed))
-        std::this_thread::yield();
+    WaitFor(g_written);
     g_counted->Release();
     QCoreApplication::exit(0);
 }
@@ -130,8 +133,7 @@ void HandOverProbeUnloading()
     if (!g_reloading)
         return;
     g_freeing.store(true, std::memory_order_relaxed);
-    while (!g_loading.load(std::memory_order_relaxed))
-        std::this_thread::yield();
+    WaitFor(g_loading);
 }
 
 int main(int argc, char** argv)
