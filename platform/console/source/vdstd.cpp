@@ -4,19 +4,6 @@
 #include <cstring>
 #include <new>
 
-// An increment needs only atomicity (the caller holds a reference); the
-// decrement publishes this thread's writes and, at zero, sees everyone's
-// before the object goes.
-long VDSTD_InterlockedIncrement(volatile long* value)
-{
-    return __atomic_add_fetch(value, 1, __ATOMIC_RELAXED);
-}
-
-long VDSTD_InterlockedDecrement(volatile long* value)
-{
-    return __atomic_sub_fetch(value, 1, __ATOMIC_ACQ_REL);
-}
-
 namespace VDSTD {
 
 const char16_t* AKWSTRARR::At(uint32_t index) const

@@ -2,7 +2,6 @@
 
 #include "utf.h"
 #include "win32/last_error.h"
-#include "win32/thread_sanitizer.h"
 
 #include <cerrno>
 #include <climits>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,9 +17,30 @@ namespace win32 {
 
 namespace {
 
-// The address by which module loads and frees are ordered for the thread
-// sanitizer (nothing outside its builds).
-[[maybe_unused]] const char g_loaderOrder = 0;
+// Held around every dlopen and dlclose of ours, as the loader holds its own
+// lock around a module's static initialisers and destructors. A module freed
+// and loaded again may lie at the same address, its new copy's initialisers
+// writing what the old copy's destructors read on the thread that freed it.
+// The loader's lock orders the two, but the thread sanitizer cannot see it;
+// it sees this one. Telling it the order after the free and before the load
+// would not do: a load that starts while a free is still running waits
+// inside dlopen, past the point where it was told, until the destructors are
+// done. Recursive, as the loader's is: an initialiser or destructor may load
+// or free a module itself. It adds no wait that the loader's lock does not
+// already impose.
+std::recursive_mutex g_loaderLock;
+
+void* Open(const char* path, int flags)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
+    return dlopen(path, flags);
+}
+
+int Close(void* handle)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_loaderLock);
+    return dlclose(handle);
+}
 
 void* ToDl(ModuleHandle module)
 {
@@ -146,12 +167,7 @@ ModuleHandle LoadModule(const char* utf8Path)
             return nullptr;
         }
     }
-    // A module freed and loaded again may lie at the same address: its new
-    // static initialisers write what the old copy's destructors read on the
-    // thread that freed it. The loader's own lock orders the two, unseen by
-    // the thread sanitizer; it is told here.
-    TsanAcquire(&g_loaderOrder);
-    void* handle = dlopen(utf8Path, RTLD_NOW | RTLD_LOCAL);
+    void* handle = Open(utf8Path, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         SetLastError(ErrorFromLoaderText(dlerror()));
         return nullptr;
@@ -179,9 +195,7 @@ bool FreeModule(ModuleHandle module)
         SetLastError(kErrorInvalidHandle);
         return false;
     }
-    const int closed = dlclose(ToDl(module));
-    TsanRelease(&g_loaderOrder);
-    if (closed != 0) {
+    if (Close(ToDl(module)) != 0) {
         dlerror();
         SetLastError(kErrorInvalidHandle);
         return false;
@@ -231,7 +245,7 @@ ModuleHandle FindLoadedModule(const char* utf8Name, bool addReference)
         SetLastError(kErrorModuleNotFound);
         return nullptr;
     }
-    void* handle = dlopen(search.found.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    void* handle = Open(search.found.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
     if (handle == nullptr) {
         // Unloaded in the meantime.
         dlerror();
@@ -239,7 +253,7 @@ ModuleHandle FindLoadedModule(const char* utf8Name, bool addReference)
         return nullptr;
     }
     if (!addReference) {
-        dlclose(handle);
+        Close(handle);
     }
     return FromDl(handle);
 }
@@ -267,7 +281,7 @@ bool PinModule(const void* address)
     }
     // The reference taken here is never dropped, and RTLD_NODELETE keeps the
     // mapping even if it were.
-    if (dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) == nullptr) {
+    if (Open(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) == nullptr) {
         dlerror();
         SetLastError(kErrorModuleNotFound);
         return false;
@@ -287,14 +301,14 @@ ModuleHandle GetModuleFromAddress(const void* address)
     }
     // The main program has no name; dlopen(nullptr) is its handle.
     const char* name = map->l_name != nullptr && map->l_name[0] != '\0' ? map->l_name : nullptr;
-    void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    void* handle = Open(name, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
     if (handle == nullptr) {
         dlerror();
         SetLastError(kErrorModuleNotFound);
         return nullptr;
     }
     // Borrowed: the reference count stays as it was.
-    dlclose(handle);
+    Close(handle);
     return FromDl(handle);
 }
 

@@ -3,7 +3,8 @@
 #include "utf.h"
 #include "win32/last_error.h"
 #include "win32/sync.h"
-#include "win32/thread_sanitizer.h"
+
+#include <pyx/tsan_order.h>
 
 #include <atomic>
 #include <cerrno>

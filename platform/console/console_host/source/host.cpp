@@ -7,11 +7,11 @@
 #include <console/params_file.h>
 #include <console/srv_views.h>
 #include <console/vm_records.h>
+#include <pyx/tsan_order.h>
 #include <win32/last_error.h>
 #include <win32/module.h>
 #include <win32/qt_window.h>
 #include <win32/registry.h>
-#include <win32/thread_sanitizer.h>
 #include <win32/window.h>
 
 #include <QAbstractEventDispatcher>
@@ -218,9 +218,9 @@ public:
     {
         // Every event passes here before its receiver: one posted from
         // another thread was released at its own address for the thread
-        // sanitizer (win32/thread_sanitizer.h), which the receiver acquires
+        // sanitizer (pyx/tsan_order.h), which the receiver acquires
         // only after this read.
-        win32::TsanAcquire(event);
+        pyx::TsanAcquire(event);
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (const int vk = VirtualKey(key->key()))

@@ -3,60 +3,26 @@
 // its events, and it is dropped, never run, when the object goes first.
 //
 // Qt's event queue orders the hand-over with its own lock, inside the Qt
-// library where ThreadSanitizer cannot see it; the call is our own event,
-// so that it tells the sanitizer the ordering at its post, its run and its
-// deletion (win32/thread_sanitizer.h), at the event's own address: code that
-// reads posted events before their receiver (an application's event filter)
-// acquires there too. What the posting thread did before the post is seen
-// as done before the call; what either thread does after the post is
-// checked as usual.
+// library where ThreadSanitizer cannot see it; the call travels in an event
+// of our own (queued_call.cpp), which tells the sanitizer the ordering at
+// its post, its run and its deletion (pyx/tsan_order.h), at the event's own
+// address: code that reads posted events before their receiver (an
+// application's event filter) acquires there too. What the posting thread
+// did before the post is seen as done before the call; what either thread
+// does after the post is checked as usual.
 #pragma once
 
-#include <win32/thread_sanitizer.h>
-
-#include <QCoreApplication>
 #include <QObject>
 #include <QThread>
-#include <QtCore/private/qobject_p.h>
 
+#include <functional>
 #include <utility>
 
 namespace framework {
 namespace ui {
 
-namespace detail {
-
-template <typename Function> class QueuedCallEvent final : public QAbstractMetaCallEvent
-{
-public:
-    explicit QueuedCallEvent(Function function)
-        : QAbstractMetaCallEvent(nullptr, -1), m_function(std::move(function))
-    {
-    }
-    // Deleted by Qt once run, or unrun with its object or its thread.
-    ~QueuedCallEvent() override { win32::TsanAcquire(this); }
-    QueuedCallEvent(const QueuedCallEvent&) = delete;
-    QueuedCallEvent& operator=(const QueuedCallEvent&) = delete;
-
-    void placeMetaCall(QObject*) override
-    {
-        win32::TsanAcquire(this);
-        m_function();
-    }
-
-private:
-    Function m_function;
-};
-
-} // namespace detail
-
 // Posts `function` to run on the thread of `target`.
-template <typename Function> void PostQueuedCall(QObject* target, Function function)
-{
-    auto* event = new detail::QueuedCallEvent<Function>(std::move(function));
-    win32::TsanRelease(event);
-    QCoreApplication::postEvent(target, event);
-}
+void PostQueuedCall(QObject* target, std::function<void()> function);
 
 // Runs `function` at once when the calling thread is that of `target`,
 // otherwise as PostQueuedCall does.

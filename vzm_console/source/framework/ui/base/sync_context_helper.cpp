@@ -1,6 +1,6 @@
 #include "framework/ui/base/sync_context_helper.h"
 
-#include <win32/thread_sanitizer.h>
+#include <pyx/tsan_order.h>
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -216,7 +216,7 @@ public:
     {
     }
     // Deleted by Qt once delivered, or undelivered with its receiver.
-    ~TaskEvent() override { win32::TsanAcquire(this); }
+    ~TaskEvent() override { pyx::TsanAcquire(this); }
     TaskEvent(const TaskEvent&) = delete;
     TaskEvent& operator=(const TaskEvent&) = delete;
 
@@ -315,7 +315,7 @@ public:
         // lives; the events of one poster keep its order. Should the owning
         // thread end meanwhile, the task was cancelled and its event finds
         // nothing to run.
-        win32::TsanRelease(event.get());
+        pyx::TsanRelease(event.get());
         QCoreApplication::postEvent(m_receiver, event.release());
         return task;
     }
@@ -409,7 +409,7 @@ private:
 bool Receiver::event(QEvent* e)
 {
     // Before the event is read: a task's event was released by its Post.
-    win32::TsanAcquire(e);
+    pyx::TsanAcquire(e);
     if (e->type() != m_eventType)
         return QObject::event(e);
     ++busy;

@@ -2,8 +2,9 @@
 // happen: a hand-over through code that is not instrumented (Qt's event
 // queue, whose lock and reference counts live in the Qt library) or through
 // a lock it takes for another one (a named mutex, one pthread mutex mapped
-// at a different address by every handle). Outside a ThreadSanitizer build
-// every call is nothing.
+// at a different address by every handle). VZM_THREAD_SANITIZER is defined
+// in a ThreadSanitizer build (g++ or clang); outside one every call is
+// nothing.
 #pragma once
 
 #if defined(__SANITIZE_THREAD__)
@@ -21,7 +22,7 @@ void __tsan_release(void* address);
 }
 #endif
 
-namespace win32 {
+namespace pyx {
 
 // What the calling thread did so far is seen as done before whatever a
 // thread does after its TsanAcquire on the same address.
@@ -43,4 +44,4 @@ inline void TsanAcquire(const void* address) noexcept
 #endif
 }
 
-} // namespace win32
+} // namespace pyx
