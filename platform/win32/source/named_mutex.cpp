@@ -4,8 +4,6 @@
 #include "win32/last_error.h"
 #include "win32/sync.h"
 
-#include <pyx/tsan_order.h>
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -51,10 +49,12 @@ std::string ObjectName(const std::string& utf8)
 // one process therefore share one mapping of the object, found in the
 // process's map (handles of other modules cannot be reached otherwise) and
 // kept until the process ends, so that no handle's address goes away under
-// another's. Elsewhere every handle maps and unmaps its own.
+// another's. Elsewhere every handle maps and unmaps its own. (g++ marks a
+// sanitizer build with __SANITIZE_THREAD__; the platform asks that itself
+// rather than the runtime's pyx/tsan_order.h, which sits above it.)
 void* MapObject(int fd)
 {
-#if defined(VZM_THREAD_SANITIZER)
+#if defined(__SANITIZE_THREAD__)
     struct stat status = {};
     if (::fstat(fd, &status) == 0) {
         std::ifstream maps("/proc/self/maps");
@@ -78,7 +78,7 @@ void* MapObject(int fd)
 
 void UnmapObject(void* memory)
 {
-#if defined(VZM_THREAD_SANITIZER)
+#if defined(__SANITIZE_THREAD__)
     (void)memory;
 #else
     ::munmap(memory, sizeof(SharedMutex));
