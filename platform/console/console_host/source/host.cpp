@@ -692,6 +692,23 @@ int Host::LockForTheRun(const std::string& path)
     return kExitOk;
 }
 
+namespace {
+
+// The pages of a cluster find it by the context's "HOSTID".
+bool NamesTheCluster(VDPAR::Params* context)
+{
+    return context && context->HasValue(u"HOSTID");
+}
+
+// Why there is no "HOSTID", for a refusal's end.
+std::string ContextLacking(const std::string& contextFile)
+{
+    return contextFile.empty() ? std::string("no context file is named")
+                               : contextFile + " has none";
+}
+
+} // namespace
+
 int Host::LoadObjects(const ObjectFiles& files)
 {
     // The files this load may write are the run's alone, before anything of
@@ -808,6 +825,14 @@ int Host::LoadObjects(const ObjectFiles& files)
         objects->table->Set(u"NH_CONTEXT", context.get());
     }
     if (files.cluster) {
+        // The plug-in reads the cluster's machines from the VM view by the
+        // context's "HOSTID": without one its page could only show an error.
+        if (!NamesTheCluster(context.get())) {
+            m_report.Error(0, "cannot offer the cluster's VM view: the plug-in reads the "
+                              "cluster's machines by the context's \"HOSTID\", and " +
+                                  ContextLacking(files.context));
+            return kExitUsage;
+        }
         VDSTD::CAutoPtr<VDSRV::TestableServerViews> views(VDSRV_CreateServerViews());
         if (!files.vmRecords.empty()) {
             VDSTD::CAutoPtr<VDPAR::Params> records;
@@ -890,12 +915,10 @@ int Host::LoadObjects(const ObjectFiles& files)
         }
         // The plug-in asks the factory for the security VM of the context's
         // "HOSTID": without one its pages would only ever stay empty.
-        const bool named = context && context->HasValue(u"HOSTID");
-        if (!named) {
+        if (!NamesTheCluster(context.get())) {
             m_report.Error(0, "cannot offer the security VM of " + files.svm +
                                   ": the plug-in asks for it by the context's \"HOSTID\", and " +
-                                  (files.context.empty() ? std::string("no context file is named")
-                                                         : files.context + " has none"));
+                                  ContextLacking(files.context));
             return kExitUsage;
         }
         VDSTD::CAutoPtr<IGuiCallsFactory> factory(objects->svm->Svm().CreateFactory());
