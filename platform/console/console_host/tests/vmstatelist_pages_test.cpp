@@ -55,6 +55,9 @@ constexpr int kSlack = 8;
 #else
 constexpr int kSlack = 1;
 #endif
+// The longest wait for a state: what a machine loaded many times over may
+// need for a pass over the cluster. A wait ends as soon as its state holds.
+constexpr int kWaitMs = 120000 * kSlack;
 
 using console_host::Host;
 using console_host::Sheet;
@@ -84,7 +87,7 @@ void OnNextModal(const std::function<bool(QWidget*)>& wanted,
     since->start();
     QObject::connect(timer, &QTimer::timeout, [timer, wanted, step, since] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (since->elapsed() > 60000 * kSlack) {
+        if (since->elapsed() > kWaitMs) {
             // Ends the wait, and with it a window nobody would answer, so
             // that the test fails instead of hanging.
             timer->stop();
@@ -136,7 +139,7 @@ void ChooseFile(QWidget* modal, const std::string& path)
             retry->deleteLater();
             return;
         }
-        if (since->elapsed() > 20000 * kSlack) {
+        if (since->elapsed() > kWaitMs) {
             retry->stop();
             retry->deleteLater();
             ADD_FAILURE() << "the file chooser did not take " << file.toStdString();
@@ -222,8 +225,7 @@ protected:
             QApplication::sendEvent(edit, &release);
         }
     }
-    static bool WaitRows(QTreeView* list, const std::function<bool(int)>& rows,
-                         int ms = 120000 * kSlack)
+    static bool WaitRows(QTreeView* list, const std::function<bool(int)>& rows, int ms = kWaitMs)
     {
         return QTest::qWaitFor([&] { return rows(list->model()->rowCount()); }, ms);
     }
@@ -274,7 +276,7 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
         ASSERT_TRUE(list && state && exportButton && extendedButton);
 
         // Loading.
-        ASSERT_TRUE(views->WaitHeld(10000 * kSlack));
+        ASSERT_TRUE(views->WaitHeld(kWaitMs));
         // The page hears of the pass through the event loop.
         EXPECT_TRUE(console_host_test::WaitUntil(
             [&] { return state->isVisible() && !state->text().isEmpty(); }));
@@ -289,7 +291,7 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
         // managed ones.
         ASSERT_TRUE(WaitRows(list, [](int rows) { return rows > 40000; }))
             << list->model()->rowCount();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isVisible(); }, 5000 * kSlack));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isVisible(); }, kWaitMs));
         const int all = list->model()->rowCount();
         EXPECT_LE(all, 45000);
         EXPECT_TRUE(exportButton->isEnabled());
@@ -337,22 +339,22 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
         Click(&sheet, "filterProtected");
         ASSERT_TRUE(protectedBox->isChecked());
         ASSERT_TRUE(WaitRows(
-            list, [all](int rows) { return rows > 0 && rows < all; }, 5000 * kSlack));
+            list, [all](int rows) { return rows > 0 && rows < all; }, kWaitMs));
         const int protectedRows = list->model()->rowCount();
         Click(&sheet, "filterProtected");
         ASSERT_TRUE(WaitRows(
-            list, [all](int rows) { return rows == all; }, 5000 * kSlack));
+            list, [all](int rows) { return rows == all; }, kWaitMs));
 
         auto* filter = Child<QLineEdit>(&sheet, "filterText");
         Type(filter, "vm 4444");
         ASSERT_TRUE(WaitRows(
-            list, [](int rows) { return rows > 0 && rows <= 11; }, 5000 * kSlack));
+            list, [](int rows) { return rows > 0 && rows <= 11; }, kWaitMs));
         for (int row = 0; row < list->model()->rowCount(); ++row)
             EXPECT_TRUE(Cell(list, row, kName).startsWith("vm 4444")) << row;
         filter->selectAll();
         Type(filter, "no such machine");
         ASSERT_TRUE(WaitRows(
-            list, [](int rows) { return rows == 0; }, 5000 * kSlack));
+            list, [](int rows) { return rows == 0; }, kWaitMs));
         EXPECT_FALSE(exportButton->isEnabled());
         EXPECT_TRUE(extendedButton->isEnabled());
         Grab(&sheet, lang + "-VmStateList-filtered-to-nothing");
@@ -361,7 +363,7 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
                           QPoint(filter->width() - 10, filter->height() / 2));
         EXPECT_TRUE(filter->text().isEmpty());
         ASSERT_TRUE(WaitRows(
-            list, [all](int rows) { return rows == all; }, 5000 * kSlack));
+            list, [all](int rows) { return rows == all; }, kWaitMs));
 
         // The extended table over the page's service, in both protection
         // types; a new pass follows when it closes.
@@ -377,7 +379,7 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
                 EXPECT_EQ(1100, window->width());
                 auto* table = Child<QTreeView>(window, "vmList");
                 if (table && WaitRows(
-                                 table, [all](int rows) { return rows == all; }, 10000 * kSlack)) {
+                                 table, [all](int rows) { return rows == all; }, kWaitMs)) {
                     EXPECT_FALSE(table->isColumnHidden(kNsx));
                     EXPECT_TRUE(table->isColumnHidden(kNetworkSvm));
                     Grab(window, lang + "-VmStateListEx-file");
@@ -390,16 +392,16 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
                 Click(window, "closeButton");
             });
         Click(&sheet, "extendedButton");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return extendedSeen; }, 30000 * kSlack));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return extendedSeen; }, kWaitMs));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return views->Requests().size() > requestsBefore && !state->isVisible(); },
-            120000 * kSlack));
+            kWaitMs));
         ASSERT_TRUE(WaitRows(list, [all](int rows) { return rows == all; }));
 
         // Export of the shown rows (the protected ones, by name).
         Click(&sheet, "filterProtected");
         ASSERT_TRUE(WaitRows(
-            list, [=](int rows) { return rows == protectedRows; }, 5000 * kSlack));
+            list, [=](int rows) { return rows == protectedRows; }, kWaitMs));
         ClickHeader(list, kName);
         for (const char* name : {"machines.csv", "machines.xml"}) {
             SCOPED_TRACE(name);
@@ -410,8 +412,7 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
             Click(&sheet, "exportButton");
             // The file appears whole (written aside, then renamed); the page
             // ends the export through the event loop.
-            ASSERT_TRUE(
-                QTest::qWaitFor([&] { return std::ifstream(path).good(); }, 10000 * kSlack));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return std::ifstream(path).good(); }, kWaitMs));
             EXPECT_TRUE(console_host_test::WaitSettled());
             const auto rows = std::string(name).find(".csv") != std::string::npos
                                   ? testsupport::ReadCsvRows(path)
@@ -433,14 +434,78 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
                 return state->isVisible() && host.GetReport().Text().size() > 0 &&
                        list->model()->rowCount() == all;
             },
-            10000 * kSlack));
+            kWaitMs));
         // The state line first says the list is being received, then that
         // it could not be.
         const QString loading = state->text();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return state->text() != loading; }, 30000 * kSlack));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->text() != loading; }, kWaitMs));
         EXPECT_EQ(all, list->model()->rowCount());
         Grab(&sheet, lang + "-VmStateList-failed");
         views->ClearScript();
+    }
+}
+
+// The cluster's page as the program's --cluster run opens it, over the
+// files of --make-vm-records: busy while its first pass runs, so that the
+// sheet's wait for an idle page (before each screenshot of a headless run)
+// ends with the list shown; and a page closed during a pass stops the pass
+// without a console failure or an error line in the trace.
+TEST_F(VmStateListPagesTest, TheSheetWaitsForThePassAndClosingDuringOneFailsNothing)
+{
+    for (const std::string lang : {"en", "ru"}) {
+        SCOPED_TRACE(lang);
+        const std::string folder = m_temp / ("cluster-" + lang);
+        console_host::Report made;
+        ASSERT_EQ(console_host::kExitOk, console_host::MakeVmRecords(2000, folder, made))
+            << made.Text();
+        console_host_test::ConsoleFailures failures;
+        Host host(HostOptionsFor(folder, lang)); // the default trace level
+        ASSERT_EQ(console_host::kExitOk, host.Start());
+        console_host_test::HostStopper stopper{host};
+        console_host::ObjectFiles files;
+        files.cluster = true;
+        files.vmRecords = folder + "/vm_records.params";
+        files.clusterNodes = folder + "/cluster_nodes.params";
+        files.context = folder + "/context.params";
+        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files)) << host.GetReport().Text();
+        VDSRV::TestableServerViews* views = ServerViews(host);
+        views->ScriptChunk(0, VDSRV::ChunkOutcome::Hold);
+        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::CLUSTER_CONFIGURATOR,
+                                                        IVDConfigurator::PROPERTY_PAGES, ""))
+            << host.GetReport().Text();
+        Sheet& sheet = *host.CurrentSheet();
+        ASSERT_TRUE(sheet.Select(0)) << host.GetReport().Text();
+        auto* list = Child<QTreeView>(&sheet, "vmList");
+        auto* state = Child<QLabel>(&sheet, "stateText");
+        ASSERT_TRUE(list && state);
+
+        // The pass waits in the console: the page stays busy.
+        ASSERT_TRUE(views->WaitHeld(kWaitMs));
+        EXPECT_TRUE(console_host_test::WaitUntil([&] { return sheet.IsBusy(); }))
+            << host.GetReport().Text();
+        EXPECT_FALSE(sheet.WaitIdle(100));
+        EXPECT_TRUE(host.GetReport().Has("message RWM_PPN_PAGE_SET_WIZBUTTON page=0 wParam=0"))
+            << host.GetReport().Text();
+
+        // Once it is idle, the page shows the list.
+        views->ClearScript();
+        views->ReleaseHeld();
+        ASSERT_TRUE(sheet.WaitIdle(kWaitMs)) << host.GetReport().Text();
+        EXPECT_GT(list->model()->rowCount(), 1000);
+        EXPECT_FALSE(state->isVisible()) << state->text().toStdString();
+        Grab(&sheet, lang + "-VmStateList-idle");
+
+        // Closed while a refresh's pass waits in the console.
+        views->ScriptChunk(0, VDSRV::ChunkOutcome::Hold);
+        Click(&sheet, "refreshButton");
+        ASSERT_TRUE(views->WaitHeld(kWaitMs));
+        EXPECT_TRUE(console_host_test::WaitUntil([&] { return sheet.IsBusy(); }));
+        host.CloseSheet();
+        stopper.stopped = true;
+        ASSERT_EQ(console_host::kExitOk, host.Stop(false)) << host.GetReport().Text();
+        EXPECT_EQ(std::vector<std::string>(), failures.Lines());
+        EXPECT_EQ(std::vector<std::string>(),
+                  console_host_test::TracedFailures(host.TraceFolder()));
     }
 }
 
