@@ -127,7 +127,7 @@ TEST_F(VCenterPagesTest, ThePolicyWizardAttachesThePolicyToTheChosenInfrastructu
         ASSERT_EQ("vCenterLogin", sheet.WindowId(0));
         ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
         ASSERT_TRUE(
-            WaitState(&sheet, Text(lang, "Not connected yet", "Подключение еще не выполнялось")))
+            WaitState(&sheet, Text(lang, "Not connected yet", "Подключение ещё не выполнялось")))
             << Child<QLabel>(&sheet, "stateText")->text().toStdString();
         Shoot(&sheet, lang + "-vCenterLogin-notconnected");
 
