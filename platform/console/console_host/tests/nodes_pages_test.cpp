@@ -656,4 +656,59 @@ TEST_F(NodesPagesTest, ConnectingChangesNothing)
     EXPECT_EQ(std::u16string(u"MainProfile"), Member(nsx.get(), u"defaultProfileId")->GetString());
 }
 
+// A policy applied to no infrastructure yet says so before it connects;
+// Refresh asks for one, and cancelling the list is no failed connection.
+TEST_F(NodesPagesTest, AnUnattachedPolicyThatChoosesNothingIsNotConnected)
+{
+    for (const std::string lang : {"en", "ru"}) {
+        SCOPED_TRACE(lang);
+        const auto text = [&lang](const char* en, const char* ru) {
+            return QString::fromUtf8(lang == "en" ? en : ru);
+        };
+        Host host(Options(lang));
+        ASSERT_EQ(console_host::kExitOk, host.Start());
+        console_host_test::HostStopper stopper{host};
+        console_host::ObjectFiles files;
+        files.policy = m_temp / ("unattached-" + lang + ".params");
+        LoadWithDefaults(host, files, "");
+        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::GROUP_POLICY_CONFIGURATOR,
+                                                        IVDConfigurator::PROPERTY_PAGES, ""))
+            << host.GetReport().Text();
+        Sheet& sheet = *host.CurrentSheet();
+        ASSERT_GE(PageOf(sheet, "NodesTree"), 0) << host.GetReport().Text();
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
+        auto* name = Child<QLabel>(&sheet, "connectionName");
+        auto* state = Child<QLabel>(&sheet, "connectionState");
+        ASSERT_TRUE(name && state);
+        const QString none = text("none chosen yet", "ещё не выбрана");
+        EXPECT_EQ(none, name->text());
+        Shoot(&sheet, lang + "-NodesTree-unattached");
+
+        ModalScript modals;
+        ExpectLogin(modals, m_server->Address());
+        modals.Expect("MessageBox", [&](QWidget* box) {
+            EXPECT_EQ(text("The policy is not applied to any infrastructure yet.\n\nSelect the "
+                           "infrastructure for the policy.",
+                           "Политика пока не применяется ни к одной инфраструктуре.\n\nВыберите "
+                           "инфраструктуру для политики."),
+                      Child<QLabel>(box, "messageText")->text());
+            Press(box, "okButton");
+        });
+        modals.Expect("IntaroModeSupportedInfrastructureList", [&](QWidget* list) {
+            Shoot(list, lang + "-NodesTree-unattached-list");
+            Press(list, "cancelButton");
+        });
+        Press(&sheet, "refreshConnection");
+        EXPECT_TRUE(WaitUntil([&] { return modals.Done(); })) << host.GetReport().Text();
+        EXPECT_TRUE(WaitUntil([&] {
+            return state->text() == text("(not connected)", "(нет подключения)");
+        })) << state->text().toStdString();
+        EXPECT_EQ(none, name->text());
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
+        for (const std::string& id : modals.Unexpected())
+            ADD_FAILURE() << "unexpected window " << id;
+        Shoot(&sheet, lang + "-NodesTree-nothing-chosen");
+    }
+}
+
 } // namespace

@@ -422,6 +422,61 @@ TEST_F(ScopePagesTest, ConnectingANewTaskAsksForItsInfrastructure)
         EXPECT_TRUE(WaitUntil([&] { return modals.Done(); })) << host.GetReport().Text();
         for (const std::string& id : modals.Unexpected())
             ADD_FAILURE() << "unexpected window " << id;
+        // Choosing not to choose is no failed connection.
+        EXPECT_TRUE(
+            WaitLabel(&sheet, "connectionState", Text(lang, "Not connected", "Нет подключения")))
+            << Child<QLabel>(&sheet, "connectionState")->text().toStdString();
+        EXPECT_EQ(Text(lang, "Not chosen yet", "Ещё не выбрана"),
+                  Child<QLabel>(&sheet, "infrastructureName")->text());
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
+        Shoot(&sheet, lang + "-OdsNodesTree-nothing-chosen");
+    }
+}
+
+// A user for whom the new task is read-only cannot give it an
+// infrastructure: Connect says so instead of asking to choose one, offers no
+// list, and the page is not connected rather than failed.
+TEST_F(ScopePagesTest, AReadOnlyNewTaskIsToldItCannotChooseAndDoesNotFail)
+{
+    for (const std::string lang : {"en", "ru"}) {
+        SCOPED_TRACE(lang);
+        console_host::HostOptions options = Options(lang);
+        options.readOnly = true;
+        Host host(options);
+        ASSERT_EQ(console_host::kExitOk, host.Start()) << host.GetReport().Text();
+        console_host_test::HostStopper stopper{host};
+        console_host::ObjectFiles files;
+        files.task = m_temp / ("read-only-task-" + lang + ".params");
+        LoadWithDefaults(host, files, kTaskType);
+        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR,
+                                                        IVDConfigurator::PROPERTY_PAGES, kTaskType))
+            << host.GetReport().Text();
+        Sheet& sheet = *host.CurrentSheet();
+        ASSERT_NO_FATAL_FAILURE(SelectScopePage(host, sheet));
+
+        ModalScript modals;
+        console_host_test::ExpectConnectionWindows(
+            modals, m_server->Address(), lang, [](QWidget*, const std::string&) {}, "");
+        modals.Expect("MessageBox", [&](QWidget* box) {
+            EXPECT_EQ(Text(lang,
+                           "The task has no infrastructure to scan yet.\n\nThe task is read-only "
+                           "for you: its infrastructure cannot be chosen here.",
+                           "Для задачи пока не выбрана инфраструктура, которую нужно "
+                           "проверять.\n\nЗадача доступна вам только для чтения: выбрать для неё "
+                           "инфраструктуру здесь нельзя."),
+                      Child<QLabel>(box, "messageText")->text());
+            Shoot(box, lang + "-OdsNodesTree-read-only-no-infrastructure");
+            Click(box, "okButton");
+        });
+        Click(&sheet, "connectButton");
+        EXPECT_TRUE(WaitUntil([&] { return modals.Done(); })) << host.GetReport().Text();
+        EXPECT_TRUE(
+            WaitLabel(&sheet, "connectionState", Text(lang, "Not connected", "Нет подключения")))
+            << Child<QLabel>(&sheet, "connectionState")->text().toStdString();
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
+        for (const std::string& id : modals.Unexpected())
+            ADD_FAILURE() << "unexpected window " << id;
+        Shoot(&sheet, lang + "-OdsNodesTree-read-only");
     }
 }
 
