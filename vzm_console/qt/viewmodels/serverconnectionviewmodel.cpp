@@ -148,6 +148,23 @@ void ServerConnectionViewModel::OnUpdateDataImpl()
     RefreshFromService();
 }
 
+void ServerConnectionViewModel::TakeInfrastructureFromSettings(const QString& name,
+                                                               const QString& id)
+{
+    // Before the connections are made (the page's start) there is nothing
+    // to hold back, and nothing to make again.
+    const bool namePassed = QObject::disconnect(this, SIGNAL(InfrastructureNameChanged()), this,
+                                                SIGNAL(DataIsChanged()));
+    const bool idPassed =
+        QObject::disconnect(this, SIGNAL(InfrastructureIdChanged()), this, SIGNAL(DataIsChanged()));
+    SetInfrastructureName(name);
+    SetInfrastructureId(id);
+    if (namePassed)
+        ConnectChecked(this, SIGNAL(InfrastructureNameChanged()), this, SIGNAL(DataIsChanged()));
+    if (idPassed)
+        ConnectChecked(this, SIGNAL(InfrastructureIdChanged()), this, SIGNAL(DataIsChanged()));
+}
+
 void ServerConnectionViewModel::RefreshFromService()
 {
     const QString currentId = GetIsIntaroMode() ? QString() : m_infrastructureId;

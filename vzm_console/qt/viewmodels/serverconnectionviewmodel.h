@@ -58,6 +58,10 @@ public:
     // infrastructure in it again; throws when that infrastructure is not in
     // the list (list and assignment stay as they were then).
     void RefreshFromService();
+    // The infrastructure the edited settings name, as they were loaded: the
+    // properties change (and say so) without making the page's data changed,
+    // which an edit of the infrastructure does.
+    void TakeInfrastructureFromSettings(const QString& name, const QString& id);
     // Whether `inventory` has a readable infrastructure root; a failure is
     // traced at level 300.
     static bool GetIsValidInventory(const pyx::objptr_t<vzm::inventory::IInventory>& inventory);
