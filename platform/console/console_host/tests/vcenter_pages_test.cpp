@@ -174,11 +174,23 @@ TEST_F(VCenterPagesTest, ThePolicyWizardAttachesThePolicyToTheChosenInfrastructu
             << Child<QLabel>(&sheet, "stateText")->text().toStdString();
         Shoot(&sheet, lang + "-vCenterLogin-notconnected");
 
+        // The chosen infrastructure's inventory waits on the server: the
+        // page names it while it loads.
         ModalScript modals;
-        ExpectConnectionWindows(modals, m_server->Address(), lang,
-                                [this](QWidget* w, const std::string& name) { Shoot(w, name); });
+        const uint32_t heldBefore = m_server->HeldPolls();
+        ExpectConnectionWindows(
+            modals, m_server->Address(), lang,
+            [this](QWidget* w, const std::string& name) { Shoot(w, name); },
+            "IntaroModeSupportedInfrastructureList", [this] { m_server->HoldPolls(true); });
         Click(&sheet, "connectButton");
         EXPECT_TRUE(WaitUntil([&] { return modals.Done(); })) << host.GetReport().Text();
+        EXPECT_TRUE(WaitUntil([&] { return m_server->HeldPolls() > heldBefore; }))
+            << host.GetReport().Text();
+        EXPECT_TRUE(WaitState(
+            &sheet, Text(lang, "Loading the infrastructure...", "Загрузка инфраструктуры...")));
+        EXPECT_EQ(QStringLiteral("vCenter Tver"), Child<QLabel>(&sheet, "attachmentText")->text());
+        Shoot(&sheet, lang + "-vCenterLogin-loading");
+        m_server->HoldPolls(false);
         ASSERT_TRUE(WaitState(&sheet, Text(lang, "Connected", "Подключено")))
             << Child<QLabel>(&sheet, "stateText")->text().toStdString() << "\n"
             << host.GetReport().Text();
