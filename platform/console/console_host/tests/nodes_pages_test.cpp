@@ -375,6 +375,7 @@ TEST_F(NodesPagesTest, AssignmentsMadeOnThePageAreSavedAndNothingElseChanges)
         files.policy = m_temp / ("policy-" + lang + ".params");
         LoadWithDefaults(host, files, "");
         AttachPolicy(files.policy);
+        console_host_test::ConsoleFailures failures;
         ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files)) << host.GetReport().Text();
         CAutoPtr<VDPAR::Params> original(VDPAR::ReadParamsFile(files.policy));
 
@@ -579,6 +580,11 @@ TEST_F(NodesPagesTest, AssignmentsMadeOnThePageAreSavedAndNothingElseChanges)
         ExpectEditedElement(back.get());
         for (const std::string& id : modals.Unexpected())
             ADD_FAILURE() << "unexpected window " << id;
+        // The connected road fails nothing: no console failure once the
+        // defaults are made, no failure in the trace.
+        EXPECT_EQ(std::vector<std::string>(), failures.Lines());
+        EXPECT_EQ(std::vector<std::string>(),
+                  console_host_test::TracedFailures(host.TraceFolder()));
     }
     std::cout << "screenshots: " << Screenshots() << std::endl;
 }

@@ -352,6 +352,9 @@ TEST_F(ScopePagesTest, ThePropertySheetStoresTheClusterTheExclusionAndTheGroup)
         Shoot(&sheet, lang + "-OdsNodesTree-groups");
 
         ASSERT_TRUE(sheet.Apply()) << host.GetReport().Text();
+        // The connected road fails nothing in the trace.
+        EXPECT_EQ(std::vector<std::string>(),
+                  console_host_test::TracedFailures(host.TraceFolder()));
         host.CloseSheet();
         stopper.stopped = true;
         EXPECT_EQ(console_host::kExitOk, host.Stop(false));
