@@ -46,6 +46,12 @@ while [ $# -gt 0 ]; do
       PLUGIN_DIR="$(cd "$2" && pwd)"; shift 2 ;;
     --cluster)
       [ $# -ge 2 ] || { usage >&2; exit 1; }
+      # The host's own check names its option (--make-vm-records): this
+      # one names the option given here.
+      if ! [[ "$2" =~ ^[0-9]{1,6}$ ]] || [ "$2" -lt 1 ] || [ "$2" -gt 150000 ]; then
+        echo "console-host: --cluster takes a number of machines from 1 to 150000, not $2" >&2
+        exit 1
+      fi
       CLUSTER="$2"; ARGS+=(--configurator 12); shift 2 ;;
     --read-only|--timing) ARGS+=("$1"); shift ;;
     --tenant) TENANT=1; shift ;;
@@ -137,6 +143,9 @@ cookie="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
 export XAUTHORITY="$SCRATCH/Xauthority"
 : > "$XAUTHORITY"
 xauth -q add :0 MIT-MAGIC-COOKIE-1 "$cookie"
+# The file exists before the server starts: the background redirect below
+# may open it only after the loop first reads it.
+: > "$SCRATCH/display"
 Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp -screen 0 1280x1024x24 \
   3> "$SCRATCH/display" 2> "$SCRATCH/xvfb.log" &
 XVFB_PID=$!

@@ -9,12 +9,12 @@
 #include <pyx/textconv.h>
 #include <pyx/trace.h>
 #include <pyx/xml_storage.h>
+#include <vzm_common/server_address.h>
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <strings.h>
 #include <vector>
 
@@ -171,88 +171,17 @@ private:
 using AsyncHttpRequestCallbackObject =
     pyx::Object<AsyncHttpRequestCallback, pyx::SimpleObjectFactory>;
 
-bool StartsWithNoCase(const pyx::string16_t& text, const char* prefix)
-{
-    const std::size_t n = std::strlen(prefix);
-    if (text.size() < n)
-        return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        char16_t c = text[i];
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-        if (c != static_cast<char16_t>(prefix[i]))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 namespace detail {
 
 pyx::string16_t NormaliseServerAddress(const pyx::string16_t& address)
 {
-    std::u16string text(address.data(), address.size());
-    std::size_t first = 0;
-    while (first < text.size() && (text[first] == u'/' || IsTrimmed16(text[first])))
-        ++first;
-    std::size_t last = text.size();
-    while (last > first && IsTrimmed16(text[last - 1]))
-        --last;
-    text = text.substr(first, last - first);
-    const pyx::string16_t trimmed(text.data(), static_cast<uint32_t>(text.size()));
-    if (StartsWithNoCase(trimmed, "https://"))
-        text = text.substr(8);
-
-    auto invalid = [] { return pyx::InvalidArgumentException(kSource, 431, kInvalidAddress); };
-    if (text.empty() || text.find(u"://") != std::u16string::npos)
-        throw invalid();
-    for (char16_t c : text)
-        if (c <= 0x20 || c == 0x7F || c == u'@' || c == u'?' || c == u'#' || c == u'\\')
-            throw invalid();
-
-    // Host and port are the text up to the first "/".
-    const std::u16string authority = text.substr(0, text.find(u'/'));
-    std::u16string host, port;
-    if (!authority.empty() && authority[0] == u'[') {
-        const std::size_t close = authority.find(u']');
-        if (close == std::u16string::npos || close == 1)
-            throw invalid();
-        host = authority.substr(0, close + 1);
-        const std::u16string rest = authority.substr(close + 1);
-        if (!rest.empty()) {
-            if (rest[0] != u':')
-                throw invalid();
-            port = rest.substr(1);
-            if (port.empty())
-                throw invalid();
-        }
-    } else {
-        const std::size_t colon = authority.find(u':');
-        host = authority.substr(0, colon);
-        if (colon != std::u16string::npos) {
-            port = authority.substr(colon + 1);
-            if (port.empty())
-                throw invalid();
-        }
-    }
-    if (host.empty())
-        throw invalid();
-    if (!port.empty()) {
-        if (port.size() > 5)
-            throw invalid();
-        uint32_t value = 0;
-        for (char16_t c : port) {
-            if (c < u'0' || c > u'9')
-                throw invalid();
-            value = value * 10 + (c - u'0');
-        }
-        if (value < 1 || value > 65535)
-            throw invalid();
-    }
-    if (text.back() != u'/')
-        text.push_back(u'/');
-    return pyx::string16_t(text.data(), static_cast<uint32_t>(text.size()));
+    std::u16string server;
+    if (vzm_common::CheckServerAddress(std::u16string_view(address.data(), address.size()),
+                                       &server) != vzm_common::ServerAddressFault::kNone)
+        throw pyx::InvalidArgumentException(kSource, 431, kInvalidAddress);
+    return pyx::string16_t(server.data(), static_cast<uint32_t>(server.size()));
 }
 
 pyx::string16_t BuildRequestUrl(const pyx::string16_t& server, const pyx::string16_t& basePath,

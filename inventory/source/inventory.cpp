@@ -204,7 +204,10 @@ result_t Inventory::GetRootMobId(MobId& rootMobId)
 {
     return pyx::Guarded(GetTracer(), nullptr, [&]() -> result_t {
         if (m_tree.root.empty()) {
-            pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Error, "Can't return root node",
+            // A new inventory has no root until its first batch: callers ask
+            // to learn whether it is empty, and one that needs the root says
+            // so itself.
+            pyx::detail::TraceLine(GetTracer(), pyx::trace_level::Info, "Can't return root node",
                                    ErrorName{pyx::eNotFound});
             return pyx::eNotFound;
         }

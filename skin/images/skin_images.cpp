@@ -1,6 +1,7 @@
 #include "skin_images.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -134,6 +135,25 @@ QImage DrawClearIcon()
     painter.setPen(QPen(QColor(0xff, 0xff, 0xff), 1.8, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
     painter.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
+    painter.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage DrawGroupBoxFrame()
+{
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The shade first, inside the line; then the line on the centres of the
+    // second pixels from the top and left and of the last ones, where the
+    // style expects the edges of the frame it stretches.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x00, 0x00, 0x00, 0x04));
+    painter.drawRoundedRect(QRectF(2, 2, 29, 29), 1.5, 1.5);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(0x74, 0x74, 0x74, 0x34), 1.0));
+    painter.drawRoundedRect(QRectF(1.5, 1.5, 30, 30), 2.5, 2.5);
     painter.end();
     return image.convertToFormat(QImage::Format_ARGB32);
 }
@@ -272,8 +292,9 @@ QImage DrawNodeIcon(NodeIcon icon)
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-bool WriteSkinImages(const QString& folder, QString* error)
+bool WriteSkinImages(const QString& declFolder, QString* error)
 {
+    const QString folder = QDir(declFolder).filePath(QStringLiteral("common/images"));
     const struct
     {
         const char* name;
@@ -288,22 +309,22 @@ bool WriteSkinImages(const QString& folder, QString* error)
         {kStateUnknownIcon, DrawStateIcon(StateIcon::Unknown)},
         {kClearIcon, DrawClearIcon()},
     };
-    const auto write = [&folder, error](const char* name, const QImage& image) {
+    const auto write = [error](const QString& folder, const char* name, const QImage& image) {
         const QString path = QDir(folder).filePath(QLatin1String(name));
-        if (image.save(path, "PNG"))
+        if (QDir().mkpath(QFileInfo(path).path()) && image.save(path, "PNG"))
             return true;
         if (error)
             *error = QStringLiteral("cannot write ") + path;
         return false;
     };
     for (const auto& image : images)
-        if (!write(image.name, image.image))
+        if (!write(folder, image.name, image.image))
             return false;
     for (int icon = 0; icon <= static_cast<int>(NodeIcon::Tenant); ++icon)
-        if (!write(NodeIconFileName(static_cast<NodeIcon>(icon)),
+        if (!write(folder, NodeIconFileName(static_cast<NodeIcon>(icon)),
                    DrawNodeIcon(static_cast<NodeIcon>(icon))))
             return false;
-    return true;
+    return write(declFolder, kGroupBoxFrame, DrawGroupBoxFrame());
 }
 
 } // namespace vzm::skin

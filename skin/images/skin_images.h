@@ -71,8 +71,20 @@ enum class NodeIcon
 const char* NodeIconFileName(NodeIcon icon);
 QImage DrawNodeIcon(NodeIcon icon);
 
-// Writes the images into `folder`, which must exist. False, with the reason
-// in `error`, when one cannot be written.
-bool WriteSkinImages(const QString& folder, QString* error);
+// The frame of a group box that Qt's Fusion style draws each group box with,
+// asked of the application's resources as ":/qt-project.org/styles/
+// commonstyle/images/fusion_groupbox.png", which the skin serves from this
+// path below its "decl/": the skin has it, so the request finds its image.
+inline const char* const kGroupBoxFrame = "styles/commonstyle/images/fusion_groupbox.png";
+// 32 x 32: a 1 px grey line with rounded corners around a faint shade,
+// transparent outside it; the style stretches it by its 6 px margins around
+// the group's contents.
+QImage DrawGroupBoxFrame();
+
+// Writes the images into the skin's folder `declFolder` ("decl/"), which
+// must exist: the forms' icons into its "common/images/" and the style's
+// frame to kGroupBoxFrame, making the folders. False, with the reason in
+// `error`, when one cannot be written.
+bool WriteSkinImages(const QString& declFolder, QString* error);
 
 } // namespace vzm::skin

@@ -1,4 +1,5 @@
-// Draws the skin's images into the folder given as the one argument. The
+// Draws the skin's images into the skin's "decl/" folder given as the one
+// argument. The
 // images are shapes only: raster painting needs no application object.
 #include "skin_images.h"
 
@@ -7,7 +8,7 @@
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: skin_images_tool FOLDER\n");
+        std::fprintf(stderr, "usage: skin_images_tool DECL_FOLDER\n");
         return 2;
     }
     QString error;

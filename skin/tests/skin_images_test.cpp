@@ -114,6 +114,26 @@ TEST(SkinImages, TheBuildLaysTheIconsIntoTheSkin)
     }
 }
 
+// The group box frame Qt's style asks the resources for: a faint line all
+// round within its 6 px margins, open inside, in the skin where the request
+// looks for it.
+TEST(SkinImages, TheGroupBoxFrameIsALineRoundAFaintShadeInTheSkin)
+{
+    const QImage frame = vzm::skin::DrawGroupBoxFrame();
+    ASSERT_EQ(QSize(32, 32), frame.size());
+    EXPECT_EQ(0, qAlpha(frame.pixel(0, 0)));
+    EXPECT_EQ(0, qAlpha(frame.pixel(0, 16)));
+    for (const QPoint line : {QPoint(16, 1), QPoint(1, 16), QPoint(16, 31), QPoint(31, 16)}) {
+        EXPECT_GT(qAlpha(frame.pixel(line)), 30) << line.x() << "," << line.y();
+        EXPECT_LT(qAlpha(frame.pixel(line)), 90) << line.x() << "," << line.y();
+        EXPECT_LT(frame.pixelColor(line).lightness(), 160) << line.x() << "," << line.y();
+    }
+    EXPECT_LT(qAlpha(frame.pixel(16, 16)), 10);
+    const QImage written(QDir(VZM_SKIN_DECL_DIR).filePath(vzm::skin::kGroupBoxFrame));
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(frame, written.convertToFormat(QImage::Format_ARGB32));
+}
+
 TEST(SkinImages, EveryNodeTypeHasAnImageOfItsOwnInTheSkin)
 {
     using vzm::skin::NodeIcon;

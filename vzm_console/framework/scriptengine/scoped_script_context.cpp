@@ -1,9 +1,14 @@
 #include "framework/scriptengine/scoped_script_context.h"
 
+#include <base_services.h>
+
 #include <pyx/contracts.h>
+#include <pyx/itracer.h>
+#include <pyx/itracer_config.h>
+#include <pyx/objptr.h>
+#include <pyx/results.h>
 
 #include <QHash>
-#include <QLoggingCategory>
 #include <QScriptContext>
 #include <QScriptEngine>
 #include <QScriptProgram>
@@ -110,11 +115,26 @@ QScriptValue ScriptProcessing(QScriptEngine& engine, const QString& script)
     return EvaluateSnippet(engine, script);
 }
 
+bool ScriptDebugMessagesTraced() noexcept
+{
+    // Without a tracer the plug-in traces nothing of its own, and withholds
+    // nothing from the handlers Qt has.
+    pyx::ITracer* const tracer = ::GetTracer();
+    if (tracer == nullptr)
+        return true;
+    pyx::objptr_t<pyx::ITracerConfigurator> configurator;
+    uint32_t level = 0;
+    if (PYX_FAILED(tracer->QueryInterface(pyx::ITracerConfigurator::IID, configurator.Ref())) ||
+        !configurator || PYX_FAILED(configurator->GetTraceLevel(&level)))
+        return true; // a tracer that cannot say takes what it is given
+    return level >= pyx::trace_level::Detail;
+}
+
 void TraceScriptProcessing(const QString& script)
 {
     // Every script of every form passes here: its quoted copy is built only
-    // when debug messages go anywhere.
-    if (QLoggingCategory::defaultCategory()->isDebugEnabled())
+    // when the trace takes it.
+    if (ScriptDebugMessagesTraced())
         qDebug() << "ScriptEngine: ScriptProcessing: " << script;
 }
 

@@ -46,6 +46,14 @@ QScriptValue ScriptProcessing(QScriptEngine& engine, const QString& script);
 // The debug message of ScriptProcessing for `script`, for a caller that does
 // what `script` says without evaluating its text.
 void TraceScriptProcessing(const QString& script);
+// Whether the plug-in's trace takes the scripts' debug messages (its Qt
+// message processor traces them at 800), or there is no tracer to ask: the
+// scripts' debug messages, one or more for every script of every form, are
+// built only then. Asked
+// afresh each time, as the level may change while the plug-in runs. Qt's
+// own logging filter is not the plug-in's to change: it is the process's,
+// and every plug-in's and the application's debug messages pass it.
+bool ScriptDebugMessagesTraced() noexcept;
 
 // Reports script exceptions through Qt's critical messages.
 class ScriptEngineAgent : public QScriptEngineAgent

@@ -152,7 +152,7 @@ struct LanguageCase
 const LanguageCase kLanguages[] = {
     {"en", "Excluded folders and files", "Folders: 1, file masks: 1", "Folder", "Exclusion",
      "A folder path cannot contain * or ?. Add it as a file mask."},
-    {"ru", "Исключенные папки и маски файлов", "Папок: 1, масок файлов: 1", "Папка", "Исключение",
+    {"ru", "Исключённые папки и маски файлов", "Папок: 1, масок файлов: 1", "Папка", "Исключение",
      "Путь к папке не может содержать * или ?. Добавьте его как маску файлов."},
 };
 

@@ -577,6 +577,12 @@ void BaseNodesViewModel::UpdateVCenterTree()
             return;
         }
         const InfrastructureData assigned = m_assignedInfrastructureData;
+        // No infrastructure assigned (none chosen yet, or the assignment is
+        // being switched and comes next): nothing to show.
+        if (assigned.id.empty()) {
+            RemoveAllRows(QModelIndex());
+            return;
+        }
         if (!assigned.inventory)
             throw pyx::CheckFailedException(__FILE__, __LINE__)
                 << "No vcenter inventory found for selected infrastructure: " << assigned.name;

@@ -148,6 +148,23 @@ void ServerConnectionViewModel::OnUpdateDataImpl()
     RefreshFromService();
 }
 
+void ServerConnectionViewModel::TakeInfrastructureFromSettings(const QString& name,
+                                                               const QString& id)
+{
+    // Before the connections are made (the page's start) there is nothing
+    // to hold back, and nothing to make again.
+    const bool namePassed = QObject::disconnect(this, SIGNAL(InfrastructureNameChanged()), this,
+                                                SIGNAL(DataIsChanged()));
+    const bool idPassed =
+        QObject::disconnect(this, SIGNAL(InfrastructureIdChanged()), this, SIGNAL(DataIsChanged()));
+    SetInfrastructureName(name);
+    SetInfrastructureId(id);
+    if (namePassed)
+        ConnectChecked(this, SIGNAL(InfrastructureNameChanged()), this, SIGNAL(DataIsChanged()));
+    if (idPassed)
+        ConnectChecked(this, SIGNAL(InfrastructureIdChanged()), this, SIGNAL(DataIsChanged()));
+}
+
 void ServerConnectionViewModel::RefreshFromService()
 {
     const QString currentId = GetIsIntaroMode() ? QString() : m_infrastructureId;
@@ -245,7 +262,12 @@ void ServerConnectionViewModel::ProcessIntaroInfrastructureInfoListLoaded(
     if (!HandleLoadResult(code, list))
         return;
     try {
-        const std::pair<QString, bool> choice = ChooseInfrastructure(list);
+        const std::optional<std::pair<QString, bool>> chosen = ChooseInfrastructure(list);
+        if (!chosen) {
+            LeaveUnchosen();
+            return;
+        }
+        const std::pair<QString, bool>& choice = *chosen;
         if (choice.second || choice.first.isEmpty())
             throw pyx::CheckFailedException(__FILE__, __LINE__)
                 << "ProcessIntaroInfrastructureInfoListLoaded: invalid state by IsIntaroMode";
@@ -270,8 +292,11 @@ void ServerConnectionViewModel::ProcessIntaroModeInfoListLoaded(ResultCode::Type
     if (!HandleLoadResult(code, list))
         return;
     try {
-        const std::pair<QString, bool> choice = ChooseInfrastructure(list);
-        ApplyLoadedData(choice.second, choice.first, list);
+        const std::optional<std::pair<QString, bool>> choice = ChooseInfrastructure(list);
+        if (choice)
+            ApplyLoadedData(choice->second, choice->first, list);
+        else
+            LeaveUnchosen();
     } catch (...) {
         HandleConnectionException();
     }
@@ -315,7 +340,7 @@ void ServerConnectionViewModel::OnTenantListLoaded(ResultCode::Type code,
     }
 }
 
-std::pair<QString, bool>
+std::optional<std::pair<QString, bool>>
 ServerConnectionViewModel::ChooseInfrastructure(const InfrastructureDataList& list)
 {
     bool isIntaroMode = GetIsIntaroMode();
@@ -324,14 +349,38 @@ ServerConnectionViewModel::ChooseInfrastructure(const InfrastructureDataList& li
     const bool valid = isIntaroMode || FindInfrastructureData(list, id) != nullptr;
     if (reason != IntaroConnectionRequestReason::ChangeAssignment) {
         if (valid)
-            return {id, isIntaroMode};
+            return std::make_pair(id, isIntaroMode);
         ShowNoInfrastructureHasBeenFoundMessageBox(m_infrastructureName);
+        // A read-only page cannot be given an infrastructure: the message
+        // has told it so, and there is no list to choose from.
+        if (GetIsReadOnly())
+            return std::nullopt;
     }
     const pyx::result_t selected = SelectInfrastructure(id, isIntaroMode);
+    // Choosing not to choose is no failed connection: the current choice
+    // stays, when the server has it.
+    if (selected == pyx::eOperationCancelled) {
+        if (!valid)
+            return std::nullopt;
+        return std::make_pair(GetIsIntaroMode() ? QString() : m_infrastructureId,
+                              GetIsIntaroMode());
+    }
     if (PYX_FAILED(selected))
         throw pyx::CheckResultFailedException(__FILE__, __LINE__, selected)
             << "ChooseInfrastructure: no infrastructure has been chosen";
-    return {id, isIntaroMode};
+    return std::make_pair(id, isIntaroMode);
+}
+
+void ServerConnectionViewModel::LeaveUnchosen()
+{
+    if (!GetIsIntaroMode() && !m_infrastructureId.isEmpty()) {
+        SetConnectionStateEx(ConnectionStatusType::Failed, ResultCode::InfrastructureNotFound);
+        return;
+    }
+    // The request has ended as a failed one would, without failing.
+    SetConnectionStateEx(ConnectionStatusType::NotConnected, ResultCode::Ok);
+    RemoveUserPrompts();
+    SetProcessLongOperation(false);
 }
 
 bool ServerConnectionViewModel::ShowNoInfrastructureHasBeenFoundMessageBox(const QString& name)
@@ -340,8 +389,10 @@ bool ServerConnectionViewModel::ShowNoInfrastructureHasBeenFoundMessageBox(const
     // missing: it is told that one is to be chosen. One saved by id alone
     // names its id.
     const QString shown = name.isEmpty() ? m_infrastructureId : name;
-    const QString kind = shown.isEmpty() ? QStringLiteral("NoInfrastructureChosen")
-                                         : QStringLiteral("NoInfrastructureHasBeenFound");
+    // A read-only page is not asked to choose, which it cannot.
+    const QString kind = (shown.isEmpty() ? QStringLiteral("NoInfrastructureChosen")
+                                          : QStringLiteral("NoInfrastructureHasBeenFound")) +
+                         (GetIsReadOnly() ? QStringLiteral("_ReadOnly") : QString());
     QString text;
     if (GetIsPolicy()) {
         text = kind + QStringLiteral("_PolicyWarningMessage");

@@ -25,6 +25,7 @@
 
 #include <QtCore/QString>
 
+#include <optional>
 #include <utility>
 
 namespace ui {
@@ -57,6 +58,10 @@ public:
     // infrastructure in it again; throws when that infrastructure is not in
     // the list (list and assignment stay as they were then).
     void RefreshFromService();
+    // The infrastructure the edited settings name, as they were loaded: the
+    // properties change (and say so) without making the page's data changed,
+    // which an edit of the infrastructure does.
+    void TakeInfrastructureFromSettings(const QString& name, const QString& id);
     // Whether `inventory` has a readable infrastructure root; a failure is
     // traced at level 300.
     static bool GetIsValidInventory(const pyx::objptr_t<vzm::inventory::IInventory>& inventory);
@@ -102,11 +107,17 @@ protected:
                           const services::intaro::InfrastructureDataList& list);
     ResultCode::Type CheckLoadedData(bool isIntaroMode, const QString& id,
                                      const services::intaro::InfrastructureDataList& list);
-    // The infrastructure (id) or Intaro mode (true) to apply; throws
-    // pyx::CheckResultFailedException when the administrator's choice is
-    // refused, cancelled or fails.
-    std::pair<QString, bool>
+    // The infrastructure (id) or Intaro mode (true) to apply. Cancelling the
+    // list keeps the current choice when the list has it; none (nothing
+    // chosen) when it has not, and when a read-only page, which cannot
+    // choose, has no valid choice. Throws pyx::CheckResultFailedException
+    // when the list fails.
+    std::optional<std::pair<QString, bool>>
     ChooseInfrastructure(const services::intaro::InfrastructureDataList& list);
+    // Nothing was chosen: not connected to an infrastructure when none is
+    // assigned, failed (InfrastructureNotFound) when the assigned one is
+    // missing.
+    void LeaveUnchosen();
     bool ShowNoInfrastructureHasBeenFoundMessageBox(const QString& name);
     bool HasSelectionChanged(bool isIntaroMode, const QString& id);
     void ApplyLoadedData(bool isIntaroMode, const QString& id,

@@ -69,13 +69,20 @@ bool ConnectionStore::IsInDomain() const
 
 namespace {
 
+// The console's context; null, traced as the life-cycle state it is, when
+// the console offers none (it does not for every object it opens): there is
+// then no management server's address and no tenant.
 VDSTD::CAutoPtr<VDPAR::Params> QueryTenantInstanceInfo(VDPlugin::IEnumInterfaces* pIfaces,
-                                                       pyx::ITracer* tracer)
+                                                       const IntaroTrace& trace, const char* caller)
 {
+    pyx::ITracer* const tracer = trace.Tracer();
     VDSTD::CAutoPtr<VDPAR::Params> context =
         VDPlugin::GetTypedInterface<VDPAR::Params>(pIfaces, u"NH_CONTEXT");
-    if (!context)
-        throw pyx::CheckFailedException(kSource, __LINE__) << "Failed to get NH_CONTEXT interface";
+    if (!context) {
+        pyx::detail::TraceLine(tracer, kTraceInfo, "UI\t", caller,
+                               "the console offers no NH_CONTEXT");
+        return context;
+    }
     pyx::detail::TraceRecord record;
     if (record.Begin(tracer, kTraceDetail)) {
         const std::u16string dump = utils::DumpVDParams(u"", u"", context.get(), true);
@@ -91,7 +98,9 @@ std::string ConnectionStore::QueryWdxAddress()
 {
     m_trace.Entry("QueryWdxAddress");
     try {
-        const auto context = QueryTenantInstanceInfo(m_pIfaces, m_trace.Tracer());
+        const auto context = QueryTenantInstanceInfo(m_pIfaces, m_trace, "QueryWdxAddress: ");
+        if (!context)
+            return std::string();
         VDPAR::Value* value = nullptr;
         if (!context->TryGetValue(u"SERVER_ADDR", &value) || !value) {
             if (!context->TryGetValue(u"SERVER_ADDR_CONSOLE", &value) || !value)
@@ -110,7 +119,9 @@ std::string ConnectionStore::QueryTenantId()
 {
     m_trace.Entry("QueryTenantId");
     try {
-        const auto context = QueryTenantInstanceInfo(m_pIfaces, m_trace.Tracer());
+        const auto context = QueryTenantInstanceInfo(m_pIfaces, m_trace, "QueryTenantId: ");
+        if (!context)
+            return std::string();
         VDPAR::Value* value = nullptr;
         if (!context->TryGetValue(u"VSERVER_UID", &value) || !value)
             return std::string();
@@ -136,6 +147,12 @@ pyx::result_t ConnectionStore::LoadSettings(const std::u16string& path,
               {u"password", &loaded.password}}) {
             const pyx::result_t read =
                 m_encryptedUserSettingsStorage->GetString(*target, name, path.c_str());
+            // Nothing stored there yet (no connection under that key has
+            // succeeded): the usual state before the first one.
+            if (read == pyx::eNotFound) {
+                m_trace(kTraceInfo, "LoadConnectionSettingsImpl: nothing stored under ", path);
+                return read;
+            }
             if (PYX_FAILED(read))
                 throw pyx::CheckResultFailedException(kSource, __LINE__, read);
         }
@@ -175,6 +192,8 @@ pyx::result_t ConnectionStore::Load(const std::string& key, ConnectionSettings& 
     ConnectionSettings loaded;
     boost::posix_time::ptime loadedTime;
     pyx::result_t result = LoadSettings(path, loaded);
+    if (result == pyx::eNotFound)
+        return result;
     if (PYX_FAILED(result)) {
         pyx::detail::TraceFailedResult(m_trace.Tracer(), kSource, __LINE__,
                                        "LoadConnectionSettingsImpl(key, _connectionSettings)",

@@ -68,6 +68,13 @@ struct FieldArray
     FieldArray& operator=(const FieldArray&) = delete;
 };
 
+// A stop is the page's own doing (it closed, or asked for a new pass): a
+// step of the life cycle, not a failure.
+template <class... Values> void TraceStopped(const ReadingContext& context, const Values&... values)
+{
+    pyx::detail::TraceLine(context.tracer, pyx::trace_level::Info, "UI\t", values...);
+}
+
 [[noreturn]] void RaiseStopped()
 {
     VDERR_throwError("VDSTD", VDERR::kCancelled, __FILE__, __LINE__);
@@ -79,15 +86,18 @@ struct FieldArray
                                    pyx::string16_t(why));
 }
 
-// With the chunk that was not read (or was empty) traced: a stop is the
-// reason when the service was stopped meanwhile.
-[[noreturn]] void EndOnMissingChunk(const ReadingContext& context, const char16_t* why)
+// A chunk that was not read (or was empty): a stop is the reason when the
+// service was stopped meanwhile (the console ends the calls of a stopped
+// reader), else the chunk failed, traced as `what` with its place.
+[[noreturn]] void EndOnMissingChunk(const ReadingContext& context, const char* what, int32_t first,
+                                    int32_t size, const char16_t* why)
 {
     if (context.isStopped()) {
-        pyx::detail::TraceLine(context.tracer, pyx::trace_level::Error, "UI\t",
-                               "GetNetworkVmListAsynk: VM requesting has been stopped...");
+        TraceStopped(context, "GetNetworkVmListAsynk: VM requesting has been stopped...");
         RaiseStopped();
     }
+    pyx::detail::TraceLine(context.tracer, pyx::trace_level::Error, "UI\t", what,
+                           "nFirst = ", first, ", size = ", size);
     FailReading(why);
 }
 
@@ -174,12 +184,9 @@ void GetNetworkVmListAsynk(const ReadingContext& context, VDSRV::ChunkAccessor* 
         const int32_t n = std::min(count - position, kChunkSize);
         CAutoPtr<Params> chunk;
         const int32_t read = accessor->GetChunk(position, n, chunk.Out());
-        if (!read || !chunk) {
-            pyx::detail::TraceLine(context.tracer, pyx::trace_level::Error, "UI\t",
-                                   "GetNetworkVmListAsynk: failed to get chunk: ", "nFirst = ",
-                                   position, ", size = ", n);
-            EndOnMissingChunk(context, u"A chunk of the VM list could not be read");
-        }
+        if (!read || !chunk)
+            EndOnMissingChunk(context, "GetNetworkVmListAsynk: failed to get chunk: ", position, n,
+                              u"A chunk of the VM list could not be read");
         TraceParams(context.tracer, pyx::trace_level::Detail,
                     "GetNetworkVmListAsynk chunk info: ", chunk.get());
 
@@ -190,10 +197,8 @@ void GetNetworkVmListAsynk(const ReadingContext& context, VDSRV::ChunkAccessor* 
             records && records->GetType() == Value::ARRAY_T ? records->GetSize() : 0;
         if (received == 0) {
             // Asking again for the same records would never end.
-            pyx::detail::TraceLine(context.tracer, pyx::trace_level::Error, "UI\t",
-                                   "GetNetworkVmListAsynk: empty chunk: ", "nFirst = ", position,
-                                   ", size = ", n);
-            EndOnMissingChunk(context, u"A chunk of the VM list held no record");
+            EndOnMissingChunk(context, "GetNetworkVmListAsynk: empty chunk: ", position, n,
+                              u"A chunk of the VM list held no record");
         }
         for (uint32_t i = 0; i < received; ++i) {
             CAutoPtr<Value> element(records->GetAt(i));
@@ -208,15 +213,13 @@ void GetNetworkVmListAsynk(const ReadingContext& context, VDSRV::ChunkAccessor* 
             }
             items.push_back(std::move(item));
             if (context.isStopped()) {
-                pyx::detail::TraceLine(context.tracer, pyx::trace_level::Error, "UI\t",
-                                       "GetNetworkVmListAsynk: VM requesting has been stopped on: ",
-                                       items[items.size() - 1].vmName);
+                TraceStopped(context, "GetNetworkVmListAsynk: VM requesting has been stopped on: ",
+                             items[items.size() - 1].vmName);
                 RaiseStopped();
             }
         }
         if (context.isStopped()) {
-            pyx::detail::TraceLine(context.tracer, pyx::trace_level::Error, "UI\t",
-                                   "GetNetworkVmListAsynk: VM requesting has been stopped...");
+            TraceStopped(context, "GetNetworkVmListAsynk: VM requesting has been stopped...");
             RaiseStopped();
         }
     }

@@ -310,11 +310,21 @@ private:
             GetFullVmListAsynk(raw);
             ProcessVmStateList(raw, list);
         } catch (VDERR::Error* raised) {
-            CAutoPtr<VDERR::Error> error = utils::ReportConsoleError(raised, __FILE__, __LINE__);
-            pyx::detail::TraceLine(m_tracer, level::Error, "UI\t",
-                                   "GetVmStateList: exception: ", MessageOf(*error));
-            result = error->GetCode() == VDERR::kCancelled ? pyx::eOperationCancelled
-                                                           : pyx::eUnspecifiedError;
+            if (raised && raised->GetCode() == VDERR::kCancelled && IsStopped()) {
+                // The page stopped the pass (it closed, or asked for a new
+                // one): nothing failed, so the console is told of nothing.
+                CAutoPtr<VDERR::Error> error(raised);
+                pyx::detail::TraceLine(m_tracer, level::Info, "UI\t",
+                                       "GetVmStateList: stopped: ", MessageOf(*error));
+                result = pyx::eOperationCancelled;
+            } else {
+                CAutoPtr<VDERR::Error> error =
+                    utils::ReportConsoleError(raised, __FILE__, __LINE__);
+                pyx::detail::TraceLine(m_tracer, level::Error, "UI\t",
+                                       "GetVmStateList: exception: ", MessageOf(*error));
+                result = error->GetCode() == VDERR::kCancelled ? pyx::eOperationCancelled
+                                                               : pyx::eUnspecifiedError;
+            }
         } catch (...) {
             // Anything else ends the pass too; nothing on the worker may
             // let an exception go.

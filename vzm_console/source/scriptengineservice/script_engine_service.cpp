@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLoggingCategory>
 #include <QMap>
 #include <QMetaEnum>
 #include <QMetaProperty>
@@ -388,7 +387,7 @@ private:
     // the next form, so a passing fault loses nothing.
     void LoadScripts()
     {
-        if (QLoggingCategory::defaultCategory()->isDebugEnabled())
+        if (framework::scriptengine::ScriptDebugMessagesTraced())
             qDebug() << "ScriptEngine: LoadScript: loading scripts: scripts count="
                      << m_scriptPaths.size();
         const uint64_t generation = localization::ResourceGeneration();
@@ -411,7 +410,7 @@ private:
         for (const QFileInfo& path : m_scriptPaths) {
             if (path.isDir()) {
                 const QDir folder = path.absoluteDir();
-                if (QLoggingCategory::defaultCategory()->isDebugEnabled())
+                if (framework::scriptengine::ScriptDebugMessagesTraced())
                     qDebug() << "ScriptEngine: LoadScript: processing directory: " << folder.path();
                 // Name order: a directory listing's own order is arbitrary.
                 const QFileInfoList files =
@@ -441,7 +440,7 @@ private:
             qWarning() << "ScriptEngine: LoadScript: failed to open file: " << path;
             return false;
         }
-        if (QLoggingCategory::defaultCategory()->isDebugEnabled())
+        if (framework::scriptengine::ScriptDebugMessagesTraced())
             qDebug() << "ScriptEngine: LoadScript: loading script: " << path;
         // Scripts are UTF-8 whatever the locale; a byte-order mark decides
         // when there is one.

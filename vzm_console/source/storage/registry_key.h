@@ -58,9 +58,11 @@ public:
 
     bool IsOpen() const noexcept { return m_key != nullptr; }
 
-    // Opens the existing key `path` below `root`. 0x8000004B for a null path
-    // or any registry error (a missing key included), 0x80000067 when this
-    // object already holds an open key.
+    // Opens the existing key `path` below `root`. 0x8000004C for a key that
+    // is not there (nothing written under it yet: the usual state of a key
+    // before its first write, traced at the life-cycle level), 0x8000004B for
+    // a null path or any other registry error, 0x80000067 when this object
+    // already holds an open key.
     pyx::result_t OpenForRead(win32::RegKey root, const char16_t* path) noexcept
     {
         if (!path) {
@@ -77,13 +79,11 @@ public:
         win32::RegKey key = nullptr;
         const uint32_t error = win32::OpenRegistryKey(root, path, kRegistryReadAccess, &key);
         if (error != win32::kErrorSuccess) {
-            // Not-found answers are ordinary on some set-ups and stay out of
-            // the error level; a missing key is still an error.
-            const uint32_t level =
-                error == win32::kErrorNotFound ? pyx::trace_level::Info : pyx::trace_level::Error;
-            detail::TraceUi(level, "Failed to open registry for read: result=", error, ", path='",
-                            path, "'");
-            return pyx::eUnspecifiedError;
+            const bool absent = IsAbsent(error);
+            detail::TraceUi(absent ? pyx::trace_level::Info : pyx::trace_level::Error,
+                            "Failed to open registry for read: result=", error, ", path='", path,
+                            "'");
+            return absent ? pyx::eNotFound : pyx::eUnspecifiedError;
         }
         m_key = key;
         return pyx::sOK;
@@ -134,7 +134,8 @@ public:
         uint32_t size = 0;
         uint32_t error = win32::QueryRegistryValue(m_key, name, &valueType, nullptr, &size);
         if (error != win32::kErrorSuccess) {
-            detail::TraceUi(pyx::trace_level::Error,
+            // A value not written yet is as usual as a key not written yet.
+            detail::TraceUi(IsAbsent(error) ? pyx::trace_level::Info : pyx::trace_level::Error,
                             "Read from registry: Failed to read (query size): ",
                             detail::TraceValueName{name}, ", result = ", error);
             return QueryFailure(error);
@@ -363,9 +364,15 @@ public:
     }
 
 private:
+    // The registry's answers for a key or value that is not there.
+    static bool IsAbsent(uint32_t error) noexcept
+    {
+        return error == win32::kErrorFileNotFound || error == win32::kErrorNotFound;
+    }
+
     static pyx::result_t QueryFailure(uint32_t error) noexcept
     {
-        return error == win32::kErrorFileNotFound ? pyx::eNotFound : pyx::eUnspecifiedError;
+        return IsAbsent(error) ? pyx::eNotFound : pyx::eUnspecifiedError;
     }
 
     static pyx::result_t WriteFailure(const char16_t* name, uint32_t error) noexcept

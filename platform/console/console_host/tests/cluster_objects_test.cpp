@@ -75,6 +75,10 @@ TEST(ConsoleHostCluster, TheClusterConfiguratorsObjectsComeFromTheirFiles)
     files.cluster = true;
     files.vmRecords = hostFolder + "/vm_records.params";
     files.clusterNodes = hostFolder + "/cluster_nodes.params";
+    files.context = hostFolder + "/context.params";
+    CAutoPtr<Params> context(VDPAR_CreateParams());
+    context->AddValue(u"HOSTID", Text(u"domain-c1").get());
+    VDPAR::WriteParamsFile(files.context, context.get());
     VDPAR::WriteParamsFile(files.vmRecords,
                            ArrayTree({Record(u"domain-c1", u"vm-1"), Record(u"domain-c2", u"vm-2"),
                                       Record(u"domain-c1", u"vm-3")})
@@ -104,6 +108,26 @@ TEST(ConsoleHostCluster, TheClusterConfiguratorsObjectsComeFromTheirFiles)
     EXPECT_EQ(CountOfCluster(host.Objects(), u"(&(cluster_id=\"domain-c1\"))"), -1);
     EXPECT_FALSE(
         VDPlugin::GetTypedInterface<VDSRV::GuiCallFactory>(host.Objects(), u"GUICALLS_FAC"));
+
+    // Without a context that names the cluster the plug-in's page could
+    // only show an error: the run is refused, saying what is missing.
+    for (const bool named : {false, true}) {
+        console_host::ObjectFiles unnamed = files;
+        if (named) {
+            unnamed.context = hostFolder + "/other-context.params";
+            CAutoPtr<Params> other(VDPAR_CreateParams());
+            other->AddValue(u"SERVER_ADDR", Text(u"ksc.example").get());
+            VDPAR::WriteParamsFile(unnamed.context, other.get());
+        } else {
+            unnamed.context.clear();
+        }
+        EXPECT_EQ(console_host::kExitUsage, host.LoadObjects(unnamed));
+        EXPECT_TRUE(host.GetReport().Has(
+            "error 0 cannot offer the cluster's VM view: the plug-in reads the cluster's machines "
+            "by the context's \"HOSTID\", and " +
+            (named ? unnamed.context + " has none" : std::string("no context file is named"))))
+            << host.GetReport().Text();
+    }
 
     // A records file that holds something other than records is refused.
     files.vmRecords = hostFolder + "/broken.params";

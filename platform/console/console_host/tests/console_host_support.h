@@ -3,6 +3,7 @@
 // own plug-in (ProductPluginTest).
 #pragma once
 
+#include <console/vderr.h>
 #include <console_host/host.h>
 #include <console_host/sheet.h>
 
@@ -17,6 +18,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +79,53 @@ inline size_t Position(console_host::Host& host, const std::string& line)
             return i;
     ADD_FAILURE() << "not in the report: " << line << "\n" << host.GetReport().Text();
     return lines.size();
+}
+
+// The console failures the plug-in reports (VDERR::SayFailure) while the
+// recorder lives, as "MODULE CODE" each; the default sink again after it.
+class ConsoleFailures
+{
+public:
+    ConsoleFailures()
+    {
+        VDERR::SetFailureSink([this](const VDERR::FailureRecord& record) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_failures.push_back(record.module + " " + std::to_string(record.code) + " at " +
+                                 record.file + ":" + std::to_string(record.line));
+        });
+    }
+    ~ConsoleFailures() { VDERR::SetFailureSink({}); }
+    ConsoleFailures(const ConsoleFailures&) = delete;
+    ConsoleFailures& operator=(const ConsoleFailures&) = delete;
+
+    std::vector<std::string> Lines() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_failures;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_failures;
+};
+
+// The lines of the plug-in's trace file in `traceFolder` at level 300 or
+// below: the failures (a clean run has none).
+inline std::vector<std::string> TracedFailures(const std::string& traceFolder)
+{
+    std::vector<std::string> failures;
+    std::ifstream in(traceFolder + "/trace.log");
+    std::string line;
+    while (std::getline(in, line)) {
+        // "<date> <time>\t<process>\t<level>\t<text>"
+        std::istringstream fields(line);
+        std::string stamp, process, level;
+        if (std::getline(fields, stamp, '\t') && std::getline(fields, process, '\t') &&
+            std::getline(fields, level, '\t') && !level.empty() &&
+            level.find_first_not_of("0123456789") == std::string::npos && std::stoul(level) <= 300)
+            failures.push_back(line);
+    }
+    return failures;
 }
 
 // The child widget named `name`; a failure when there is none.

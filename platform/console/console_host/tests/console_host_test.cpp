@@ -1039,6 +1039,16 @@ TEST_F(ConsoleHostTest, MakeVmRecordsWritesTheClusterPageFilesAndTheCapsHold)
         EXPECT_EQ(console_host::kExitOk, host.Stop(false));
     }
 
+    // Records without a context naming their cluster, in a host folder that
+    // has none: refused with what is missing, as the plug-in's page could
+    // only show an error.
+    EXPECT_EQ(console_host::kExitUsage,
+              RunProgram("--configurator 12 --vm-records " + folder + "/vm_records.params"));
+    EXPECT_NE(std::string::npos,
+              Output("out.txt").find("error 0 cannot offer the cluster's VM view: the plug-in "
+                                     "reads the cluster's machines by the context's \"HOSTID\", "
+                                     "and no context file is named"))
+        << Output("out.txt");
     // The program: the host's folder, and the counts it takes.
     EXPECT_EQ(0, RunProgram("--make-vm-records 25")) << Output("out.txt");
     EXPECT_NE(std::string::npos, Output("out.txt").find("note vm records: 25 machines"));

@@ -100,11 +100,12 @@ inline bool WaitLabel(QWidget* page, const char* name, const QString& text)
 // The login dialog, the certificate warning with its details, and the list
 // of infrastructures (the window `listWindow`; none when empty), answered
 // as an administrator answers them: the unreachable row cannot be chosen,
-// Tver is.
+// Tver is; `beforeChoice`, when given, runs just before Tver is taken.
 inline void
 ExpectConnectionWindows(ModalScript& modals, const std::string& address, const std::string& lang,
                         const std::function<void(QWidget*, const std::string&)>& shoot,
-                        const std::string& listWindow = "IntaroModeSupportedInfrastructureList")
+                        const std::string& listWindow = "IntaroModeSupportedInfrastructureList",
+                        const std::function<void()>& beforeChoice = {})
 {
     modals.Expect("vCenterLoginDlg", [=](QWidget* dialog) {
         FillLogin(dialog, address, kUser, kPassword);
@@ -151,6 +152,8 @@ ExpectConnectionWindows(ModalScript& modals, const std::string& address, const s
         EXPECT_EQ(QStringLiteral("vCenter Tver"), rows->index(2, 0).data().toString());
         EXPECT_TRUE(ok->isEnabled());
         shoot(dialog, lang + "-" + listWindow);
+        if (beforeChoice)
+            beforeChoice();
         QTest::mouseClick(ok, Qt::LeftButton);
     });
 }

@@ -375,6 +375,7 @@ TEST_F(NodesPagesTest, AssignmentsMadeOnThePageAreSavedAndNothingElseChanges)
         files.policy = m_temp / ("policy-" + lang + ".params");
         LoadWithDefaults(host, files, "");
         AttachPolicy(files.policy);
+        console_host_test::ConsoleFailures failures;
         ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files)) << host.GetReport().Text();
         CAutoPtr<VDPAR::Params> original(VDPAR::ReadParamsFile(files.policy));
 
@@ -579,6 +580,11 @@ TEST_F(NodesPagesTest, AssignmentsMadeOnThePageAreSavedAndNothingElseChanges)
         ExpectEditedElement(back.get());
         for (const std::string& id : modals.Unexpected())
             ADD_FAILURE() << "unexpected window " << id;
+        // The connected road fails nothing: no console failure once the
+        // defaults are made, no failure in the trace.
+        EXPECT_EQ(std::vector<std::string>(), failures.Lines());
+        EXPECT_EQ(std::vector<std::string>(),
+                  console_host_test::TracedFailures(host.TraceFolder()));
     }
     std::cout << "screenshots: " << Screenshots() << std::endl;
 }
@@ -654,6 +660,61 @@ TEST_F(NodesPagesTest, ConnectingChangesNothing)
     EXPECT_EQ((Pairs{{u"nsx-av-1", u"MainProfile"}, {u"nsx-av-2", u"MainProfile"}}),
               ReadPairs(Member(nsx.get(), u"items").get(), u"nsxProfileId", u"profileId"));
     EXPECT_EQ(std::u16string(u"MainProfile"), Member(nsx.get(), u"defaultProfileId")->GetString());
+}
+
+// A policy applied to no infrastructure yet says so before it connects;
+// Refresh asks for one, and cancelling the list is no failed connection.
+TEST_F(NodesPagesTest, AnUnattachedPolicyThatChoosesNothingIsNotConnected)
+{
+    for (const std::string lang : {"en", "ru"}) {
+        SCOPED_TRACE(lang);
+        const auto text = [&lang](const char* en, const char* ru) {
+            return QString::fromUtf8(lang == "en" ? en : ru);
+        };
+        Host host(Options(lang));
+        ASSERT_EQ(console_host::kExitOk, host.Start());
+        console_host_test::HostStopper stopper{host};
+        console_host::ObjectFiles files;
+        files.policy = m_temp / ("unattached-" + lang + ".params");
+        LoadWithDefaults(host, files, "");
+        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::GROUP_POLICY_CONFIGURATOR,
+                                                        IVDConfigurator::PROPERTY_PAGES, ""))
+            << host.GetReport().Text();
+        Sheet& sheet = *host.CurrentSheet();
+        ASSERT_GE(PageOf(sheet, "NodesTree"), 0) << host.GetReport().Text();
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
+        auto* name = Child<QLabel>(&sheet, "connectionName");
+        auto* state = Child<QLabel>(&sheet, "connectionState");
+        ASSERT_TRUE(name && state);
+        const QString none = text("none chosen yet", "ещё не выбрана");
+        EXPECT_EQ(none, name->text());
+        Shoot(&sheet, lang + "-NodesTree-unattached");
+
+        ModalScript modals;
+        ExpectLogin(modals, m_server->Address());
+        modals.Expect("MessageBox", [&](QWidget* box) {
+            EXPECT_EQ(text("The policy is not applied to any infrastructure yet.\n\nSelect the "
+                           "infrastructure for the policy.",
+                           "Политика пока не применяется ни к одной инфраструктуре.\n\nВыберите "
+                           "инфраструктуру для политики."),
+                      Child<QLabel>(box, "messageText")->text());
+            Press(box, "okButton");
+        });
+        modals.Expect("IntaroModeSupportedInfrastructureList", [&](QWidget* list) {
+            Shoot(list, lang + "-NodesTree-unattached-list");
+            Press(list, "cancelButton");
+        });
+        Press(&sheet, "refreshConnection");
+        EXPECT_TRUE(WaitUntil([&] { return modals.Done(); })) << host.GetReport().Text();
+        EXPECT_TRUE(WaitUntil([&] {
+            return state->text() == text("(not connected)", "(нет подключения)");
+        })) << state->text().toStdString();
+        EXPECT_EQ(none, name->text());
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
+        for (const std::string& id : modals.Unexpected())
+            ADD_FAILURE() << "unexpected window " << id;
+        Shoot(&sheet, lang + "-NodesTree-nothing-chosen");
+    }
 }
 
 } // namespace

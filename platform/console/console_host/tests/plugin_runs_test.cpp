@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -306,6 +307,19 @@ TEST_F(PluginRunsTest, GroupPolicySheetAndTheTenantScanTaskNotice)
                 EXPECT_FALSE(sheet.WindowId(i).empty());
             else
                 EXPECT_EQ(0u, sheet.CreationError(i).find("Error ")) << sheet.CreationError(i);
+            // Painted, as a screenshot of the main job paints it.
+            EXPECT_TRUE(sheet.WaitIdle(console_host_test::kStateWaitMs));
+            EXPECT_FALSE(sheet.grab().isNull());
+            // The counts are the text's own parameters, not text put in
+            // after it was made.
+            if (sheet.WindowId(i) == "MainProfileSummary") {
+                const QLabel* counts = console_host_test::Child<QLabel>(&sheet, "exclusionsCount");
+                ASSERT_NE(nullptr, counts);
+                EXPECT_TRUE(QRegularExpression("^Excluded folders: \\d+, file masks: \\d+$")
+                                .match(counts->text())
+                                .hasMatch())
+                    << counts->text().toStdString();
+            }
         }
         ASSERT_TRUE(sheet.Apply()) << host.GetReport().Text();
         // The defaults' file is the only one written.
@@ -314,6 +328,10 @@ TEST_F(PluginRunsTest, GroupPolicySheetAndTheTenantScanTaskNotice)
         EXPECT_EQ(defaults, testsupport::ReadFile(files.policy));
         host.CloseSheet();
         EXPECT_EQ(console_host::kExitOk, host.Stop(kCheckUnload)) << host.GetReport().Text();
+        // A clean run: no failure in the trace (no resource the style asks
+        // for missing, no context or stored login taken for an error).
+        EXPECT_EQ(std::vector<std::string>(),
+                  console_host_test::TracedFailures(host.TraceFolder()));
     }
     {
         Host host(Options("en", /*tenant=*/true));

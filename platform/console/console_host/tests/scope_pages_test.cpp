@@ -218,11 +218,17 @@ protected:
         Sheet& sheet = *host.CurrentSheet();
         auto* vmTree = Child<QTreeView>(&sheet, "vmTree");
         ASSERT_NE(nullptr, vmTree);
+        // Nothing picked yet: Next stays and says what to pick.
+        auto* missing = Child<QLabel>(vmTree->parentWidget(), "scopeMissing");
+        ASSERT_NE(nullptr, missing);
+        EXPECT_FALSE(sheet.Next());
+        EXPECT_TRUE(WaitUntil([&] { return missing->isVisible(); }));
         QAbstractItemModel* vms = vmTree->model();
         vmTree->expandAll();
         const QModelIndex clusterRow = FindRow(vms, QStringLiteral("cluster 2"));
         ASSERT_TRUE(clusterRow.isValid()) << Rows(vms);
         ASSERT_TRUE(vms->setData(clusterRow, Qt::Checked, Qt::CheckStateRole));
+        EXPECT_FALSE(missing->isVisible());
         Shoot(&sheet, lang + "-OdsNodesTreeWizard");
         while (sheet.Current() + 1 < sheet.PageCount())
             ASSERT_TRUE(sheet.Next()) << sheet.WindowId(sheet.Current()) << "\n"
@@ -308,6 +314,10 @@ TEST_F(ScopePagesTest, ThePropertySheetStoresTheClusterTheExclusionAndTheGroup)
             << host.GetReport().Text();
         for (const std::string& id : modals.Unexpected())
             ADD_FAILURE() << "unexpected window " << id;
+        // Connecting edits nothing: there is nothing to apply.
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
+        EXPECT_FALSE(sheet.IsModified()) << host.GetReport().Text();
+        EXPECT_FALSE(sheet.ApplyEnabled());
 
         // The VM scope: a cluster picked, one of its machines left out (the
         // tree shows a cluster's machines right below it).
@@ -342,6 +352,9 @@ TEST_F(ScopePagesTest, ThePropertySheetStoresTheClusterTheExclusionAndTheGroup)
         Shoot(&sheet, lang + "-OdsNodesTree-groups");
 
         ASSERT_TRUE(sheet.Apply()) << host.GetReport().Text();
+        // The connected road fails nothing in the trace.
+        EXPECT_EQ(std::vector<std::string>(),
+                  console_host_test::TracedFailures(host.TraceFolder()));
         host.CloseSheet();
         stopper.stopped = true;
         EXPECT_EQ(console_host::kExitOk, host.Stop(false));
@@ -420,6 +433,148 @@ TEST_F(ScopePagesTest, ConnectingANewTaskAsksForItsInfrastructure)
         });
         Click(&sheet, "connectButton");
         EXPECT_TRUE(WaitUntil([&] { return modals.Done(); })) << host.GetReport().Text();
+        for (const std::string& id : modals.Unexpected())
+            ADD_FAILURE() << "unexpected window " << id;
+        // Choosing not to choose is no failed connection.
+        EXPECT_TRUE(
+            WaitLabel(&sheet, "connectionState", Text(lang, "Not connected", "Нет подключения")))
+            << Child<QLabel>(&sheet, "connectionState")->text().toStdString();
+        EXPECT_EQ(Text(lang, "Not chosen yet", "Ещё не выбрана"),
+                  Child<QLabel>(&sheet, "infrastructureName")->text());
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
+        Shoot(&sheet, lang + "-OdsNodesTree-nothing-chosen");
+    }
+}
+
+// A user for whom the new task is read-only cannot give it an
+// infrastructure: Connect says so instead of asking to choose one, offers no
+// list, and the page is not connected rather than failed.
+TEST_F(ScopePagesTest, AReadOnlyNewTaskIsToldItCannotChooseAndDoesNotFail)
+{
+    for (const std::string lang : {"en", "ru"}) {
+        SCOPED_TRACE(lang);
+        console_host::HostOptions options = Options(lang);
+        options.readOnly = true;
+        Host host(options);
+        ASSERT_EQ(console_host::kExitOk, host.Start()) << host.GetReport().Text();
+        console_host_test::HostStopper stopper{host};
+        console_host::ObjectFiles files;
+        files.task = m_temp / ("read-only-task-" + lang + ".params");
+        LoadWithDefaults(host, files, kTaskType);
+        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR,
+                                                        IVDConfigurator::PROPERTY_PAGES, kTaskType))
+            << host.GetReport().Text();
+        Sheet& sheet = *host.CurrentSheet();
+        ASSERT_NO_FATAL_FAILURE(SelectScopePage(host, sheet));
+
+        ModalScript modals;
+        console_host_test::ExpectConnectionWindows(
+            modals, m_server->Address(), lang, [](QWidget*, const std::string&) {}, "");
+        modals.Expect("MessageBox", [&](QWidget* box) {
+            EXPECT_EQ(Text(lang,
+                           "The task has no infrastructure to scan yet.\n\nThe task is read-only "
+                           "for you: its infrastructure cannot be chosen here.",
+                           "Для задачи пока не выбрана инфраструктура, которую нужно "
+                           "проверять.\n\nЗадача доступна вам только для чтения: выбрать для неё "
+                           "инфраструктуру здесь нельзя."),
+                      Child<QLabel>(box, "messageText")->text());
+            Shoot(box, lang + "-OdsNodesTree-read-only-no-infrastructure");
+            Click(box, "okButton");
+        });
+        Click(&sheet, "connectButton");
+        EXPECT_TRUE(WaitUntil([&] { return modals.Done(); })) << host.GetReport().Text();
+        EXPECT_TRUE(
+            WaitLabel(&sheet, "connectionState", Text(lang, "Not connected", "Нет подключения")))
+            << Child<QLabel>(&sheet, "connectionState")->text().toStdString();
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
+        for (const std::string& id : modals.Unexpected())
+            ADD_FAILURE() << "unexpected window " << id;
+        Shoot(&sheet, lang + "-OdsNodesTree-read-only");
+    }
+}
+
+// OK on the scope page with nothing picked stays and says what to pick, for
+// the scope kind shown, until something is picked.
+TEST_F(ScopePagesTest, OkWithNothingPickedSaysWhatToPick)
+{
+    for (const std::string lang : {"en", "ru"}) {
+        SCOPED_TRACE(lang);
+        Host host(Options(lang));
+        ASSERT_EQ(console_host::kExitOk, host.Start()) << host.GetReport().Text();
+        console_host_test::HostStopper stopper{host};
+        console_host::ObjectFiles files;
+        files.task = m_temp / ("unpicked-" + lang + ".params");
+        LoadWithDefaults(host, files, kTaskType);
+        {
+            CAutoPtr<VDPAR::Params> root(VDPAR::ReadParamsFile(files.task));
+            CAutoPtr<VDPAR::Params> settings = Settings(root.get());
+            Member(settings.get(), u"infrastructureId")->SetString(u"vc-3");
+            Member(settings.get(), u"infrastructureName")->SetString(u"vCenter Tver");
+            Member(settings.get(), u"scanScopeType")->SetInt(1);
+            AssignNothing(settings.get(), u"infraObjectsToScan", u"mobIds", u"vc-3");
+            AssignNothing(settings.get(), u"infraObjectsToExclude", u"mobIds", u"vc-3");
+            AssignNothing(settings.get(), u"infraNsxGroupsToScan", u"nsxGroups", u"vc-3");
+            VDPAR::WriteParamsFile(files.task, root.get());
+        }
+        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR,
+                                                        IVDConfigurator::PROPERTY_PAGES, kTaskType))
+            << host.GetReport().Text();
+        Sheet& sheet = *host.CurrentSheet();
+        sheet.resize(900, 640);
+        sheet.show();
+        ASSERT_NO_FATAL_FAILURE(SelectScopePage(host, sheet));
+        ModalScript modals;
+        console_host_test::ExpectConnectionWindows(
+            modals, m_server->Address(), lang, [](QWidget*, const std::string&) {}, "");
+        Click(&sheet, "connectButton");
+        EXPECT_TRUE(WaitUntil([&] { return modals.Done(); })) << host.GetReport().Text();
+        ASSERT_TRUE(WaitLabel(&sheet, "connectionState", Text(lang, "Connected", "Подключено")))
+            << host.GetReport().Text();
+
+        // A cluster checked and unchecked again: an edit that leaves
+        // nothing picked.
+        auto* vmTree = Child<QTreeView>(&sheet, "vmTree");
+        auto* missing = Child<QLabel>(&sheet, "scopeMissing");
+        ASSERT_TRUE(vmTree && missing);
+        QAbstractItemModel* vms = vmTree->model();
+        vmTree->expandAll();
+        const QModelIndex clusterRow = FindRow(vms, QStringLiteral("cluster 1"));
+        ASSERT_TRUE(clusterRow.isValid()) << Rows(vms);
+        ASSERT_TRUE(vms->setData(clusterRow, Qt::Checked, Qt::CheckStateRole));
+        ASSERT_TRUE(vms->setData(clusterRow, Qt::Unchecked, Qt::CheckStateRole));
+        EXPECT_FALSE(missing->isVisible());
+        EXPECT_FALSE(sheet.Ok());
+        EXPECT_FALSE(sheet.IsClosed());
+        EXPECT_TRUE(missing->isVisible());
+        EXPECT_EQ(Text(lang,
+                       "Nothing is picked to scan: check the virtual machines, or the hosts, "
+                       "clusters or other containers whose virtual machines the task scans.",
+                       "Ничего не выбрано для проверки: отметьте виртуальные машины или узлы, "
+                       "кластеры и другие контейнеры, виртуальные машины которых проверяет "
+                       "задача."),
+                  missing->text());
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
+        Shoot(&sheet, lang + "-OdsNodesTree-nothing-picked");
+        // A pick hides the line; the group scope with no group says its own.
+        ASSERT_TRUE(vms->setData(clusterRow, Qt::Checked, Qt::CheckStateRole));
+        EXPECT_FALSE(missing->isVisible());
+        Child<QRadioButton>(&sheet, "scopeGroups")->click();
+        EXPECT_FALSE(sheet.Ok());
+        EXPECT_TRUE(missing->isVisible());
+        EXPECT_EQ(Text(lang,
+                       "No security group is picked: check the NSX security groups whose virtual "
+                       "machines the task scans.",
+                       "Не выбрана ни одна группа безопасности: отметьте группы безопасности NSX, "
+                       "виртуальные машины которых проверяет задача."),
+                  missing->text());
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
+        Shoot(&sheet, lang + "-OdsNodesTree-no-group-picked");
+        QAbstractItemModel* groups = Child<QTreeView>(&sheet, "groupList")->model();
+        ASSERT_EQ(2, groups->rowCount());
+        ASSERT_TRUE(groups->setData(groups->index(0, 0), Qt::Checked, Qt::CheckStateRole));
+        EXPECT_FALSE(missing->isVisible());
+        EXPECT_TRUE(sheet.Ok()) << host.GetReport().Text();
         for (const std::string& id : modals.Unexpected())
             ADD_FAILURE() << "unexpected window " << id;
     }

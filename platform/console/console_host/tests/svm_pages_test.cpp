@@ -281,7 +281,7 @@ TEST_F(SvmPagesTest, AnSvmWithoutABlockedListShowsThatItKeepsNone)
                                    "it keeps no list of blocked addresses.")
                          : QString::fromUtf8("Эта защитная виртуальная машина не блокирует "
                                              "IP-адреса, поэтому списка заблокированных адресов у "
-                                             "нее нет.");
+                                             "неё нет.");
         ASSERT_TRUE(WaitUntil([&] { return state->text() == expected; }))
             << state->text().toStdString() << "\n"
             << host.GetReport().Text();

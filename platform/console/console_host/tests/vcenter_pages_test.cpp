@@ -121,6 +121,49 @@ TEST_F(VCenterPagesTest, NextWithoutAConnectionSaysWhatIsMissing)
     }
 }
 
+// The login dialog refuses an address it cannot use and says which part
+// is wrong, until the address is mended.
+TEST_F(VCenterPagesTest, TheLoginDialogRefusesAnAddressItCannotUseSayingWhy)
+{
+    for (const std::string lang : {"en", "ru"}) {
+        SCOPED_TRACE(lang);
+        Host host(Options(lang));
+        ASSERT_EQ(console_host::kExitOk, host.Start());
+        console_host_test::HostStopper stopper{host};
+        console_host::ObjectFiles files;
+        ASSERT_NO_FATAL_FAILURE(OpenPolicyWizard(host, files, "mistyped-" + lang + ".params"));
+        Sheet& sheet = *host.CurrentSheet();
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
+        ModalScript modals;
+        const std::string address = m_server->Address();
+        modals.Expect("vCenterLoginDlg", [&](QWidget* dialog) {
+            // The address pasted twice: its port is no number.
+            console_host_test::FillLogin(dialog, address + address, console_host_test::kUser,
+                                         console_host_test::kPassword);
+            auto* fault = Child<QLabel>(dialog, "addressFault");
+            auto* ok = Child<QPushButton>(dialog, "okButton");
+            ASSERT_TRUE(fault && ok);
+            EXPECT_FALSE(ok->isEnabled());
+            EXPECT_TRUE(fault->isVisible());
+            EXPECT_EQ(Text(lang, "The port after \":\" must be a number from 1 to 65535.",
+                           "Порт после «:» должен быть числом от 1 до 65535."),
+                      fault->text());
+            for (const std::string& problem : console_host_test::LayoutFaults(dialog))
+                ADD_FAILURE() << problem;
+            Shoot(dialog, lang + "-vCenterLoginDlg-wrong-port");
+            console_host_test::FillLogin(dialog, address, console_host_test::kUser,
+                                         console_host_test::kPassword);
+            EXPECT_FALSE(fault->isVisible());
+            EXPECT_TRUE(ok->isEnabled());
+            Click(dialog, "cancelButton");
+        });
+        Click(&sheet, "connectButton");
+        EXPECT_TRUE(WaitUntil([&] { return modals.Done(); })) << host.GetReport().Text();
+        for (const std::string& id : modals.Unexpected())
+            ADD_FAILURE() << "unexpected window " << id;
+    }
+}
+
 TEST_F(VCenterPagesTest, ThePolicyWizardAttachesThePolicyToTheChosenInfrastructure)
 {
     for (const std::string lang : {"en", "ru"}) {
@@ -134,15 +177,27 @@ TEST_F(VCenterPagesTest, ThePolicyWizardAttachesThePolicyToTheChosenInfrastructu
         ASSERT_EQ("vCenterLogin", sheet.WindowId(0));
         ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
         ASSERT_TRUE(
-            WaitState(&sheet, Text(lang, "Not connected yet", "Подключение еще не выполнялось")))
+            WaitState(&sheet, Text(lang, "Not connected yet", "Подключение ещё не выполнялось")))
             << Child<QLabel>(&sheet, "stateText")->text().toStdString();
         Shoot(&sheet, lang + "-vCenterLogin-notconnected");
 
+        // The chosen infrastructure's inventory waits on the server: the
+        // page names it while it loads.
         ModalScript modals;
-        ExpectConnectionWindows(modals, m_server->Address(), lang,
-                                [this](QWidget* w, const std::string& name) { Shoot(w, name); });
+        const uint32_t heldBefore = m_server->HeldPolls();
+        ExpectConnectionWindows(
+            modals, m_server->Address(), lang,
+            [this](QWidget* w, const std::string& name) { Shoot(w, name); },
+            "IntaroModeSupportedInfrastructureList", [this] { m_server->HoldPolls(true); });
         Click(&sheet, "connectButton");
         EXPECT_TRUE(WaitUntil([&] { return modals.Done(); })) << host.GetReport().Text();
+        EXPECT_TRUE(WaitUntil([&] { return m_server->HeldPolls() > heldBefore; }))
+            << host.GetReport().Text();
+        EXPECT_TRUE(WaitState(
+            &sheet, Text(lang, "Loading the infrastructure...", "Загрузка инфраструктуры...")));
+        EXPECT_EQ(QStringLiteral("vCenter Tver"), Child<QLabel>(&sheet, "attachmentText")->text());
+        Shoot(&sheet, lang + "-vCenterLogin-loading");
+        m_server->HoldPolls(false);
         ASSERT_TRUE(WaitState(&sheet, Text(lang, "Connected", "Подключено")))
             << Child<QLabel>(&sheet, "stateText")->text().toStdString() << "\n"
             << host.GetReport().Text();

@@ -87,7 +87,7 @@ void OnNextModal(const std::function<bool(QWidget*)>& wanted,
     since->start();
     QObject::connect(timer, &QTimer::timeout, [timer, wanted, step, since] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (since->elapsed() > 60000 * kSlack) {
+        if (since->elapsed() > kPassWaitMs) {
             // Ends the wait, and with it a window nobody would answer, so
             // that the test fails instead of hanging.
             timer->stop();
@@ -139,7 +139,7 @@ void ChooseFile(QWidget* modal, const std::string& path)
             retry->deleteLater();
             return;
         }
-        if (since->elapsed() > 20000 * kSlack) {
+        if (since->elapsed() > kPassWaitMs) {
             retry->stop();
             retry->deleteLater();
             ADD_FAILURE() << "the file chooser did not take " << file.toStdString();
@@ -436,6 +436,70 @@ TEST_F(VmStateListPagesTest, TheClustersMachinesListedFilteredSortedExportedInBo
         EXPECT_EQ(all, list->model()->rowCount());
         Grab(&sheet, lang + "-VmStateList-failed");
         views->ClearScript();
+    }
+}
+
+// The cluster's page as the program's --cluster run opens it, over the
+// files of --make-vm-records: busy while its first pass runs, so that the
+// sheet's wait for an idle page (before each screenshot of a headless run)
+// ends with the list shown; and a page closed during a pass stops the pass
+// without a console failure or an error line in the trace.
+TEST_F(VmStateListPagesTest, TheSheetWaitsForThePassAndClosingDuringOneFailsNothing)
+{
+    for (const std::string lang : {"en", "ru"}) {
+        SCOPED_TRACE(lang);
+        const std::string folder = m_temp / ("cluster-" + lang);
+        console_host::Report made;
+        ASSERT_EQ(console_host::kExitOk, console_host::MakeVmRecords(2000, folder, made))
+            << made.Text();
+        console_host_test::ConsoleFailures failures;
+        Host host(HostOptionsFor(folder, lang)); // the default trace level
+        ASSERT_EQ(console_host::kExitOk, host.Start());
+        console_host_test::HostStopper stopper{host};
+        console_host::ObjectFiles files;
+        files.cluster = true;
+        files.vmRecords = folder + "/vm_records.params";
+        files.clusterNodes = folder + "/cluster_nodes.params";
+        files.context = folder + "/context.params";
+        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files)) << host.GetReport().Text();
+        VDSRV::TestableServerViews* views = ServerViews(host);
+        views->ScriptChunk(0, VDSRV::ChunkOutcome::Hold);
+        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::CLUSTER_CONFIGURATOR,
+                                                        IVDConfigurator::PROPERTY_PAGES, ""))
+            << host.GetReport().Text();
+        Sheet& sheet = *host.CurrentSheet();
+        ASSERT_TRUE(sheet.Select(0)) << host.GetReport().Text();
+        auto* list = Child<QTreeView>(&sheet, "vmList");
+        auto* state = Child<QLabel>(&sheet, "stateText");
+        ASSERT_TRUE(list && state);
+
+        // The pass waits in the console: the page stays busy.
+        ASSERT_TRUE(views->WaitHeld(kPassWaitMs));
+        EXPECT_TRUE(console_host_test::WaitUntil([&] { return sheet.IsBusy(); }))
+            << host.GetReport().Text();
+        EXPECT_FALSE(sheet.WaitIdle(100));
+        EXPECT_TRUE(host.GetReport().Has("message RWM_PPN_PAGE_SET_WIZBUTTON page=0 wParam=0"))
+            << host.GetReport().Text();
+
+        // Once it is idle, the page shows the list.
+        views->ClearScript();
+        views->ReleaseHeld();
+        ASSERT_TRUE(sheet.WaitIdle(kPassWaitMs)) << host.GetReport().Text();
+        EXPECT_GT(list->model()->rowCount(), 1000);
+        EXPECT_FALSE(state->isVisible()) << state->text().toStdString();
+        Grab(&sheet, lang + "-VmStateList-idle");
+
+        // Closed while a refresh's pass waits in the console.
+        views->ScriptChunk(0, VDSRV::ChunkOutcome::Hold);
+        Click(&sheet, "refreshButton");
+        ASSERT_TRUE(views->WaitHeld(kPassWaitMs));
+        EXPECT_TRUE(console_host_test::WaitUntil([&] { return sheet.IsBusy(); }));
+        host.CloseSheet();
+        stopper.stopped = true;
+        ASSERT_EQ(console_host::kExitOk, host.Stop(false)) << host.GetReport().Text();
+        EXPECT_EQ(std::vector<std::string>(), failures.Lines());
+        EXPECT_EQ(std::vector<std::string>(),
+                  console_host_test::TracedFailures(host.TraceFolder()));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <qt/common/viewmodel/view_model_registrations.h>
 
 #include <pyx/contracts.h>
+#include <vzm_common/server_address.h>
 
 #include <boost/make_shared.hpp>
 
@@ -75,9 +76,39 @@ void ConnectionSettingsViewModel::LoadDomainInfo()
         SetUseDomainAuth(false);
 }
 
+namespace {
+
+// The name of what is wrong with `address`; empty when it is usable or
+// empty.
+QString AddressFaultOf(const QString& address)
+{
+    using vzm_common::ServerAddressFault;
+    switch (vzm_common::CheckServerAddress(address.toStdU16String())) {
+    case ServerAddressFault::kScheme:
+        return QStringLiteral("Scheme");
+    case ServerAddressFault::kCharacter:
+        return QStringLiteral("Character");
+    case ServerAddressFault::kHost:
+        return QStringLiteral("Host");
+    case ServerAddressFault::kPort:
+        return QStringLiteral("Port");
+    case ServerAddressFault::kNone:
+    case ServerAddressFault::kEmpty:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
 void ConnectionSettingsViewModel::UpdateDataValidity()
 {
-    const bool hasAddress = !m_address.trimmed().isEmpty();
+    const QString fault = AddressFaultOf(m_address);
+    if (fault != m_addressFault) {
+        m_addressFault = fault;
+        emit AddressFaultChanged();
+    }
+    const bool hasAddress = !m_address.trimmed().isEmpty() && fault.isEmpty();
     bool enabled;
     if (GetIsTenant())
         enabled = hasAddress;
@@ -85,6 +116,11 @@ void ConnectionSettingsViewModel::UpdateDataValidity()
         enabled = hasAddress &&
                   (m_useDomainAuth || (!m_login.trimmed().isEmpty() && !m_password.isEmpty()));
     SetIsConnectionEnabled(enabled);
+}
+
+QString ConnectionSettingsViewModel::GetAddressFault()
+{
+    return m_addressFault;
 }
 
 services::ConnectionSettings ConnectionSettingsViewModel::GetConnectionSettings()

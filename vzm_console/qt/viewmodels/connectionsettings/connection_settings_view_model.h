@@ -45,6 +45,7 @@ class ConnectionSettingsViewModel : public framework::ui::BaseViewModel
     Q_PROPERTY(
         IntaroConnectionRequestReason::Type ConnectionRequestReason READ GetConnectionRequestReason
             WRITE SetConnectionRequestReason NOTIFY ConnectionRequestReasonChanged)
+    Q_PROPERTY(QString AddressFault READ GetAddressFault NOTIFY AddressFaultChanged)
 
 public:
     // The child of a connection view model, over the service's current
@@ -72,6 +73,8 @@ signals:
     void UseDomainAuthEnabledChanged(bool);
     // Declared for the forms; never emitted.
     void LastConnectionTimeChanged();
+    // After the listed ones, so that their places stay.
+    void AddressFaultChanged();
 
 public slots:
     void SetAddress(QString value);
@@ -83,9 +86,10 @@ public slots:
     void SetIsConnectionEnabled(bool value);
     bool GetIsConnectionEnabled();
     // Whether the data suffice to connect: an address with something else
-    // than blanks, and either domain authentication or a user name with
-    // something else than blanks and a password (blanks count); in the
-    // tenant edition the address alone.
+    // than blanks that the client can use (AddressFault empty), and either
+    // domain authentication or a user name with something else than blanks
+    // and a password (blanks count); in the tenant edition the address
+    // alone.
     void UpdateDataValidity();
     void SetSavePassword(bool value);
     bool GetSavePassword();
@@ -114,6 +118,13 @@ public slots:
     // password.
     services::ConnectionSettings GetConnectionSettings();
 
+public slots:
+    // What is wrong with the address, for the dialog to say: "Scheme",
+    // "Character", "Host" or "Port" (vzm_common::ServerAddressFault); empty
+    // for a usable address and for none (which the dialog asks for anyway).
+    // After the slots above, so that their places stay.
+    QString GetAddressFault();
+
 protected:
     void OnInitDataImpl() override;
     void OnInitConnectionsImpl() override;
@@ -137,6 +148,7 @@ private:
     QString m_userName;
     bool m_useDomainAuthEnabled = false;
     bool m_isConnectionEnabled = false;
+    QString m_addressFault;
 };
 
 // Registered under "vCenterLoginDlg" and "vCenterLoginTenantDlg": the

@@ -135,10 +135,9 @@ bool OdsNodesVmTreeViewModel::IsMobIdAccepted(const QString& infrastructureId,
 void OdsNodesVmTreeViewModel::LoadInfrastructureFromSettings()
 {
     const Settings& settings = *m_profile->Get();
-    ServerConnectionViewModel* connection = GetConnectionModel();
-    connection->SetInfrastructureName(
-        framework::utils::PyxStringToQString(settings.infrastructureName));
-    connection->SetInfrastructureId(FromUtf8(settings.infrastructureId));
+    GetConnectionModel()->TakeInfrastructureFromSettings(
+        framework::utils::PyxStringToQString(settings.infrastructureName),
+        FromUtf8(settings.infrastructureId));
 }
 
 void OdsNodesVmTreeViewModel::FillNodeMapIncludedFromSettings(

@@ -276,9 +276,9 @@ TEST_F(ServerConnectionTest, CheckLoadedDataRowByRow)
 }
 
 // A valid choice stands; an invalid one warns in the page's wording (none
-// outside a policy or scan task) and asks the dialog; a change of
-// assignment always asks; a refused dialog ends the connection with its
-// code.
+// outside a policy or scan task) and asks the dialog, or, on a read-only
+// page, says that it cannot choose; a change of assignment always asks; a
+// dialog that fails ends the connection with its code.
 TEST_F(ServerConnectionTest, ChooseInfrastructureWarnsAndAsks)
 {
     using Reason = IntaroConnectionRequestReason;
@@ -308,14 +308,26 @@ TEST_F(ServerConnectionTest, ChooseInfrastructureWarnsAndAsks)
          ConnectionStatusType::Connected, ResultCode::Ok, "vc-2"},
         {"change of assignment", "vc-1", Reason::ChangeAssignment, 0, false, 1, nullptr, true,
          ConnectionStatusType::Connected, ResultCode::Ok, "vc-2"},
+        // Choosing not to choose is no failed connection: the choice the
+        // server has stays, none stays none, and only an assigned
+        // infrastructure that the server lacks is a failure.
         {"rejected", "vc-gone", Reason::InitialLoading, 0, false, 0,
          "NoInfrastructureHasBeenFound_PolicyWarningMessage", true, ConnectionStatusType::Failed,
-         ResultCode::OperationCanceled, "vc-gone"},
+         ResultCode::InfrastructureNotFound, "vc-gone"},
+        {"rejected, none assigned", "", Reason::InitialLoading, 0, false, 0,
+         "NoInfrastructureChosen_PolicyWarningMessage", true, ConnectionStatusType::NotConnected,
+         ResultCode::Ok, ""},
+        {"rejected change of assignment", "vc-1", Reason::ChangeAssignment, 0, false, 0, nullptr,
+         true, ConnectionStatusType::Connected, ResultCode::Ok, "vc-1"},
         {"failed", "vc-1", Reason::ChangeAssignment, 0, false, -2, nullptr, true,
          ConnectionStatusType::Failed, ResultCode::InternalError, "vc-1"},
+        // A read-only page is told why it cannot choose, and is not asked to.
         {"read-only", "vc-gone", Reason::InitialLoading, 0, true, 1,
-         "NoInfrastructureHasBeenFound_PolicyWarningMessage", false, ConnectionStatusType::Failed,
-         ResultCode::Prohibited, "vc-gone"},
+         "NoInfrastructureHasBeenFound_ReadOnly_PolicyWarningMessage", false,
+         ConnectionStatusType::Failed, ResultCode::InfrastructureNotFound, "vc-gone"},
+        {"read-only, none assigned", "", Reason::InitialLoading, 1, true, 1,
+         "NoInfrastructureChosen_ReadOnly_OdsWarningMessage", false,
+         ConnectionStatusType::NotConnected, ResultCode::Ok, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,8 +337,9 @@ TEST_F(ServerConnectionTest, ChooseInfrastructureWarnsAndAsks)
         model.SetIsPolicy(c.kind == 0);
         model.SetIsOds(c.kind == 1);
         model.SetIsIntaroModeSupported(true);
+        const QString name = *c.assigned ? QStringLiteral("Lab vCenter") : QString();
         model.SetInfrastructureId(QString::fromUtf8(c.assigned));
-        model.SetInfrastructureName(QStringLiteral("Lab vCenter"));
+        model.SetInfrastructureName(name);
         model.SetConnectionRequestReason(c.reason);
         makeDialog = [&c](const std::string& window,
                           const boost::shared_ptr<framework::ui::CreationParameters>&) {
@@ -350,7 +363,7 @@ TEST_F(ServerConnectionTest, ChooseInfrastructureWarnsAndAsks)
             EXPECT_EQ(given.value("Text").toString(), QString::fromUtf8(c.warning));
             EXPECT_EQ(given.value("Title").toString(),
                       QString::fromUtf8(c.warning) + QStringLiteral("_Header"));
-            EXPECT_EQ(given.value("InfrastructureName").toString(), QStringLiteral("Lab vCenter"));
+            EXPECT_EQ(given.value("InfrastructureName").toString(), name);
             EXPECT_TRUE(given.value("Ok").toBool());
         }
         if (c.kind == 2) {
@@ -361,6 +374,8 @@ TEST_F(ServerConnectionTest, ChooseInfrastructureWarnsAndAsks)
         EXPECT_EQ(model.GetConnectionError(), c.error);
         EXPECT_EQ(model.GetInfrastructureId(), QString::fromUtf8(c.chosen));
         EXPECT_EQ(loaded.count(), c.state == ConnectionStatusType::Connected ? 1 : 0);
+        // The request has ended, however: the page is not busy.
+        EXPECT_FALSE(model.GetProcessLongOperation());
     }
 }
 

@@ -107,6 +107,8 @@ QString VCenterViewModel::GetInfrastructureName()
     for (const InfrastructureData& entry : m_infrastructureList)
         if (entry.id == wanted)
             return FromUtf8(entry.name);
+    if (wanted == m_requestedInventoryId && !m_requestedInfrastructureName.isEmpty())
+        return m_requestedInfrastructureName;
     if (m_selectedInfrastructureId == m_storedInfrastructureId)
         return m_storedInfrastructureName;
     return QString();
@@ -247,6 +249,13 @@ void VCenterViewModel::ProcessIntaroInfrastructureListLoaded(ResultCode::Type co
         if (PYX_FAILED(selected))
             throw pyx::CheckResultFailedException(__FILE__, __LINE__, selected)
                 << "VCenterViewModel: no infrastructure has been chosen";
+        // Named by the answer's list from the start: its inventory is yet to
+        // come.
+        m_requestedInventoryId = mode ? pyx::types::string8_t() : ToUtf8(id);
+        m_requestedInfrastructureName.clear();
+        for (const InfrastructureData& entry : list)
+            if (!mode && entry.id == m_requestedInventoryId)
+                m_requestedInfrastructureName = FromUtf8(entry.name);
         SetIsIntaroMode(mode);
         SetSelectedInfrastructureId(id);
         if (mode) {
@@ -256,7 +265,6 @@ void VCenterViewModel::ProcessIntaroInfrastructureListLoaded(ResultCode::Type co
             return;
         }
         SetConnectionStateEx(ConnectionStatusType::Loading);
-        m_requestedInventoryId = ToUtf8(id);
         QueryInfrastructureInventory(id);
     } catch (...) {
         HandleConnectionException();

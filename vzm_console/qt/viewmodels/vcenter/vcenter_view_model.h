@@ -100,6 +100,9 @@ private:
     QString m_storedInfrastructureName;
     // The id whose inventory was asked for while the page is Loading.
     pyx::types::string8_t m_requestedInventoryId;
+    // The name the list answer gives the infrastructure chosen from it,
+    // shown while its inventory loads.
+    QString m_requestedInfrastructureName;
     // Whether the list the page holds is an answer it was given (the
     // service's state alone can make a page connected).
     bool m_answerHeld = false;

@@ -179,12 +179,17 @@ void VmStateListViewModel::OnInitConnectionsImpl()
         this, SLOT(OnVmStateListServiceStateChanged(services::IVmStateListService::StateType)));
 }
 
-void VmStateListViewModel::OnUpdateDataImpl() {}
+void VmStateListViewModel::OnUpdateDataImpl()
+{
+    FollowServiceActivity();
+}
 
 void VmStateListViewModel::OnFinishActivityImpl()
 {
     TraceUi(trace_level::Detail, "VMList: FinishActivity...");
     m_vmStateListService->Stop();
+    // The page receives nothing more: it is not busy while it closes.
+    SetProcessLongOperation(false);
 }
 
 void VmStateListViewModel::FillVmList()
@@ -200,6 +205,16 @@ void VmStateListViewModel::RefreshVmList()
     UpdateButtonsState();
     UpdateVmListState();
     TraceUi(trace_level::Detail, "VMList: Updated...");
+}
+
+// Busy while the service receives a list, as the other pages over a list
+// service are: the console then waits before it counts the page as shown.
+// Later passes run while the page shows the list of the last one and keep
+// it idle. From the first show on (its update), when the view follows the
+// flag: a flag set while the page is made reaches no view.
+void VmStateListViewModel::FollowServiceActivity()
+{
+    SetProcessLongOperation(m_vmStateListService->GetState() == IVmStateListService::Requesting);
 }
 
 void VmStateListViewModel::UpdateDataFromServer()
@@ -227,6 +242,7 @@ void VmStateListViewModel::OnVmStateListServiceStateChanged(
             "VMList: VMState list ServiceState changed: ", StateName(static_cast<int>(state)));
     if (state == IVmStateListService::RequestIsCompleted)
         RefreshVmList();
+    FollowServiceActivity();
 }
 
 void VmStateListViewModel::UpdateVmList()
@@ -239,6 +255,7 @@ void VmStateListViewModel::UpdateVmList()
             throw pyx::CheckResultFailedException(__FILE__, __LINE__, rc)
                 << "VMList: Failed in quering VM list";
         RefreshVmList();
+        FollowServiceActivity();
         TraceUi(trace_level::Detail, "VMList: update VM list request ends...");
     } catch (const std::exception&) {
         TraceCurrentError("VMList: Failed to run update VM list: ");

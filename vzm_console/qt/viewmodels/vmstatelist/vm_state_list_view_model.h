@@ -119,6 +119,7 @@ private:
     IVmListTreeModel& List() const;
     void FillVmList();
     void RefreshVmList();
+    void FollowServiceActivity();
     std::vector<services::VmStateListItem> ToVmStateList() const;
     const services::VmStateListItem& ToVmStateListItem(int itemIndex) const;
     ::ResultCode::Type ExportToFile(const QString& filePath,

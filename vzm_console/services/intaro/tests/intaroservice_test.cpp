@@ -55,12 +55,24 @@ TEST_F(IntaroServiceTest, ConsoleContext)
     }
     // Without "NH_CONTEXT" the service still starts, outside a tenant.
     table->Set(u"NH_CONTEXT", nullptr);
+    tracer.Clear();
     services::intaro::IntaroServiceHost host;
     host.locator = &locator;
     host.tracer = &tracer;
     service = services::intaro::CreateIntaroService(table.get(), host);
     EXPECT_FALSE(service->IsTenant());
-    EXPECT_TRUE(tracer.Contains("QueryWdxAddress: "));
+    // A console that offers no context is a usual one: traced with the life
+    // cycle, as is login data not stored yet, and no failure.
+    for (const char* part : {"QueryWdxAddress: the console offers no NH_CONTEXT",
+                             "QueryTenantId: the console offers no NH_CONTEXT",
+                             "IntaroService: LoadConnectionSettingsImpl: nothing stored under "}) {
+        bool traced = false;
+        for (const testsupport::TracedLine& line : tracer.Lines())
+            traced = traced || (line.level == 700 && line.text.find(part) != std::string::npos);
+        EXPECT_TRUE(traced) << part;
+    }
+    for (const testsupport::TracedLine& line : tracer.Lines())
+        EXPECT_GT(line.level, 300u) << line.text;
 }
 
 TEST_F(IntaroServiceTest, AListLoadKeepsNsxInfrastructuresAndRemembersTheLogin)

@@ -177,7 +177,7 @@ TEST_F(VmListReading, AStopEndsTheReadingAfterTheRecordOrInPlaceOfAChunk)
     stopAfter = 701;
     Outcome outcome = Read();
     EXPECT_EQ(outcome.consoleError, VDERR::kCancelled);
-    EXPECT_TRUE(Traced(300, "GetNetworkVmListAsynk: VM requesting has been stopped on: vm "))
+    EXPECT_TRUE(Traced(700, "GetNetworkVmListAsynk: VM requesting has been stopped on: vm "))
         << Traces();
 
     // A chunk that fails after a stop is the stop.
@@ -186,7 +186,8 @@ TEST_F(VmListReading, AStopEndsTheReadingAfterTheRecordOrInPlaceOfAChunk)
     views->ScriptChunk(0, ChunkOutcome::Fail);
     outcome = Read();
     EXPECT_EQ(outcome.consoleError, VDERR::kCancelled);
-    EXPECT_TRUE(Traced(300, "GetNetworkVmListAsynk: VM requesting has been stopped..."));
+    EXPECT_TRUE(Traced(700, "GetNetworkVmListAsynk: VM requesting has been stopped..."));
+    EXPECT_FALSE(Traced(300, "GetNetworkVmListAsynk: failed to get chunk: ")) << Traces();
 }
 
 TEST_F(VmListReading, NoAccessorAndConsoleErrors)

@@ -304,8 +304,10 @@ TEST_F(VmStateListTest, ARequestDuringAPassEndsItAsFailed)
     views->ReleaseHeld();
     ASSERT_TRUE(states.Wait(2));
     EXPECT_EQ(states.States(), (std::vector<IVmStateListService::StateType>{kFailed, kCompleted}));
-    // The stopped pass ended with the console's stop.
-    EXPECT_TRUE(Traced(300, "GetNetworkVmListAsynk: VM requesting has been stopped..."));
+    // The stopped pass ended with the console's stop: a step of the life
+    // cycle, of which the console is not told as of a failure.
+    EXPECT_TRUE(Traced(700, "GetNetworkVmListAsynk: VM requesting has been stopped..."));
+    EXPECT_TRUE(Failures().empty());
     EXPECT_EQ(ListOf(*service).size(), 2u);
 }
 
@@ -383,10 +385,31 @@ TEST_F(VmStateListTest, AStopAfterARecordEndsThePassAsStopped)
     console.join();
     EXPECT_EQ(states.States(), (std::vector<IVmStateListService::StateType>{kCompleted, kFailed}));
     // The first record of the third chunk: the 1001st in the server's order.
-    EXPECT_TRUE(Traced(300, "GetNetworkVmListAsynk: VM requesting has been stopped on: vm 819"))
+    EXPECT_TRUE(Traced(700, "GetNetworkVmListAsynk: VM requesting has been stopped on: vm 819"))
         << Traces();
     const char16_t* cancelled = VDERR::DefaultMessage(VDERR::kCancelled);
+    EXPECT_TRUE(Traced(700, "GetVmStateList: stopped: " + VDSTD::W2A(cancelled)));
+    // Nothing failed: no error line and no console failure.
+    EXPECT_EQ(0u, CountTraced("GetVmStateList: exception: "));
+    EXPECT_TRUE(Failures().empty());
+}
+
+// The console's own cancel of a reading the page did not stop is a failure
+// like any other.
+TEST_F(VmStateListTest, ACancelThePageDidNotAskForIsAFailure)
+{
+    SetRecords(PlainRecords(2));
+    Started started = StartService();
+    StateRecorder& states = *started.states;
+    views->Raise(VDSRV::ViewOperation::Count, VDERR::kCancelled, false);
+    clock->Advance(300000);
+    ASSERT_TRUE(states.Wait(2));
+    EXPECT_EQ(states.States()[1], kFailed);
+    const char16_t* cancelled = VDERR::DefaultMessage(VDERR::kCancelled);
     EXPECT_TRUE(Traced(300, "GetVmStateList: exception: " + VDSTD::W2A(cancelled)));
+    const std::vector<VDERR::FailureRecord> failures = Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].code, VDERR::kCancelled);
 }
 
 TEST_F(VmStateListTest, RecordsThatCannotBeShownAreSkippedAndThePassGoesOn)

@@ -258,8 +258,9 @@ TEST_F(EnvironmentServiceTest, EncryptionProhibitedMakesEveryEncryptedStorageRef
     const auto encrypted = env->GetEncryptedUserSettingsStorage(u"ProxySettings\\");
     EXPECT_EQ(pyx::eUnspecifiedError, encrypted->SetWString(u"secret", u"Password", nullptr));
     std::u16string read;
+    // Nothing was written.
     EXPECT_EQ(
-        pyx::eUnspecifiedError,
+        pyx::eNotFound,
         env->GetUserSettingsStorage(u"ProxySettings\\")->GetWString(read, u"Password", nullptr));
     EXPECT_TRUE(read.empty());
 }

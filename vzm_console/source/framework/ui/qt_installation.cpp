@@ -6,8 +6,6 @@
 
 #include <framework/sync_context.h>
 #include <pyx/exceptions.h>
-#include <pyx/itracer_config.h>
-#include <pyx/objptr.h>
 #include <pyx/results.h>
 #include <pyx/results_text.h>
 #include <win32/last_error.h>
@@ -17,7 +15,6 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
-#include <QLoggingCategory>
 #include <QScriptEngine>
 #include <QThread>
 #include <QVariantList>
@@ -102,25 +99,6 @@ public:
 };
 
 EventFilter g_eventFilter;
-
-// Qt's debug messages are traced at 800 (TraceQtMessage). While the tracer
-// drops that level, the default category's debug messages are turned off,
-// so that the sites that build long ones (the scripts of every form) can
-// skip building them. Unknown (no level to read): left as they are.
-void FollowTraceLevelWithDebugMessages()
-{
-    pyx::ITracer* const tracer = ::GetTracer();
-    bool wanted = false;
-    if (tracer) {
-        pyx::objptr_t<pyx::ITracerConfigurator> configurator;
-        uint32_t level = 0;
-        if (PYX_FAILED(tracer->QueryInterface(pyx::ITracerConfigurator::IID, configurator.Ref())) ||
-            !configurator || PYX_FAILED(configurator->GetTraceLevel(&level)))
-            return;
-        wanted = level >= 800;
-    }
-    QLoggingCategory::defaultCategory()->setEnabled(QtDebugMsg, wanted);
-}
 
 void* AsEntry(QtMessageHandler handler)
 {
@@ -224,9 +202,11 @@ public:
         Prepend(m_sharedObject, kOutputProcessors, reinterpret_cast<void*>(g_outputProcessor));
         Prepend(m_sharedObject, kFilterCallbacks, &g_eventFilter);
         Prepend(m_sharedObject, kFilterProcessors, reinterpret_cast<void*>(g_filterProcessor));
+        // Qt's logging filter is the process's: every plug-in's messages,
+        // and the application's own, pass it before any processor sees them.
+        // It stays as the application set it; the plug-in spares itself the
+        // building of debug messages its trace drops where it builds them.
         InstallFirstEntries(m_sharedObject);
-        if (g_outputProcessor == &ui::TraceQtMessage)
-            FollowTraceLevelWithDebugMessages();
         m_outputProcessor = g_outputProcessor;
         m_filterProcessor = g_filterProcessor;
     }
@@ -279,8 +259,6 @@ private:
                             reinterpret_cast<void*>(m_filterProcessor));
                 InstallFirstEntries(m_sharedObject);
                 lastOfFamily = ListOf(m_sharedObject, kOutputCallbacks).isEmpty();
-                if (lastOfFamily) // the application's own handling again
-                    QLoggingCategory::defaultCategory()->setEnabled(QtDebugMsg, true);
             }
             try {
                 QtMsgOutputCallback(QtDebugMsg, QMessageLogContext(),

@@ -183,7 +183,7 @@ TEST_F(EncryptedStorageTest, InertBackEndStoresAndReadsNothing)
     EXPECT_EQ(pyx::eUnspecifiedError, storage->GetWString(text, u"existing", nullptr));
     EXPECT_EQ(u"keep", text);
     EXPECT_EQ(pyx::eNotFound, storage->GetWString(text, u"v", nullptr));
-    EXPECT_EQ(pyx::eUnspecifiedError, storage->GetWString(text, u"v", u"no such key\\"));
+    EXPECT_EQ(pyx::eNotFound, storage->GetWString(text, u"v", u"no such key\\"));
 }
 
 TEST_F(EncryptedStorageTest, SubStoragesAreProtectedBelowTheMatchingPath)

@@ -155,7 +155,7 @@ TEST_F(RegistryStorageTest, MissingKeyAndMissingValueGiveDifferentCodes)
 {
     uint32_t number = 5;
     // The key is only opened for reading: a getter never creates it.
-    EXPECT_EQ(pyx::eUnspecifiedError, m_user->GetDword(number, u"v", u"absent\\"));
+    EXPECT_EQ(pyx::eNotFound, m_user->GetDword(number, u"v", u"absent\\"));
     Bytes raw;
     uint32_t type = 0;
     EXPECT_FALSE(GetRaw(win32::kRegCurrentUser, kProductKey + u"absent\\", nullptr, type, raw));
@@ -255,8 +255,7 @@ TEST_F(RegistryStorageTest, SubStoragesWorkBelowTheProductKey)
 
     // The same root: the machine hive does not see the user's value.
     boost::shared_ptr<fs::IStorage> machine = fs::CreateLocalMachineStorage(kProductKey);
-    EXPECT_EQ(pyx::eUnspecifiedError,
-              machine->GetSubStorage(u"a\\b")->GetDword(number, u"n", nullptr));
+    EXPECT_EQ(pyx::eNotFound, machine->GetSubStorage(u"a\\b")->GetDword(number, u"n", nullptr));
     EXPECT_EQ(win32::kRegLocalMachine, static_cast<fs::RegistryStorage&>(*machine).RootKey());
 }
 
@@ -295,7 +294,7 @@ TEST_F(RegistryStorageTest, RegistryKeyRefusesBadOpens)
     fs::RegistryKey key;
     EXPECT_EQ(pyx::eUnspecifiedError, key.OpenForRead(win32::kRegCurrentUser, nullptr));
     EXPECT_EQ(pyx::eUnspecifiedError, key.OpenForWrite(win32::kRegCurrentUser, nullptr));
-    EXPECT_EQ(pyx::eUnspecifiedError, key.OpenForRead(win32::kRegCurrentUser, u"SOFTWARE\\absent"));
+    EXPECT_EQ(pyx::eNotFound, key.OpenForRead(win32::kRegCurrentUser, u"SOFTWARE\\absent"));
     // An empty path component is a registry error like any other.
     EXPECT_EQ(pyx::eUnspecifiedError, key.OpenForWrite(win32::kRegCurrentUser, u"SOFTWARE\\\\x"));
     EXPECT_FALSE(key.IsOpen());

@@ -64,14 +64,16 @@ TEST_F(StorageTraceTest, RegistryFailuresAreTracedWithTheirNames)
 {
     auto storage = fs::CreateCurrentUserStorage(kProductKey);
     uint32_t number = 0;
-    EXPECT_EQ(pyx::eUnspecifiedError, storage->GetDword(number, u"v", nullptr));
-    ExpectTraced("300|UI\tFailed to open registry for read: result=2, path='" +
+    // A key or a value not written yet is the usual state before the first
+    // write: traced at the life-cycle level, answered as not found.
+    EXPECT_EQ(pyx::eNotFound, storage->GetDword(number, u"v", nullptr));
+    ExpectTraced("700|UI\tFailed to open registry for read: result=2, path='" +
                  std::string(kProductKey.begin(), kProductKey.end()) + "'");
 
     ASSERT_EQ(pyx::sOK, storage->SetWString(u"x", u"s", nullptr));
     EXPECT_EQ(pyx::eNotFound, storage->GetDword(number, nullptr, nullptr));
     ExpectTraced(
-        "300|UI\tRead from registry: Failed to read (query size): valueName='(null)', result = 2");
+        "700|UI\tRead from registry: Failed to read (query size): valueName='(null)', result = 2");
     EXPECT_EQ(pyx::eInvalidType, storage->GetDword(number, u"s", nullptr));
     ExpectTraced("300|UI\tRead from registry: invalid type for DWORD: valueName='s'");
     EXPECT_EQ(pyx::eInvalidArgument, storage->SetString("\xC3", u"t", nullptr));

@@ -19,6 +19,7 @@
 
 class QLabel;
 class QPushButton;
+class QSplitter;
 class QStackedWidget;
 class QTreeWidget;
 
@@ -135,6 +136,10 @@ private:
         bool created = false;
     };
 
+    // The page tree (page_tree.cpp): made into `splitter`, the grouping
+    // asked of the configurator (null: no groups), the pages placed by it.
+    void MakeTree(QSplitter* splitter);
+    VDSTD::CAutoPtr<VDPAR::Params> QueryGrouping();
     void BuildTree(VDPAR::Params* grouping);
     bool Create(long index);
     void Show(long index);

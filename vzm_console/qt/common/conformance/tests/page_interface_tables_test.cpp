@@ -63,7 +63,7 @@ const Size kSizes[] = {
     {"ui::ServerConnectionViewModel", "ui::BaseServerConnectionViewModel", 3, 10, 10},
     {"ui::IntaroViewModel", "ui::BaseServerConnectionViewModel", 5, 4, 13},
     {"ui::VCenterViewModel", "ui::BaseServerConnectionViewModel", 1, 2, 6},
-    {"ui::ConnectionSettingsViewModel", "framework::ui::BaseViewModel", 14, 13, 28},
+    {"ui::ConnectionSettingsViewModel", "framework::ui::BaseViewModel", 15, 14, 29},
     {"ui::CertificateValidatorViewModel", "framework::ui::BaseViewModel", 5, 5, 11},
     {"ui::SvmPropViewModel", "framework::ui::BaseViewModel", 1, 1, 1},
     {"ui::SvmPropVmListViewModel", "framework::ui::BaseViewModel", 2, 2, 8},

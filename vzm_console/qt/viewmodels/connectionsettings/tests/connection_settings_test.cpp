@@ -61,6 +61,43 @@ TEST_F(ConnectionSettingsTest, TheDataSufficeToConnectByEditionAndAuthentication
     }
 }
 
+// An address the client cannot use does not suffice to connect, in either
+// edition, and the fault names the part that is wrong; mending it clears
+// the fault with one change signal each way.
+TEST_F(ConnectionSettingsTest, AnAddressTheClientCannotUseNamesItsWrongPart)
+{
+    const struct
+    {
+        const char* address;
+        const char* fault;
+    } cases[] = {
+        {"127.0.0.1:38065127.0.0.1:38065", "Port"},
+        {"intaro:0", "Port"},
+        {"http://intaro", "Scheme"},
+        {"admin@intaro", "Character"},
+        {":7271", "Host"},
+        {"[::1", "Host"},
+        {"https://intaro:7271/", ""},
+        {"", ""}, // nothing typed yet: no fault to name
+    };
+    for (const bool tenant : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.address) + (tenant ? " tenant" : ""));
+            ScopedEdition edition(tenant);
+            auto model = Make(true);
+            model->SetLogin(QStringLiteral("admin"));
+            model->SetPassword(QStringLiteral("secret"));
+            QSignalSpy faults(model.get(), SIGNAL(AddressFaultChanged()));
+            model->SetAddress(QString::fromUtf8(c.address));
+            EXPECT_EQ(QString::fromUtf8(c.fault), model->property("AddressFault").toString());
+            EXPECT_EQ(*c.address && !*c.fault, model->GetIsConnectionEnabled());
+            model->SetAddress(QStringLiteral("intaro"));
+            EXPECT_TRUE(model->property("AddressFault").toString().isEmpty());
+            EXPECT_TRUE(model->GetIsConnectionEnabled());
+            EXPECT_EQ(*c.fault ? 2 : 0, faults.count());
+        }
+}
+
 TEST_F(ConnectionSettingsTest, TheServiceGetsTrimmedNamesAndThePasswordAsTyped)
 {
     auto model = Make(true);

@@ -19,12 +19,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QLoggingCategory>
+#include <QVariantList>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -136,22 +139,108 @@ TEST_F(QtInstallationTest, MessagesAndNativeEvents)
 }
 
 // With the built-in processor Qt's debug messages go into the trace at 800:
-// below that level they are off, and the scripts' traces are not built.
-TEST_F(QtInstallationTest, DebugMessagesAreOnOnlyWhileTheTracerTakesTheirLevel)
+// below that level the scripts' debug messages are not even built, while
+// Qt's logging filter stays as the application set it.
+TEST_F(QtInstallationTest, ScriptsTraceTheirDebugMessagesOnlyWhileTheTracerTakesTheirLevel)
 {
     framework::SetQtProcessors(nullptr, nullptr);
     auto configurator = pyx::QueryInterface<pyx::ITracerConfigurator>(GetTracer());
     for (const uint32_t level : {500u, 800u}) {
         ASSERT_EQ(pyx::sOK, configurator->SetTraceLevel(level));
         framework::InstallQt(QString(), true);
-        EXPECT_EQ(level >= 800, QLoggingCategory::defaultCategory()->isDebugEnabled()) << level;
+        EXPECT_TRUE(QLoggingCategory::defaultCategory()->isDebugEnabled()) << level;
+        EXPECT_EQ(level >= 800, framework::scriptengine::ScriptDebugMessagesTraced()) << level;
         base.Clear();
         framework::scriptengine::TraceScriptProcessing(QStringLiteral("This.text = 1"));
         EXPECT_EQ(level >= 800, base.Traced("ScriptEngine: ScriptProcessing:")) << level;
         framework::UninstallQt();
-        // The application's own handling again.
         EXPECT_TRUE(QLoggingCategory::defaultCategory()->isDebugEnabled()) << level;
     }
+}
+
+// The states of a few categories for every message type, as the filter
+// rules give them: Qt's default category, one of an application and one
+// under Qt's own "qt." names.
+std::vector<bool> FilterStates()
+{
+    static QLoggingCategory application("vzm.test.application");
+    static QLoggingCategory qts("qt.vzm.test");
+    std::vector<bool> states;
+    for (QLoggingCategory* category : {QLoggingCategory::defaultCategory(), &application, &qts})
+        for (const QtMsgType type : {QtDebugMsg, QtInfoMsg, QtWarningMsg, QtCriticalMsg})
+            states.push_back(category->isEnabled(type));
+    return states;
+}
+
+const char kOtherPluginsText[] = "from another plug-in";
+std::atomic<int> g_otherProcessorMessages{0};
+std::atomic<int> g_applicationMessages{0};
+
+// The message processor of another plug-in of the family.
+void OtherPluginsProcessor(QtMsgType type, const char* message)
+{
+    if (type == QtDebugMsg && std::string(message) == kOtherPluginsText)
+        ++g_otherProcessorMessages;
+}
+
+void ApplicationsHandler(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtDebugMsg && text == QLatin1String(kOtherPluginsText))
+        ++g_applicationMessages;
+}
+
+// Puts `processor` into the family's list of message processors (first),
+// or takes it out, as another plug-in's installation does.
+void ListProcessor(framework::QtMsgOutputProcessor processor, bool listed)
+{
+    QObject* shared =
+        QCoreApplication::instance()->property("vzm_console_6_0_SharedObject").value<QObject*>();
+    ASSERT_NE(nullptr, shared);
+    QVariantList list = shared->property("qtMsgOutputProcessor").toList();
+    void* entry = reinterpret_cast<void*>(processor);
+    if (listed)
+        list.prepend(QVariant::fromValue(entry));
+    else
+        list.removeAll(QVariant::fromValue(entry));
+    shared->setProperty("qtMsgOutputProcessor", list);
+}
+
+// Qt's logging filter is the process's, and the plug-in leaves it as the
+// application set it: at the plug-in's default trace level (which drops
+// debug messages) another plug-in's debug message still reaches the
+// processors of every plug-in present and the application's own handler
+// (exactly as the application's rules let it), and the rules are the
+// application's while the plug-in runs and after the last one has gone.
+TEST_F(QtInstallationTest, QtsLoggingFilterStaysTheApplications)
+{
+    framework::SetQtProcessors(nullptr, nullptr); // the plug-in's own processors
+    auto configurator = pyx::QueryInterface<pyx::ITracerConfigurator>(GetTracer());
+    ASSERT_EQ(pyx::sOK, configurator->SetTraceLevel(500));
+    for (const char* rules : {"", "*.debug=false\nvzm.test.application.debug=true"}) {
+        SCOPED_TRACE(rules);
+        QLoggingCategory::setFilterRules(QString::fromLatin1(rules));
+        const std::vector<bool> before = FilterStates();
+        const int delivered = QLoggingCategory::defaultCategory()->isDebugEnabled() ? 1 : 0;
+
+        framework::InstallQt(QString(), true);
+        EXPECT_EQ(before, FilterStates());
+        ListProcessor(&OtherPluginsProcessor, true);
+        g_otherProcessorMessages = 0;
+        qDebug("%s", kOtherPluginsText);
+        EXPECT_EQ(delivered, g_otherProcessorMessages.load());
+
+        // The application takes the handler over while the plug-in runs.
+        const QtMessageHandler plugins = qInstallMessageHandler(&ApplicationsHandler);
+        g_applicationMessages = 0;
+        qDebug("%s", kOtherPluginsText);
+        qInstallMessageHandler(plugins);
+        EXPECT_EQ(delivered, g_applicationMessages.load());
+
+        ListProcessor(&OtherPluginsProcessor, false);
+        framework::UninstallQt();
+        EXPECT_EQ(before, FilterStates());
+    }
+    QLoggingCategory::setFilterRules(QString());
 }
 
 TEST_F(QtInstallationTest, UninstallFromAWorkerWhileTheGuiThreadWritesMessages)

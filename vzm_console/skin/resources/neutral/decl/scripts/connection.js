@@ -12,6 +12,18 @@ function connectionLoginReason(view, vm) {
     return view.Localize("connection.login.reason." + (reason ? reason : "InitialLoading"));
 }
 
+// What is wrong with the address typed into the login dialog, under the
+// address while it is wrong (connecting waits until it is not).
+function connectionShowAddressFault(label, view, vm) {
+    var show = function() {
+        var fault = vm.AddressFault;
+        label.text = fault ? view.Localize("connection.login.address.fault." + fault) : "";
+        label.visible = !!fault;
+    };
+    vm.AddressFaultChanged.connect(show);
+    show();
+}
+
 // The domain account of the console user, when the computer is in a domain.
 function connectionDomainAccount(view, vm) {
     if (!vm.UseDomainAuthEnabled)

@@ -31,6 +31,20 @@ function nodesNsxColumns() {
     };
 }
 
+// What the policy applies to: the integration server in Intaro mode, else
+// its infrastructure, or that none is chosen yet.
+function nodesWatchConnectionName(label, view, vm) {
+    var connection = vm.ConnectionModel;
+    var update = function() {
+        var name = connection.IsIntaroMode ? connection.IntaroName : connection.InfrastructureName;
+        label.text = name ? name : view.Localize("nodes.connection.none");
+    };
+    connection.InfrastructureNameChanged.connect(update);
+    connection.IntaroNameChanged.connect(update);
+    connection.IsIntaroModeChanged.connect(update);
+    update();
+}
+
 // The text of the connection model's state (ConnectionStatusType).
 function nodesConnectionStateText(ctl, state) {
     var names = ["NeverConnected", "NotConnected", "Connecting", "Loading", "Failed", "Connected"];

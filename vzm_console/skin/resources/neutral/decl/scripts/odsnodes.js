@@ -89,6 +89,22 @@ function odsNodesWatchConnection(vm, view) {
     update();
 }
 
+// When the page refuses to be left or applied because nothing is picked,
+// the line `label` says what to pick for the scope kind shown, until the
+// next change.
+function odsNodesWatchValidity(label, view, vm) {
+    vm.ValidateInputData.connect(function() {
+        var missing = !vm.IsDataValid;
+        label.text = missing ? view.Localize(vm.InfrastructureType == 1 ? "ods.scope.missing.groups"
+                                                                         : "ods.scope.missing.vms")
+                             : "";
+        label.visible = missing;
+    });
+    vm.DataIsChanged.connect(function() {
+        label.visible = false;
+    });
+}
+
 // The connect button: the first connection, or a fresh list once connected.
 function odsNodesConnect(vm) {
     var tree = vm.VmTree;

@@ -24,5 +24,5 @@ function urlCategoriesText(vm, view) {
         names.push(view.Localize("url.categories.other.short"));
     if (names.length == 0)
         return view.Localize("url.categories.none");
-    return view.Localize("url.categories.summary").replace("%categories%", names.join(", "));
+    return view.Localize("url.categories.summary", { categories: names.join(", ") });
 }
