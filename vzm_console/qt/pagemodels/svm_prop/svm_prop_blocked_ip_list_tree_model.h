@@ -113,8 +113,7 @@ private:
 };
 
 // The factory of CreateSvmPropBlockedIpListTreeModel: a new model owned by
-// `parent`. The GUI start installs it with
-// SetSvmPropBlockedIpListTreeModelFactory.
+// `parent`. ui::PageModels installs it.
 ISvmPropBlockedIpListTreeModel* MakeSvmPropBlockedIpListTreeModel(QObject* parent);
 
 } // namespace ui

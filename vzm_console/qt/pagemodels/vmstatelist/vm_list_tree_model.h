@@ -140,8 +140,7 @@ private:
 };
 
 // The factory of CreateVmListTreeModel: a new VmListTreeModel over `filter`,
-// owned by `parent`. The GUI start installs it with
-// SetVmListTreeModelFactory.
+// owned by `parent`. ui::PageModels installs it.
 IVmListTreeModel* MakeVmListTreeModel(vmlist_detail::VmProtectionStateFilter* filter,
                                       QObject* parent);
 
