@@ -127,7 +127,7 @@ void SvmPropBlockedIpListTreeModel::SetTotalFilteredCount(qint32 value)
 void SvmPropBlockedIpListTreeModel::UpdateTree(const BlockedIpRows& items)
 {
     beginResetModel();
-    framework::ui::Guarded("UI\tSvmPropBlockedIpListTreeModel::UpdateTree: ", [&] {
+    framework::ui::GuardSlot("SvmPropBlockedIpListTreeModel::UpdateTree: ", [&] {
         m_timeTexts.clear();
         m_items = items;
         SetSort(m_sortColumn, m_sortOrder);
@@ -140,7 +140,7 @@ void SvmPropBlockedIpListTreeModel::UpdateTree(const BlockedIpRows& items)
 BlockedIpRows SvmPropBlockedIpListTreeModel::GetSelectedItems()
 {
     BlockedIpRows selected;
-    framework::ui::Guarded("UI\tSvmPropBlockedIpListTreeModel::GetSelectedItems: ", [&] {
+    framework::ui::GuardSlot("SvmPropBlockedIpListTreeModel::GetSelectedItems: ", [&] {
         const int visibleCount = m_visibleItems.size();
         for (const QModelIndex& index : GetSelectedIndexes()) {
             const int row = index.row();
@@ -181,7 +181,7 @@ QVariant SvmPropBlockedIpListTreeModel::data(const QModelIndex& index, int role)
             return QVariant();
         return column->value(m_visibleItems[index.row()]);
     } catch (const std::exception& error) {
-        framework::ui::detail::TraceUi(
+        framework::ui::TraceUi(
             300, "Error processing SvmPropBlockedIpListTreeModel::data conversion: ", error.what());
     }
     return QVariant();
@@ -201,7 +201,7 @@ void SvmPropBlockedIpListTreeModel::sort(int column, Qt::SortOrder order)
     emit layoutAboutToBeChanged();
     Tracked tracked;
     bool moved = false;
-    framework::ui::Guarded("UI\tSvmPropBlockedIpListTreeModel::sort: ", [&] {
+    framework::ui::GuardSlot("SvmPropBlockedIpListTreeModel::sort: ", [&] {
         tracked = TrackPersistentIndexes();
         moved = SetSort(column, order);
         FilterDataByIp();
@@ -214,7 +214,7 @@ void SvmPropBlockedIpListTreeModel::DoFilterDataByIp()
 {
     emit layoutAboutToBeChanged();
     Tracked tracked;
-    framework::ui::Guarded("UI\tSvmPropBlockedIpListTreeModel::DoFilterDataByIp: ", [&] {
+    framework::ui::GuardSlot("SvmPropBlockedIpListTreeModel::DoFilterDataByIp: ", [&] {
         tracked = TrackPersistentIndexes();
         FilterDataByIp();
     });
@@ -239,14 +239,16 @@ void SvmPropBlockedIpListTreeModel::FilterDataByIp()
     rows.reserve(m_maxVisibleCount);
     qint32 matched = 0;
     const QLocale locale = framework::utils::ConsoleLocale();
-    framework::ui::Guarded("UI\tSvmPropBlockedIpListTreeModel::FilterDataByIp: ", [&] {
+    framework::ui::GuardSlot("SvmPropBlockedIpListTreeModel::FilterDataByIp: ", [&] {
         vzm::network_protection::NetworkAddressInfo info;
         const bool ipmask =
             PYX_SUCCEEDED(services::ParseNetworkAddress(m_filter + " novlan", info));
         const std::vector<uint8_t> mask(info.bytes.begin(), info.bytes.end());
-        framework::ui::detail::TraceUi(
-            700, "SvmPropBlockedIpListTreeModel: FilterDataByIp: will filter blocked ip list by ",
-            ipmask ? "ipmask" : "substring", ".", " filter = ", "\"", m_filter, "\"");
+        framework::ui::TraceUi(700,
+                               "SvmPropBlockedIpListTreeModel: FilterDataByIp: "
+                               "will filter blocked ip list by ",
+                               ipmask ? "ipmask" : "substring", ".", " filter = ", "\"", m_filter,
+                               "\"");
         for (size_t position = 0; position < m_items.size(); ++position) {
             Entry& entry = m_items[position];
             if (entry.addrText.empty())

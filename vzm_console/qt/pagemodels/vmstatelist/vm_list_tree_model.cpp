@@ -19,9 +19,9 @@ namespace ui {
 namespace {
 
 using framework::ui::ConnectChecked;
-using framework::ui::Guarded;
+using framework::ui::GuardSlot;
 using framework::ui::SetPropertyValue;
-using framework::ui::detail::TraceCurrentError;
+using framework::ui::TraceCaught;
 using vmlist_detail::VmListColumn;
 using vmlist_detail::VmListItem;
 using vmlist_detail::VmProtectionStateFilter;
@@ -70,7 +70,7 @@ VmListTreeModel::~VmListTreeModel() = default;
 void VmListTreeModel::UpdateTree(const services::VmStateList& list)
 {
     ChangeLayout(MachineIdentity, [this, &list] {
-        Guarded("UI\tVmListTreeModel::UpdateTree: ", [&] {
+        GuardSlot("VmListTreeModel::UpdateTree: ", [&] {
             UpdateLocalizer();
             BuildItems(list);
         });
@@ -85,7 +85,7 @@ void VmListTreeModel::UpdateLayout()
 void VmListTreeModel::OnLocalizerChanged()
 {
     ChangeLayout(RowIdentity, [this] {
-        Guarded("UI\tVmListTreeModel::OnLocalizerChanged: ", [&] { UpdateLocalizer(); });
+        GuardSlot("VmListTreeModel::OnLocalizerChanged: ", [&] { UpdateLocalizer(); });
         // The texts that the sort may have compared are new.
         m_sortedValid = false;
     });
@@ -118,7 +118,7 @@ void VmListTreeModel::ChangeLayout(Identity identity, const std::function<void()
                                           ? IndexesOfRows(persistent, itemOf)
                                           : IndexesOfMachines(persistent, itemOf, machineOf));
     } catch (...) {
-        TraceCurrentError("UI\tUpdateLayout: ");
+        TraceCaught("UpdateLayout: ");
         // What the indexes showed may be gone: none of them stays.
         try {
             QModelIndexList none;
@@ -194,7 +194,7 @@ void VmListTreeModel::BuildItems(const services::VmStateList& list)
 
 void VmListTreeModel::Relayout()
 {
-    Guarded("UI\tUpdateLayout: ", [&] {
+    GuardSlot("UpdateLayout: ", [&] {
         UpdateFilteredData();
         ApplySort();
         ApplyFilter();
@@ -301,8 +301,8 @@ QVariant VmListTreeModel::data(const QModelIndex& index, int role) const
     const VmListItem* row = Row(index);
     if (!row)
         return QVariant();
-    return Guarded(
-        "UI\tError processing VmListTreeModel::data conversion: ", QVariant(), [&]() -> QVariant {
+    return GuardSlot(
+        "Error processing VmListTreeModel::data conversion: ", QVariant(), [&]() -> QVariant {
             const VmListColumn& column = m_columns[static_cast<uint32_t>(index.column())];
             switch (role) {
             case Qt::DisplayRole:
