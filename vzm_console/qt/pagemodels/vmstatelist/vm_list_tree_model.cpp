@@ -6,7 +6,6 @@
 #include <pyx/contracts.h>
 
 #include <QtCore/QDateTime>
-#include <QtCore/QHash>
 #include <QtCore/QTimer>
 
 #include <boost/make_shared.hpp>
@@ -21,7 +20,6 @@ namespace {
 using framework::ui::ConnectChecked;
 using framework::ui::GuardSlot;
 using framework::ui::SetPropertyValue;
-using framework::ui::TraceCaught;
 using vmlist_detail::VmListColumn;
 using vmlist_detail::VmListItem;
 using vmlist_detail::VmProtectionStateFilter;
@@ -93,75 +91,26 @@ void VmListTreeModel::OnLocalizerChanged()
 
 void VmListTreeModel::ChangeLayout(Identity identity, const std::function<void()>& change)
 {
-    emit layoutAboutToBeChanged();
-    QModelIndexList persistent;
-    try {
-        // Taken after the announcement, at which the views and the selection
-        // model turn what they hold into persistent indexes.
-        persistent = persistentIndexList();
-        QVector<int> itemOf;
-        QVector<QString> machineOf;
-        itemOf.reserve(persistent.size());
-        if (identity == MachineIdentity)
-            machineOf.reserve(persistent.size());
-        for (const QModelIndex& index : qAsConst(persistent)) {
-            const VmListItem* row = Row(index);
-            itemOf.append(row ? row->index : -1);
-            if (identity == MachineIdentity)
-                machineOf.append(row ? row->vmId : QString());
-        }
+    const auto relayout = [&] {
         change();
         Relayout();
-        if (!persistent.isEmpty())
-            changePersistentIndexList(persistent,
-                                      identity == RowIdentity
-                                          ? IndexesOfRows(persistent, itemOf)
-                                          : IndexesOfMachines(persistent, itemOf, machineOf));
-    } catch (...) {
-        TraceCaught("UpdateLayout: ");
-        // What the indexes showed may be gone: none of them stays.
-        try {
-            QModelIndexList none;
-            for (int i = 0; i < persistent.size(); ++i)
-                none.append(QModelIndex());
-            changePersistentIndexList(persistent, none);
-        } catch (...) {
-        }
-    }
-    emit layoutChanged();
-}
-
-QModelIndexList VmListTreeModel::IndexesOfRows(const QModelIndexList& persistent,
-                                               const QVector<int>& itemOf) const
-{
-    QVector<int> rowOfItem(m_container->items.size(), -1);
-    for (int row = 0; row < m_visibleItems.size(); ++row)
-        rowOfItem[m_visibleItems[row]->index] = row;
-    QModelIndexList moved;
-    moved.reserve(persistent.size());
-    for (int i = 0; i < persistent.size(); ++i) {
-        const int item = itemOf[i];
-        const int row = item >= 0 && item < rowOfItem.size() ? rowOfItem[item] : -1;
-        moved.append(row >= 0 ? createIndex(row, persistent[i].column()) : QModelIndex());
-    }
-    return moved;
-}
-
-QModelIndexList VmListTreeModel::IndexesOfMachines(const QModelIndexList& persistent,
-                                                   const QVector<int>& itemOf,
-                                                   const QVector<QString>& machineOf) const
-{
-    QHash<QString, int> rowOfMachine;
-    rowOfMachine.reserve(m_visibleItems.size());
-    for (int row = 0; row < m_visibleItems.size(); ++row)
-        rowOfMachine.insert(m_visibleItems[row]->vmId, row);
-    QModelIndexList moved;
-    moved.reserve(persistent.size());
-    for (int i = 0; i < persistent.size(); ++i) {
-        const int row = itemOf[i] >= 0 ? rowOfMachine.value(machineOf[i], -1) : -1;
-        moved.append(row >= 0 ? createIndex(row, persistent[i].column()) : QModelIndex());
-    }
-    return moved;
+    };
+    if (identity == RowIdentity)
+        FlatListModelBase::ChangeLayout<int>(
+            "UpdateLayout: ",
+            [this](int row, int& item) {
+                item = m_visibleItems[row]->index;
+                return true;
+            },
+            relayout);
+    else
+        FlatListModelBase::ChangeLayout<QString>(
+            "UpdateLayout: ",
+            [this](int row, QString& machine) {
+                machine = m_visibleItems[row]->vmId;
+                return true;
+            },
+            relayout);
 }
 
 void VmListTreeModel::UpdateLocalizer()
