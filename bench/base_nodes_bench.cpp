@@ -24,6 +24,7 @@
 #include <framework/ui/base/itree_model.h>
 #include <framework/ui/treemodel/tree_model_base.h>
 #include <qt/common/viewmodel/view_model_registrations.h>
+#include <qt/pagemodels/page_models.h>
 #include <qt/viewmodels/basenodesviewmodel.h>
 #include <qt/viewmodels/serverconnectionviewmodel.h>
 
@@ -403,12 +404,11 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    framework::ui::SetTreeModelFactory(&framework::ui::MakeTreeModel);
+    const ui::PageModels pageModels;
     // The login data's model asks the user's domain.
     framework::services::g_EnvironmentRef = boost::make_shared<hosttest::FakeEnvironmentService>();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     framework::services::ReleaseEnvironmentService();
-    framework::ui::SetTreeModelFactory(nullptr);
     return 0;
 }

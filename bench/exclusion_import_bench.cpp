@@ -138,7 +138,7 @@ void BM_ImportIntoListedPage(benchmark::State& state)
     settings.traceFilePath = Text(folder.Path() + "/trace.");
     framework::services::InitBaseServices(settings);
     // The page's list is the widgets layer's tree model, as in the console.
-    const testsupport::ScopedTreeModels treeModels;
+    const testsupport::ScopedPageModels pageModels;
     if (!testsupport::RegisterPolicySchemas(VZM_PLUGIN_DIR, registry).empty())
         Fail("a schema module cannot be loaded");
     const pyx::iid_t iid = pyx::IMetaInfoProvider::IID;

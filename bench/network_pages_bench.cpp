@@ -122,7 +122,7 @@ private:
     static constexpr uint32_t kKey = 0x7E590201u;
     testsupport::MetaInfoRegistry m_registry; // outlives the base services
     const hosttest::ScopedEnvironmentService m_environment;
-    const testsupport::ScopedTreeModels m_treeModels;
+    const testsupport::ScopedPageModels m_pageModels;
 };
 
 Services& TheServices()

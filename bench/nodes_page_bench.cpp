@@ -188,7 +188,7 @@ public:
     }
 
     testsupport::IntaroRoad road;
-    testsupport::ScopedTreeModels treeModels;
+    testsupport::ScopedPageModels pageModels;
     const boost::shared_ptr<ChoosingViews> views = boost::make_shared<ChoosingViews>();
     boost::shared_ptr<services::intaro::IIntaroService> service;
 

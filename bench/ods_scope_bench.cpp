@@ -138,8 +138,7 @@ private:
     testsupport::MetaInfoRegistry m_records;
     testsupport::CountingAllocator m_allocator;
     const hosttest::ScopedEnvironmentService m_environment;
-    const testsupport::ScopedTreeModels m_treeModels;
-    const testsupport::ScopedOdsNodesTreeModels m_odsModels;
+    const testsupport::ScopedPageModels m_pageModels;
 };
 
 Services& TheServices()

@@ -274,7 +274,7 @@ QString Q(const std::u16string& text)
 void BM_VmMerge(benchmark::State& state)
 {
     App();
-    const testsupport::ScopedTreeModels treeModels;
+    const testsupport::ScopedPageModels pageModels;
     auto service = boost::make_shared<ListService>();
     service->vms = Vms(0, 0);
     ui::SvmPropVmListViewModel list(boost::make_shared<framework::ui::CreationParameters>(),

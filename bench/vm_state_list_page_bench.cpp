@@ -128,7 +128,7 @@ public:
     }
 
 private:
-    testsupport::ScopedVmListTreeModels m_models;
+    testsupport::ScopedPageModels m_models;
     std::unique_ptr<benchsupport::OnePageViews> m_views;
 };
 
@@ -181,7 +181,7 @@ BENCHMARK(BM_VmPage)->Unit(benchmark::kMillisecond)->Iterations(20);
 void BM_PageRefresh(benchmark::State& state)
 {
     BaseServices base;
-    const testsupport::ScopedVmListTreeModels models;
+    const testsupport::ScopedPageModels models;
     const vmbench::Data& data = *new vmbench::Data(); // lives until the process ends
     auto service = boost::make_shared<testsupport::StandInService>();
     service->Set(IVmStateListService::Requesting);

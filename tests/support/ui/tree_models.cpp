@@ -2,8 +2,7 @@
 
 #include <framework/ui/treemodel/icolumn_info.h>
 #include <framework/ui/treemodel/tree_model_base.h>
-#include <qt/pagemodels/ods/ods_nodes_tree_model.h>
-#include <qt/pagemodels/vmstatelist/vm_list_tree_model.h>
+#include <qt/pagemodels/page_models.h>
 #include <treemodel/accessors/accessors.h>
 #include <treemodel/column_info.h>
 
@@ -63,34 +62,8 @@ void AddSelectionColumn(framework::ui::TreeModelBase* model)
     model->AddColumnInfo(builder->GetColumnInfo());
 }
 
-ScopedTreeModels::ScopedTreeModels()
-    : m_previous(framework::ui::SetTreeModelFactory(&framework::ui::MakeTreeModel))
-{
-}
+ScopedPageModels::ScopedPageModels() : m_models(std::make_unique<ui::PageModels>()) {}
 
-ScopedTreeModels::~ScopedTreeModels()
-{
-    framework::ui::SetTreeModelFactory(m_previous);
-}
-
-ScopedVmListTreeModels::ScopedVmListTreeModels()
-    : m_previous(ui::SetVmListTreeModelFactory(&ui::MakeVmListTreeModel))
-{
-}
-
-ScopedVmListTreeModels::~ScopedVmListTreeModels()
-{
-    ui::SetVmListTreeModelFactory(m_previous);
-}
-
-ScopedOdsNodesTreeModels::ScopedOdsNodesTreeModels()
-    : m_previous(ui::SetOdsNodesTreeModelFactory(&ui::MakeOdsNodesTreeModel))
-{
-}
-
-ScopedOdsNodesTreeModels::~ScopedOdsNodesTreeModels()
-{
-    ui::SetOdsNodesTreeModelFactory(m_previous);
-}
+ScopedPageModels::~ScopedPageModels() = default;
 
 } // namespace testsupport

@@ -17,7 +17,6 @@
 #include <framework/ui/desktop_services_qt.h>
 #include <framework/ui/qt_installation.h>
 #include <framework/ui/qt_ui_loader.h>
-#include <framework/ui/treemodel/tree_model_base.h>
 #include <framework/ui/view_manager.h>
 #include <framework/ui/views/form_view_creation.h>
 #include <help/ihelpservice.h>
@@ -27,9 +26,7 @@
 #include <od/live_objects.h>
 #include <qt/actions/connection_prompts.h>
 #include <qt/common/text/utf16_text.h>
-#include <qt/pagemodels/ods/ods_nodes_tree_model.h>
-#include <qt/pagemodels/svm_prop/svm_prop_blocked_ip_list_tree_model.h>
-#include <qt/pagemodels/vmstatelist/vm_list_tree_model.h>
+#include <qt/pagemodels/page_models.h>
 #include <qt/scriptableenums/register_scriptable_enums.h>
 #include <qt/viewmodels/view_model_rows.h>
 #include <scriptengineservice/script_engine_service.h>
@@ -317,26 +314,23 @@ void ProductInitializationHelper::CreateGuiServices(std::vector<Release>& starte
             // The pages' file choosers (exports and imports).
             framework::ui::SetDesktopServices(
                 boost::make_shared<framework::ui::QtDesktopServices>());
-            // The pages' list models, which their QtCore-only view models
-            // make through the UI core's factory slot.
-            framework::ui::SetTreeModelFactory(&framework::ui::MakeTreeModel);
-            ui::SetVmListTreeModelFactory(&ui::MakeVmListTreeModel);
-            ui::SetOdsNodesTreeModelFactory(&ui::MakeOdsNodesTreeModel);
-            ui::SetSvmPropBlockedIpListTreeModelFactory(&ui::MakeSvmPropBlockedIpListTreeModel);
+            // The pages' item models, which their QtCore-only view models
+            // make through their faces' factory slots. An earlier start that
+            // failed after this step left its object: it goes first, so that
+            // it cannot put back its own "before" over this one's factories.
+            m_pageModels.reset();
+            m_pageModels = std::make_unique<ui::PageModels>();
             // The certificate and proxy questions of the connection pages.
             ui::SetConnectionPrompts(ui::actions::MakeConnectionPrompts());
             fs::InitViewManager(m_viewModelRegistry,
                                 Environment()->GetSkinPath() + u"/resources/neutral/decl/main.ini");
         },
         "FreeViewManager",
-        [] {
+        [this] {
             fs::FreeViewManager();
             framework::ui::SetViewCreation({});
             framework::ui::SetDesktopServices({});
-            framework::ui::SetTreeModelFactory(nullptr);
-            ui::SetVmListTreeModelFactory(nullptr);
-            ui::SetOdsNodesTreeModelFactory(nullptr);
-            ui::SetSvmPropBlockedIpListTreeModelFactory(nullptr);
+            m_pageModels.reset();
             ui::SetConnectionPrompts(nullptr);
         });
     start(
@@ -467,14 +461,11 @@ void ProductInitializationHelper::FreeServices()
     release("ReleaseHelpService", [] { fs::ReleaseHelpService(); });
 
     TraceUi(kTraceDetail, "VZMPlugin: Freeing ViewManager");
-    release("FreeViewManager", [] {
+    release("FreeViewManager", [this] {
         fs::FreeViewManager();
         framework::ui::SetViewCreation({});
         framework::ui::SetDesktopServices({});
-        framework::ui::SetTreeModelFactory(nullptr);
-        ui::SetVmListTreeModelFactory(nullptr);
-        ui::SetOdsNodesTreeModelFactory(nullptr);
-        ui::SetSvmPropBlockedIpListTreeModelFactory(nullptr);
+        m_pageModels.reset();
         ui::SetConnectionPrompts(nullptr);
     });
     release("ReleaseViewModelRegistry", [this] {

@@ -24,6 +24,10 @@ class IViewModelRegistry;
 } // namespace ui
 } // namespace framework
 
+namespace ui {
+class PageModels;
+} // namespace ui
+
 namespace product_detail {
 namespace initialization {
 
@@ -96,6 +100,9 @@ private:
     uint32_t m_guiThreadId = 0;
     framework::services::BaseServicesSettings m_baseSettings;
     boost::shared_ptr<framework::ui::IViewModelRegistry> m_viewModelRegistry;
+    // The pages' item models' factories, from "InitViewManager" to
+    // "FreeViewManager".
+    std::unique_ptr<ui::PageModels> m_pageModels;
 };
 
 // "Components\34\Products\" + code + "\" + version + "\".

@@ -31,6 +31,7 @@
 #include <qt/actions/connection_prompts.h>
 #include <qt/actions/user_proxy_auth_callback_action.h>
 #include <qt/common/viewmodel/view_model_registrations.h>
+#include <qt/pagemodels/page_models.h>
 #include <qt/scriptableenums/register_scriptable_enums.h>
 #include <qt/viewmodels/connectionsettings/connection_settings_view_model.h>
 #include <qt/viewmodels/intaro/intaro_view_model.h>
@@ -137,7 +138,6 @@ class ConnectionWindowsTest : public uitest::ApplicationGuard, public ::testing:
 protected:
     ConnectionWindowsTest()
     {
-        m_previousTreeModels = framework::ui::SetTreeModelFactory(&framework::ui::MakeTreeModel);
         m_previousContext = framework::SetGuiSyncContext(
             framework::synccontext::SyncContextHelper::Instance().GetCurrentSyncContext());
         m_previousPrompts = ui::SetConnectionPrompts(ui::actions::MakeConnectionPrompts());
@@ -156,7 +156,6 @@ protected:
         services::intaro::ReplaceIntaroService(m_previousService);
         ui::SetConnectionPrompts(m_previousPrompts);
         framework::SetGuiSyncContext(m_previousContext);
-        framework::ui::SetTreeModelFactory(m_previousTreeModels);
     }
 
     // The real window stack in `language`, with a shown page over which the
@@ -249,7 +248,7 @@ protected:
 private:
     bool m_started = false;
     std::vector<boost::shared_ptr<QObject>> m_pages;
-    framework::ui::TreeModelFactory m_previousTreeModels = nullptr;
+    const ui::PageModels m_pageModels;
     boost::shared_ptr<framework::ISyncContext> m_previousContext;
     boost::shared_ptr<ui::IConnectionPrompts> m_previousPrompts;
     boost::shared_ptr<services::intaro::IIntaroService> m_previousService;

@@ -25,6 +25,7 @@
 #include <od/detail/product_services.h>
 #include <qt/actions/connection_prompts.h>
 #include <qt/common/profiles/profile_templates.h>
+#include <qt/pagemodels/page_models.h>
 #include <qt/scriptableenums/register_scriptable_enums.h>
 #include <qt/viewmodels/view_model_rows.h>
 #include <scriptengineservice/script_engine_service.h>
@@ -71,7 +72,6 @@ protected:
         EXPECT_TRUE(nodestest::Records::Get().Ok());
         services::SetDefaultSettingsService(defaults);
         m_previousService = services::intaro::ReplaceIntaroService(service);
-        m_previousTreeModels = framework::ui::SetTreeModelFactory(&framework::ui::MakeTreeModel);
         m_previousContext = framework::SetGuiSyncContext(
             framework::synccontext::SyncContextHelper::Instance().GetCurrentSyncContext());
         m_previousPrompts = ui::SetConnectionPrompts(ui::actions::MakeConnectionPrompts());
@@ -113,7 +113,6 @@ protected:
         Stop();
         ui::SetConnectionPrompts(m_previousPrompts);
         framework::SetGuiSyncContext(m_previousContext);
-        framework::ui::SetTreeModelFactory(m_previousTreeModels);
         services::intaro::ReplaceIntaroService(m_previousService);
         services::SetDefaultSettingsService(nullptr);
     }
@@ -201,7 +200,7 @@ protected:
 private:
     bool m_started = false;
     boost::shared_ptr<services::intaro::IIntaroService> m_previousService;
-    framework::ui::TreeModelFactory m_previousTreeModels = nullptr;
+    const ui::PageModels m_pageModels;
     boost::shared_ptr<framework::ISyncContext> m_previousContext;
     boost::shared_ptr<ui::IConnectionPrompts> m_previousPrompts;
 };

@@ -175,8 +175,7 @@ protected:
     }
 
     settingstest::SettingsServices settings;
-    testsupport::ScopedTreeModels treeModels;
-    testsupport::ScopedOdsNodesTreeModels odsModels;
+    testsupport::ScopedPageModels pageModels;
     boost::shared_ptr<testsupport::FakeIntaroService> service =
         boost::make_shared<testsupport::FakeIntaroService>();
     boost::shared_ptr<connectiontest::RecordingPrompts> prompts =

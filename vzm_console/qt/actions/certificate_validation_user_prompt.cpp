@@ -26,7 +26,7 @@ namespace actions {
 namespace {
 
 using Verdict = services::CertificateValidityLogicResult;
-using framework::ui::detail::TraceUi;
+using framework::ui::TraceUi;
 
 constexpr uint32_t kError = 300;
 constexpr uint32_t kWarning = 500;

@@ -24,7 +24,7 @@ constexpr uint32_t kDetail = 800;
 
 template <class Action, class Signal> void EventSubscriber<Action, Signal>::Unsubscribe()
 {
-    framework::ui::detail::TraceUi(kDetail, "OneTimeNotifierBase: unsubscribe processor...");
+    framework::ui::TraceUi(kDetail, "OneTimeNotifierBase: unsubscribe processor...");
     m_action.reset();
 }
 
@@ -53,7 +53,7 @@ void SetChangedFlagAction::Process(const boost::shared_ptr<framework::ui::IView>
 {
     if (!Claim(view))
         return;
-    framework::ui::detail::TraceUi(kDetail, "SetChangedFlagAction: Process event...");
+    framework::ui::TraceUi(kDetail, "SetChangedFlagAction: Process event...");
     try {
         const framework::ui::IView* parent = view.get();
         CONTRACT_INVARIANT_NOT_NULL(parent);
@@ -61,8 +61,8 @@ void SetChangedFlagAction::Process(const boost::shared_ptr<framework::ui::IView>
         CONTRACT_INVARIANT_NOT_NULL(context);
         QMetaObject::invokeMethod(context.get(), "DataIsChanged", Qt::DirectConnection);
     } catch (const std::exception& error) {
-        framework::ui::detail::TraceUi(
-            kError, "SetChangedFlagAction: exception during processing: ", error.what());
+        framework::ui::TraceUi(kError,
+                               "SetChangedFlagAction: exception during processing: ", error.what());
     }
     Finish();
 }
@@ -77,21 +77,22 @@ void WindowNotifier::Process(const boost::shared_ptr<framework::ui::IView>& view
 {
     if (!Claim(view))
         return;
-    framework::ui::detail::TraceUi(kDetail, "WindowNotifier: Process event...");
+    framework::ui::TraceUi(kDetail, "WindowNotifier: Process event...");
     // Disarmed before the modal loop: a selection handled inside it must not
     // reach this notifier's subscriber as still pending.
     Finish();
-    framework::ui::Guarded("UI: WindowNotifier: Process event failed: ", [&] {
-        auto parameters = boost::make_shared<framework::ui::CreationParameters>();
-        parameters->m_properties = m_properties;
-        const boost::shared_ptr<framework::ui::IViewManager> manager =
-            framework::services::GetViewManager();
-        CONTRACT_INVARIANT_NOT_NULL(manager);
-        const boost::shared_ptr<framework::ui::IView> window =
-            manager->Create(m_windowId, parameters, view);
-        CONTRACT_INVARIANT_NOT_NULL(window);
-        window->DoModal();
-    });
+    framework::ui::GuardSlot(
+        framework::ui::Untagged("UI: WindowNotifier: Process event failed: "), [&] {
+            auto parameters = boost::make_shared<framework::ui::CreationParameters>();
+            parameters->m_properties = m_properties;
+            const boost::shared_ptr<framework::ui::IViewManager> manager =
+                framework::services::GetViewManager();
+            CONTRACT_INVARIANT_NOT_NULL(manager);
+            const boost::shared_ptr<framework::ui::IView> window =
+                manager->Create(m_windowId, parameters, view);
+            CONTRACT_INVARIANT_NOT_NULL(window);
+            window->DoModal();
+        });
 }
 
 EventsSetChangedFlagActionSubscriber::EventsSetChangedFlagActionSubscriber(

@@ -22,7 +22,7 @@ namespace {
 
 using detail::EventsSetChangedFlagActionSubscriber;
 using detail::EventsWindowNotifierSubscriber;
-using framework::ui::detail::TraceUi;
+using framework::ui::TraceUi;
 
 constexpr uint32_t kError = 300;
 constexpr uint32_t kDetail = 800;

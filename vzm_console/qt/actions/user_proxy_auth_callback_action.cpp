@@ -28,7 +28,7 @@ namespace ui {
 namespace actions {
 namespace {
 
-using framework::ui::detail::TraceUi;
+using framework::ui::TraceUi;
 using network_services::ProxySettings;
 
 constexpr uint32_t kError = 300;

@@ -24,9 +24,9 @@ namespace ui {
 namespace {
 
 using framework::ui::ConnectChecked;
-using framework::ui::Guarded;
-using framework::ui::detail::TraceCurrentError;
-using framework::ui::detail::TraceUi;
+using framework::ui::GuardSlot;
+using framework::ui::TraceCaught;
+using framework::ui::TraceUi;
 using framework::utils::FromUtf8;
 using framework::utils::ToUtf8;
 using pyx::types::string8_t;
@@ -38,7 +38,6 @@ constexpr const char kInfrastructureIdProperty[] = "BaseNodes_CustomProperty_Inf
 constexpr const char kIntegrationServerMobId[] = "{0A182C6D-43EB-468D-84E4-CCAAB699C239}";
 constexpr const char kTenantMobId[] = "{FF31ED35-F321-432C-BDF2-97D67375C0C9}";
 constexpr uint32_t kMobInfoPropertyId = 0xcc263b4cu;
-constexpr const char kErrorPrefix[] = "UI\t";
 
 string8_t ReadProperty(const QObject* item, const char* name)
 {
@@ -322,7 +321,7 @@ void BaseNodesViewModel::ReloadFromSettings()
     } catch (...) {
         // The settings still load: the page must not lose them because the
         // service holds another server's list.
-        TraceCurrentError("UI\tBaseNodesViewModel: RefreshFromService: ");
+        TraceCaught("BaseNodesViewModel: RefreshFromService: ");
     }
     runHook(&BaseNodesViewModel::LoadNodesFromSettings);
     if (m_settingsFailed) {
@@ -340,7 +339,7 @@ void BaseNodesViewModel::OnIntaroInfrastructureDataLoaded(bool isNewInfrastructu
 
 void BaseNodesViewModel::ApplyConnectionData(bool isNew)
 {
-    Guarded(kErrorPrefix, [&] {
+    GuardSlot("", [&] {
         ServerConnectionViewModel* connection = GetConnectionModel();
         const QString id = connection->GetInfrastructureId();
         const InfrastructureDataList list = connection->GetInfrastructureDataList();
@@ -570,7 +569,7 @@ void BaseNodesViewModel::UpdateChildren(const QModelIndex& parent, const string8
 
 void BaseNodesViewModel::UpdateVCenterTree()
 {
-    Guarded(kErrorPrefix, [&] {
+    GuardSlot("", [&] {
         framework::ui::ITreeModel& tree = Tree();
         if (m_infrastructureList.empty()) {
             RemoveAllRows(QModelIndex());
@@ -695,7 +694,7 @@ void BaseNodesViewModel::UpdateIntaroTree()
         }
         RemoveRows(position, m_nodesTree->rowCount(top) - position, top);
     } catch (...) {
-        TraceCurrentError(kErrorPrefix);
+        TraceCaught("");
     }
     m_assignedInfrastructureData = InfrastructureData();
 }
@@ -771,7 +770,7 @@ void BaseNodesViewModel::UpdateTenantTree()
         }
         RemoveRows(position, m_nodesTree->rowCount(top) - position, top);
     } catch (...) {
-        TraceCurrentError(kErrorPrefix);
+        TraceCaught("");
     }
     m_assignedInfrastructureData = InfrastructureData();
 }

@@ -27,9 +27,9 @@ namespace {
 
 using framework::ui::ConnectChecked;
 using framework::ui::SetPropertyValue;
-using framework::ui::detail::TraceUi;
+using framework::ui::TraceUi;
 
-constexpr const char kTracePrefix[] = "UI\tServerConnection: ";
+constexpr const char kTracePrefix[] = "ServerConnection: ";
 
 const char* StateName(ConnectionStatusType::Type value)
 {
@@ -61,8 +61,7 @@ ResultCode::Type NormalizeConnectionError(ResultCode::Type value)
 // Inside a catch block: the failure traced at level 300; its code.
 pyx::result_t TraceFailure(const char* operation) noexcept
 {
-    const std::string prefix = std::string(kTracePrefix) + operation + ": ";
-    return pyx::detail::TraceError(::GetTracer(), prefix.c_str());
+    return framework::ui::TraceCaught(std::string(kTracePrefix) + operation + ": ");
 }
 
 } // namespace
@@ -433,7 +432,7 @@ void BaseServerConnectionViewModel::RunRequest(
     const std::function<pyx::result_t(const services::ConnectionSettings&)>& start,
     const QString* infrastructureId)
 {
-    try {
+    GuardConnection([&] {
         ConnectionSettingsViewModel& settings = Settings();
         if (!settings.GetIsConnectionEnabled()) {
             TraceUi(500, prefix, "skipped: no data for connection...");
@@ -451,9 +450,7 @@ void BaseServerConnectionViewModel::RunRequest(
             throw pyx::CheckResultFailedException(__FILE__, __LINE__, started);
         m_requestNumber = m_intaroService->GetLastRequestNumber();
         m_requestOutstanding = true;
-    } catch (...) {
-        HandleConnectionException();
-    }
+    });
 }
 
 void BaseServerConnectionViewModel::QueryIntaroInfrastructureList()
@@ -474,15 +471,14 @@ void BaseServerConnectionViewModel::QueryIntaroInfrastructureInfoList()
 
 void BaseServerConnectionViewModel::QueryIntaroTenantInfrastructureList()
 {
-    try {
-        if (!m_intaroService->IsTenant()) {
+    bool tenant = false;
+    const bool asked = GuardConnection([&] {
+        tenant = m_intaroService->IsTenant();
+        if (!tenant)
             SetConnectionStateEx(ConnectionStatusType::Failed, ResultCode::NotUnderTenant);
-            return;
-        }
-    } catch (...) {
-        HandleConnectionException();
+    });
+    if (!asked || !tenant)
         return;
-    }
     RunRequest("QueryIntaroTenantInfrastructureList: ", ConnectionStatusType::Connecting,
                [this](const services::ConnectionSettings& data) {
                    return m_intaroService->LoadTenantInventoryAsync(data);
@@ -504,6 +500,17 @@ void BaseServerConnectionViewModel::HandleConnectionException()
 {
     const pyx::result_t code = TraceFailure("request");
     SetConnectionStateEx(ConnectionStatusType::Failed, framework::mappers::ToUiResultCode(code));
+}
+
+bool BaseServerConnectionViewModel::GuardConnection(const std::function<void()>& body)
+{
+    try {
+        body();
+        return true;
+    } catch (...) {
+        HandleConnectionException();
+        return false;
+    }
 }
 
 // --- dialogs ---------------------------------------------------------------------------

@@ -152,6 +152,9 @@ protected:
     // Inside a catch block: traces the exception in flight and fails the
     // connection with its code.
     void HandleConnectionException();
+    // Runs `body` as a step of the connection: an exception that leaves it
+    // is handled so. True when `body` ran to its end.
+    bool GuardConnection(const std::function<void()>& body);
     void SyncConnectionStateFromService();
     void ReloadConnectionSettings();
     void InstallUserPrompts();

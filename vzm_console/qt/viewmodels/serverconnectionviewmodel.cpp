@@ -21,9 +21,9 @@ namespace {
 
 using framework::ui::ConnectChecked;
 using framework::ui::ConnectQueuedChecked;
-using framework::ui::Guarded;
+using framework::ui::GuardSlot;
 using framework::ui::SetPropertyValue;
-using framework::ui::detail::TraceUi;
+using framework::ui::TraceUi;
 using framework::utils::FromUtf8;
 using services::intaro::InfrastructureData;
 using services::intaro::InfrastructureDataList;
@@ -103,7 +103,7 @@ bool ServerConnectionViewModel::GetIsValidInventory(
 {
     if (!inventory)
         return false;
-    return Guarded("UI\tGetIsValidInventory: ", false, [&] {
+    return GuardSlot("GetIsValidInventory: ", false, [&] {
         services::intaro::InventoryHelper helper(inventory);
         return true;
     });
@@ -176,16 +176,14 @@ void ServerConnectionViewModel::RefreshFromService()
 void ServerConnectionViewModel::Connect(IntaroConnectionRequestReason::Type reason)
 {
     OnSyncData();
-    try {
+    GuardConnection([&] {
         SetConnectionRequestReason(reason);
         if (reason != IntaroConnectionRequestReason::ChangeAssignment &&
             GetConnectionSettingsModel()->GetIsConnectionEnabled())
             SetConnectionSilent();
         else
             SetConnectionWithSettingRequest();
-    } catch (...) {
-        HandleConnectionException();
-    }
+    });
 }
 
 void ServerConnectionViewModel::InitialConnect()
@@ -207,7 +205,7 @@ void ServerConnectionViewModel::SetConnection()
 
 void ServerConnectionViewModel::OnIntaroInfoListLoaded(result_t result, InfrastructureDataList list)
 {
-    try {
+    GuardConnection([&] {
         TraceUi(800, "ServerConnectionViewModel: OnIntaroInfoListLoaded ...");
         const ResultCode::Type code = framework::mappers::ToUiResultCode(result);
         const ConnectionStatusType::Type state = GetConnectionState();
@@ -227,9 +225,7 @@ void ServerConnectionViewModel::OnIntaroInfoListLoaded(result_t result, Infrastr
         } else {
             TraceUi(800, "ServerConnectionViewModel: OnIntaroInfoListLoaded skipped. ");
         }
-    } catch (...) {
-        HandleConnectionException();
-    }
+    });
 }
 
 bool ServerConnectionViewModel::HandleLoadResult(ResultCode::Type code,
@@ -261,7 +257,7 @@ void ServerConnectionViewModel::ProcessIntaroInfrastructureInfoListLoaded(
 {
     if (!HandleLoadResult(code, list))
         return;
-    try {
+    GuardConnection([&] {
         const std::optional<std::pair<QString, bool>> chosen = ChooseInfrastructure(list);
         if (!chosen) {
             LeaveUnchosen();
@@ -281,9 +277,7 @@ void ServerConnectionViewModel::ProcessIntaroInfrastructureInfoListLoaded(
             SetConnectionStateEx(ConnectionStatusType::Loading, ResultCode::Ok);
             QueryInfrastructureInventory(choice.first);
         }
-    } catch (...) {
-        HandleConnectionException();
-    }
+    });
 }
 
 void ServerConnectionViewModel::ProcessIntaroModeInfoListLoaded(ResultCode::Type code,
@@ -291,15 +285,13 @@ void ServerConnectionViewModel::ProcessIntaroModeInfoListLoaded(ResultCode::Type
 {
     if (!HandleLoadResult(code, list))
         return;
-    try {
+    GuardConnection([&] {
         const std::optional<std::pair<QString, bool>> choice = ChooseInfrastructure(list);
         if (choice)
             ApplyLoadedData(choice->second, choice->first, list);
         else
             LeaveUnchosen();
-    } catch (...) {
-        HandleConnectionException();
-    }
+    });
 }
 
 void ServerConnectionViewModel::OnInventoryLoaded(ResultCode::Type code,
@@ -314,11 +306,7 @@ void ServerConnectionViewModel::OnInventoryLoaded(ResultCode::Type code,
                              ResultCode::IntaroInfarstructuresNotFound);
         return;
     }
-    try {
-        ApplyLoadedData(GetIsIntaroMode(), FromUtf8(list[0].id), list);
-    } catch (...) {
-        HandleConnectionException();
-    }
+    GuardConnection([&] { ApplyLoadedData(GetIsIntaroMode(), FromUtf8(list[0].id), list); });
 }
 
 void ServerConnectionViewModel::OnTenantListLoaded(ResultCode::Type code,
@@ -333,11 +321,7 @@ void ServerConnectionViewModel::OnTenantListLoaded(ResultCode::Type code,
                              ResultCode::IntaroInfarstructuresForTenantNotFound);
         return;
     }
-    try {
-        ApplyTenantData(list);
-    } catch (...) {
-        HandleConnectionException();
-    }
+    GuardConnection([&] { ApplyTenantData(list); });
 }
 
 std::optional<std::pair<QString, bool>>

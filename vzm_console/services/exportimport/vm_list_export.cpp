@@ -28,7 +28,7 @@ namespace export_import {
 
 namespace {
 
-using framework::ui::detail::TraceUi;
+using framework::ui::TraceUi;
 
 // The export texts of one enumeration; a value without one gives the empty
 // text and a trace. Tables are built on first use, never while the module

@@ -3,12 +3,15 @@
 // way the service's traces always have.
 #pragma once
 
+#include <framework/ui/base/qt_trace.h>
+
 #include <pyx/exceptions.h>
 #include <pyx/itracer.h>
 #include <pyx/trace.h>
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace services {
 namespace intaro {
@@ -36,20 +39,16 @@ public:
     // The entry of `name` at level 800.
     void Entry(const char* name) const { (*this)(kTraceDetail, kQualified, name); }
     // Inside a handler: the exception in flight as a result code, traced at
-    // level 300 after "UI\t" and `prefix`.
+    // level 300 after the UI tag and `prefix`.
     pyx::result_t CurrentException(const std::string& prefix) const
     {
-        return pyx::detail::ResultFromCurrentException(m_tracer, kTraceError,
-                                                       ("UI\t" + prefix).c_str());
+        return framework::ui::TraceCaught(m_tracer, prefix);
     }
-    // `body`'s answer, or the code of what it throws, traced with `prefix`.
+    // `body`'s answer, or the code of what it throws, traced with `prefix`:
+    // the UI side's border through the service's tracer.
     template <class Body> pyx::result_t Guarded(const char* prefix, Body&& body) const
     {
-        try {
-            return body();
-        } catch (...) {
-            return CurrentException(prefix);
-        }
+        return framework::ui::GuardSlot(m_tracer, prefix, std::forward<Body>(body));
     }
 
 private:

@@ -3,6 +3,12 @@
 // file, which takes seconds for a large one (a stored inventory of tens of
 // thousands of machines), and the host's start would wait for that even
 // when nothing it shows reads the storage.
+//
+// It answers the storage interface (pyx::IStorage) alone, whatever the
+// opened root answers besides: the key/value root's snapshot face
+// (pyx::IStorageSnapshotSource) is hidden behind it, and a query for it
+// answers 0x80000001 (Interface not supported). The nodes it hands out are
+// the root's own and answer every interface of theirs.
 #pragma once
 
 #include <pyx/istorage.h>

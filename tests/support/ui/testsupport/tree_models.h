@@ -1,27 +1,32 @@
-// The pages' list models for a test: while an object of one of these
-// classes lives, framework::ui::CreateTreeModel makes the widgets layer's
-// TreeModelBase, ui::CreateVmListTreeModel the VM state list's model and
-// ui::CreateOdsNodesTreeModel the scan scope's node tree, as they do after
-// the GUI start. For the tests of view models, whose own
-// sources cannot include the widgets layer.
+// The pages' item models for a test: while a ScopedPageModels lives, the
+// pages' QtCore-only faces make the real models, as they do after the GUI
+// start (framework::ui::CreateTreeModel the widgets layer's TreeModelBase,
+// and each page's own model through its face), installed by the same
+// object the GUI start makes (ui::PageModels). For the tests and benchmarks
+// of view models, whose own sources cannot include the widgets layer or the
+// page models' layer. And the columns that the pages' scripts set up.
 #pragma once
 
 #include <framework/ui/base/itree_model.h>
-#include <qt/viewmodels/ods/iods_nodes_tree_model.h>
-#include <qt/viewmodels/vmstatelist/ivm_list_tree_model.h>
+
+#include <memory>
+
+namespace ui {
+class PageModels;
+} // namespace ui
 
 namespace testsupport {
 
-class ScopedTreeModels
+class ScopedPageModels
 {
 public:
-    ScopedTreeModels();
-    ~ScopedTreeModels();
-    ScopedTreeModels(const ScopedTreeModels&) = delete;
-    ScopedTreeModels& operator=(const ScopedTreeModels&) = delete;
+    ScopedPageModels();
+    ~ScopedPageModels();
+    ScopedPageModels(const ScopedPageModels&) = delete;
+    ScopedPageModels& operator=(const ScopedPageModels&) = delete;
 
 private:
-    framework::ui::TreeModelFactory m_previous;
+    std::unique_ptr<ui::PageModels> m_models;
 };
 
 // Adds a column to `model` that shows the rows' property `property` (the
@@ -32,29 +37,5 @@ void AddPropertyColumn(framework::ui::TreeModelBase* model, const char* property
 // the rows' "name" for display, their "selection" read and written for the
 // check-state role, checkable.
 void AddSelectionColumn(framework::ui::TreeModelBase* model);
-
-class ScopedVmListTreeModels
-{
-public:
-    ScopedVmListTreeModels();
-    ~ScopedVmListTreeModels();
-    ScopedVmListTreeModels(const ScopedVmListTreeModels&) = delete;
-    ScopedVmListTreeModels& operator=(const ScopedVmListTreeModels&) = delete;
-
-private:
-    ui::VmListTreeModelFactory m_previous;
-};
-
-class ScopedOdsNodesTreeModels
-{
-public:
-    ScopedOdsNodesTreeModels();
-    ~ScopedOdsNodesTreeModels();
-    ScopedOdsNodesTreeModels(const ScopedOdsNodesTreeModels&) = delete;
-    ScopedOdsNodesTreeModels& operator=(const ScopedOdsNodesTreeModels&) = delete;
-
-private:
-    ui::OdsNodesTreeModelFactory m_previous;
-};
 
 } // namespace testsupport

@@ -225,8 +225,8 @@ QVariant OdsNodesTreeModel::data(const QModelIndex& index, int role) const
             return TreeModelBase::data(index, role);
         return ShownState(index);
     } catch (const std::logic_error& e) {
-        framework::ui::detail::TraceUi(
-            300, "Error processing OdsNodesTreeModel::data conversion: ", e.what());
+        framework::ui::TraceUi(300,
+                               "Error processing OdsNodesTreeModel::data conversion: ", e.what());
         return QVariant();
     }
 }

@@ -112,7 +112,7 @@ private:
 };
 
 // The factory of CreateOdsNodesTreeModel: a new OdsNodesTreeModel owned by
-// `parent`. The GUI start installs it with SetOdsNodesTreeModelFactory.
+// `parent`. ui::PageModels installs it.
 IOdsNodesTreeModel* MakeOdsNodesTreeModel(QObject* parent);
 
 } // namespace ui

@@ -12,7 +12,7 @@
 #include <QLocale>
 
 #include <algorithm>
-#include <map>
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -72,17 +72,31 @@ EntryKey KeyOf(const Entry& entry)
                     entry.blockBeg, entry.blockEnd);
 }
 
-} // namespace
-
-struct SvmPropBlockedIpListTreeModel::Tracked
+// How a shown row's entry is found again after a layout change: by its
+// place in the full list (a filter leaves the places as they are), or by
+// what it holds (a sort gives the places to other entries; entries of equal
+// content are one to the administrator and to an unblock, which sends
+// address and VLAN, and each kept one takes one of them).
+std::function<bool(int, int32_t&)> PositionOf(const SvmPropBlockedIpListTreeModel& model)
 {
-    QModelIndexList indexes;
-    // Per index: the position of its row's entry in the full list, -1 when
-    // its row showed none.
-    std::vector<int32_t> sources;
-    // After a sort: what the entries of those positions held.
-    std::map<int32_t, EntryKey> keys;
-};
+    return [&model](int row, int32_t& position) {
+        position = model.VisibleItems()[row].sourceIndex;
+        return position >= 0;
+    };
+}
+
+std::function<bool(int, EntryKey&)> EntryOf(const SvmPropBlockedIpListTreeModel& model)
+{
+    return [&model](int row, EntryKey& key) {
+        const int32_t position = model.VisibleItems()[row].sourceIndex;
+        if (position < 0 || static_cast<size_t>(position) >= model.Items().size())
+            return false;
+        key = KeyOf(model.Items()[static_cast<size_t>(position)]);
+        return true;
+    };
+}
+
+} // namespace
 
 SvmPropBlockedIpListTreeModel::SvmPropBlockedIpListTreeModel(QObject* parent, ColumnLookup columns)
     : FlatListModelBase(nullptr, nullptr, parent), m_columns(columns)
@@ -127,7 +141,7 @@ void SvmPropBlockedIpListTreeModel::SetTotalFilteredCount(qint32 value)
 void SvmPropBlockedIpListTreeModel::UpdateTree(const BlockedIpRows& items)
 {
     beginResetModel();
-    framework::ui::Guarded("UI\tSvmPropBlockedIpListTreeModel::UpdateTree: ", [&] {
+    framework::ui::GuardSlot("SvmPropBlockedIpListTreeModel::UpdateTree: ", [&] {
         m_timeTexts.clear();
         m_items = items;
         SetSort(m_sortColumn, m_sortOrder);
@@ -140,7 +154,7 @@ void SvmPropBlockedIpListTreeModel::UpdateTree(const BlockedIpRows& items)
 BlockedIpRows SvmPropBlockedIpListTreeModel::GetSelectedItems()
 {
     BlockedIpRows selected;
-    framework::ui::Guarded("UI\tSvmPropBlockedIpListTreeModel::GetSelectedItems: ", [&] {
+    framework::ui::GuardSlot("SvmPropBlockedIpListTreeModel::GetSelectedItems: ", [&] {
         const int visibleCount = m_visibleItems.size();
         for (const QModelIndex& index : GetSelectedIndexes()) {
             const int row = index.row();
@@ -181,7 +195,7 @@ QVariant SvmPropBlockedIpListTreeModel::data(const QModelIndex& index, int role)
             return QVariant();
         return column->value(m_visibleItems[index.row()]);
     } catch (const std::exception& error) {
-        framework::ui::detail::TraceUi(
+        framework::ui::TraceUi(
             300, "Error processing SvmPropBlockedIpListTreeModel::data conversion: ", error.what());
     }
     return QVariant();
@@ -198,28 +212,21 @@ void SvmPropBlockedIpListTreeModel::sort(int column, Qt::SortOrder order)
 {
     if (column == m_sortColumn && order == m_sortOrder)
         return;
-    emit layoutAboutToBeChanged();
-    Tracked tracked;
-    bool moved = false;
-    framework::ui::Guarded("UI\tSvmPropBlockedIpListTreeModel::sort: ", [&] {
-        tracked = TrackPersistentIndexes();
-        moved = SetSort(column, order);
+    const auto change = [&] {
+        SetSort(column, order);
         FilterDataByIp();
-    });
-    RestorePersistentIndexes(tracked, moved);
-    emit layoutChanged();
+    };
+    // A column outside the table moves no entry and only filters again.
+    if (column >= 0 && column < columnCount())
+        ChangeLayout<EntryKey>("SvmPropBlockedIpListTreeModel::sort: ", EntryOf(*this), change);
+    else
+        ChangeLayout<int32_t>("SvmPropBlockedIpListTreeModel::sort: ", PositionOf(*this), change);
 }
 
 void SvmPropBlockedIpListTreeModel::DoFilterDataByIp()
 {
-    emit layoutAboutToBeChanged();
-    Tracked tracked;
-    framework::ui::Guarded("UI\tSvmPropBlockedIpListTreeModel::DoFilterDataByIp: ", [&] {
-        tracked = TrackPersistentIndexes();
-        FilterDataByIp();
-    });
-    RestorePersistentIndexes(tracked, false);
-    emit layoutChanged();
+    ChangeLayout<int32_t>("SvmPropBlockedIpListTreeModel::DoFilterDataByIp: ", PositionOf(*this),
+                          [this] { FilterDataByIp(); });
 }
 
 bool SvmPropBlockedIpListTreeModel::SetSort(int column, Qt::SortOrder order)
@@ -239,12 +246,12 @@ void SvmPropBlockedIpListTreeModel::FilterDataByIp()
     rows.reserve(m_maxVisibleCount);
     qint32 matched = 0;
     const QLocale locale = framework::utils::ConsoleLocale();
-    framework::ui::Guarded("UI\tSvmPropBlockedIpListTreeModel::FilterDataByIp: ", [&] {
+    framework::ui::GuardSlot("SvmPropBlockedIpListTreeModel::FilterDataByIp: ", [&] {
         vzm::network_protection::NetworkAddressInfo info;
         const bool ipmask =
             PYX_SUCCEEDED(services::ParseNetworkAddress(m_filter + " novlan", info));
         const std::vector<uint8_t> mask(info.bytes.begin(), info.bytes.end());
-        framework::ui::detail::TraceUi(
+        framework::ui::TraceUi(
             700, "SvmPropBlockedIpListTreeModel: FilterDataByIp: will filter blocked ip list by ",
             ipmask ? "ipmask" : "substring", ".", " filter = ", "\"", m_filter, "\"");
         for (size_t position = 0; position < m_items.size(); ++position) {
@@ -286,62 +293,6 @@ BlockedIpItem SvmPropBlockedIpListTreeModel::MakeRow(const Entry& entry, int32_t
     row.unblockTime = CachedTimeText(entry.blockEnd, locale);
     row.sourceIndex = position;
     return row;
-}
-
-SvmPropBlockedIpListTreeModel::Tracked SvmPropBlockedIpListTreeModel::TrackPersistentIndexes() const
-{
-    Tracked tracked;
-    tracked.indexes = persistentIndexList();
-    tracked.sources.reserve(static_cast<size_t>(tracked.indexes.size()));
-    for (const QModelIndex& index : tracked.indexes) {
-        const int row = index.row();
-        const int32_t source =
-            row >= 0 && row < m_visibleItems.size() ? m_visibleItems[row].sourceIndex : -1;
-        tracked.sources.push_back(source);
-        if (source >= 0 && static_cast<size_t>(source) < m_items.size() &&
-            tracked.keys.find(source) == tracked.keys.end())
-            tracked.keys.emplace(source, KeyOf(m_items[static_cast<size_t>(source)]));
-    }
-    return tracked;
-}
-
-void SvmPropBlockedIpListTreeModel::RestorePersistentIndexes(const Tracked& tracked, bool moved)
-{
-    if (tracked.indexes.isEmpty())
-        return;
-    // The new row of each tracked position.
-    std::map<int32_t, int> rowOf;
-    if (!moved) {
-        for (int row = 0; row < m_visibleItems.size(); ++row)
-            rowOf.emplace(m_visibleItems[row].sourceIndex, row);
-    } else {
-        // After a sort the positions mean other entries: an entry is found
-        // again among the shown rows by its content, one row for each
-        // tracked entry. Entries of equal content are one to the
-        // administrator and to an unblock, which sends address and VLAN.
-        std::vector<bool> taken(static_cast<size_t>(m_visibleItems.size()), false);
-        for (const auto& key : tracked.keys) {
-            for (int row = 0; row < m_visibleItems.size(); ++row) {
-                const int32_t source = m_visibleItems[row].sourceIndex;
-                if (taken[static_cast<size_t>(row)] || source < 0 ||
-                    static_cast<size_t>(source) >= m_items.size() ||
-                    KeyOf(m_items[static_cast<size_t>(source)]) != key.second)
-                    continue;
-                taken[static_cast<size_t>(row)] = true;
-                rowOf.emplace(key.first, row);
-                break;
-            }
-        }
-    }
-    QModelIndexList to;
-    to.reserve(tracked.indexes.size());
-    for (int i = 0; i < tracked.indexes.size(); ++i) {
-        const auto found = rowOf.find(tracked.sources[static_cast<size_t>(i)]);
-        to.append(found == rowOf.end() || tracked.sources[static_cast<size_t>(i)] < 0
-                      ? QModelIndex()
-                      : createIndex(found->second, tracked.indexes[i].column()));
-    }
-    changePersistentIndexList(tracked.indexes, to);
 }
 
 ISvmPropBlockedIpListTreeModel* MakeSvmPropBlockedIpListTreeModel(QObject* parent)

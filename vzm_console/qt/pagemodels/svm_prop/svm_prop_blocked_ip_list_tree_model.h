@@ -81,18 +81,10 @@ protected slots:
     void DoFilterDataByIp();
 
 private:
-    // The persistent indexes of a layout change and the entries their rows
-    // showed.
-    struct Tracked;
-
     // Sorts the full list by a column of the table and stores the column
     // and the order; false (nothing stored) for a column outside it.
     bool SetSort(int column, Qt::SortOrder order);
     void FilterDataByIp();
-    Tracked TrackPersistentIndexes() const;
-    // `moved`: the entries changed places (a sort), so they are found again
-    // by what they hold; otherwise by their position.
-    void RestorePersistentIndexes(const Tracked& tracked, bool moved);
     BlockedIpItem MakeRow(const services::SvmPropBlockedIpListItem& entry, int32_t position,
                           const QLocale& locale);
     // The text of a block time, formatted once per list: the local-time
@@ -113,8 +105,7 @@ private:
 };
 
 // The factory of CreateSvmPropBlockedIpListTreeModel: a new model owned by
-// `parent`. The GUI start installs it with
-// SetSvmPropBlockedIpListTreeModelFactory.
+// `parent`. ui::PageModels installs it.
 ISvmPropBlockedIpListTreeModel* MakeSvmPropBlockedIpListTreeModel(QObject* parent);
 
 } // namespace ui

@@ -323,8 +323,8 @@ void ApplyBasicColumns(VmListColumns& columns)
 
 QIcon GetProtectionStatusIcon(ProtectionCommonStatus::Type status)
 {
-    return framework::ui::Guarded("UI\tProtectionStatusIconMapper: ", QIcon(),
-                                  [&] { return ProtectionStatusIconMapper().Map(status); });
+    return framework::ui::GuardSlot("ProtectionStatusIconMapper: ", QIcon(),
+                                    [&] { return ProtectionStatusIconMapper().Map(status); });
 }
 
 int CompareSortValues(int id, const VmListItem& a, const VmListItem& b)

@@ -6,7 +6,6 @@
 #include <pyx/contracts.h>
 
 #include <QtCore/QDateTime>
-#include <QtCore/QHash>
 #include <QtCore/QTimer>
 
 #include <boost/make_shared.hpp>
@@ -19,9 +18,8 @@ namespace ui {
 namespace {
 
 using framework::ui::ConnectChecked;
-using framework::ui::Guarded;
+using framework::ui::GuardSlot;
 using framework::ui::SetPropertyValue;
-using framework::ui::detail::TraceCurrentError;
 using vmlist_detail::VmListColumn;
 using vmlist_detail::VmListItem;
 using vmlist_detail::VmProtectionStateFilter;
@@ -70,7 +68,7 @@ VmListTreeModel::~VmListTreeModel() = default;
 void VmListTreeModel::UpdateTree(const services::VmStateList& list)
 {
     ChangeLayout(MachineIdentity, [this, &list] {
-        Guarded("UI\tVmListTreeModel::UpdateTree: ", [&] {
+        GuardSlot("VmListTreeModel::UpdateTree: ", [&] {
             UpdateLocalizer();
             BuildItems(list);
         });
@@ -85,7 +83,7 @@ void VmListTreeModel::UpdateLayout()
 void VmListTreeModel::OnLocalizerChanged()
 {
     ChangeLayout(RowIdentity, [this] {
-        Guarded("UI\tVmListTreeModel::OnLocalizerChanged: ", [&] { UpdateLocalizer(); });
+        GuardSlot("VmListTreeModel::OnLocalizerChanged: ", [&] { UpdateLocalizer(); });
         // The texts that the sort may have compared are new.
         m_sortedValid = false;
     });
@@ -93,75 +91,26 @@ void VmListTreeModel::OnLocalizerChanged()
 
 void VmListTreeModel::ChangeLayout(Identity identity, const std::function<void()>& change)
 {
-    emit layoutAboutToBeChanged();
-    QModelIndexList persistent;
-    try {
-        // Taken after the announcement, at which the views and the selection
-        // model turn what they hold into persistent indexes.
-        persistent = persistentIndexList();
-        QVector<int> itemOf;
-        QVector<QString> machineOf;
-        itemOf.reserve(persistent.size());
-        if (identity == MachineIdentity)
-            machineOf.reserve(persistent.size());
-        for (const QModelIndex& index : qAsConst(persistent)) {
-            const VmListItem* row = Row(index);
-            itemOf.append(row ? row->index : -1);
-            if (identity == MachineIdentity)
-                machineOf.append(row ? row->vmId : QString());
-        }
+    const auto relayout = [&] {
         change();
         Relayout();
-        if (!persistent.isEmpty())
-            changePersistentIndexList(persistent,
-                                      identity == RowIdentity
-                                          ? IndexesOfRows(persistent, itemOf)
-                                          : IndexesOfMachines(persistent, itemOf, machineOf));
-    } catch (...) {
-        TraceCurrentError("UI\tUpdateLayout: ");
-        // What the indexes showed may be gone: none of them stays.
-        try {
-            QModelIndexList none;
-            for (int i = 0; i < persistent.size(); ++i)
-                none.append(QModelIndex());
-            changePersistentIndexList(persistent, none);
-        } catch (...) {
-        }
-    }
-    emit layoutChanged();
-}
-
-QModelIndexList VmListTreeModel::IndexesOfRows(const QModelIndexList& persistent,
-                                               const QVector<int>& itemOf) const
-{
-    QVector<int> rowOfItem(m_container->items.size(), -1);
-    for (int row = 0; row < m_visibleItems.size(); ++row)
-        rowOfItem[m_visibleItems[row]->index] = row;
-    QModelIndexList moved;
-    moved.reserve(persistent.size());
-    for (int i = 0; i < persistent.size(); ++i) {
-        const int item = itemOf[i];
-        const int row = item >= 0 && item < rowOfItem.size() ? rowOfItem[item] : -1;
-        moved.append(row >= 0 ? createIndex(row, persistent[i].column()) : QModelIndex());
-    }
-    return moved;
-}
-
-QModelIndexList VmListTreeModel::IndexesOfMachines(const QModelIndexList& persistent,
-                                                   const QVector<int>& itemOf,
-                                                   const QVector<QString>& machineOf) const
-{
-    QHash<QString, int> rowOfMachine;
-    rowOfMachine.reserve(m_visibleItems.size());
-    for (int row = 0; row < m_visibleItems.size(); ++row)
-        rowOfMachine.insert(m_visibleItems[row]->vmId, row);
-    QModelIndexList moved;
-    moved.reserve(persistent.size());
-    for (int i = 0; i < persistent.size(); ++i) {
-        const int row = itemOf[i] >= 0 ? rowOfMachine.value(machineOf[i], -1) : -1;
-        moved.append(row >= 0 ? createIndex(row, persistent[i].column()) : QModelIndex());
-    }
-    return moved;
+    };
+    if (identity == RowIdentity)
+        FlatListModelBase::ChangeLayout<int>(
+            "UpdateLayout: ",
+            [this](int row, int& item) {
+                item = m_visibleItems[row]->index;
+                return true;
+            },
+            relayout);
+    else
+        FlatListModelBase::ChangeLayout<QString>(
+            "UpdateLayout: ",
+            [this](int row, QString& machine) {
+                machine = m_visibleItems[row]->vmId;
+                return true;
+            },
+            relayout);
 }
 
 void VmListTreeModel::UpdateLocalizer()
@@ -194,7 +143,7 @@ void VmListTreeModel::BuildItems(const services::VmStateList& list)
 
 void VmListTreeModel::Relayout()
 {
-    Guarded("UI\tUpdateLayout: ", [&] {
+    GuardSlot("UpdateLayout: ", [&] {
         UpdateFilteredData();
         ApplySort();
         ApplyFilter();
@@ -301,8 +250,8 @@ QVariant VmListTreeModel::data(const QModelIndex& index, int role) const
     const VmListItem* row = Row(index);
     if (!row)
         return QVariant();
-    return Guarded(
-        "UI\tError processing VmListTreeModel::data conversion: ", QVariant(), [&]() -> QVariant {
+    return GuardSlot(
+        "Error processing VmListTreeModel::data conversion: ", QVariant(), [&]() -> QVariant {
             const VmListColumn& column = m_columns[static_cast<uint32_t>(index.column())];
             switch (role) {
             case Qt::DisplayRole:

@@ -98,17 +98,10 @@ private:
         RowIdentity,
         MachineIdentity,
     };
-    // One layout change: the announcement, `change`, the shown rows made
-    // again, the persistent indexes moved to their rows (or made invalid),
-    // the end of the change.
+    // One layout change of the flat list base: `change`, then the shown
+    // rows made again; the persistent indexes follow their rows by
+    // `identity`.
     void ChangeLayout(Identity identity, const std::function<void()>& change);
-    // Where the rows (`itemOf`: their places in the items, -1 for none) or
-    // the machines of `persistent` are shown now; invalid where they are
-    // not.
-    QModelIndexList IndexesOfRows(const QModelIndexList& persistent,
-                                  const QVector<int>& itemOf) const;
-    QModelIndexList IndexesOfMachines(const QModelIndexList& persistent, const QVector<int>& itemOf,
-                                      const QVector<QString>& machineOf) const;
     void UpdateLocalizer();
     void BuildItems(const services::VmStateList& list);
     // The shown rows again: the column set, then the sorted order (made
@@ -140,8 +133,7 @@ private:
 };
 
 // The factory of CreateVmListTreeModel: a new VmListTreeModel over `filter`,
-// owned by `parent`. The GUI start installs it with
-// SetVmListTreeModelFactory.
+// owned by `parent`. ui::PageModels installs it.
 IVmListTreeModel* MakeVmListTreeModel(vmlist_detail::VmProtectionStateFilter* filter,
                                       QObject* parent);
 

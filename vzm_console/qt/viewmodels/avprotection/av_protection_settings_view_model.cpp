@@ -13,8 +13,9 @@
 
 namespace ui {
 
-using framework::ui::Guarded;
+using framework::ui::GuardSlot;
 using framework::ui::SetPropertyValue;
+using framework::ui::Untagged;
 namespace fields = framework::ui::fields;
 namespace mappers = framework::mappers;
 
@@ -216,7 +217,7 @@ void AvProtectionSettingsViewModel::SetDetectFilter(int value)
 
 void AvProtectionSettingsViewModel::EditThreatTypes()
 {
-    Guarded("UI: AvProtectionSettingsViewModel: EditThreatTypes: failed: ", [&] {
+    GuardSlot(Untagged("UI: AvProtectionSettingsViewModel: EditThreatTypes: failed: "), [&] {
         OnSyncData();
         const boost::shared_ptr<Profile> clone = framework::CloneProfile(m_profile);
         const auto parameters = framework::MakeCreationParameters(clone);

@@ -17,7 +17,7 @@ namespace {
 
 using framework::ui::ConnectChecked;
 using framework::ui::SetPropertyValue;
-using framework::ui::detail::TraceUi;
+using framework::ui::TraceUi;
 
 } // namespace
 

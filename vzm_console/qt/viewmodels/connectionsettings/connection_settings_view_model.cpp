@@ -20,7 +20,7 @@ namespace {
 
 using framework::ui::ConnectChecked;
 using framework::ui::SetPropertyValue;
-using framework::ui::detail::TraceUi;
+using framework::ui::TraceUi;
 
 QString FromUtf8(const std::string& text)
 {

@@ -64,13 +64,13 @@ void CheckImportedExclusions(vzm::profile_store::FileFilterProfile& imported)
     }
     masks.resize(static_cast<uint32_t>(keptMask - masks.begin()));
     if (dropped > 0)
-        framework::ui::detail::TraceUi(pyx::trace_level::Warning,
-                                       "FileExclusionListViewModel: import: ", dropped,
-                                       " empty entries dropped");
+        framework::ui::TraceUi(pyx::trace_level::Warning,
+                               "FileExclusionListViewModel: import: ", dropped,
+                               " empty entries dropped");
     if (vzm::CorrectFolderPathInFileExclusionsSettings(imported, ::GetTracer()))
-        framework::ui::detail::TraceUi(pyx::trace_level::Warning,
-                                       "FileExclusionListViewModel: import: folder paths with "
-                                       "\"*\" or \"?\" moved to the file masks");
+        framework::ui::TraceUi(pyx::trace_level::Warning,
+                               "FileExclusionListViewModel: import: folder paths with "
+                               "\"*\" or \"?\" moved to the file masks");
 }
 
 bool MergeImportedExclusions(const vzm::profile_store::FileFilterProfile& imported,

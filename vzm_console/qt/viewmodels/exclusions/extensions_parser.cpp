@@ -85,9 +85,8 @@ QStringList ParseExtensions(const QString& text)
                 tokens.append(token);
         }
     } catch (...) {
-        framework::ui::detail::TraceCurrentError(
-            "UI\tFailed to parse extension: " + text.toStdString() +
-            "\nat pos: " + std::to_string(parser.Position()) + "\n");
+        framework::ui::TraceCaught("Failed to parse extension: " + text.toStdString() +
+                                   "\nat pos: " + std::to_string(parser.Position()) + "\n");
     }
     return tokens;
 }
@@ -102,9 +101,9 @@ QString JoinExtensions(const QStringList& extensions)
         // A quote opens a quoted token; inside one it would close it early.
         if (extension.startsWith(QLatin1Char('"')) ||
             (hasWhiteSpace && extension.contains(QLatin1Char('"')))) {
-            framework::ui::detail::TraceUi(pyx::trace_level::Warning,
-                                           "FileExclusionListViewModel: extension \"", extension,
-                                           "\" cannot be shown in the extension text");
+            framework::ui::TraceUi(pyx::trace_level::Warning,
+                                   "FileExclusionListViewModel: extension \"", extension,
+                                   "\" cannot be shown in the extension text");
             continue;
         }
         shown.append(hasWhiteSpace ? QLatin1Char('"') + extension + QLatin1Char('"') : extension);

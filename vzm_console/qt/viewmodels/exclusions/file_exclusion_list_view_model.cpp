@@ -30,9 +30,10 @@ namespace {
 
 using framework::ui::ConnectChecked;
 using framework::ui::DialogResult;
-using framework::ui::Guarded;
+using framework::ui::GuardSlot;
 using framework::ui::SetPropertyValue;
-using framework::ui::detail::TraceUi;
+using framework::ui::TraceUi;
+using framework::ui::Untagged;
 using framework::utils::PyxStringToQString;
 using framework::utils::QStringToPyxString;
 namespace trace_level = pyx::trace_level;
@@ -466,7 +467,7 @@ void FileExclusionListViewModel::AddExclusionPaths()
 {
     if (!m_addEnabled)
         return;
-    Guarded("UI: FileExclusionListViewModel: AddExclusionPaths: failed: ", [&] {
+    GuardSlot(Untagged("UI: FileExclusionListViewModel: AddExclusionPaths: failed: "), [&] {
         QObject* data = CONTRACT_INVARIANT_NOT_NULL(
             CreateExclusionData(QString(), true, ::FileExclusionItemType::Folder));
         if (DoExclusionPathItemDialog(data, true))
@@ -480,7 +481,7 @@ void FileExclusionListViewModel::EditExclusionPaths()
 {
     if (!m_editEnabled)
         return;
-    Guarded("UI: FileExclusionListViewModel: EditExclusionPaths: failed: ", [&] {
+    GuardSlot(Untagged("UI: FileExclusionListViewModel: EditExclusionPaths: failed: "), [&] {
         framework::ui::ITreeModel& list = List();
         const QModelIndex index = list.GetCurrentIndex();
         CONTRACT_INVARIANT(index.isValid());
@@ -496,8 +497,8 @@ void FileExclusionListViewModel::RemoveExclusionPaths()
     // The list's Delete key reaches here too: a read-only page keeps its rows.
     if (!m_removeEnabled)
         return;
-    Guarded("UI: FileExclusionListViewModel: RemoveExclusionPaths: failed: ",
-            [&] { List().RemoveSelectedRows(); });
+    GuardSlot(Untagged("UI: FileExclusionListViewModel: RemoveExclusionPaths: failed: "),
+              [&] { List().RemoveSelectedRows(); });
 }
 
 void FileExclusionListViewModel::UpdateExclusionsListButtonState()
@@ -529,8 +530,8 @@ QString FileExclusionListViewModel::ImportExclusionPaths(QString filePath)
 {
     if (!m_exportEnabled)
         return ::ResultCode::Ok;
-    return Guarded(
-        "UI: FileExclusionListViewModel: ExportExclusionPathsImpl: failed: ",
+    return GuardSlot(
+        Untagged("UI: FileExclusionListViewModel: ExportExclusionPathsImpl: failed: "),
         ::ResultCode::InternalError, [&] {
             const pyx::types::string16_t path = QStringToPyxString(filePath);
             if (path.empty()) {
@@ -561,8 +562,8 @@ QString FileExclusionListViewModel::ImportExclusionPaths(QString filePath)
 {
     if (!m_importEnabled)
         return ::ResultCode::Ok;
-    return Guarded(
-        "UI: FileExclusionListViewModel: ImportExclusionPathsImpl: failed: ",
+    return GuardSlot(
+        Untagged("UI: FileExclusionListViewModel: ImportExclusionPathsImpl: failed: "),
         ::ResultCode::InternalError, [&] {
             const pyx::types::string16_t path = QStringToPyxString(filePath);
             if (path.empty()) {

@@ -26,7 +26,7 @@ namespace {
 
 using framework::ui::ConnectChecked;
 using framework::ui::SetPropertyValue;
-using framework::ui::detail::TraceUi;
+using framework::ui::TraceUi;
 using framework::utils::FromUtf8;
 
 // The texts of the confirmation of a changed assignment, by page and choice.

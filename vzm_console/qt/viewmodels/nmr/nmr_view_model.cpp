@@ -19,8 +19,8 @@ namespace {
 
 using framework::ui::DialogResult;
 using framework::ui::SetPropertyValue;
-using framework::ui::detail::TraceCurrentError;
-using framework::ui::detail::TraceUi;
+using framework::ui::TraceCaught;
+using framework::ui::TraceUi;
 
 constexpr int kNmrSettingsField = 9;
 
@@ -109,7 +109,7 @@ QString NMRViewModel::GetPrivateNMRText()
         }
         return QString::fromStdU16String(text);
     } catch (const std::exception&) {
-        TraceCurrentError("UI\tNMRViewModel: ");
+        TraceCaught("NMRViewModel: ");
         return QString();
     }
 }
@@ -231,7 +231,7 @@ void NMRViewModel::OnNmrEnabledChangedRequest()
         SetIsNMREnabled(true);
         SetIsExtendedNMREnabled(switches.isExtendedNmrEnabled);
     } catch (const std::exception&) {
-        TraceCurrentError("UI\tOnNmrEnabledChangedRequest: ");
+        TraceCaught("OnNmrEnabledChangedRequest: ");
     }
 }
 
@@ -244,7 +244,7 @@ bool NMRViewModel::ConfirmNmrReject()
         return OpenOverCopy(QStringLiteral("NMRRejectWarningMessage"), copy, properties) ==
                DialogResult::Accepted;
     } catch (const std::exception&) {
-        TraceCurrentError("UI\tConfirmNmrReject: ");
+        TraceCaught("ConfirmNmrReject: ");
         return false;
     }
 }
@@ -264,7 +264,7 @@ void NMRViewModel::UpdateDataValidity()
         SetIsDataValid(valid);
         SetIsDataComplete(true);
     } catch (const std::exception&) {
-        TraceCurrentError("UI\tUpdateDataValidity: ");
+        TraceCaught("UpdateDataValidity: ");
     }
 }
 

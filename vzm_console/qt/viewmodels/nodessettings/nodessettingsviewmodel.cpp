@@ -17,8 +17,9 @@ namespace ui {
 
 namespace ps = vzm::profile_store;
 using framework::ui::ConnectChecked;
-using framework::ui::Guarded;
-using framework::ui::detail::TraceUi;
+using framework::ui::GuardSlot;
+using framework::ui::TraceUi;
+using framework::ui::Untagged;
 
 namespace {
 
@@ -308,8 +309,8 @@ void NodesSettingsViewModel::RestoreAfterIntaroMode()
         detail::ToPyxString(connection->GetInfrastructureName());
     // Reached from the event loop: a failure is traced, never thrown on.
     m_switchingMode = true;
-    Guarded("UI: NodesSettingsViewModel: RestoreAfterIntaroMode: failed: ",
-            [&] { OnUpdateData(); });
+    GuardSlot(Untagged("UI: NodesSettingsViewModel: RestoreAfterIntaroMode: failed: "),
+              [&] { OnUpdateData(); });
     m_switchingMode = false;
 }
 

@@ -23,8 +23,9 @@ namespace ui {
 namespace {
 
 using framework::ui::ConnectChecked;
-using framework::ui::Guarded;
-using framework::ui::detail::TraceUi;
+using framework::ui::GuardSlot;
+using framework::ui::TraceUi;
+using framework::ui::Untagged;
 using framework::utils::FromUtf8;
 using framework::utils::ToUtf8;
 using services::intaro::NsxSecurityGroupInfo;
@@ -278,7 +279,7 @@ void NsxSecurityGroupTreeViewModel::UpdateNodesTree()
 void NsxSecurityGroupTreeViewModel::OnIntaroInfrastructureDataLoaded(
     bool isNewInfrastructureSelected)
 {
-    Guarded("NsxSecurityGroupTreeViewModel: OnIntaroInfrastructureDataLoaded: ", [&] {
+    GuardSlot(Untagged("NsxSecurityGroupTreeViewModel: OnIntaroInfrastructureDataLoaded: "), [&] {
         const QString id = m_connectionModel->GetInfrastructureId();
         const services::intaro::InfrastructureDataList list =
             m_connectionModel->GetInfrastructureDataList();

@@ -20,7 +20,7 @@ namespace ui {
 namespace {
 
 using framework::ui::ConnectChecked;
-using framework::ui::detail::TraceUi;
+using framework::ui::TraceUi;
 
 bool IsTenant()
 {

@@ -23,7 +23,7 @@ namespace ui {
 namespace {
 
 using framework::ui::ConnectChecked;
-using framework::ui::detail::TraceUi;
+using framework::ui::TraceUi;
 using framework::utils::FromUtf8;
 using framework::utils::ToUtf8;
 using pyx::types::string8_t;

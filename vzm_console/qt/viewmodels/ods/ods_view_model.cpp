@@ -25,7 +25,7 @@ namespace {
 
 using framework::ui::ConnectChecked;
 using framework::ui::SetPropertyValue;
-using framework::ui::detail::TraceUi;
+using framework::ui::TraceUi;
 namespace ps = vzm::profile_store;
 namespace task = vzm::vm_list_scanner_task;
 

@@ -22,7 +22,7 @@ namespace {
 
 using framework::ui::ConnectChecked;
 using framework::ui::SetPropertyValue;
-using framework::ui::detail::TraceUi;
+using framework::ui::TraceUi;
 
 const char kPath[] = "path";
 const char kTargetType[] = "targetType";

@@ -48,13 +48,14 @@ bool IsKnownAction(uint32_t action)
 bool CheckNewProfileValidity(const pyx::types::vector_t<ps::Profile>& profiles,
                              const ps::Profile& profile)
 {
-    return framework::ui::Guarded("CheckNewProfileValidity: Invalid profile: ", false, [&] {
-        if (profile.name.empty())
-            throw pyx::CheckFailedException(__FILE__, __LINE__) << "Empty profile name.";
-        if (IsProfileNameUsed(profiles, profile.name))
-            throw pyx::CheckFailedException(__FILE__, __LINE__) << "Invalid profile name.";
-        return true;
-    });
+    return framework::ui::GuardSlot(
+        framework::ui::Untagged("CheckNewProfileValidity: Invalid profile: "), false, [&] {
+            if (profile.name.empty())
+                throw pyx::CheckFailedException(__FILE__, __LINE__) << "Empty profile name.";
+            if (IsProfileNameUsed(profiles, profile.name))
+                throw pyx::CheckFailedException(__FILE__, __LINE__) << "Invalid profile name.";
+            return true;
+        });
 }
 
 namespace detail {
@@ -168,10 +169,11 @@ void NewProfileNameViewModel::AppendNewProfile(const ps::Profile& profile)
 
 bool NewProfileNameViewModel::AddNewProfile()
 {
-    return framework::ui::Guarded("Failed to call AppendNewProfile: ", false, [&] {
-        AppendNewProfile(MakeNewProfile());
-        return true;
-    });
+    return framework::ui::GuardSlot(framework::ui::Untagged("Failed to call AppendNewProfile: "),
+                                    false, [&] {
+                                        AppendNewProfile(MakeNewProfile());
+                                        return true;
+                                    });
 }
 
 QString NewProfileNameViewModel::ImportNewProfile(QString filePath)

@@ -27,8 +27,8 @@ namespace {
 
 namespace ps = vzm::profile_store;
 using ProfileCopy = framework::CProfile<ps::Profile>;
-using framework::ui::detail::TraceCurrentError;
-using framework::ui::detail::TraceUi;
+using framework::ui::TraceCaught;
+using framework::ui::TraceUi;
 
 // Level of the optional steps' traces (a dialog that was not accepted) and
 // of the completed commands.
@@ -238,7 +238,7 @@ void ProfileListViewModel::AddProfile()
         m_listModel->AppendData(CreateProfileListItemObject(item), QModelIndex());
         TraceUi(kTraceDone, "AddProfile: added new custom profile.");
     } catch (const std::exception&) {
-        TraceCurrentError("UI\tAddProfile:");
+        TraceCaught("AddProfile:");
     }
 }
 
@@ -281,7 +281,7 @@ void ProfileListViewModel::EditProfile()
         CONTRACT_INVARIANT(index.isValid());
         EditProfile(static_cast<long>(index.row()));
     } catch (const std::exception&) {
-        TraceCurrentError("UI\tEditProfile: ");
+        TraceCaught("EditProfile: ");
     }
 }
 
@@ -308,7 +308,7 @@ void ProfileListViewModel::RenameProfile()
         CONTRACT_INVARIANT(index.isValid());
         RenameProfile(static_cast<long>(index.row()));
     } catch (const std::exception&) {
-        TraceCurrentError("UI\tRenameProfile:");
+        TraceCaught("RenameProfile:");
     }
 }
 
@@ -338,7 +338,7 @@ QString ProfileListViewModel::RunSetProfileNameDialog(const QString& currentName
             return QString();
         return results.value(QStringLiteral("ProfileName")).toString().trimmed();
     } catch (const std::exception&) {
-        TraceCurrentError("UI\t");
+        TraceCaught("");
         return QString();
     }
 }
@@ -358,7 +358,7 @@ void ProfileListViewModel::RemoveProfile()
         for (int row : rows)
             DeleteProfile(row);
     } catch (const std::exception&) {
-        TraceCurrentError("UI\tRemoveProfile: ");
+        TraceCaught("RemoveProfile: ");
     }
 }
 

@@ -22,7 +22,7 @@ namespace ui {
 namespace {
 
 namespace ps = vzm::profile_store;
-using framework::ui::detail::TraceCurrentError;
+using framework::ui::TraceCaught;
 
 // The lockable fields of a profile's settings.
 constexpr int kScanSettingsField = 1;
@@ -290,7 +290,7 @@ void ProfileSettingsViewModel::OnEditScanSettings()
         emit AvProtectionSettingsChanged();
         SetChildScanLevel(AvScanLevelType::Custom);
     } catch (const std::exception&) {
-        TraceCurrentError("UI\t");
+        TraceCaught("");
     }
 }
 
@@ -311,7 +311,7 @@ void ProfileSettingsViewModel::OnEditFileExclusions()
         m_fileExclusions->OnUpdateData();
         emit FileFilterProfileChanged();
     } catch (const std::exception&) {
-        TraceCurrentError("UI\t");
+        TraceCaught("");
     }
 }
 

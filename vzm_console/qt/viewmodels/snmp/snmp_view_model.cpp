@@ -20,8 +20,8 @@ namespace {
 
 using framework::ui::ConnectChecked;
 using framework::ui::SetPropertyValue;
-using framework::ui::detail::TraceCurrentError;
-using framework::ui::detail::TraceUi;
+using framework::ui::TraceCaught;
+using framework::ui::TraceUi;
 
 constexpr int kSnmpSettingsField = 10;
 constexpr uint32_t kIpV6 = 1;
@@ -276,7 +276,7 @@ void SnmpViewModel::OnTreeDataChanged(QModelIndex index)
                 ", ", index.row(), ")");
         CheckRow(index, nullptr);
     } catch (const std::exception&) {
-        TraceCurrentError("UI\tSnmpViewModel::OnTreeDataChanged: ");
+        TraceCaught("SnmpViewModel::OnTreeDataChanged: ");
     }
 }
 
@@ -290,7 +290,7 @@ void SnmpViewModel::AddNewItem()
             data->deleteLater();
         Require(added, "GetAclTree()->EditNewItem(CreateNewData(item))", __PRETTY_FUNCTION__);
     } catch (const std::exception&) {
-        TraceCurrentError("UI\tSnmpViewModel::AddNewItem: ");
+        TraceCaught("SnmpViewModel::AddNewItem: ");
     }
 }
 
@@ -299,7 +299,7 @@ void SnmpViewModel::EditItem()
     try {
         Require(Tree().EditCurrentItem(), "GetAclTree()->EditCurrentItem()", __PRETTY_FUNCTION__);
     } catch (const std::exception&) {
-        TraceCurrentError("UI\tSnmpViewModel::EditItem: ");
+        TraceCaught("SnmpViewModel::EditItem: ");
     }
 }
 
@@ -308,7 +308,7 @@ void SnmpViewModel::RemoveItem()
     try {
         Tree().RemoveSelectedRows();
     } catch (const std::exception&) {
-        TraceCurrentError("UI\tSnmpViewModel::RemoveItem: ");
+        TraceCaught("SnmpViewModel::RemoveItem: ");
     }
 }
 

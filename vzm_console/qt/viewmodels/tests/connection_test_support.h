@@ -229,7 +229,7 @@ protected:
 
     ScopedDomainEnvironment environment;
     vzm_test::ScopedBaseServices host;
-    testsupport::ScopedTreeModels treeModels;
+    testsupport::ScopedPageModels pageModels;
     uitest::ScopedViewManager views;
     boost::shared_ptr<FakeIntaroService> service = boost::make_shared<FakeIntaroService>();
     boost::shared_ptr<RecordingPrompts> prompts = boost::make_shared<RecordingPrompts>();

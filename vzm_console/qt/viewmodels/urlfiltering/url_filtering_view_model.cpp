@@ -19,9 +19,10 @@ namespace {
 
 using framework::ui::ConnectChecked;
 using framework::ui::DialogResult;
-using framework::ui::Guarded;
+using framework::ui::GuardSlot;
 using framework::ui::SetPropertyValue;
-using framework::ui::detail::TraceCurrentError;
+using framework::ui::TraceCaught;
+using framework::ui::Untagged;
 using Settings = vzm::NetUrlFilterSettings;
 
 constexpr int kEnabledField = 11;
@@ -318,7 +319,7 @@ void UrlFilteringViewModel::OntUrlFilteringEnabledLockChanged()
 
 void UrlFilteringViewModel::EditThreatTypes()
 {
-    Guarded("UI: UrlFilteringViewModel: EditThreatTypes: failed: ", [&] {
+    GuardSlot(Untagged("UI: UrlFilteringViewModel: EditThreatTypes: failed: "), [&] {
         OnSyncData();
         const boost::shared_ptr<Profile> copy =
             CONTRACT_INVARIANT_NOT_NULL(framework::CloneProfile<vzm::VzmPolicy>(m_profile));
@@ -349,7 +350,7 @@ void UrlFilteringViewModel::AddUrlExclusion()
         Require(added, "GetUrlExclusionsList()->EditNewItem(CreateUrlExclusionData(newItem))",
                 __PRETTY_FUNCTION__);
     } catch (const std::exception&) {
-        TraceCurrentError("UI\t");
+        TraceCaught("");
     }
 }
 
@@ -359,7 +360,7 @@ void UrlFilteringViewModel::EditUrlExclusion()
         Require(List().EditCurrentItem(), "GetUrlExclusionsList()->EditCurrentItem()",
                 __PRETTY_FUNCTION__);
     } catch (const std::exception&) {
-        TraceCurrentError("UI\t");
+        TraceCaught("");
     }
 }
 
@@ -368,7 +369,7 @@ void UrlFilteringViewModel::RemoveUrlExclusion()
     try {
         List().RemoveSelectedRows();
     } catch (const std::exception&) {
-        TraceCurrentError("UI\t");
+        TraceCaught("");
     }
 }
 

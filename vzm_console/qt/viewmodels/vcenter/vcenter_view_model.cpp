@@ -23,9 +23,10 @@ namespace {
 
 using framework::ui::ConnectChecked;
 using framework::ui::ConnectQueuedChecked;
-using framework::ui::Guarded;
+using framework::ui::GuardSlot;
 using framework::ui::SetPropertyValue;
-using framework::ui::detail::TraceUi;
+using framework::ui::TraceUi;
+using framework::ui::Untagged;
 using framework::utils::FromUtf8;
 using framework::utils::ToUtf8;
 using services::intaro::InfrastructureData;
@@ -168,7 +169,7 @@ void VCenterViewModel::OnInitDataImpl()
 void VCenterViewModel::OnValidateInputData()
 {
     TraceUi(800, "UI\t", "VCenterViewModel: OnValidateInputData ...");
-    Guarded("VCenterViewModel: OnValidateInputData: ", [&] {
+    GuardSlot(Untagged("VCenterViewModel: OnValidateInputData: "), [&] {
         // The page connected in this session already holds the server's
         // answer for its choice: asking again would load the same
         // infrastructure's inventory once more while the administrator waits.
@@ -186,7 +187,7 @@ void VCenterViewModel::OnValidateInputData()
 void VCenterViewModel::OnIntaroInfoListLoaded(result_t result, InfrastructureDataList list)
 {
     // A slot of a queued connection: nothing may escape into Qt.
-    try {
+    const bool done = GuardConnection([&] {
         TraceUi(800, "UI\t", "VCenterViewModel: OnIntaroInfoListLoaded ...");
         const ResultCode::Type code = framework::mappers::ToUiResultCode(result);
         const ConnectionStatusType::Type state = GetConnectionState();
@@ -198,10 +199,9 @@ void VCenterViewModel::OnIntaroInfoListLoaded(result_t result, InfrastructureDat
             OnInventoryLoaded(code, list);
         else
             TraceUi(800, "UI\t", "VCenterViewModel: OnIntaroInfoListLoaded skipped. ");
-    } catch (...) {
-        HandleConnectionException();
+    });
+    if (!done)
         UpdateValidityState();
-    }
 }
 
 void VCenterViewModel::OnTenantListLoaded(ResultCode::Type code, const InfrastructureDataList& list)
@@ -209,12 +209,10 @@ void VCenterViewModel::OnTenantListLoaded(ResultCode::Type code, const Infrastru
     if (code != ResultCode::Ok) {
         SetConnectionStateEx(ConnectionStatusType::Failed, code);
     } else {
-        try {
+        GuardConnection([&] {
             SetInfrastructureList(list);
             SetConnectionStateEx(ConnectionStatusType::Connected);
-        } catch (...) {
-            HandleConnectionException();
-        }
+        });
     }
     UpdateValidityState();
 }
@@ -242,7 +240,7 @@ void VCenterViewModel::ProcessIntaroInfrastructureListLoaded(ResultCode::Type co
                 "VCenterViewModel: ProcessIntaroInfrastructureListLoaded: infrastructureInfoList "
                 "is empty. Intaro mode is supported, - continue...");
     }
-    try {
+    const bool done = GuardConnection([&] {
         QString id = GetSelectedInfrastructureId();
         bool mode = GetIsIntaroMode();
         const pyx::result_t selected = SelectInfrastructure(id, mode);
@@ -266,10 +264,9 @@ void VCenterViewModel::ProcessIntaroInfrastructureListLoaded(ResultCode::Type co
         }
         SetConnectionStateEx(ConnectionStatusType::Loading);
         QueryInfrastructureInventory(id);
-    } catch (...) {
-        HandleConnectionException();
+    });
+    if (!done)
         UpdateValidityState();
-    }
 }
 
 void VCenterViewModel::OnInventoryLoaded(ResultCode::Type code, const InfrastructureDataList& list)

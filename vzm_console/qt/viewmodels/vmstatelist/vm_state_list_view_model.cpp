@@ -35,8 +35,9 @@ namespace trace_level = pyx::trace_level;
 using framework::ui::ConnectChecked;
 using framework::ui::ConnectQueuedChecked;
 using framework::ui::SetPropertyValue;
-using framework::ui::detail::TraceCurrentError;
-using framework::ui::detail::TraceUi;
+using framework::ui::TraceCaught;
+using framework::ui::TraceUi;
+using framework::ui::Untagged;
 using services::IVmStateListService;
 
 const char kViewModelId[] = "VmStateList";
@@ -258,7 +259,7 @@ void VmStateListViewModel::UpdateVmList()
         FollowServiceActivity();
         TraceUi(trace_level::Detail, "VMList: update VM list request ends...");
     } catch (const std::exception&) {
-        TraceCurrentError("VMList: Failed to run update VM list: ");
+        TraceCaught(Untagged("VMList: Failed to run update VM list: "));
     }
 }
 
@@ -270,7 +271,7 @@ void VmStateListViewModel::ShowExtendendVmListTable()
         parameters->vmStateListService = m_vmStateListService;
         DoModalDialog(QStringLiteral("VmStateListEx"), parameters);
     } catch (const std::exception&) {
-        TraceCurrentError("VMList: ShowExtendendVmListTable failed: ");
+        TraceCaught(Untagged("VMList: ShowExtendendVmListTable failed: "));
         return;
     }
     UpdateVmList();
@@ -334,7 +335,7 @@ QString VmStateListViewModel::ExportVmList(QString filePath)
     try {
         result = ExportToFile(filePath, ToVmStateList());
     } catch (const std::exception&) {
-        TraceCurrentError("VmStateListViewModel: ExportVmList failed: ");
+        TraceCaught(Untagged("VmStateListViewModel: ExportVmList failed: "));
         result = ::ResultCode::InternalError;
     }
     return EnumToKeyText<::ResultCode>(result);

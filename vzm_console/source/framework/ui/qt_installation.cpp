@@ -226,7 +226,7 @@ public:
                 context.reset();
                 task->Wait();
                 if (!task->IsCompleted())
-                    ui::detail::TraceUi(300, "~InstallationHelper: the clean-up did not run");
+                    ui::TraceUi(300, "~InstallationHelper: the clean-up did not run");
                 // The clean-up has run (the task's end publishes what it
                 // set); the application may still have to go.
                 if (m_applicationGone)
@@ -300,8 +300,8 @@ private:
             gone->Set();
         });
         if (!destroyed) {
-            ui::detail::TraceUi(500, "~InstallationHelper: the application object stays: the GUI "
-                                     "thread processes Qt's events in a loop of its own");
+            ui::TraceUi(500, "~InstallationHelper: the application object stays: the GUI "
+                             "thread processes Qt's events in a loop of its own");
             return;
         }
         m_applicationGone = std::move(gone);

@@ -23,8 +23,6 @@
 namespace framework {
 namespace ui {
 
-using detail::TraceUi;
-
 namespace {
 
 // White space of the C locale.
@@ -137,7 +135,7 @@ ViewManager::Create(const std::string& windowId,
     try {
         return CreateView(windowId, parameters, parentView);
     } catch (...) {
-        detail::TraceCurrentError("ViewManager: Failed to create window: " + windowId + ": ");
+        TraceCaught(Untagged("ViewManager: Failed to create window: " + windowId + ": "));
         return {};
     }
 }
@@ -258,7 +256,7 @@ void LoadWindowDescriptions(const std::u16string& path)
             const QString value = framework::utils::Utf16ToQString(section.GetValue(key));
             if (key != u"@")
                 continue;
-            ui::detail::TraceUi(800, "Add window: ", windowId, ", with params: ", value);
+            ui::TraceUi(800, "Add window: ", windowId, ", with params: ", value);
             manager->AddWindow(windowId, ui::ParseWindowParams(value));
         }
     }

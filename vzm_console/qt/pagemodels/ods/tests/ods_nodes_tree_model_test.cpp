@@ -481,7 +481,7 @@ TEST_F(OdsNodesTreeModelTest, MadeThroughItsFaceWithNothingOfItsOwnInTheMetaObje
 {
     QObject owner;
     EXPECT_THROW(ui::CreateOdsNodesTreeModel(&owner), pyx::CheckFailedException);
-    testsupport::ScopedOdsNodesTreeModels models;
+    testsupport::ScopedPageModels models;
     ui::IOdsNodesTreeModel* made = ui::CreateOdsNodesTreeModel(&owner);
     ASSERT_NE(nullptr, made);
     framework::ui::TreeModelBase* tree = made->Tree().GetTreeModel();

@@ -426,7 +426,7 @@ TEST(VmListTreeModelFactoryTest, TheFaceMakesTheModelThroughTheInstalledFactory)
     StateFilter loose;
     EXPECT_THROW(ui::CreateVmListTreeModel(&loose, nullptr), pyx::CheckFailedException);
 
-    testsupport::ScopedVmListTreeModels models;
+    testsupport::ScopedPageModels models;
     QObject page;
     QPointer<StateFilter> parentless = new StateFilter;
     ui::IVmListTreeModel* model = ui::CreateVmListTreeModel(parentless, &page);

@@ -115,7 +115,7 @@ protected:
     hosttest::ScopedEnvironmentService environment;
     vzm_test::ScopedBaseServices host;
     uitest::ScopedViewManager views;
-    testsupport::ScopedVmListTreeModels models;
+    testsupport::ScopedPageModels models;
     vmlisttest::ListLocalizer localizer;
     boost::shared_ptr<StandInService> service;
     boost::shared_ptr<uitest::FakeView> pageView = boost::make_shared<uitest::FakeView>();

@@ -182,7 +182,7 @@ protected:
 
     settingstest::SettingsServices services;
     uitest::ScopedViewManager views;
-    testsupport::ScopedTreeModels treeModels;
+    testsupport::ScopedPageModels pageModels;
     boost::shared_ptr<uitest::FakeView> pageView;
     boost::shared_ptr<framework::CProfile<Settings>> profile;
     std::unique_ptr<ui::FileExclusionListViewModel> page;

@@ -18,8 +18,8 @@ using framework::mappers::FromUiDetectCategories;
 using framework::mappers::ToUiDetectCategories;
 using framework::ui::DialogResult;
 using framework::ui::SetPropertyValue;
-using framework::ui::detail::TraceCurrentError;
-using framework::ui::detail::TraceUi;
+using framework::ui::TraceCaught;
+using framework::ui::TraceUi;
 using vzm::network_protection::activity_scanner::RuleExcludeItem;
 
 constexpr int kScannerLockId = 20; // netActivityScannerSettings
@@ -206,7 +206,7 @@ void ActivityScannerSettingsViewModel::ShowNetworkProtectionScanActivitiesSettin
             emit DataIsChanged();
         }
     } catch (const std::exception&) {
-        TraceCurrentError("UI\t");
+        TraceCaught("");
     }
 }
 

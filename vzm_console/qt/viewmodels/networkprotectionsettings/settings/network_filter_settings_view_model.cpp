@@ -12,8 +12,8 @@ namespace ui {
 namespace {
 
 using framework::ui::DialogResult;
-using framework::ui::detail::TraceCurrentError;
-using framework::ui::detail::TraceUi;
+using framework::ui::TraceCaught;
+using framework::ui::TraceUi;
 using vzm::network_protection::NetworkAddressInfo;
 using vzm::network_protection::NetworkFilterExcludeItem;
 
@@ -168,7 +168,7 @@ void NetworkFilterSettingsViewModel::OnExcludeSettingsListSettings()
         list.OnUpdateData();
         emit DataIsChanged();
     } catch (const std::exception&) {
-        TraceCurrentError("UI\t");
+        TraceCaught("");
     }
 }
 

@@ -278,7 +278,7 @@ public:
     hosttest::ScopedEnvironmentService environment;
     vzm_test::ScopedBaseServices base;
     uitest::ScopedViewManager views;
-    testsupport::ScopedTreeModels treeModels;
+    testsupport::ScopedPageModels pageModels;
     pyx::objptr_t<brixel::omnideck::IParamsConverter> converter;
     std::map<std::string, Answer> answers;
     std::vector<std::string> dialogs;

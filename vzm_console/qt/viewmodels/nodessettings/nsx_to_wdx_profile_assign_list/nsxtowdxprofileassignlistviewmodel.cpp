@@ -20,8 +20,9 @@
 namespace ui {
 
 namespace ps = vzm::profile_store;
-using framework::ui::Guarded;
-using framework::ui::detail::TraceUi;
+using framework::ui::GuardSlot;
+using framework::ui::TraceUi;
+using framework::ui::Untagged;
 
 namespace detail {
 
@@ -175,7 +176,7 @@ void NsxToWdxProfileAssignListViewModel::OnInitConnectionsImpl()
 void NsxToWdxProfileAssignListViewModel::OnIntaroInfrastructureDataLoaded(
     bool isNewInfrastructureSelected)
 {
-    Guarded("UI\t", [&] {
+    GuardSlot("", [&] {
         if (isNewInfrastructureSelected)
             ReloadAssignments();
         RefreshNsxProfiles();
@@ -383,35 +384,38 @@ QString NsxToWdxProfileAssignListViewModel::SelectProfile(const QString& profile
 
 void NsxToWdxProfileAssignListViewModel::OnChangeProfileAssignment()
 {
-    Guarded("UI: NsxToWdxProfileAssignListViewModel: OnChangeProfileAssignment: failed: ", [&] {
-        if (GetIsReadOnly() || !m_NodesTree || m_tree->GetIsReadOnly())
-            return;
-        const QModelIndex index = m_tree->GetCurrentIndex();
-        // Without a current row the model answers its root, which is no row.
-        QObject* row = index.isValid() ? m_tree->GetData(index) : nullptr;
-        CONTRACT_INVARIANT_NOT_NULL(row);
-        QString profileId = row->property("wdxProfileId").toString();
-        const QString nsxProfileId = row->property("nsxProfileId").toString();
-        if (profileId.isEmpty())
-            profileId = m_defaultProfileId;
-        const QString chosen = SelectProfile(profileId);
-        if (chosen.isEmpty())
-            return;
-        m_assignmentMap.insert(nsxProfileId, chosen);
-        UpdateNsxToWdxAssignData(row, chosen);
-        m_tree->ReplaceData(index, row);
-    });
+    GuardSlot(
+        Untagged("UI: NsxToWdxProfileAssignListViewModel: OnChangeProfileAssignment: failed: "),
+        [&] {
+            if (GetIsReadOnly() || !m_NodesTree || m_tree->GetIsReadOnly())
+                return;
+            const QModelIndex index = m_tree->GetCurrentIndex();
+            // Without a current row the model answers its root, which is no row.
+            QObject* row = index.isValid() ? m_tree->GetData(index) : nullptr;
+            CONTRACT_INVARIANT_NOT_NULL(row);
+            QString profileId = row->property("wdxProfileId").toString();
+            const QString nsxProfileId = row->property("nsxProfileId").toString();
+            if (profileId.isEmpty())
+                profileId = m_defaultProfileId;
+            const QString chosen = SelectProfile(profileId);
+            if (chosen.isEmpty())
+                return;
+            m_assignmentMap.insert(nsxProfileId, chosen);
+            UpdateNsxToWdxAssignData(row, chosen);
+            m_tree->ReplaceData(index, row);
+        });
 }
 
 void NsxToWdxProfileAssignListViewModel::OnSelectDefaultProfile()
 {
-    Guarded("UI: NsxToWdxProfileAssignListViewModel: OnSelectDefaultProfile: failed: ", [&] {
-        if (GetIsReadOnly())
-            return;
-        const QString chosen = SelectProfile(m_defaultProfileId);
-        if (!chosen.isEmpty())
-            SetDefaultProfile(chosen);
-    });
+    GuardSlot(Untagged("UI: NsxToWdxProfileAssignListViewModel: OnSelectDefaultProfile: failed: "),
+              [&] {
+                  if (GetIsReadOnly())
+                      return;
+                  const QString chosen = SelectProfile(m_defaultProfileId);
+                  if (!chosen.isEmpty())
+                      SetDefaultProfile(chosen);
+              });
 }
 
 void NsxToWdxProfileAssignListViewModel::OnSyncDataImpl()

@@ -19,8 +19,8 @@
 namespace ui {
 
 namespace ps = vzm::profile_store;
-using framework::ui::Guarded;
-using framework::ui::detail::TraceUi;
+using framework::ui::GuardSlot;
+using framework::ui::TraceUi;
 
 namespace {
 
@@ -47,7 +47,7 @@ QString FromUtf16(const pyx::string16_t& text)
 // Commands catch what fails inside them: the page stays usable.
 template <class Action> void TraceFailure(Action&& action) noexcept
 {
-    Guarded("UI\t", [&] { action(); });
+    GuardSlot("", [&] { action(); });
 }
 
 } // namespace

@@ -146,7 +146,6 @@ protected:
     }
 
     scopetest::ScopedDescriptors descriptors;
-    testsupport::ScopedOdsNodesTreeModels odsModels;
     boost::shared_ptr<Profile> profile;
     TestServerConnection* connection = nullptr;
 

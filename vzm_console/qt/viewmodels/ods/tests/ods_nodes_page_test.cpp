@@ -82,7 +82,6 @@ protected:
     }
 
     scopetest::ScopedDescriptors descriptors;
-    testsupport::ScopedOdsNodesTreeModels odsModels;
     TestInventory* raw = nullptr;
     pyx::objptr_t<vzm::inventory::IInventory> inventory;
     boost::shared_ptr<OdsNodesViewModel::Profile> profile;

@@ -163,7 +163,6 @@ protected:
     }
 
     scopetest::ScopedDescriptors descriptors;
-    testsupport::ScopedOdsNodesTreeModels odsModels;
     TestInventory* raw1 = nullptr;
     TestInventory* raw2 = nullptr;
     pyx::objptr_t<vzm::inventory::IInventory> vc1;

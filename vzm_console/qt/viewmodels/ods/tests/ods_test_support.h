@@ -71,7 +71,7 @@ public:
 
     settingstest::SettingsServices settings;
     uitest::ScopedViewManager views;
-    testsupport::ScopedTreeModels treeModels;
+    testsupport::ScopedPageModels pageModels;
     // The dialog's view model for a window (a plain QObject without it).
     std::function<boost::shared_ptr<QObject>(
         const std::string&, const boost::shared_ptr<framework::ui::CreationParameters>&)>

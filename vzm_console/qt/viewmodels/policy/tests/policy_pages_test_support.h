@@ -309,7 +309,7 @@ protected:
 
     settingstest::SettingsServices services;
     uitest::ScopedViewManager views;
-    testsupport::ScopedTreeModels treeModels;
+    testsupport::ScopedPageModels pageModels;
     pyx::objptr_t<brixel::omnideck::IParamsConverter> converter;
     boost::shared_ptr<uitest::FakeView> pageView;
     std::map<std::string, ModelMaker> models;

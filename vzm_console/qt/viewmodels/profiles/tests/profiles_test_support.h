@@ -208,7 +208,7 @@ protected:
     hosttest::ScopedEnvironmentService environment;
     vzm_test::ScopedBaseServices base;
     uitest::ScopedViewManager views;
-    testsupport::ScopedTreeModels treeModels;
+    testsupport::ScopedPageModels pageModels;
     boost::shared_ptr<FakeDefaults> defaults = boost::make_shared<FakeDefaults>();
     std::map<std::string, Answer> answers;
     std::vector<std::string> dialogs;

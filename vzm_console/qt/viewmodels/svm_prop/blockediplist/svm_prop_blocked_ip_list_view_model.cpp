@@ -17,8 +17,8 @@ namespace ui {
 
 namespace {
 
-using framework::ui::Guarded;
-using framework::ui::detail::TraceUi;
+using framework::ui::GuardSlot;
+using framework::ui::TraceUi;
 
 constexpr uint32_t kWarning = 500;
 constexpr uint32_t kStep = 800;
@@ -134,7 +134,7 @@ void SvmPropBlockedIpListViewModel::UpdateDataFromServer()
 
 bool SvmPropBlockedIpListViewModel::TryReloadFromServer()
 {
-    return Guarded("UI\tBlockedIpList: Failed to update blocked ip list: ", false, [&] {
+    return GuardSlot("BlockedIpList: Failed to update blocked ip list: ", false, [&] {
         ReloadFromServer();
         return true;
     });
@@ -154,8 +154,8 @@ void SvmPropBlockedIpListViewModel::ReloadFromServer()
 void SvmPropBlockedIpListViewModel::UpdateBlockedIpList()
 {
     TraceUi(kStep, "BlockedIpList: User update blocked ip list request...");
-    Guarded("UI\tBlockedIpList: Failed to run update blocked ip list: ",
-            [&] { RequestBlockedIpList(); });
+    GuardSlot("BlockedIpList: Failed to run update blocked ip list: ",
+              [&] { RequestBlockedIpList(); });
     TraceUi(kStep, "BlockedIpList: update blocked ip list request ends...");
 }
 
@@ -172,8 +172,8 @@ void SvmPropBlockedIpListViewModel::RequestBlockedIpList()
 void SvmPropBlockedIpListViewModel::UnblockIpListSelectedItems()
 {
     TraceUi(kStep, "BlockedIpList: User call unblock ip list request...");
-    Guarded("UI\tBlockedIpList: Failed to run unblock ip list: ",
-            [&] { RequestUnblockSelectedItems(); });
+    GuardSlot("BlockedIpList: Failed to run unblock ip list: ",
+              [&] { RequestUnblockSelectedItems(); });
     TraceUi(kStep, "BlockedIpList: call to unblock ip list request ends...");
 }
 

@@ -15,7 +15,7 @@ namespace ui {
 
 namespace {
 
-using framework::ui::detail::TraceUi;
+using framework::ui::TraceUi;
 
 constexpr uint32_t kStep = 800;
 

@@ -60,8 +60,7 @@ protected:
     uitest::ScopedViewManager views;
     hosttest::ScopedEnvironmentService environment;
     vzm_test::ScopedBaseServices baseServices;
-    testsupport::ScopedTreeModels treeModels;
-    testsupport::ScopedSvmPropModels svmModels;
+    testsupport::ScopedPageModels pageModels;
 };
 
 TEST_F(SvmPagesOverTheServiceTest, BothPagesShowTheSvmUnblockAndRefreshUntilTheLastCloses)

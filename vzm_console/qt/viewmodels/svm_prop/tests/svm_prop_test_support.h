@@ -12,7 +12,6 @@
 #include <qt/viewmodels/svm_prop/svm_prop_view_model.h>
 #include <services/svm_prop/blocked_ip_columns.h>
 #include <services/svm_prop/svmpropservice.h>
-#include <testsupport/svm_prop_models.h>
 #include <testsupport/tree_models.h>
 
 #include <pyx/results.h>
@@ -233,8 +232,7 @@ protected:
     boost::shared_ptr<uitest::FakeView> pageView = boost::make_shared<uitest::FakeView>();
     hosttest::ScopedEnvironmentService environment;
     vzm_test::ScopedBaseServices host;
-    testsupport::ScopedTreeModels treeModels;
-    testsupport::ScopedSvmPropModels svmModels;
+    testsupport::ScopedPageModels pageModels;
     boost::shared_ptr<FakeSvmPropService> service;
 };
 

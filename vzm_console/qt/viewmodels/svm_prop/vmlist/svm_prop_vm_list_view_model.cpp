@@ -25,8 +25,8 @@ bool SameFields(const services::SvmPropVmStateListItem& a,
            a.platformType == b.platformType && a.ipAddress == b.ipAddress;
 }
 
-using framework::ui::Guarded;
-using framework::ui::detail::TraceUi;
+using framework::ui::GuardSlot;
+using framework::ui::TraceUi;
 using State = services::ISvmPropService::StateType;
 
 constexpr uint32_t kWarning = 500;
@@ -132,7 +132,7 @@ void SvmPropVmListViewModel::OnInitDataImpl()
     TraceUi(kStep, "VMList: Initing...");
     // When the request fails, the page stays without rows; it shows the
     // list once it is asked for again.
-    if (!Guarded("UI\tViewModel: Failed to init data: ", false, [&] {
+    if (!GuardSlot("ViewModel: Failed to init data: ", false, [&] {
             RequestVmList();
             return true;
         }))
@@ -173,7 +173,7 @@ void SvmPropVmListViewModel::RequestVmList()
 void SvmPropVmListViewModel::UpdateVmList()
 {
     TraceUi(kStep, "VMList: User update VM list request...");
-    Guarded("UI\tVMList: Failed to run update VM list: ", [&] { RequestVmList(); });
+    GuardSlot("VMList: Failed to run update VM list: ", [&] { RequestVmList(); });
     TraceUi(kStep, "VMList: update VM list request ends...");
 }
 
@@ -222,7 +222,7 @@ void SvmPropVmListViewModel::UpdateDataFromServer()
 
 bool SvmPropVmListViewModel::TryMergeFromServer()
 {
-    return Guarded("UI\tVMList: Failed to update VM list: ", false, [&] {
+    return GuardSlot("VMList: Failed to update VM list: ", false, [&] {
         MergeFromServer();
         return true;
     });

@@ -35,15 +35,15 @@ void Fill(TextTable<Value>& table, framework::QtLocalizer& localizer,
 
 // The table's text of `value`; a value that the table does not hold is
 // traced after `prefix` and answered with `empty`, which belongs to the
-// table. Never throws. `prefix` begins with "UI\t".
+// table. Never throws. The line begins with the UI tag.
 template <class Value>
 const QString& TryMap(const TextTable<Value>& table, const Value& value, const char* prefix,
                       const QString& empty) noexcept
 {
     if (const QString* text = table.Find(value))
         return *text;
-    return framework::ui::Guarded(prefix, empty,
-                                  [&]() -> const QString& { return table.Map(value); });
+    return framework::ui::GuardSlot(prefix, empty,
+                                    [&]() -> const QString& { return table.Map(value); });
 }
 
 const QString& EmptyNetworkConnectionText()
@@ -144,31 +144,31 @@ VmListLocHelper::~VmListLocHelper() = default;
 const QString& VmListLocHelper::GetSvmConnectionStatusText(const VmListItem& item) const
 {
     return TryMap(m_impl->svmConnection, item.svmConnectionStatus,
-                  "UI\tSvmConnectionStatusLocMapper: ", EmptySvmConnectionText());
+                  "SvmConnectionStatusLocMapper: ", EmptySvmConnectionText());
 }
 
 const QString& VmListLocHelper::GetNetworkSvmConnectionStatusText(const VmListItem& item) const
 {
     return TryMap(m_impl->networkConnection, item.networkConnectionStatus,
-                  "UI\tNetworkConnectionStatusLocMapper: ", EmptyNetworkConnectionText());
+                  "NetworkConnectionStatusLocMapper: ", EmptyNetworkConnectionText());
 }
 
 const QString& VmListLocHelper::GetNsxProtectableStatusText(const VmListItem& item) const
 {
     return TryMap(m_impl->nsxProtectable, item.nsxProtectableStatus,
-                  "UI\tNsxProtectableStatusLocMapper: ", EmptyNsxText());
+                  "NsxProtectableStatusLocMapper: ", EmptyNsxText());
 }
 
 const QString& VmListLocHelper::GetNetworkNsxProtectableStatusText(const VmListItem& item) const
 {
     return TryMap(m_impl->nsxProtectable, item.networkNsxProtectableStatus,
-                  "UI\tNsxProtectableStatusLocMapper: ", EmptyNsxText());
+                  "NsxProtectableStatusLocMapper: ", EmptyNsxText());
 }
 
 const QString& VmListLocHelper::GetVmPlatformTypeText(const VmListItem& item) const
 {
     return TryMap(m_impl->platform, item.platformType,
-                  "UI\tVmPlatformLocMapper: ", EmptyPlatformText());
+                  "VmPlatformLocMapper: ", EmptyPlatformText());
 }
 
 const QString& VmListLocHelper::GetProtectionProfileNameText(const VmListItem& item) const
@@ -176,7 +176,7 @@ const QString& VmListLocHelper::GetProtectionProfileNameText(const VmListItem& i
     if (item.protectionProfileType == ::ProtectionProfileType::Custom)
         return item.protectionProfileName;
     return TryMap(m_impl->profile, item.protectionProfileType,
-                  "UI\tProtectionProfileLocMapper: ", EmptyProfileText());
+                  "ProtectionProfileLocMapper: ", EmptyProfileText());
 }
 
 const QString& VmListLocHelper::GetTenantNameText(const VmListItem& item) const

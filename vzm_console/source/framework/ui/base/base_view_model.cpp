@@ -23,8 +23,6 @@
 namespace framework {
 namespace ui {
 
-using detail::TraceUi;
-
 namespace {
 
 const boost::shared_ptr<CreationParameters>&
@@ -557,7 +555,7 @@ void BaseViewModel::OpenHtmlFile(QString localPath)
             throw pyx::CheckFailedException(__FILE__, __LINE__)
                 << "Can't open: " << Utf16(url.toString());
     } catch (const std::exception&) {
-        detail::TraceCurrentError("ViewModel: OpenLocalFileInBrowser failed: ");
+        TraceCaught(Untagged("ViewModel: OpenLocalFileInBrowser failed: "));
     }
 }
 

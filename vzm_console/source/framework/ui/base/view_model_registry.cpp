@@ -23,11 +23,11 @@ void ViewModelRegistry::RegisterFactory(const std::string& id,
                                         const boost::shared_ptr<IViewModelFactory>& factory)
 {
     if (!factory) {
-        detail::TraceUi(300, "Cannot register null pointer as view model factory");
+        TraceUi(300, "Cannot register null pointer as view model factory");
         return;
     }
     if (!m_factories.emplace(id, factory).second)
-        detail::TraceUi(300, "Cannot register factory with the same name ", id, " twice");
+        TraceUi(300, "Cannot register factory with the same name ", id, " twice");
 }
 
 } // namespace ui

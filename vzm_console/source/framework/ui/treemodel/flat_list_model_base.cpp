@@ -51,5 +51,19 @@ bool FlatListModelBase::removeColumns(int, int, const QModelIndex&)
     return false;
 }
 
+void FlatListModelBase::DropPersistentIndexes(TracePrefix failure,
+                                              const QModelIndexList& persistent) noexcept
+{
+    TraceCaught(failure);
+    // What the indexes showed may be gone: none of them stays.
+    try {
+        QModelIndexList none;
+        for (int i = 0; i < persistent.size(); ++i)
+            none.append(QModelIndex());
+        changePersistentIndexList(persistent, none);
+    } catch (...) {
+    }
+}
+
 } // namespace ui
 } // namespace framework

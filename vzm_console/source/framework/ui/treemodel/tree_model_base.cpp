@@ -24,8 +24,6 @@
 namespace framework {
 namespace ui {
 
-using detail::TraceUi;
-
 namespace {
 
 constexpr int kDataObjectRole = 33;

@@ -245,8 +245,8 @@ private:
 };
 
 // The factory of CreateTreeModel: a new TreeModelBase with a plain root
-// object and no filter, owned by `parent`. The GUI start installs it with
-// SetTreeModelFactory.
+// object and no filter, owned by `parent`. The page models' ui::PageModels
+// installs it.
 ITreeModel* MakeTreeModel(QObject* parent);
 
 } // namespace ui

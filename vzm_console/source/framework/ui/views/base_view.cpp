@@ -114,7 +114,7 @@ BaseView::~BaseView()
 
 void BaseView::Show()
 {
-    detail::TraceUi(800, "BaseView: Show: ", objectName());
+    TraceUi(800, "BaseView: Show: ", objectName());
     emit UpdateData();
     if (!isVisible())
         show();
@@ -131,7 +131,7 @@ int BaseView::DoModal()
 
 void BaseView::HideWindow()
 {
-    detail::TraceUi(800, "BaseView: HideWindow: ", objectName());
+    TraceUi(800, "BaseView: HideWindow: ", objectName());
     emit SyncData();
     move(-32000, -32000);
     setEnabled(false);
@@ -139,7 +139,7 @@ void BaseView::HideWindow()
 
 void BaseView::SetReadonlyMode(bool readOnly)
 {
-    detail::TraceUi(800, "BaseView: SetReadonlyMode: ", readOnly ? "true" : "false");
+    TraceUi(800, "BaseView: SetReadonlyMode: ", readOnly ? "true" : "false");
     // The console's own read-only mode holds against the read-only message.
     SetReadOnlyLocked(readOnly);
     SetReadOnly(readOnly);
@@ -152,7 +152,7 @@ boost::signals2::signal<void()>& BaseView::GetDataChangedSignal()
 
 void BaseView::OnApply()
 {
-    detail::TraceUi(800, "BaseView: OnApply: ", objectName());
+    TraceUi(800, "BaseView: OnApply: ", objectName());
     emit Apply();
 }
 
@@ -247,13 +247,13 @@ void BaseView::InitLayout() {}
 
 void BaseView::OnLongOperationStarted()
 {
-    detail::TraceUi(700, "BaseView: Long operation started");
+    TraceUi(700, "BaseView: Long operation started");
     setCursor(Qt::BusyCursor);
 }
 
 void BaseView::OnLongOperationFinished()
 {
-    detail::TraceUi(700, "BaseView: Long operation finished");
+    TraceUi(700, "BaseView: Long operation finished");
     setCursor(Qt::ArrowCursor);
 }
 
@@ -261,7 +261,7 @@ void BaseView::SetProcessLongOperation(bool value)
 {
     if (value == m_processLongOperation)
         return;
-    detail::TraceUi(800, "SetProcessLongOperation: ", value ? 1 : 0);
+    TraceUi(800, "SetProcessLongOperation: ", value ? 1 : 0);
     m_processLongOperation = value;
     emit ProcessLongOperationChanged();
     if (value)
@@ -373,7 +373,7 @@ bool BaseView::eventFilter(QObject* watched, QEvent* event)
 void BaseView::RestartCustomTimer(QString id, int msec)
 {
     if (msec <= 0) {
-        detail::TraceUi(500, "BaseView: RestartCustomTimer: interval refused for ", id, ": ", msec);
+        TraceUi(500, "BaseView: RestartCustomTimer: interval refused for ", id, ": ", msec);
         return;
     }
     auto found = m_customTimers.find(id);
@@ -456,8 +456,7 @@ bool BaseView::WaitLongOperationCompleted(uint32_t timeoutMs)
     if (!gui) {
         // Before the GUI part started, or after Qt was freed: nothing can
         // carry the wait.
-        detail::TraceUi(500,
-                        "BaseView: no GUI context, close without waiting for the long operation");
+        TraceUi(500, "BaseView: no GUI context, close without waiting for the long operation");
         return true;
     }
     return gui->Wait([this] { return !m_processLongOperation; }, timeoutMs);
@@ -474,7 +473,7 @@ void BaseView::closeEvent(QCloseEvent* event)
         for (QObject* child : children())
             if (auto* widget = qobject_cast<QWidget*>(child))
                 widget->setAttribute(Qt::WA_NativeWindow, false);
-        detail::TraceUi(800, "BaseView: Receive close event. call to finish all activity.");
+        TraceUi(800, "BaseView: Receive close event. call to finish all activity.");
         emit FinishActivity();
         // Inside the destructor the event loop must not run: queued calls
         // would reach a view whose derived parts are gone.
@@ -483,7 +482,7 @@ void BaseView::closeEvent(QCloseEvent* event)
             CONTRACT_INVARIANT(WaitLongOperationCompleted(waitTimeout));
         }
     } catch (const std::exception& error) {
-        detail::TraceUi(300, "BaseView: Failed processing close event: ", error.what());
+        TraceUi(300, "BaseView: Failed processing close event: ", error.what());
     }
     if (nativeWindows)
         QCoreApplication::setAttribute(Qt::AA_NativeWindows, true);

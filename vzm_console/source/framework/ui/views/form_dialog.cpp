@@ -75,7 +75,7 @@ void FormDialog::LoadForm(QWidget* parent, QString path)
     QWidget* form = GetQtUiLoader()->LoadUIForm(path, parent);
     if (form == nullptr) {
         // The page keeps the form it shows.
-        detail::TraceUi(300, "FormDialog: LoadForm: failed to load form: ", path);
+        TraceUi(300, "FormDialog: LoadForm: failed to load form: ", path);
         return;
     }
     ShowOnly(parent, nullptr);
@@ -158,8 +158,8 @@ void FormDialog::ProcessFormScripts(QWidget* root)
     if (engine->IsProcessing()) {
         // Processing does not nest: this form keeps its untranslated texts
         // and has no bindings.
-        detail::TraceUi(
-            500, "FormDialog: form not processed while another form is processed: ", objectName());
+        TraceUi(500,
+                "FormDialog: form not processed while another form is processed: ", objectName());
         return;
     }
     engine->ScriptWidgetRecursive(this, GetContext().get(), root);

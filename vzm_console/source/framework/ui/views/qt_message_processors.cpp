@@ -299,7 +299,7 @@ void TraceQtMessage(QtMsgType type, const char* text)
     default:
         break;
     }
-    detail::TraceUi(level, "QT: ", text != nullptr ? text : "(null)");
+    TraceUi(level, "QT: ", text != nullptr ? text : "(null)");
 }
 
 bool ProcessNativeEvent(void* message, long* result)
@@ -327,13 +327,11 @@ bool NeedToFreeTabFocus(bool forward)
     QWidget* start = current != nullptr ? current : window;
     QWidget* next = start != nullptr ? NextFocusable(start, forward) : nullptr;
     QWidget* edge = window != nullptr ? NextFocusable(window, forward) : nullptr;
-    detail::TraceUi(800, "WinWidget: ", "Current focus is: ", WidgetPath(current));
-    detail::TraceUi(800, "WinWidget: ", forward ? "First" : "Last",
-                    " focus is: ", WidgetPath(edge));
-    detail::TraceUi(800, "WinWidget: ", forward ? "Next" : "Previous",
-                    " focus is: ", WidgetPath(next));
+    TraceUi(800, "WinWidget: ", "Current focus is: ", WidgetPath(current));
+    TraceUi(800, "WinWidget: ", forward ? "First" : "Last", " focus is: ", WidgetPath(edge));
+    TraceUi(800, "WinWidget: ", forward ? "Next" : "Previous", " focus is: ", WidgetPath(next));
     const bool answer = next == nullptr || next == current;
-    detail::TraceUi(800, "WinWidget: NeedToFreeTabFocus return ", answer ? 1 : 0);
+    TraceUi(800, "WinWidget: NeedToFreeTabFocus return ", answer ? 1 : 0);
     return answer;
 }
 

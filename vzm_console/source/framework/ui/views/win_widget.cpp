@@ -29,7 +29,7 @@ bool g_popupWasActive = false;
 
 template <class... Values> void Trace(const Values&... values)
 {
-    detail::TraceUi(800, values...);
+    TraceUi(800, values...);
 }
 
 bool TakesTabFocus(const QWidget* widget)
@@ -305,9 +305,8 @@ void WinWidget::ProcessReadOnlyMessage(const win32::MSG& message)
     // lParam points at the sender's answer, which is valid only while the
     // sender waits in a send from this very thread.
     if (win32::InSendMessageEx(nullptr) != win32::ISMEX_SAME_THREAD) {
-        detail::TraceUi(
-            500, "WinWidget: read-only message not sent from the page's thread ignored for: ",
-            WidgetPath(this));
+        TraceUi(500, "WinWidget: read-only message not sent from the page's thread ignored for: ",
+                WidgetPath(this));
         return;
     }
     auto* answer = reinterpret_cast<int32_t*>(message.lParam);

@@ -21,8 +21,8 @@ namespace {
 
 using framework::mappers::NetworkFilterExcludeActionValue;
 using framework::ui::SetPropertyValue;
-using framework::ui::detail::TraceCurrentError;
-using framework::ui::detail::TraceUi;
+using framework::ui::TraceCaught;
+using framework::ui::TraceUi;
 using framework::utils::PyxStringToQString;
 using framework::utils::QStringToPyxString;
 using vzm::network_protection::NetworkFilterExcludeItem;
@@ -226,7 +226,7 @@ void NetworkExcludeListViewModel::OnTreeDataChanged(QModelIndex index)
         CheckRow(m_rows.RowAt(index), nullptr);
         m_rows.Refresh();
     } catch (const std::exception&) {
-        TraceCurrentError("UI\tNetworkExcludeListViewModel::OnTreeDataChanged: ");
+        TraceCaught("NetworkExcludeListViewModel::OnTreeDataChanged: ");
     }
 }
 
@@ -235,7 +235,7 @@ void NetworkExcludeListViewModel::AddItem()
     try {
         m_rows.Add(CreateAddressListData(), "m_AddressList->EditNewItem(CreateAddressListData())");
     } catch (const std::exception&) {
-        TraceCurrentError("UI\tAddItem");
+        TraceCaught("AddItem");
     }
 }
 
@@ -244,7 +244,7 @@ void NetworkExcludeListViewModel::EditItem()
     try {
         m_rows.EditCurrent("m_AddressList->EditCurrentItem()");
     } catch (const std::exception&) {
-        TraceCurrentError("UI\tEditItem: ");
+        TraceCaught("EditItem: ");
     }
 }
 
@@ -253,7 +253,7 @@ void NetworkExcludeListViewModel::RemoveItem()
     try {
         m_rows.RemoveSelected();
     } catch (const std::exception&) {
-        TraceCurrentError("UI\tRemoveItem: ");
+        TraceCaught("RemoveItem: ");
     }
 }
 

@@ -21,8 +21,8 @@ namespace ui {
 namespace {
 
 using framework::ui::SetPropertyValue;
-using framework::ui::detail::TraceCurrentError;
-using framework::ui::detail::TraceUi;
+using framework::ui::TraceCaught;
+using framework::ui::TraceUi;
 using framework::utils::PyxStringToQString;
 using framework::utils::QStringToPyxString;
 using vzm::network_protection::activity_scanner::RuleExcludeItem;
@@ -201,7 +201,7 @@ void NetworkScanRulesViewModel::OnTreeDataChanged(QModelIndex index)
         CheckRow(m_rows.RowAt(index), nullptr);
         m_rows.Refresh();
     } catch (const std::exception&) {
-        TraceCurrentError("UI\tNetworkScanRulesViewModel::OnTreeDataChanged: ");
+        TraceCaught("NetworkScanRulesViewModel::OnTreeDataChanged: ");
     }
 }
 
@@ -211,7 +211,7 @@ void NetworkScanRulesViewModel::AddItem()
         m_rows.Add(CreateNetworkScanRulesListData(),
                    "m_NetworkScanRulesList->EditNewItem(CreateNetworkScanRulesListData())");
     } catch (const std::exception&) {
-        TraceCurrentError("UI\tAddItem");
+        TraceCaught("AddItem");
     }
 }
 
@@ -220,7 +220,7 @@ void NetworkScanRulesViewModel::EditItem()
     try {
         m_rows.EditCurrent("m_NetworkScanRulesList->EditCurrentItem()");
     } catch (const std::exception&) {
-        TraceCurrentError("UI\tEditItem: ");
+        TraceCaught("EditItem: ");
     }
 }
 
@@ -229,7 +229,7 @@ void NetworkScanRulesViewModel::RemoveItem()
     try {
         m_rows.RemoveSelected();
     } catch (const std::exception&) {
-        TraceCurrentError("UI\tRemoveItem: ");
+        TraceCaught("RemoveItem: ");
     }
 }
 

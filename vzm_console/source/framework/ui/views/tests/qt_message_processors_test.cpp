@@ -56,12 +56,10 @@ TEST_F(QtMessageProcessorsTest, UiLinesTheLevelDropsConvertNothing)
     auto configurator = pyx::QueryInterface<pyx::ITracerConfigurator>(GetTracer());
     ASSERT_EQ(pyx::sOK, configurator->SetTraceLevel(500));
     int conversions = 0;
-    framework::ui::detail::TraceUi(800, "dropped ", CountedText{&conversions},
-                                   QStringLiteral(" text"));
+    framework::ui::TraceUi(800, "dropped ", CountedText{&conversions}, QStringLiteral(" text"));
     EXPECT_EQ(0, conversions);
     EXPECT_FALSE(base.Traced("dropped"));
-    framework::ui::detail::TraceUi(500, "taken ", CountedText{&conversions},
-                                   QStringLiteral(" text"));
+    framework::ui::TraceUi(500, "taken ", CountedText{&conversions}, QStringLiteral(" text"));
     EXPECT_EQ(1, conversions);
     const auto lines = base.Find("taken");
     ASSERT_EQ(1u, lines.size());
