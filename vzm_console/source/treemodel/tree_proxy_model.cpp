@@ -120,6 +120,10 @@ TreeProxyModel::TreeProxyModel(const QSharedPointer<QtLocalizer>& localizer, QOb
 {
     m_localizer = CONTRACT_REQUIRE_NOT_NULL(localizer);
     setSortCaseSensitivity(Qt::CaseInsensitive);
+    // A sort's keys hold while it orders the rows. Its layout change ends
+    // that: what the receivers do then, a change of a row's data among it,
+    // is compared afresh. Connected first, so that this runs before them.
+    connect(this, &QAbstractItemModel::layoutChanged, this, [this] { m_sortKeys = nullptr; });
 }
 
 TreeProxyModel::~TreeProxyModel() = default;

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 using framework::ui::ColumnInfoConstruct;
@@ -426,6 +428,29 @@ TEST_F(TreeProxyModelTest, ASortReadsEachRowsKeyOnceAndOrdersAsTheComparison)
     proxy->invalidate();
     EXPECT_EQ(Visible(), sorted);
     EXPECT_GT(keyReads, 4 * 64) << "the re-sort compares without the sort's keys";
+}
+
+// A row edited by a receiver of the sort's layout change is placed by its
+// new text, not by the key the sort made of the old one.
+TEST_F(TreeProxyModelTest, ARowEditedWhenTheSortEndsIsPlacedByItsNewText)
+{
+    Show(Item("root", {},
+              {Item("r0", {{"name", "b"}, {"sort", "x"}}),
+               Item("r1", {{"name", "a"}, {"sort", "x"}}),
+               Item("r2", {{"name", "c"}, {"sort", "x"}})}));
+    Visible();
+    bool edited = false;
+    QObject::connect(proxy, &QAbstractItemModel::layoutChanged, proxy, [&] {
+        if (std::exchange(edited, true))
+            return;
+        const QModelIndex index = model->index(1, 0);
+        QObject* data = model->GetData(index);
+        data->setProperty("name", "z");
+        model->ReplaceData(index, data);
+    });
+    proxy->sort(0, Qt::AscendingOrder);
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(Visible(), (QStringList{"r0", "r2", "r1"}));
 }
 
 TEST_F(TreeProxyModelTest, StaysConsistentWhileRowsChange)
