@@ -15,10 +15,13 @@
 //                       host stopped (which stores what is not stored yet).
 // The floor, measured in the same run before the host starts: the road alone
 // (road_s, the client's poll of the first batch up to the committed
-// inventory, as inventory_build_bench's whole road), and for the last step
-// the same delta polled and committed plus the inventory's save over the
-// stored one into a pair_vault file (save_floor_s). ratio_<step> is the
-// step against its floor. nodes_peak_ratio: the growth of the process's
+// inventory, as inventory_build_bench's whole road), and the same delta
+// polled and committed plus the inventory's save over the stored one into a
+// pair_vault file (save_floor_s). ratio_<step> is the step against the
+// road; ratio_delta_saved is the last step against the road plus the save,
+// since each inventory request of the console polls a new synchronizer
+// from an empty version, so that the delta reaches the page as a whole
+// reload before it is saved. nodes_peak_ratio: the growth of the process's
 // resident size while the protected-nodes tree loads, against the decoded
 // answer. The wizard, the protected-nodes page and the scope page each run
 // in a host of their own over one host folder, as an administrator opens
@@ -560,7 +563,7 @@ void BM_ConnectedSession(benchmark::State& state)
     state.counters["ratio_next"] = ratio(next, floor.road);
     state.counters["ratio_nodes_refresh"] = ratio(nodesRefresh, floor.road);
     state.counters["ratio_scope_connect"] = ratio(scopeConnect, floor.road);
-    state.counters["ratio_delta_saved"] = ratio(deltaSaved, floor.saveDelta);
+    state.counters["ratio_delta_saved"] = ratio(deltaSaved, floor.road + floor.saveDelta);
     state.counters["nodes_peak_ratio"] = nodesPeak / static_cast<double>(batches.xml.size());
 }
 BENCHMARK(BM_ConnectedSession)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -9,8 +9,9 @@
 // ratio_b3 1% delta (and ratio_b3_b1 against the full build), ratio_b4_*
 // lookups, ratio_b5_* finder and ratio_b6_* view walk (each also in the
 // copying form, *_copying, that reads every record through GetData),
-// ratio_b7 event fan-out (ratio_b7_ordered: with what the ordered delivery
-// adds), ratio_b8 storage save and load through pair_vault against the
+// ratio_b7 event fan-out (ratio_b7_ordered: a commit with its fan-out
+// through the ordered delivery against the commit with the fan-out beside
+// it), ratio_b8 storage save and load through pair_vault against the
 // memory storage (ratio_b8_sqlite against a hand-written SQLite store of the
 // same records, ratio_b8_sqlite_rows against the same rows written by
 // hand; b8_save_s the first save, b8_resave_s a whole save over a stored
@@ -717,11 +718,11 @@ void B7_Events(benchmark::State& state)
     for (auto& sink : sinks)
         subscription->Unsubscribe(sink.get());
     Report(state, "b7", ours, anchor);
-    // What ordering adds to the fan-out itself, and to a commit with its
-    // fan-out.
-    state.counters["b7_ordering_ms"] = (ordered - unordered) / state.iterations() * 1e3;
-    state.counters["ratio_b7_ordered"] = (ours + ordered - unordered) / ours;
-    state.counters["ratio_b7_ordered_commit"] = ordered / unordered;
+    // What the ordered delivery adds to a commit with its fan-out, as the
+    // ratio of the two sides' times. Their difference is within the
+    // commits' spread, so that a ratio of it to the fan-out alone could
+    // come out negative.
+    state.counters["ratio_b7_ordered"] = ordered / unordered;
 }
 
 // The records of the fixture as the hand-written stores take them.

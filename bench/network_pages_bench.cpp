@@ -14,7 +14,8 @@
 //                          page.
 // Targets: bench/targets.txt.
 // The list benchmarks change a row's data before each round, so that the
-// page writes back as after an edit.
+// page writes back as after an edit, with the rows that the page's loads
+// replaced gone, as the event loop lets them go.
 #include <framework/localizer/localizer.h>
 #include <framework/localizer/qt_localizer.h>
 #include <framework/profile/profile.h>
@@ -190,6 +191,7 @@ void MeasureList(benchmark::State& state, QObject* list, const char* listPropert
         texts.push_back(framework::utils::QStringToPyxString(
             tree->GetData(tree->GetItemModel()->index(row, 0))->property(textProperty).toString()));
     const QModelIndex first = tree->GetItemModel()->index(0, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     double pageSeconds = 0;
     double parseSeconds = 0;
     int round = 0;

@@ -4,19 +4,24 @@ the targets they miss.
 
 The targets are in bench/targets.txt (its head says how a line reads). A run
 starts each program that has a target, in turn, from the release build
-(build/bench/<program>, with --benchmark_format=json), compares every
-counter named in the table with its bound and keeps the figures in
-bench/last-report.json. The README's paragraph of misses, between the
-markers "<!-- bench-report: begin" and "<!-- bench-report: end -->", is then
-written from the table and those figures alone, with the run's date and the
-machine's load average, so that the paragraph never says more or less than
-the last run and the table.
+(build/bench/<program>, with --benchmark_format=json), several times over
+(every program once, then every program again, so that a change of the
+machine's load falls on all of them alike), and keeps in
+bench/last-report.json each figure of every run and their median. A figure
+is judged by its median: it misses its target only when the median does, so
+that one run's draw on a loaded machine neither adds a miss nor hides one.
+The README's paragraph of misses, between the markers "<!-- bench-report:
+begin" and "<!-- bench-report: end -->", is then written from the table and
+those figures alone, with the runs' count, date and the machine's load
+average, so that the paragraph never says more or less than the last runs
+and the table.
 
 Usage:
   bench-report.py [PROGRAM ...]  run these programs (default: every program
                                  with a target), keep the figures of the
                                  others from the last report, write the
                                  README's paragraph
+      --runs N                   run each program N times (default 3)
       --build-dir DIR            the release build (default: build)
       --large                    the large sizes too (sets VZM_BENCH_LARGE=1
                                  for the programs; also on when
@@ -39,6 +44,7 @@ import itertools
 import json
 import os
 import re
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -52,6 +58,7 @@ README = os.path.join(ROOT, "README.md")
 BEGIN = "<!-- bench-report: begin"
 END = "<!-- bench-report: end -->"
 DEFAULT_SPREAD = 5.0
+DEFAULT_RUNS = 3
 LARGE_VARIABLE = "VZM_BENCH_LARGE"
 # Fields of a row of Google Benchmark's JSON output that are not user
 # counters.
@@ -203,7 +210,24 @@ def run_program(executable, min_time, environment):
         return rows, "; ".join(errors) or None
 
 
-def run_programs(programs, build_dir, large, report):
+def medians_of(samples):
+    """{row: {counter: median}} of {row: {counter: [figure of each run]}}."""
+    return {row: {counter: statistics.median(values) for counter, values in counters.items()}
+            for row, counters in samples.items()}
+
+
+def median_rows(runs):
+    """The median of every counter of every row over the runs that report it
+    ({row: {counter: value}} each), and the figures it was taken from."""
+    samples = {}
+    for rows in runs:
+        for row, counters in rows.items():
+            for counter, value in counters.items():
+                samples.setdefault(row, {}).setdefault(counter, []).append(value)
+    return medians_of(samples), samples
+
+
+def run_programs(programs, build_dir, large, report, runs):
     environment = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     if large:
         environment[LARGE_VARIABLE] = "1"
@@ -219,35 +243,44 @@ def run_programs(programs, build_dir, large, report):
         "date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d"),
         "cores": os.cpu_count(),
         "large": large,
+        "repetitions": runs,
         "load_start": load_average(),
     }
-    print("bench-report: %s, load average %s (1, 5, 15 min) on %d cores, %s sizes"
+    print("bench-report: %s, load average %s (1, 5, 15 min) on %d cores, %s sizes, %d run%s"
+          " of each program"
           % (run["date"], " ".join(map(str, run["load_start"])), run["cores"],
-             "the large" if large else "the default"), flush=True)
-    figures = {}
+             "the large" if large else "the default", runs, "" if runs == 1 else "s"),
+          flush=True)
+    results = {program: ([], []) for program in programs}
     started = time.monotonic()
-    for program in programs:
-        began = time.monotonic()
-        rows, error = run_program(os.path.join(build_dir, "bench", program),
-                                  min_times.get(program), environment)
-        figures[program] = {"rows": rows, "error": error}
-        print("  %-26s %6.0f s%s" % (program, time.monotonic() - began,
-                                     "  FAILED: " + error if error else ""), flush=True)
+    for repetition in range(runs):
+        for program in programs:
+            began = time.monotonic()
+            rows, error = run_program(os.path.join(build_dir, "bench", program),
+                                      min_times.get(program), environment)
+            results[program][0].append(rows)
+            if error:
+                results[program][1].append(error if runs == 1 else "run %d of %d: %s"
+                                           % (repetition + 1, runs, error))
+            print("  %-26s %-7s %6.0f s%s" % (program, "%d/%d" % (repetition + 1, runs),
+                                             time.monotonic() - began,
+                                             "  FAILED: " + error if error else ""), flush=True)
     run["load_end"] = load_average()
     run["minutes"] = round((time.monotonic() - started) / 60, 1)
     print("bench-report: done in %.1f min, load average %s at the end"
           % (run["minutes"], " ".join(map(str, run["load_end"]))), flush=True)
 
-    runs = report.get("runs", [])
-    run_id = max([entry["id"] for entry in runs], default=-1) + 1
+    kept_runs = report.get("runs", [])
+    run_id = max([entry["id"] for entry in kept_runs], default=-1) + 1
     run["id"] = run_id
-    runs.append(run)
+    kept_runs.append(run)
     kept = report.get("programs", {})
-    for program, result in figures.items():
-        result["run"] = run_id
-        kept[program] = result
+    for program, (rows, errors) in results.items():
+        medians, samples = median_rows(rows)
+        kept[program] = {"rows": medians, "samples": samples,
+                         "error": "; ".join(errors) or None, "run": run_id}
     used = {result["run"] for result in kept.values()}
-    return {"runs": [entry for entry in runs if entry["id"] in used],
+    return {"runs": [entry for entry in kept_runs if entry["id"] in used],
             "programs": dict(sorted(kept.items()))}
 
 
@@ -300,9 +333,25 @@ def wrap(text, first, rest):
                          break_long_words=False, break_on_hyphens=False)
 
 
+COUNTS = ["no", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"]
+
+
+def runs_text(run, when=""):
+    """"one run", "three runs", "a later run", "three earlier runs": the
+    runs a report's run made of each program (one for a run kept from before
+    runs were repeated)."""
+    count = run.get("repetitions", 1)
+    if count == 1:
+        return "a %s run" % when if when else "one run"
+    word = COUNTS[count] if count < len(COUNTS) else str(count)
+    return "%s %sruns" % (word, when + " " if when else "")
+
+
 def run_text(run):
-    load = "load average %s at its start and %s at its end, on %d cores" % (
-        number(run["load_start"][0]), number(run["load_end"][0]), run["cores"])
+    load = "load average %s at %s start and %s at %s end, on %d cores" % (
+        number(run["load_start"][0]), "its" if run.get("repetitions", 1) == 1 else "their",
+        number(run["load_end"][0]), "its" if run.get("repetitions", 1) == 1 else "their",
+        run["cores"])
     sizes = ("with the large sizes, `%s=1`" % LARGE_VARIABLE if run["large"]
              else "at the default sizes, without `%s`" % LARGE_VARIABLE)
     return "on %s (%s; %s)" % (run["date"], load, sizes)
@@ -321,14 +370,17 @@ def render(targets, report):
     for program in sorted({target.program for target in targets}):
         by_run.setdefault(report["programs"][program]["run"], []).append(program)
     order = sorted(by_run, key=lambda run: (-len(by_run[run]), run))
-    head = "Some targets of the speed and memory benchmarks are not met. In one run of %s" \
-        " (`bench/targets.txt`) %s" % ("every benchmark that has a target" if len(order) == 1
-                                      else "the benchmarks that have a target",
-                                      run_text(runs[order[0]]))
+    head = "Some targets of the speed and memory benchmarks are not met. A figure below is" \
+        " the median of its program's runs, and a target counts as missed only when that" \
+        " median misses it. In %s of %s (`bench/targets.txt`) %s" % (
+            runs_text(runs[order[0]]),
+            "every benchmark that has a target" if len(order) == 1
+            else "the benchmarks that have a target", run_text(runs[order[0]]))
     for run in order[1:]:
-        head += ", and of %s in %s run %s" % (", ".join("`%s`" % p for p in by_run[run]),
-                                              "a later" if run > order[0] else "an earlier",
-                                              run_text(runs[run]))
+        head += ", and of %s in %s %s" % (", ".join("`%s`" % p for p in by_run[run]),
+                                          runs_text(runs[run],
+                                                    "later" if run > order[0] else "earlier"),
+                                          run_text(runs[run]))
     head += ", these missed theirs:"
     lines = [BEGIN + ": written by scripts/bench-report.py from bench/targets.txt and"
              " bench/last-report.json -->"]
@@ -467,6 +519,10 @@ def check():
         start, stop = readme_block(text)
     except TableError as failure:
         return [str(failure)]
+    for program, result in sorted(report["programs"].items()):
+        if "samples" in result and medians_of(result["samples"]) != result["rows"]:
+            problems.append("bench/last-report.json: the figures of %s are not the medians of "
+                            "its runs" % program)
     for target in targets:
         result = report["programs"][target.program]
         if target.rows != "*" and not result.get("error") and not any(
@@ -489,6 +545,7 @@ def check():
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("programs", nargs="*")
+    parser.add_argument("--runs", type=int, default=DEFAULT_RUNS)
     parser.add_argument("--build-dir", default=os.path.join(ROOT, "build"))
     parser.add_argument("--large", action="store_true")
     parser.add_argument("--check", action="store_true")
@@ -510,9 +567,11 @@ def main():
         unknown = [program for program in args.programs if program not in known]
         if unknown:
             sys.exit("bench-report: no target names %s" % ", ".join(unknown))
+        if args.runs < 1:
+            sys.exit("bench-report: --runs takes a count of at least 1")
         large = args.large or bool(os.environ.get(LARGE_VARIABLE))
         report = run_programs(args.programs or known, os.path.abspath(args.build_dir), large,
-                              report)
+                              report, args.runs)
         with open(REPORT, "w", encoding="utf-8") as out:
             json.dump(report, out, indent=1)
             out.write("\n")

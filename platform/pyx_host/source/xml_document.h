@@ -29,6 +29,12 @@ class XmlNode;
 // read again.
 constexpr uint32_t kMaxDepth = 512;
 
+// A text child of an element: character data or a CDATA section.
+inline bool IsText(const pugi::xml_node& node) noexcept
+{
+    return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+}
+
 // Where Flush writes the document.
 struct Backing
 {

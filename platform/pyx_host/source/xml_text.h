@@ -33,6 +33,14 @@ void DecodeName(const char* name, std::string& out);
 // True when the XML name `raw` decodes to the storage name `name` (`size`
 // bytes); allocates nothing.
 bool NameMatches(const char* raw, const char* name, size_t size) noexcept;
+// False when the XML name `raw` cannot stand for the storage name `name`:
+// a first character that is no escape is the name's own first character.
+// Most names of a search differ there, so that NameMatches is left to the
+// few that may match.
+inline bool MayMatch(const char* raw, const char* name, size_t size) noexcept
+{
+    return raw[0] == '_' || (size != 0 && raw[0] == name[0]);
+}
 
 // --- characters --------------------------------------------------------------
 

@@ -10,6 +10,8 @@
 #include <QTreeView>
 #include <QVariantMap>
 
+#include <unordered_map>
+
 namespace framework {
 namespace ui {
 namespace {
@@ -43,6 +45,31 @@ bool IsNativelyOrdered(int type)
     }
 }
 
+// Qt's own order of two values of one natively ordered type.
+bool NativelyLess(const QVariant& left, const QVariant& right)
+{
+    switch (left.userType()) {
+    case QMetaType::Int:
+        return left.toInt() < right.toInt();
+    case QMetaType::UInt:
+        return left.toUInt() < right.toUInt();
+    case QMetaType::LongLong:
+        return left.toLongLong() < right.toLongLong();
+    case QMetaType::ULongLong:
+        return left.toULongLong() < right.toULongLong();
+    case QMetaType::Double:
+        return left.toDouble() < right.toDouble();
+    case QMetaType::QChar:
+        return left.toChar() < right.toChar();
+    case QMetaType::QDate:
+        return left.toDate() < right.toDate();
+    case QMetaType::QTime:
+        return left.toTime() < right.toTime();
+    default:
+        return left.toDateTime() < right.toDateTime();
+    }
+}
+
 QHeaderView* ColumnHeader(QObject* view)
 {
     if (auto* tree = qobject_cast<QTreeView*>(view))
@@ -70,11 +97,33 @@ struct TreeProxyModel::Pattern
     }
 };
 
+// A row's sort-role value and, once a comparison needed it, its search text.
+struct TreeProxyModel::SortKey
+{
+    QVariant value;
+    bool textMade = false;
+    QString text;
+};
+
+struct TreeProxyModel::SortKeys
+{
+    struct IndexHash
+    {
+        size_t operator()(const QModelIndex& index) const noexcept { return qHash(index); }
+    };
+    // A node-based map: a key stays where it is while others are added.
+    std::unordered_map<QModelIndex, SortKey, IndexHash> rows;
+};
+
 TreeProxyModel::TreeProxyModel(const QSharedPointer<QtLocalizer>& localizer, QObject* parent)
     : QSortFilterProxyModel(parent)
 {
     m_localizer = CONTRACT_REQUIRE_NOT_NULL(localizer);
     setSortCaseSensitivity(Qt::CaseInsensitive);
+    // A sort's keys hold while it orders the rows. Its layout change ends
+    // that: what the receivers do then, a change of a row's data among it,
+    // is compared afresh. Connected first, so that this runs before them.
+    connect(this, &QAbstractItemModel::layoutChanged, this, [this] { m_sortKeys = nullptr; });
 }
 
 TreeProxyModel::~TreeProxyModel() = default;
@@ -245,18 +294,56 @@ QString TreeProxyModel::GetSearchText(const QModelIndex& sourceIndex) const
     return sourceIndex.data(Qt::DisplayRole).toString();
 }
 
+void TreeProxyModel::sort(int column, Qt::SortOrder order)
+{
+    SortKeys keys;
+    SortKeys* const outer = m_sortKeys;
+    m_sortKeys = &keys;
+    struct Restore
+    {
+        SortKeys*& keys;
+        SortKeys* outer;
+        ~Restore() { keys = outer; }
+    } restore{m_sortKeys, outer};
+    QSortFilterProxyModel::sort(column, order);
+}
+
+TreeProxyModel::SortKey& TreeProxyModel::KeyOf(const QModelIndex& index, SortKey& made) const
+{
+    SortKey* key = &made;
+    if (m_sortKeys != nullptr) {
+        const auto found = m_sortKeys->rows.try_emplace(index);
+        key = &found.first->second;
+        if (!found.second)
+            return *key;
+    }
+    key->value = index.data(sortRole());
+    return *key;
+}
+
+const QString& TreeProxyModel::SearchTextOf(SortKey& key, const QModelIndex& index) const
+{
+    if (!key.textMade) {
+        key.text = GetSearchText(index);
+        key.textMade = true;
+    }
+    return key.text;
+}
+
 bool TreeProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
 {
-    const QVariant l = left.data(sortRole());
-    const QVariant r = right.data(sortRole());
-    if (!l.isValid() || !r.isValid()) {
-        if (!l.isValid() && !r.isValid())
+    SortKey leftMade;
+    SortKey rightMade;
+    SortKey& l = KeyOf(left, leftMade);
+    SortKey& r = KeyOf(right, rightMade);
+    if (!l.value.isValid() || !r.value.isValid()) {
+        if (!l.value.isValid() && !r.value.isValid())
             return left.row() < right.row();
-        return !l.isValid();
+        return !l.value.isValid();
     }
-    if (l.userType() == r.userType() && IsNativelyOrdered(l.userType()))
-        return QSortFilterProxyModel::lessThan(left, right);
-    return NaturalCompare(GetSearchText(left), GetSearchText(right), sortCaseSensitivity()) < 0;
+    if (l.value.userType() == r.value.userType() && IsNativelyOrdered(l.value.userType()))
+        return NativelyLess(l.value, r.value);
+    return NaturalCompare(SearchTextOf(l, left), SearchTextOf(r, right), sortCaseSensitivity()) < 0;
 }
 
 } // namespace ui

@@ -5,7 +5,8 @@
 // columns the view shows, a row staying visible when a descendant matches;
 // the model's own filter object ("Filter") can veto top rows. Numbers,
 // characters and dates sort natively, everything else by display text in
-// natural order. GUI thread.
+// natural order; a sort reads each row's sort value and text once. GUI
+// thread.
 #pragma once
 
 #include <QPointer>
@@ -38,6 +39,9 @@ public:
                         int role = Qt::DisplayRole) const override;
     // Connects the filter object of `model` in place of the earlier model's.
     void setSourceModel(QAbstractItemModel* model) override;
+    // Qt's sort, with each row's key made once for the whole sort rather
+    // than twice for every comparison.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
@@ -45,6 +49,9 @@ protected:
 
 private:
     struct Pattern;
+    // What a row is sorted by, and the keys of one sort's rows.
+    struct SortKey;
+    struct SortKeys;
 
     void ConnectFilter(QAbstractItemModel* model);
     QString GetLocalizedText(const QModelIndex& index, int role) const;
@@ -52,6 +59,10 @@ private:
     // The text of a source cell that is searched and sorted: localized when
     // the cell says its text is a key.
     QString GetSearchText(const QModelIndex& sourceIndex) const;
+    // The key of source row `index`: the sort's own while one runs, else
+    // made in `made`.
+    SortKey& KeyOf(const QModelIndex& index, SortKey& made) const;
+    const QString& SearchTextOf(SortKey& key, const QModelIndex& index) const;
     bool AcceptsRowByText(int row, const QModelIndex& parent, Pattern& pattern,
                           const QVector<int>& columns) const;
     // The source columns the filter searches: those of the filter key
@@ -70,6 +81,8 @@ private:
     QPointer<FilterActionBase> m_filter;
     QSet<int> m_hiddenColumns;
     mutable bool m_refreshPosted = false;
+    // The keys of the sort running, or null.
+    SortKeys* m_sortKeys = nullptr;
 };
 
 } // namespace ui

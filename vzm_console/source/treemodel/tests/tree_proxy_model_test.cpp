@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 using framework::ui::ColumnInfoConstruct;
@@ -28,18 +30,24 @@ using framework::ui::IColumnInfoConstruct;
 using framework::ui::TreeModelBase;
 using framework::ui::TreeProxyModel;
 
-// The row object's property, raw; no value without an object.
+// The row object's property, raw; no value without an object. Counts its
+// reads in `reads` when given.
 class PropertyReader : public framework::ui::IReadAccessor
 {
 public:
-    explicit PropertyReader(const char* name) : m_name(name) {}
+    explicit PropertyReader(const char* name, int* reads = nullptr) : m_name(name), m_reads(reads)
+    {
+    }
     QVariant GetValue(QObject* object) override
     {
+        if (m_reads != nullptr)
+            ++*m_reads;
         return object != nullptr ? object->property(m_name) : QVariant();
     }
 
 private:
     const char* m_name;
+    int* m_reads;
 };
 
 class PropertyWriter : public framework::ui::IWriteAccessor
@@ -89,8 +97,9 @@ QObject* Item(const QString& name, const QVariantMap& properties = {},
 
 // Column 0: "name" with the roles of the row's properties "loc" (34),
 // "hidden" (35), "error" (36), "sort" (39), "filter" (42), "tip" (3); column
-// 1: "note". Headers "head0" and (column 1) none.
-QSharedPointer<IColumnInfoConstruct> NameColumn()
+// 1: "note". Headers "head0" and (column 1) none. `keyReads` counts the
+// reads of "sort" and "loc", which only sorting and filtering make.
+QSharedPointer<IColumnInfoConstruct> NameColumn(int* keyReads = nullptr)
 {
     auto column = ColumnInfoConstruct::Create();
     column->SetHeaderAccessor(QSharedPointer<Fixed>::create("head0"), Qt::DisplayRole);
@@ -99,7 +108,10 @@ QSharedPointer<IColumnInfoConstruct> NameColumn()
     const std::pair<int, const char*> roles[] = {
         {34, "loc"}, {35, "hidden"}, {36, "error"}, {39, "sort"}, {42, "filter"}};
     for (const auto& role : roles)
-        column->SetDataAccessor(QSharedPointer<PropertyReader>::create(role.second), role.first);
+        column->SetDataAccessor(
+            QSharedPointer<PropertyReader>::create(
+                role.second, role.first == 34 || role.first == 39 ? keyReads : nullptr),
+            role.first);
     return column;
 }
 
@@ -117,10 +129,10 @@ protected:
 
     // Shows `root` through the proxy, configured as the tree-view set-up
     // does.
-    void Show(QObject* root, NameFilter* filter = nullptr)
+    void Show(QObject* root, NameFilter* filter = nullptr, int* keyReads = nullptr)
     {
         model = new TreeModelBase(root, filter, &view);
-        model->AddColumnInfo(NameColumn()->GetColumnInfo());
+        model->AddColumnInfo(NameColumn(keyReads)->GetColumnInfo());
         model->AddColumnInfo(NoteColumn()->GetColumnInfo());
         proxy = new TreeProxyModel(localizer, &view);
         proxy->setSourceModel(model);
@@ -298,6 +310,147 @@ TEST_F(TreeProxyModelTest, SortValuesOrderNativelyOrByNaturalDisplayText)
         proxy->sort(0, Qt::AscendingOrder);
         EXPECT_EQ(Visible(), c.order);
     }
+}
+
+// A sort reads each row's key once, and orders the rows as the comparison
+// of the rows one pair at a time does (the order of the re-sort after an
+// invalidation, which compares without a sort's keys): on ties in either
+// direction, by the localized text, natively, without values, under a
+// parent.
+TEST_F(TreeProxyModelTest, ASortReadsEachRowsKeyOnceAndOrdersAsTheComparison)
+{
+    struct Case
+    {
+        const char* what;
+        // Each row's object name and properties.
+        QList<std::pair<QString, QVariantMap>> rows;
+        Qt::SortOrder order;
+        QStringList sorted;
+        bool nested = false; // the rows under one top row "parent"
+    };
+    const QVariant none;
+    const Case cases[] = {
+        {"texts with a tie",
+         {{"r0", {{"name", "b"}, {"sort", "x"}}},
+          {"r1", {{"name", "a"}, {"sort", "x"}}},
+          {"r2", {{"name", "B"}, {"sort", "x"}}}},
+         Qt::AscendingOrder,
+         {"r1", "r0", "r2"}},
+        {"texts with a tie, descending",
+         {{"r0", {{"name", "b"}, {"sort", "x"}}},
+          {"r1", {{"name", "a"}, {"sort", "x"}}},
+          {"r2", {{"name", "B"}, {"sort", "x"}}}},
+         Qt::DescendingOrder,
+         {"r0", "r2", "r1"}},
+        {"natural order",
+         {{"item10", {{"sort", "x"}}}, {"item2", {{"sort", "x"}}}, {"Item1", {{"sort", "x"}}}},
+         Qt::AscendingOrder,
+         {"Item1", "item2", "item10"}},
+        {"localized texts, not their keys",
+         {{"r0", {{"name", "key.alpha"}, {"loc", true}, {"sort", "x"}}},
+          {"r1", {{"name", "Beta"}, {"sort", "x"}}},
+          {"r2", {{"name", "ab"}, {"sort", "x"}}}},
+         Qt::AscendingOrder,
+         {"r2", "r0", "r1"}},
+        {"numbers with ties",
+         {{"r0", {{"sort", 2}}},
+          {"r1", {{"sort", 1}}},
+          {"r2", {{"sort", 2}}},
+          {"r3", {{"sort", 1}}}},
+         Qt::AscendingOrder,
+         {"r1", "r3", "r0", "r2"}},
+        {"numbers with ties, descending",
+         {{"r0", {{"sort", 2}}},
+          {"r1", {{"sort", 1}}},
+          {"r2", {{"sort", 2}}},
+          {"r3", {{"sort", 1}}}},
+         Qt::DescendingOrder,
+         {"r0", "r2", "r1", "r3"}},
+        {"dates",
+         {{"r0", {{"sort", QDate(2024, 5, 1)}}}, {"r1", {{"sort", QDate(2023, 12, 31)}}}},
+         Qt::AscendingOrder,
+         {"r1", "r0"}},
+        {"missing values",
+         {{"r0", {{"sort", none}}},
+          {"r1", {{"sort", 5}}},
+          {"r2", {{"sort", none}}},
+          {"r3", {{"sort", 3}}}},
+         Qt::AscendingOrder,
+         {"r0", "r2", "r3", "r1"}},
+        {"missing values, descending",
+         {{"r0", {{"sort", none}}},
+          {"r1", {{"sort", 5}}},
+          {"r2", {{"sort", none}}},
+          {"r3", {{"sort", 3}}}},
+         Qt::DescendingOrder,
+         {"r1", "r3", "r2", "r0"}},
+        {"mixed types by their texts",
+         {{"c", {{"sort", 1}}}, {"a", {{"sort", "z"}}}, {"b", {{"sort", 2.5}}}},
+         Qt::AscendingOrder,
+         {"a", "b", "c"}},
+        {"under a parent",
+         {{"r0", {{"sort", 3}}}, {"r1", {{"sort", 1}}}, {"r2", {{"sort", 2}}}},
+         Qt::AscendingOrder,
+         {"parent", ".r1", ".r2", ".r0"},
+         true},
+    };
+    for (const Case& c : cases) {
+        QList<QObject*> rows;
+        for (const auto& row : c.rows)
+            rows << Item(row.first, row.second);
+        if (c.nested)
+            rows = {Item("parent", {{"sort", 0}}, rows)};
+        int keyReads = 0;
+        Show(Item("root", {}, rows), nullptr, &keyReads);
+        Visible(); // every row mapped, as a shown list has it
+        keyReads = 0;
+        proxy->sort(0, c.order);
+        // A row's sort value, and its "loc" once when its text is compared.
+        EXPECT_LE(keyReads, 2 * (c.rows.size() + (c.nested ? 1 : 0))) << c.what;
+        EXPECT_EQ(Visible(), c.sorted) << c.what;
+        proxy->invalidate();
+        EXPECT_EQ(Visible(), c.sorted) << c.what << ", compared without the sort's keys";
+    }
+
+    // Enough rows that a comparison reading its keys would read each many
+    // times.
+    QList<QObject*> rows;
+    for (int i = 0; i < 64; ++i)
+        rows << Item(QStringLiteral("r%1").arg(i),
+                     {{"name", QStringLiteral("n%1").arg(i * 37 % 64)}, {"sort", "x"}});
+    int keyReads = 0;
+    Show(Item("root", {}, rows), nullptr, &keyReads);
+    Visible();
+    keyReads = 0;
+    proxy->sort(0, Qt::DescendingOrder);
+    EXPECT_EQ(keyReads, 2 * 64);
+    const QStringList sorted = Visible();
+    proxy->invalidate();
+    EXPECT_EQ(Visible(), sorted);
+    EXPECT_GT(keyReads, 4 * 64) << "the re-sort compares without the sort's keys";
+}
+
+// A row edited by a receiver of the sort's layout change is placed by its
+// new text, not by the key the sort made of the old one.
+TEST_F(TreeProxyModelTest, ARowEditedWhenTheSortEndsIsPlacedByItsNewText)
+{
+    Show(Item("root", {},
+              {Item("r0", {{"name", "b"}, {"sort", "x"}}),
+               Item("r1", {{"name", "a"}, {"sort", "x"}}),
+               Item("r2", {{"name", "c"}, {"sort", "x"}})}));
+    Visible();
+    bool edited = false;
+    QObject::connect(proxy, &QAbstractItemModel::layoutChanged, proxy, [&] {
+        if (std::exchange(edited, true))
+            return;
+        const QModelIndex index = model->index(1, 0);
+        QObject* data = model->GetData(index);
+        data->setProperty("name", "z");
+        model->ReplaceData(index, data);
+    });
+    proxy->sort(0, Qt::AscendingOrder);
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(Visible(), (QStringList{"r0", "r2", "r1"}));
 }
 
 TEST_F(TreeProxyModelTest, StaysConsistentWhileRowsChange)

@@ -29,13 +29,56 @@ CheckedRows::CheckedRows(QObject* owner)
       m_guard(m_tree->GetItemModel())
 {
     const QAbstractItemModel* model = m_guard.data();
-    const auto count = [this] { ++m_changes; };
-    QObject::connect(model, &QAbstractItemModel::dataChanged, owner, count);
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, owner, count);
-    QObject::connect(model, &QAbstractItemModel::rowsRemoved, owner, count);
-    QObject::connect(model, &QAbstractItemModel::rowsMoved, owner, count);
-    QObject::connect(model, &QAbstractItemModel::layoutChanged, owner, count);
-    QObject::connect(model, &QAbstractItemModel::modelReset, owner, count);
+    const auto moved = [this] {
+        ++m_changes;
+        m_edits.rowsMoved = true;
+    };
+    const auto all = [this] {
+        ++m_changes;
+        AllEdited();
+    };
+    QObject::connect(model, &QAbstractItemModel::dataChanged, owner,
+                     [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                         ++m_changes;
+                         Edited(topLeft.parent(), topLeft.row(),
+                                bottomRight.isValid() ? bottomRight.row() : topLeft.row());
+                     });
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, owner,
+                     [this](const QModelIndex& parent, int first, int last) {
+                         ++m_changes;
+                         m_edits.rowsMoved = true;
+                         Edited(parent, first, last);
+                     });
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, owner, moved);
+    QObject::connect(model, &QAbstractItemModel::rowsMoved, owner, moved);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, owner, all);
+    QObject::connect(model, &QAbstractItemModel::modelReset, owner, all);
+}
+
+void CheckedRows::Edited(const QModelIndex& parent, int first, int last)
+{
+    if (m_edits.all)
+        return;
+    // A change below a row, or one the model could not place.
+    if (parent.isValid() || first < 0 || last < first) {
+        AllEdited();
+        return;
+    }
+    const QAbstractItemModel* model = ItemModel();
+    for (int row = first; row <= last; ++row)
+        m_edits.rows.emplace_back(row, RowAt(model->index(row, 0)));
+}
+
+void CheckedRows::AllEdited()
+{
+    m_edits.all = true;
+    m_edits.rows.clear();
+}
+
+void CheckedRows::TakeAsChecked()
+{
+    m_edits = Edits();
+    m_edits.all = false;
 }
 
 framework::ui::ITreeModel& CheckedRows::Tree() const

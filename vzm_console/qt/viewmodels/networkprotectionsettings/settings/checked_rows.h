@@ -14,6 +14,8 @@
 #include <QtCore/QPointer>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 QT_BEGIN_NAMESPACE
 class QAbstractItemModel;
@@ -74,6 +76,27 @@ public:
     // failure, and answers the indexes (column 0) of the rows it refused.
     QModelIndexList CheckAll(const std::function<bool(int row, QObject* data)>& check) const;
 
+    // What the list model announced since the rows were last taken as
+    // checked, for a page that keeps each row's outcome and checks only
+    // the rows edited since. A row's data set behind the model's back
+    // counts as edited once the model announces that row.
+    struct Edits
+    {
+        // Every row may have changed: nothing was taken as checked yet, or
+        // the list was refilled, reset or laid out anew since.
+        bool all = true;
+        // Rows were added, removed or moved: the rows' numbers below are
+        // those they had when announced, their objects still hold.
+        bool rowsMoved = false;
+        // The top-level rows added or whose data was announced, with their
+        // numbers then, in the order announced (a row may come twice).
+        std::vector<std::pair<int, const QObject*>> rows;
+    };
+    const Edits& EditsSinceChecked() const { return m_edits; }
+    // The rows as they stand count as checked: after a page's check of the
+    // edited rows, or a fill from values whose outcome the page knows.
+    void TakeAsChecked();
+
     // Repaints the views of the list after statuses changed: the data
     // objects change without the model's signals.
     void Refresh() const;
@@ -110,11 +133,15 @@ public:
 
 private:
     void Focus(const QModelIndex& index) const;
+    // Notes the top-level rows `first` to `last` under `parent` as edited.
+    void Edited(const QModelIndex& parent, int first, int last);
+    void AllEdited();
 
     QObject* m_owner;
     framework::ui::ITreeModel* m_tree;
     QPointer<QAbstractItemModel> m_guard;
     quint64 m_changes = 0;
+    Edits m_edits;
 };
 
 } // namespace detail

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,89 @@ TEST_F(NetworkScanRulesTest, OnlyTheFirstBadRowIsOpenedAndCorrectionsAreCheckedA
     page.page->OnSyncData();
     EXPECT_EQ("1/1/2 a", Describe(page.Rules()[0]));
     EXPECT_EQ("1/3/2 c", Describe(page.Rules()[2]));
+}
+
+// A validation checks the rows edited since the last one (through the
+// model: data announced, rows added) and keeps the others' outcomes and
+// rules, which follow their rows when rows come and go; the rows a load
+// makes from the stored rules are those rules.
+TEST_F(NetworkScanRulesTest, OnlyTheRowsEditedSinceTheLastValidationAreCheckedAgain)
+{
+    RulesPage page(*this, {{1, 1, 1, u"a"}, {1, 2, 1, u"b"}, {1, 3, 1, u"c"}, {1, 4, 1, u"d"}});
+    const int ok = ResultCode::Ok;
+    const int bad = ResultCode::NotMatched;
+    const auto behindTheModel = [&](int row, const char* text) {
+        RowOf(*page.tree, row)->setProperty("ruleId", text);
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        std::vector<int> statuses;
+        std::vector<std::string> written; // after a write back; none: not written
+    };
+    const Step steps[] = {
+        {"the rows loaded are the stored rules",
+         [&] { behindTheModel(0, "x"); },
+         {ok, ok, ok, ok},
+         {"1/1/1 a", "1/2/1 b", "1/3/1 c", "1/4/1 d"}},
+        {"an edited row is checked again",
+         [&] { EditRow(*page.tree, 1, "ruleId", "1:2"); },
+         {ok, bad, ok, ok},
+         {}},
+        {"a row the model announced no change of keeps its outcome",
+         [&] { behindTheModel(1, "1:2:5"); },
+         {ok, bad, ok, ok},
+         {}},
+        {"the correction is checked, the others' rules written as they were",
+         [&] { EditRow(*page.tree, 1, "ruleId", "1:2:2"); },
+         {ok, ok, ok, ok},
+         {"1/1/1 a", "1/2/2 b", "1/3/1 c", "1/4/1 d"}},
+        {"rows removed and inserted: the kept rules follow their rows",
+         [&] {
+             page.tree->GetItemModel()->removeRows(0, 1);
+             auto* row = new QObject(page.list);
+             row->setProperty("ruleId", "1:9:1");
+             row->setProperty("description", "z");
+             row->setProperty("status", ok);
+             page.tree->InsertData(row, 1, QModelIndex());
+         },
+         {ok, ok, ok, ok},
+         {"1/2/2 b", "1/9/1 z", "1/3/1 c", "1/4/1 d"}},
+        {"an added row is checked",
+         [&] { QMetaObject::invokeMethod(page.list, "AddItem"); },
+         {ok, ok, ok, ok, bad},
+         {}},
+        {"a reload's rows are the stored rules again",
+         [&] {
+             page.page->OnUpdateData();
+             behindTheModel(2, "x");
+         },
+         {ok, ok, ok, ok},
+         {"1/2/2 b", "1/9/1 z", "1/3/1 c", "1/4/1 d"}},
+        {"and an edit after it is checked",
+         [&] { EditRow(*page.tree, 2, "ruleId", "x"); },
+         {ok, ok, bad, ok},
+         {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        page.Validate();
+        std::vector<int> statuses;
+        for (int row = 0; row < page.tree->GetItemModel()->rowCount(); ++row)
+            statuses.push_back(page.Status(row));
+        EXPECT_EQ(step.statuses, statuses);
+        const bool valid = std::find(statuses.begin(), statuses.end(), bad) == statuses.end();
+        EXPECT_EQ(valid ? ok : bad, page.State());
+        if (step.written.empty())
+            continue;
+        page.page->OnSyncData();
+        std::vector<std::string> written;
+        for (const RuleExcludeItem& rule : page.Rules())
+            written.push_back(Describe(rule));
+        EXPECT_EQ(step.written, written);
+    }
 }
 
 TEST_F(NetworkScanRulesTest, AnEmptyListIsValidAndWrittenEmpty)

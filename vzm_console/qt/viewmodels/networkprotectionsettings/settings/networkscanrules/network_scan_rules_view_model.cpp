@@ -14,6 +14,7 @@
 #include <QtCore/QList>
 #include <QtCore/QVariant>
 
+#include <unordered_map>
 #include <utility>
 
 namespace ui {
@@ -88,21 +89,19 @@ void NetworkScanRulesViewModel::OnInitConnectionsImpl()
 
 void NetworkScanRulesViewModel::OnSyncDataImpl()
 {
-    if (m_collectedAt == m_rows.Changes()) {
-        PolicyRules() = std::move(m_collected);
-        m_collectedAt.reset();
-        return;
+    if (m_validatedAt != m_rows.Changes()) {
+        CheckEdited();
+        const QModelIndexList invalid = InvalidRows();
+        m_rows.ShowOutcome(*this, invalid);
+        if (!invalid.isEmpty()) {
+            TraceUi(300, "NetworkScanRulesViewModel: the excluded rules are not written: row ",
+                    invalid.first().row(), " holds no valid rule id");
+            throw pyx::CheckFailedException(__FILE__, __LINE__)
+                << "NetworkScanRulesViewModel: the excluded rules are not written";
+        }
     }
-    Rules rules;
-    const QModelIndexList invalid = Collect(rules);
-    m_rows.ShowOutcome(*this, invalid);
-    if (!invalid.isEmpty()) {
-        TraceUi(300, "NetworkScanRulesViewModel: the excluded rules are not written: row ",
-                invalid.first().row(), " holds no valid rule id");
-        throw pyx::CheckFailedException(__FILE__, __LINE__)
-            << "NetworkScanRulesViewModel: the excluded rules are not written";
-    }
-    PolicyRules() = std::move(rules);
+    WriteRules();
+    m_validatedAt.reset();
 }
 
 void NetworkScanRulesViewModel::FillList()
@@ -110,6 +109,11 @@ void NetworkScanRulesViewModel::FillList()
     const Rules& rules = PolicyRules();
     QList<QObject*> rows;
     rows.reserve(static_cast<int>(rules.size()));
+    // The rows replaced go with the outcomes of their checks. A row made
+    // from a stored rule reads back as that rule (its id as formatted, its
+    // description as converted), so that its check is known without it.
+    m_checked.clear();
+    m_checked.reserve(rules.size());
     for (const RuleExcludeItem& rule : rules) {
         QObject* data = CreateNetworkScanRulesListData();
         UpdateNetworkScanRulesListData(data,
@@ -117,8 +121,10 @@ void NetworkScanRulesViewModel::FillList()
                                            rule.generatorId, rule.ruleId, rule.revision)),
                                        PyxStringToQString(rule.description), ResultCode::Ok);
         rows.append(data);
+        m_checked.push_back({data, ResultCode::Ok, rule});
     }
     m_rows.Fill(rows);
+    m_rows.TakeAsChecked();
 }
 
 // Rows.
@@ -157,34 +163,78 @@ ResultCode::Type NetworkScanRulesViewModel::CheckRow(QObject* data, RuleExcludeI
     return status;
 }
 
-QModelIndexList NetworkScanRulesViewModel::Collect(Rules& rules) const
+NetworkScanRulesViewModel::CheckedRule NetworkScanRulesViewModel::Check(QObject* data) const
 {
-    Rules collected;
-    collected.reserve(static_cast<uint32_t>(m_rows.RowCount()));
-    const QModelIndexList invalid = m_rows.CheckAll([&](int, QObject* data) {
-        RuleExcludeItem rule;
-        if (CheckRow(data, &rule) != ResultCode::Ok)
-            return false;
-        collected.push_back(std::move(rule));
-        return true;
-    });
-    if (invalid.isEmpty())
-        rules = std::move(collected);
+    CheckedRule checked{data, ResultCode::Ok, RuleExcludeItem()};
+    checked.status = CheckRow(data, &checked.rule);
+    return checked;
+}
+
+void NetworkScanRulesViewModel::CheckEdited()
+{
+    const detail::CheckedRows::Edits& edits = m_rows.EditsSinceChecked();
+    const int count = m_rows.RowCount();
+    if (!edits.all && !edits.rowsMoved && m_checked.size() == static_cast<size_t>(count)) {
+        for (const auto& edit : edits.rows)
+            if (edit.first < count)
+                m_checked[static_cast<size_t>(edit.first)] = Check(m_rows.Row(edit.first));
+        m_rows.TakeAsChecked();
+        return;
+    }
+    // Rows came, went or moved: a row not edited finds its outcome by its
+    // object.
+    std::unordered_map<const QObject*, size_t> kept;
+    if (!edits.all) {
+        kept.reserve(m_checked.size());
+        for (size_t at = 0; at < m_checked.size(); ++at)
+            kept.emplace(m_checked[at].row, at);
+        for (const auto& edit : edits.rows)
+            kept.erase(edit.second);
+    }
+    std::vector<CheckedRule> checked;
+    checked.reserve(static_cast<size_t>(count));
+    for (int row = 0; row < count; ++row) {
+        QObject* data = m_rows.Row(row);
+        const auto found = data != nullptr ? kept.find(data) : kept.end();
+        if (found == kept.end()) {
+            checked.push_back(Check(data));
+            continue;
+        }
+        checked.push_back(std::move(m_checked[found->second]));
+        kept.erase(found);
+    }
+    m_checked = std::move(checked);
+    m_rows.TakeAsChecked();
+}
+
+QModelIndexList NetworkScanRulesViewModel::InvalidRows() const
+{
+    QModelIndexList invalid;
+    const QAbstractItemModel* model = m_rows.ItemModel();
+    for (size_t row = 0; row < m_checked.size(); ++row)
+        if (m_checked[row].status != ResultCode::Ok)
+            invalid.append(model->index(static_cast<int>(row), 0));
     return invalid;
+}
+
+void NetworkScanRulesViewModel::WriteRules() const
+{
+    Rules& rules = PolicyRules();
+    rules.resize(static_cast<Rules::size_type>(m_checked.size()));
+    for (Rules::size_type at = 0; at < rules.size(); ++at)
+        rules[at] = m_checked[at].rule;
 }
 
 // Validation and commands.
 
 void NetworkScanRulesViewModel::UpdateDataValidity()
 {
-    Rules rules;
-    const QModelIndexList invalid = Collect(rules);
+    CheckEdited();
+    const QModelIndexList invalid = InvalidRows();
     m_rows.ShowOutcome(*this, invalid);
-    m_collectedAt.reset();
-    if (!invalid.isEmpty())
-        return;
-    m_collected = std::move(rules);
-    m_collectedAt = m_rows.Changes();
+    m_validatedAt.reset();
+    if (invalid.isEmpty())
+        m_validatedAt = m_rows.Changes();
 }
 
 void NetworkScanRulesViewModel::UpdateModelState()

@@ -21,6 +21,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <optional>
+#include <vector>
 
 namespace ui {
 
@@ -76,19 +77,35 @@ private:
     // The check of one row: its status set, and on Ok the rule it names.
     ResultCode::Type
     CheckRow(QObject* data, vzm::network_protection::activity_scanner::RuleExcludeItem* rule) const;
-    // Checks every row and answers the indexes of the malformed ones;
-    // `rules` receives the rows' rules only when there are none.
-    QModelIndexList Collect(Rules& rules) const;
+    // Brings m_checked up to the rows shown: the rows edited since it last
+    // was are checked, the others keep their outcomes.
+    void CheckEdited();
+    // The indexes of the rows m_checked holds as malformed, first to last.
+    QModelIndexList InvalidRows() const;
+    // The policy's rules become m_checked's, assigned in place so that a
+    // rule already there keeps the block of its text. Called with every
+    // row valid. Should an assignment run out of memory, the page is not
+    // synchronised, so that the half-written list is not applied.
+    void WriteRules() const;
 
     const boost::shared_ptr<PolicyProfile> m_profile;
     // The list model; its commands trace it as m_NetworkScanRulesList.
     detail::CheckedRows m_rows;
     ResultCode::Type m_modelState = ResultCode::Ok;
-    // What the last successful validation collected, and the list's change
-    // count then: the write back takes it while the list is unchanged
-    // since, and collects the rows shown otherwise.
-    Rules m_collected;
-    std::optional<quint64> m_collectedAt;
+    // The list's change count at the last successful validation: while
+    // it is the same the write back takes the rows' rules as checked then,
+    // otherwise it checks the rows edited since.
+    std::optional<quint64> m_validatedAt;
+    // Each row, in the list's order, with the outcome of its last check and
+    // on Ok its rule: a row not edited since is not read again.
+    struct CheckedRule
+    {
+        const QObject* row;
+        ResultCode::Type status;
+        vzm::network_protection::activity_scanner::RuleExcludeItem rule;
+    };
+    CheckedRule Check(QObject* data) const;
+    std::vector<CheckedRule> m_checked;
 };
 
 } // namespace ui
