@@ -369,6 +369,8 @@ TEST_F(ScopePagesTest, ThePropertySheetStoresTheClusterTheExclusionAndTheGroup)
         host.CloseSheet();
         stopper.stopped = true;
         EXPECT_EQ(console_host::kExitOk, host.Stop(false));
+        EXPECT_EQ(std::vector<std::string>(),
+                  console_host_test::TracedFailures(host.TraceFolder()));
 
         // The picks as stored (and their copies in the one-infrastructure
         // lists the task keeps beside them); with them put back as they

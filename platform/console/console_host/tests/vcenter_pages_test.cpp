@@ -288,6 +288,8 @@ TEST_F(VCenterPagesTest, TheLastCommitIsStoredAtTheCloseForTheNextStart)
         EXPECT_EQ(console_host::kExitOk, host.Stop(false));
     }
     const std::string closed = testsupport::ReadFile(trace);
+    EXPECT_EQ(std::vector<std::string>(),
+              console_host_test::TracedFailures(options.hostFolder + "/trace"));
     // A commit came after the timed save, so the close had it to store.
     ASSERT_NE(std::string::npos, closed.find("Skip inventory persistent due to time not to come."));
     EXPECT_EQ(std::string::npos, closed.find("Can't persist inventory")) << trace;
@@ -328,6 +330,8 @@ TEST_F(VCenterPagesTest, TheLastCommitIsStoredAtTheCloseForTheNextStart)
     const std::string again = testsupport::ReadFile(trace);
     ASSERT_GT(again.size(), closed.size()) << "the second run traces after the first";
     EXPECT_EQ(std::string::npos, again.find("Can't persist inventory", closed.size()));
+    EXPECT_EQ(std::vector<std::string>(),
+              console_host_test::TracedFailures(options.hostFolder + "/trace"));
     EXPECT_EQ(std::string::npos, again.find("saved to file", closed.size()));
 }
 
