@@ -18,9 +18,8 @@
 #include "vzm_server_client.h"
 #include "vzm_server_handler.h"
 
-#include "infra_manager_schema/source/registry.h"
 #include "inventory_manager.h"
-#include "inventory_schema/source/registry.h"
+#include "schema_descriptors.h"
 
 #include <testsupport/inventory_fixture.h>
 
@@ -135,18 +134,6 @@ public:
     }
     pyx::result_t OnServerAdded(const string8_t&) override { return pyx::sOK; }
 };
-
-// The descriptors of both schema modules, compiled into this program.
-std::vector<const pyx::SerObjDescriptorEntry*> SchemaDescriptors()
-{
-    std::vector<const pyx::SerObjDescriptorEntry*> descriptors;
-    for (const pyx::StructRegistryTable* table :
-         {&vzm::inventory::SDMapNamespace::RegistryTable::Get(),
-          &vzm::vcenter::SDMapNamespace::RegistryTable::Get()})
-        for (uint32_t i = 0; i < table->count; ++i)
-            descriptors.push_back(table->pairs[i].descriptor);
-    return descriptors;
-}
 
 struct Environment
 {

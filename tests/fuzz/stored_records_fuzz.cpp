@@ -22,9 +22,8 @@
 //
 // VZM_STORED_RECORDS_SEEDS=DIR writes the seeds (saves of this build, in
 // this form) into DIR and exits.
-#include "infra_manager_schema/source/registry.h"
 #include "inventory.h"
-#include "inventory_schema/source/registry.h"
+#include "schema_descriptors.h"
 
 #include <testsupport/inventory_fixture.h>
 
@@ -52,17 +51,6 @@ using vzm::inventory::IInventory;
 using vzm::inventory::Inventory;
 
 constexpr const char* kNode = "vzm_inventory_tree";
-
-std::vector<const pyx::SerObjDescriptorEntry*> SchemaDescriptors()
-{
-    std::vector<const pyx::SerObjDescriptorEntry*> descriptors;
-    for (const pyx::StructRegistryTable* table :
-         {&vzm::inventory::SDMapNamespace::RegistryTable::Get(),
-          &vzm::vcenter::SDMapNamespace::RegistryTable::Get()})
-        for (uint32_t i = 0; i < table->count; ++i)
-            descriptors.push_back(table->pairs[i].descriptor);
-    return descriptors;
-}
 
 Services& Shared()
 {

@@ -1,9 +1,10 @@
 // What the page runs against the integration server's stand-in share: the
 // server's TLS set-up over the test certificates, a fixture that trusts a
-// file of them and starts the server for each test, and the answer to the
-// login dialog.
+// file of them, starts the server for each test and runs a test in each
+// language, and the answer to the login dialog.
 #pragma once
 
+#include "console_host_pages.h"
 #include "console_host_support.h"
 
 #include <intaro_server/intaro_server.h>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -64,6 +66,30 @@ protected:
         console_host::HostOptions options = HostOptionsFor(m_temp / ("host-" + language), language);
         options.traceLevel = 700;
         return options;
+    }
+
+    // One language's run of a test: the host started in that language, the
+    // stopper that closes its sheet and stops it when the run ends (a run
+    // that stops the host itself says so there), and the files it loads.
+    using LanguageRun = std::function<void(const std::string& lang, console_host::Host& host,
+                                           HostStopper& stopper, console_host::ObjectFiles& files)>;
+
+    // Runs `run` in English, then in Russian, with a host of the console's
+    // read-only mode when `readOnly`; a fatal failure ends it.
+    void InEachLanguage(const LanguageRun& run, bool readOnly = false)
+    {
+        for (const std::string lang : {"en", "ru"}) {
+            SCOPED_TRACE(lang);
+            console_host::HostOptions options = Options(lang);
+            options.readOnly = readOnly;
+            console_host::Host host(options);
+            ASSERT_EQ(console_host::kExitOk, host.Start()) << host.GetReport().Text();
+            HostStopper stopper{host};
+            console_host::ObjectFiles files;
+            run(lang, host, stopper, files);
+            if (HasFatalFailure())
+                return;
+        }
     }
 
     std::unique_ptr<testsupport::ScopedEnv> m_trust;

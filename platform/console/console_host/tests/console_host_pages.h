@@ -1,6 +1,6 @@
 // What the runs of the product's page families share: answering the modal
-// windows a page opens, and reading the parameter trees of the policy files
-// a sheet wrote.
+// windows a page opens, and reading and writing the parameter trees of the
+// policy and task files a sheet reads and writes.
 #pragma once
 
 #include <console/vdpar.h>
@@ -161,6 +161,23 @@ inline void Restore(VDPAR::Params* saved, VDPAR::Params* original,
     CAutoPtr<VDPAR::Value> entry(from->GetValue(field));
     CAutoPtr<VDPAR::Params> copy(CAutoPtr<VDPAR::Params>(entry->GetParams())->Clone());
     to->SetValue(field, CAutoPtr<VDPAR::Value>(VDPAR::CreateValue(copy.get())).get());
+}
+
+// Sets the assignment list `list` of a task's settings to one element:
+// `infraId` with no ids in `ids`.
+inline void AssignNothing(VDPAR::Params* settings, const char16_t* list, const char16_t* ids,
+                          const char16_t* infraId)
+{
+    CAutoPtr<VDPAR::ValuesFactory> factory(VDPAR_CreateValuesFactory());
+    CAutoPtr<VDPAR::Params> element(VDPAR_CreateParams());
+    CAutoPtr<VDPAR::Value> id(VDPAR::CreateValue(infraId));
+    element->SetValue(u"infrastructureId", id.get());
+    CAutoPtr<VDPAR::Value> none(factory->CreateArray(0));
+    element->SetValue(ids, none.get());
+    CAutoPtr<VDPAR::Value> elements(factory->CreateArray(1));
+    CAutoPtr<VDPAR::Value> item(VDPAR::CreateValue(element.get()));
+    elements->SetAt(0, item.get());
+    settings->SetValue(list, elements.get());
 }
 
 // Selects the page of `windowId` and gives its index, -1 when no page has

@@ -1,7 +1,8 @@
 // What the runs of the pages that connect to the integration server share:
 // the stand-in server with three infrastructures, the page controls driven
 // as an administrator drives them, and the connection's windows (login,
-// certificate warning and details, the list of infrastructures) answered.
+// certificate warning and details, the list of infrastructures) answered,
+// and a scan task of one of them.
 #pragma once
 
 #include "console_host_intaro.h"
@@ -156,6 +157,35 @@ ExpectConnectionWindows(ModalScript& modals, const std::string& address, const s
             beforeChoice();
         QTest::mouseClick(ok, Qt::LeftButton);
     });
+}
+
+// Connect on a page whose task names its infrastructure: the login and the
+// certificate answered (grabbed with `shoot`; the infrastructure is the
+// server's, so no list is offered), then the page connected.
+inline void ConnectToTheTasksInfrastructure(
+    console_host::Host& host, QWidget* page, ModalScript& modals, const std::string& address,
+    const std::string& lang,
+    const std::function<void(QWidget*, const std::string&)>& shoot = [](QWidget*,
+                                                                        const std::string&) {})
+{
+    ExpectConnectionWindows(modals, address, lang, shoot, "");
+    Click(page, "connectButton");
+    EXPECT_TRUE(WaitUntil([&] { return modals.Done(); })) << host.GetReport().Text();
+    ASSERT_TRUE(WaitLabel(page, "connectionState", Text(lang, "Connected", "Подключено")))
+        << Child<QLabel>(page, "connectionState")->text().toStdString() << "\n"
+        << host.GetReport().Text();
+}
+
+// The scan task's settings as a task of Tver with nothing picked yet keeps
+// them: Tver as its infrastructure, and the three assignment lists naming
+// Tver alone (a task whose lists name no infrastructure reads without one).
+inline void AttachToTverUnpicked(VDPAR::Params* settings)
+{
+    Member(settings, u"infrastructureId")->SetString(u"vc-3");
+    Member(settings, u"infrastructureName")->SetString(u"vCenter Tver");
+    AssignNothing(settings, u"infraObjectsToScan", u"mobIds", u"vc-3");
+    AssignNothing(settings, u"infraObjectsToExclude", u"mobIds", u"vc-3");
+    AssignNothing(settings, u"infraNsxGroupsToScan", u"nsxGroups", u"vc-3");
 }
 
 } // namespace console_host_test

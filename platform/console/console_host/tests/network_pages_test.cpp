@@ -260,6 +260,10 @@ TEST_F(NetworkPagesTest, AnAdministratorEditsTheNetworkProtectionAndTheSavedTree
         console_host_test::ModalScript modals;
         modals.Expect("NetworkProtectionScanActivitiesSettings", [&](QWidget* dialog) {
             Shoot(dialog, code + "-NetworkProtectionScanActivitiesSettings");
+            // The group titles are whole in either language.
+            for (const std::string& problem : console_host_test::LayoutFaults(dialog))
+                if (problem.find(": its title ") != std::string::npos)
+                    ADD_FAILURE() << problem;
             EXPECT_TRUE(Child<QCheckBox>(dialog, "trojan")->isChecked());
             Click(dialog, "other");
             auto* rules = Child<QTreeView>(dialog, "rulesList");

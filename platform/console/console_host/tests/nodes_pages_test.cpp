@@ -51,6 +51,7 @@
 namespace {
 
 using console_host::Host;
+using console_host::ObjectFiles;
 using console_host::Sheet;
 using VDPlugin::IVDConfigurator;
 using VDSTD::CAutoPtr;
@@ -58,6 +59,7 @@ using VDSTD::CAutoPtr;
 using console_host_test::Child;
 using console_host_test::Enter;
 using console_host_test::Field;
+using console_host_test::HostStopper;
 using console_host_test::kPassword;
 using console_host_test::kStateWaitMs;
 using console_host_test::kUser;
@@ -366,12 +368,7 @@ protected:
 
 TEST_F(NodesPagesTest, AssignmentsMadeOnThePageAreSavedAndNothingElseChanges)
 {
-    for (const std::string lang : {"en", "ru"}) {
-        SCOPED_TRACE(lang);
-        Host host(Options(lang));
-        ASSERT_EQ(console_host::kExitOk, host.Start());
-        console_host_test::HostStopper stopper{host};
-        console_host::ObjectFiles files;
+    InEachLanguage([&](const std::string& lang, Host& host, HostStopper&, ObjectFiles& files) {
         files.policy = m_temp / ("policy-" + lang + ".params");
         LoadWithDefaults(host, files, "");
         AttachPolicy(files.policy);
@@ -585,7 +582,7 @@ TEST_F(NodesPagesTest, AssignmentsMadeOnThePageAreSavedAndNothingElseChanges)
         EXPECT_EQ(std::vector<std::string>(), failures.Lines());
         EXPECT_EQ(std::vector<std::string>(),
                   console_host_test::TracedFailures(host.TraceFolder()));
-    }
+    });
     std::cout << "screenshots: " << Screenshots() << std::endl;
 }
 
@@ -666,15 +663,10 @@ TEST_F(NodesPagesTest, ConnectingChangesNothing)
 // Refresh asks for one, and cancelling the list is no failed connection.
 TEST_F(NodesPagesTest, AnUnattachedPolicyThatChoosesNothingIsNotConnected)
 {
-    for (const std::string lang : {"en", "ru"}) {
-        SCOPED_TRACE(lang);
+    InEachLanguage([&](const std::string& lang, Host& host, HostStopper&, ObjectFiles& files) {
         const auto text = [&lang](const char* en, const char* ru) {
             return QString::fromUtf8(lang == "en" ? en : ru);
         };
-        Host host(Options(lang));
-        ASSERT_EQ(console_host::kExitOk, host.Start());
-        console_host_test::HostStopper stopper{host};
-        console_host::ObjectFiles files;
         files.policy = m_temp / ("unattached-" + lang + ".params");
         LoadWithDefaults(host, files, "");
         ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::GROUP_POLICY_CONFIGURATOR,
@@ -714,7 +706,7 @@ TEST_F(NodesPagesTest, AnUnattachedPolicyThatChoosesNothingIsNotConnected)
         for (const std::string& id : modals.Unexpected())
             ADD_FAILURE() << "unexpected window " << id;
         Shoot(&sheet, lang + "-NodesTree-nothing-chosen");
-    }
+    });
 }
 
 } // namespace

@@ -446,87 +446,56 @@ TEST_F(ReadOnlyPagesTest, AProfileListMadeReadOnlyAfterItOpenedShowsItsProfileRe
     }
 }
 
-// Sets the assignment list `list` of a task's settings to one element for
-// Tver with no ids in `ids`.
-void AssignNothing(VDPAR::Params* settings, const char16_t* list, const char16_t* ids)
-{
-    VDSTD::CAutoPtr<VDPAR::ValuesFactory> factory(VDPAR_CreateValuesFactory());
-    VDSTD::CAutoPtr<VDPAR::Params> element(VDPAR_CreateParams());
-    VDSTD::CAutoPtr<VDPAR::Value> id(VDPAR::CreateValue(u"vc-3"));
-    element->SetValue(u"infrastructureId", id.get());
-    VDSTD::CAutoPtr<VDPAR::Value> none(factory->CreateArray(0));
-    element->SetValue(ids, none.get());
-    VDSTD::CAutoPtr<VDPAR::Value> elements(factory->CreateArray(1));
-    VDSTD::CAutoPtr<VDPAR::Value> item(VDPAR::CreateValue(element.get()));
-    elements->SetAt(0, item.get());
-    settings->SetValue(list, elements.get());
-}
-
 // A read-only scan scope still connects, as the console's viewer expects:
 // the connection shows the task's infrastructure tree and changes no
 // setting, and the tree's machines cannot be picked.
 TEST_F(ReadOnlyPagesTest, AReadOnlyScanScopeConnectsAndShowsItsTreeReadOnly)
 {
     const char* const taskType = "VmListScannerTaskType";
-    for (const std::string lang : {"en", "ru"}) {
-        SCOPED_TRACE(lang);
-        console_host::HostOptions options = Options(lang);
-        options.readOnly = true;
-        Host host(options);
-        ASSERT_EQ(console_host::kExitOk, host.Start()) << host.GetReport().Text();
-        console_host_test::HostStopper stopper{host};
-        console_host::ObjectFiles files;
-        files.task = m_temp / ("scope-" + lang + ".params");
-        ASSERT_EQ(console_host::kExitOk, host.MakeDefaultFile(files.task, taskType))
-            << host.GetReport().Text();
-        {
-            // The task scans machines of Tver.
-            VDSTD::CAutoPtr<VDPAR::Params> root(VDPAR::ReadParamsFile(files.task));
-            VDSTD::CAutoPtr<VDPAR::Params> settings =
-                console_host_test::Enter(root.get(), {u"TASK_SETTINGS_BASE", u"settings"});
-            console_host_test::Member(settings.get(), u"infrastructureId")->SetString(u"vc-3");
-            console_host_test::Member(settings.get(), u"infrastructureName")
-                ->SetString(u"vCenter Tver");
-            // The lists name Tver too: a task whose lists name no
-            // infrastructure reads without one.
-            AssignNothing(settings.get(), u"infraObjectsToScan", u"mobIds");
-            AssignNothing(settings.get(), u"infraObjectsToExclude", u"mobIds");
-            AssignNothing(settings.get(), u"infraNsxGroupsToScan", u"nsxGroups");
-            VDPAR::WriteParamsFile(files.task, root.get());
-        }
-        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
-        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR,
-                                                        IVDConfigurator::PROPERTY_PAGES, taskType))
-            << host.GetReport().Text();
-        Sheet& sheet = *host.CurrentSheet();
-        sheet.resize(900, 640);
-        sheet.show();
-        const long index = console_host_test::PageOf(sheet, "OdsNodesTree");
-        ASSERT_LE(0, index) << host.GetReport().Text();
-        ASSERT_TRUE(sheet.WaitIdle(console_host_test::kStateWaitMs));
-        auto* page = sheet.findChild<QWidget*>(QString("console-page-%1").arg(index));
-        ASSERT_NE(nullptr, page);
+    InEachLanguage(
+        [&](const std::string& lang, Host& host, console_host_test::HostStopper& stopper,
+            console_host::ObjectFiles& files) {
+            files.task = m_temp / ("scope-" + lang + ".params");
+            ASSERT_EQ(console_host::kExitOk, host.MakeDefaultFile(files.task, taskType))
+                << host.GetReport().Text();
+            {
+                // The task scans machines of Tver.
+                VDSTD::CAutoPtr<VDPAR::Params> root(VDPAR::ReadParamsFile(files.task));
+                VDSTD::CAutoPtr<VDPAR::Params> settings =
+                    console_host_test::Enter(root.get(), {u"TASK_SETTINGS_BASE", u"settings"});
+                console_host_test::AttachToTverUnpicked(settings.get());
+                VDPAR::WriteParamsFile(files.task, root.get());
+            }
+            ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+            ASSERT_EQ(console_host::kExitOk,
+                      host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR,
+                                     IVDConfigurator::PROPERTY_PAGES, taskType))
+                << host.GetReport().Text();
+            Sheet& sheet = *host.CurrentSheet();
+            sheet.resize(900, 640);
+            sheet.show();
+            const long index = console_host_test::PageOf(sheet, "OdsNodesTree");
+            ASSERT_LE(0, index) << host.GetReport().Text();
+            ASSERT_TRUE(sheet.WaitIdle(console_host_test::kStateWaitMs));
+            auto* page = sheet.findChild<QWidget*>(QString("console-page-%1").arg(index));
+            ASSERT_NE(nullptr, page);
 
-        ModalScript modals;
-        console_host_test::ExpectConnectionWindows(
-            modals, m_server->Address(), lang, [](QWidget*, const std::string&) {}, "");
-        console_host_test::Click(page, "connectButton");
-        EXPECT_TRUE(WaitUntil([&] { return modals.Done(); })) << host.GetReport().Text();
-        ASSERT_TRUE(console_host_test::WaitLabel(
-            page, "connectionState", console_host_test::Text(lang, "Connected", "Подключено")))
-            << console_host_test::Child<QLabel>(page, "connectionState")->text().toStdString();
-        for (const std::string& id : modals.Unexpected())
-            ADD_FAILURE() << "unexpected window " << id;
-        auto* vmTree = console_host_test::Child<QTreeView>(page, "vmTree");
-        ASSERT_NE(nullptr, vmTree);
-        ASSERT_LT(0, vmTree->model()->rowCount());
-        vmTree->expandAll();
-        Shoot(&sheet, lang + "-OdsNodesTree-read-only-connected");
-        CheckWindow(page, "OdsNodesTree", lang + "-connected OdsNodesTree", "");
-        host.CloseSheet();
-        stopper.stopped = true;
-        EXPECT_EQ(console_host::kExitOk, host.Stop(false));
-    }
+            ModalScript modals;
+            ASSERT_NO_FATAL_FAILURE(console_host_test::ConnectToTheTasksInfrastructure(
+                host, page, modals, m_server->Address(), lang));
+            for (const std::string& id : modals.Unexpected())
+                ADD_FAILURE() << "unexpected window " << id;
+            auto* vmTree = console_host_test::Child<QTreeView>(page, "vmTree");
+            ASSERT_NE(nullptr, vmTree);
+            ASSERT_LT(0, vmTree->model()->rowCount());
+            vmTree->expandAll();
+            Shoot(&sheet, lang + "-OdsNodesTree-read-only-connected");
+            CheckWindow(page, "OdsNodesTree", lang + "-connected OdsNodesTree", "");
+            host.CloseSheet();
+            stopper.stopped = true;
+            EXPECT_EQ(console_host::kExitOk, host.Stop(false));
+        },
+        /*readOnly=*/true);
 }
 
 } // namespace

@@ -35,6 +35,7 @@
 namespace {
 
 using console_host::Host;
+using console_host::ObjectFiles;
 using console_host::Sheet;
 using VDPlugin::IVDConfigurator;
 using VDSTD::CAutoPtr;
@@ -42,6 +43,7 @@ using VDSTD::CAutoPtr;
 using console_host_test::Child;
 using console_host_test::Click;
 using console_host_test::Enter;
+using console_host_test::HostStopper;
 using console_host_test::kStateWaitMs;
 using console_host_test::Member;
 using console_host_test::ModalScript;
@@ -129,22 +131,6 @@ std::vector<std::u16string> Assigned(VDPAR::Params* settings, const char16_t* li
     return found;
 }
 
-// An assignment list of one element: `infraId` with no ids in `ids`.
-void AssignNothing(VDPAR::Params* settings, const char16_t* list, const char16_t* ids,
-                   const char16_t* infraId)
-{
-    CAutoPtr<VDPAR::ValuesFactory> factory(VDPAR_CreateValuesFactory());
-    CAutoPtr<VDPAR::Params> element(VDPAR_CreateParams());
-    CAutoPtr<VDPAR::Value> id(VDPAR::CreateValue(infraId));
-    element->SetValue(u"infrastructureId", id.get());
-    CAutoPtr<VDPAR::Value> none(factory->CreateArray(0));
-    element->SetValue(ids, none.get());
-    CAutoPtr<VDPAR::Value> elements(factory->CreateArray(1));
-    CAutoPtr<VDPAR::Value> item(VDPAR::CreateValue(element.get()));
-    elements->SetAt(0, item.get());
-    settings->SetValue(list, elements.get());
-}
-
 class ScopePagesTest : public console_host_test::ConnectingPagesTest
 {
 protected:
@@ -159,21 +145,91 @@ protected:
         return server;
     }
 
+    // The task of `files` as the scan scope page saves it connected to Tver
+    // with nothing picked yet: the new task's defaults with Tver as its
+    // infrastructure, the VM scope and the three lists naming Tver alone;
+    // written also to `saved` when named, and loaded.
+    static void LoadUnpickedTverTask(Host& host, const ObjectFiles& files,
+                                     const std::string& saved = "")
+    {
+        LoadWithDefaults(host, files, kTaskType);
+        {
+            CAutoPtr<VDPAR::Params> root(VDPAR::ReadParamsFile(files.task));
+            CAutoPtr<VDPAR::Params> settings = Settings(root.get());
+            console_host_test::AttachToTverUnpicked(settings.get());
+            Member(settings.get(), u"scanScopeType")->SetInt(1);
+            VDPAR::WriteParamsFile(files.task, root.get());
+            if (!saved.empty())
+                VDPAR::WriteParamsFile(saved, root.get());
+        }
+        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
+    }
+
+    // Opens the task's sheet of `pages` (its property pages or its wizard),
+    // shown.
+    static void OpenTaskSheet(Host& host, IVDConfigurator::tagPAGE_TYPES pages)
+    {
+        ASSERT_EQ(console_host::kExitOk,
+                  host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR, pages, kTaskType))
+            << host.GetReport().Text();
+        host.CurrentSheet()->resize(900, 640);
+        host.CurrentSheet()->show();
+    }
+
+    // Opens the task's property sheet, shown, and selects its pages in turn
+    // up to the scan scope page; waits until it is idle.
+    static void OpenScopePage(Host& host)
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenTaskSheet(host, IVDConfigurator::PROPERTY_PAGES));
+        Sheet& sheet = *host.CurrentSheet();
+        long scopePage = -1;
+        for (long index = 0; index < sheet.PageCount() && scopePage < 0; ++index) {
+            ASSERT_TRUE(sheet.Select(index)) << host.GetReport().Text();
+            if (sheet.WindowId(index) == "OdsNodesTree")
+                scopePage = index;
+        }
+        ASSERT_LE(0, scopePage) << host.GetReport().Text();
+        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
+    }
+
+    // A new task's scan scope page, its file `name` in the test's folder.
+    void OpenNewTaskScope(Host& host, ObjectFiles& files, const std::string& name)
+    {
+        files.task = m_temp / name;
+        LoadWithDefaults(host, files, kTaskType);
+        ASSERT_NO_FATAL_FAILURE(OpenScopePage(host));
+    }
+
+    // Connect's login and certificate, then the box that says the task has
+    // no infrastructure yet and, after that, what the administrator can do
+    // (`en`, `ru`); the box is grabbed as `shot` and closed.
+    void ExpectNoInfrastructure(ModalScript& modals, const std::string& lang, const char* en,
+                                const char* ru, const std::string& shot)
+    {
+        console_host_test::ExpectConnectionWindows(
+            modals, m_server->Address(), lang, [](QWidget*, const std::string&) {}, "");
+        modals.Expect("MessageBox", [this, lang, en, ru, shot](QWidget* box) {
+            EXPECT_EQ(Text(lang, "The task has no infrastructure to scan yet.\n\n",
+                           "Для задачи пока не выбрана инфраструктура, которую нужно "
+                           "проверять.\n\n") +
+                          Text(lang, en, ru),
+                      Child<QLabel>(box, "messageText")->text());
+            Shoot(box, shot);
+            Click(box, "okButton");
+        });
+    }
+
     // A new scan task's wizard: "vCenterLogin" connects and attaches the
     // task to Tver, and Next, with the server's answer for Tver held by the
     // page, opens "OdsNodesTreeWizard" with the task's infrastructure at
     // once.
-    void OpenScopeInWizard(Host& host, console_host::ObjectFiles& files, ModalScript& modals,
+    void OpenScopeInWizard(Host& host, ObjectFiles& files, ModalScript& modals,
                            const std::string& lang, const std::string& shots)
     {
         files.task = m_temp / (shots + lang + ".params");
         LoadWithDefaults(host, files, kTaskType);
-        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR,
-                                                        IVDConfigurator::WIZARD_PAGES, kTaskType))
-            << host.GetReport().Text();
+        ASSERT_NO_FATAL_FAILURE(OpenTaskSheet(host, IVDConfigurator::WIZARD_PAGES));
         Sheet& sheet = *host.CurrentSheet();
-        sheet.resize(900, 640);
-        sheet.show();
         ASSERT_EQ("vCenterLogin", sheet.WindowId(0));
         ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
 
@@ -196,23 +252,9 @@ protected:
                   Child<QLabel>(&sheet, "infrastructureName")->text());
     }
 
-    // Selects the property sheet's pages in turn up to the scan scope page
-    // and waits until it is idle.
-    static void SelectScopePage(Host& host, Sheet& sheet)
-    {
-        long scopePage = -1;
-        for (long index = 0; index < sheet.PageCount() && scopePage < 0; ++index) {
-            ASSERT_TRUE(sheet.Select(index)) << host.GetReport().Text();
-            if (sheet.WindowId(index) == "OdsNodesTree")
-                scopePage = index;
-        }
-        ASSERT_LE(0, scopePage) << host.GetReport().Text();
-        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
-    }
-
     // On the connected scope page: picks "cluster 2", steps to the end and
     // finishes; the host is stopped.
-    void PickAndFinish(Host& host, console_host_test::HostStopper& stopper, ModalScript& modals,
+    void PickAndFinish(Host& host, HostStopper& stopper, ModalScript& modals,
                        const std::string& lang)
     {
         Sheet& sheet = *host.CurrentSheet();
@@ -264,54 +306,23 @@ protected:
 
 TEST_F(ScopePagesTest, ThePropertySheetStoresTheClusterTheExclusionAndTheGroup)
 {
-    for (const std::string lang : {"en", "ru"}) {
-        SCOPED_TRACE(lang);
-        Host host(Options(lang));
-        ASSERT_EQ(console_host::kExitOk, host.Start()) << host.GetReport().Text();
-        console_host_test::HostStopper stopper{host};
-        console_host::ObjectFiles files;
+    InEachLanguage([&](const std::string& lang, Host& host, HostStopper& stopper,
+                       ObjectFiles& files) {
         files.task = m_temp / ("task-" + lang + ".params");
-        LoadWithDefaults(host, files, kTaskType);
-        // The task as the scan scope page saves it connected to Tver with
-        // nothing picked yet: the new task's defaults with Tver as its
-        // infrastructure, the VM scope and the three lists naming Tver
-        // alone (a task whose lists name no infrastructure reads without
-        // one).
+        // A task whose lists name no infrastructure reads without one.
         const std::string saved = m_temp / ("saved-" + lang + ".params");
-        {
-            CAutoPtr<VDPAR::Params> root(VDPAR::ReadParamsFile(files.task));
-            CAutoPtr<VDPAR::Params> settings = Settings(root.get());
-            Member(settings.get(), u"infrastructureId")->SetString(u"vc-3");
-            Member(settings.get(), u"infrastructureName")->SetString(u"vCenter Tver");
-            Member(settings.get(), u"scanScopeType")->SetInt(1);
-            AssignNothing(settings.get(), u"infraObjectsToScan", u"mobIds", u"vc-3");
-            AssignNothing(settings.get(), u"infraObjectsToExclude", u"mobIds", u"vc-3");
-            AssignNothing(settings.get(), u"infraNsxGroupsToScan", u"nsxGroups", u"vc-3");
-            VDPAR::WriteParamsFile(files.task, root.get());
-            VDPAR::WriteParamsFile(saved, root.get());
-        }
-        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
-        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR,
-                                                        IVDConfigurator::PROPERTY_PAGES, kTaskType))
-            << host.GetReport().Text();
+        ASSERT_NO_FATAL_FAILURE(LoadUnpickedTverTask(host, files, saved));
+        ASSERT_NO_FATAL_FAILURE(OpenScopePage(host));
         Sheet& sheet = *host.CurrentSheet();
-        sheet.resize(900, 640);
-        sheet.show();
-        ASSERT_NO_FATAL_FAILURE(SelectScopePage(host, sheet));
         EXPECT_EQ(QStringLiteral("vCenter Tver"),
                   Child<QLabel>(&sheet, "infrastructureName")->text());
 
         // Connect: the login, the certificate; the task's infrastructure is
         // in the list, so no list is offered.
         ModalScript modals;
-        console_host_test::ExpectConnectionWindows(
-            modals, m_server->Address(), lang,
-            [this](QWidget* w, const std::string& name) { Shoot(w, name); }, "");
-        Click(&sheet, "connectButton");
-        EXPECT_TRUE(WaitUntil([&] { return modals.Done(); })) << host.GetReport().Text();
-        ASSERT_TRUE(WaitLabel(&sheet, "connectionState", Text(lang, "Connected", "Подключено")))
-            << Child<QLabel>(&sheet, "connectionState")->text().toStdString() << "\n"
-            << host.GetReport().Text();
+        ASSERT_NO_FATAL_FAILURE(console_host_test::ConnectToTheTasksInfrastructure(
+            host, &sheet, modals, m_server->Address(), lang,
+            [this](QWidget* w, const std::string& name) { Shoot(w, name); }));
         for (const std::string& id : modals.Unexpected())
             ADD_FAILURE() << "unexpected window " << id;
         // Connecting edits nothing: there is nothing to apply.
@@ -358,6 +369,8 @@ TEST_F(ScopePagesTest, ThePropertySheetStoresTheClusterTheExclusionAndTheGroup)
         host.CloseSheet();
         stopper.stopped = true;
         EXPECT_EQ(console_host::kExitOk, host.Stop(false));
+        EXPECT_EQ(std::vector<std::string>(),
+                  console_host_test::TracedFailures(host.TraceFolder()));
 
         // The picks as stored (and their copies in the one-infrastructure
         // lists the task keeps beside them); with them put back as they
@@ -387,46 +400,23 @@ TEST_F(ScopePagesTest, ThePropertySheetStoresTheClusterTheExclusionAndTheGroup)
         const std::string restored = m_temp / ("restored-" + lang + ".params");
         VDPAR::WriteParamsFile(restored, root.get());
         EXPECT_EQ(testsupport::ReadFile(saved), testsupport::ReadFile(restored));
-    }
+    });
     std::cout << "screenshots: " << Screenshots() << std::endl;
 }
 
-// The scan-task wizard: the connection page attaches the task to Tver,
-// the scan scope page takes over the connection and the inventory the
-// first page loaded, without a request of its own, and picks a cluster;
-// Finish writes both.
 // A new task has no infrastructure yet: Connect tells it to choose one,
 // not that an infrastructure without a name was not found, then offers the
 // list.
 TEST_F(ScopePagesTest, ConnectingANewTaskAsksForItsInfrastructure)
 {
-    for (const std::string lang : {"en", "ru"}) {
-        SCOPED_TRACE(lang);
-        Host host(Options(lang));
-        ASSERT_EQ(console_host::kExitOk, host.Start()) << host.GetReport().Text();
-        console_host_test::HostStopper stopper{host};
-        console_host::ObjectFiles files;
-        files.task = m_temp / ("new-task-" + lang + ".params");
-        LoadWithDefaults(host, files, kTaskType);
-        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR,
-                                                        IVDConfigurator::PROPERTY_PAGES, kTaskType))
-            << host.GetReport().Text();
+    InEachLanguage([&](const std::string& lang, Host& host, HostStopper&, ObjectFiles& files) {
+        ASSERT_NO_FATAL_FAILURE(OpenNewTaskScope(host, files, "new-task-" + lang + ".params"));
         Sheet& sheet = *host.CurrentSheet();
-        ASSERT_NO_FATAL_FAILURE(SelectScopePage(host, sheet));
 
         ModalScript modals;
-        console_host_test::ExpectConnectionWindows(
-            modals, m_server->Address(), lang, [](QWidget*, const std::string&) {}, "");
-        modals.Expect("MessageBox", [&](QWidget* box) {
-            EXPECT_EQ(Text(lang,
-                           "The task has no infrastructure to scan yet.\n\nSelect the "
-                           "infrastructure for the task.",
-                           "Для задачи пока не выбрана инфраструктура, которую нужно "
-                           "проверять.\n\nВыберите инфраструктуру для задачи."),
-                      Child<QLabel>(box, "messageText")->text());
-            Shoot(box, lang + "-OdsNodesTree-no-infrastructure");
-            Click(box, "okButton");
-        });
+        ExpectNoInfrastructure(modals, lang, "Select the infrastructure for the task.",
+                               "Выберите инфраструктуру для задачи.",
+                               lang + "-OdsNodesTree-no-infrastructure");
         modals.Expect("IntaroInfrastructureList", [&](QWidget* list) {
             Shoot(list, lang + "-OdsNodesTree-infrastructure-list");
             Click(list, "cancelButton");
@@ -443,7 +433,7 @@ TEST_F(ScopePagesTest, ConnectingANewTaskAsksForItsInfrastructure)
                   Child<QLabel>(&sheet, "infrastructureName")->text());
         ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
         Shoot(&sheet, lang + "-OdsNodesTree-nothing-chosen");
-    }
+    });
 }
 
 // A user for whom the new task is read-only cannot give it an
@@ -451,86 +441,44 @@ TEST_F(ScopePagesTest, ConnectingANewTaskAsksForItsInfrastructure)
 // list, and the page is not connected rather than failed.
 TEST_F(ScopePagesTest, AReadOnlyNewTaskIsToldItCannotChooseAndDoesNotFail)
 {
-    for (const std::string lang : {"en", "ru"}) {
-        SCOPED_TRACE(lang);
-        console_host::HostOptions options = Options(lang);
-        options.readOnly = true;
-        Host host(options);
-        ASSERT_EQ(console_host::kExitOk, host.Start()) << host.GetReport().Text();
-        console_host_test::HostStopper stopper{host};
-        console_host::ObjectFiles files;
-        files.task = m_temp / ("read-only-task-" + lang + ".params");
-        LoadWithDefaults(host, files, kTaskType);
-        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR,
-                                                        IVDConfigurator::PROPERTY_PAGES, kTaskType))
-            << host.GetReport().Text();
-        Sheet& sheet = *host.CurrentSheet();
-        ASSERT_NO_FATAL_FAILURE(SelectScopePage(host, sheet));
+    InEachLanguage(
+        [&](const std::string& lang, Host& host, HostStopper&, ObjectFiles& files) {
+            ASSERT_NO_FATAL_FAILURE(
+                OpenNewTaskScope(host, files, "read-only-task-" + lang + ".params"));
+            Sheet& sheet = *host.CurrentSheet();
 
-        ModalScript modals;
-        console_host_test::ExpectConnectionWindows(
-            modals, m_server->Address(), lang, [](QWidget*, const std::string&) {}, "");
-        modals.Expect("MessageBox", [&](QWidget* box) {
-            EXPECT_EQ(Text(lang,
-                           "The task has no infrastructure to scan yet.\n\nThe task is read-only "
-                           "for you: its infrastructure cannot be chosen here.",
-                           "Для задачи пока не выбрана инфраструктура, которую нужно "
-                           "проверять.\n\nЗадача доступна вам только для чтения: выбрать для неё "
-                           "инфраструктуру здесь нельзя."),
-                      Child<QLabel>(box, "messageText")->text());
-            Shoot(box, lang + "-OdsNodesTree-read-only-no-infrastructure");
-            Click(box, "okButton");
-        });
-        Click(&sheet, "connectButton");
-        EXPECT_TRUE(WaitUntil([&] { return modals.Done(); })) << host.GetReport().Text();
-        EXPECT_TRUE(
-            WaitLabel(&sheet, "connectionState", Text(lang, "Not connected", "Нет подключения")))
-            << Child<QLabel>(&sheet, "connectionState")->text().toStdString();
-        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
-        for (const std::string& id : modals.Unexpected())
-            ADD_FAILURE() << "unexpected window " << id;
-        Shoot(&sheet, lang + "-OdsNodesTree-read-only");
-    }
+            ModalScript modals;
+            ExpectNoInfrastructure(
+                modals, lang,
+                "The task is read-only for you: its infrastructure cannot be chosen here.",
+                "Задача доступна вам только для чтения: выбрать для неё инфраструктуру здесь "
+                "нельзя.",
+                lang + "-OdsNodesTree-read-only-no-infrastructure");
+            Click(&sheet, "connectButton");
+            EXPECT_TRUE(WaitUntil([&] { return modals.Done(); })) << host.GetReport().Text();
+            EXPECT_TRUE(WaitLabel(&sheet, "connectionState",
+                                  Text(lang, "Not connected", "Нет подключения")))
+                << Child<QLabel>(&sheet, "connectionState")->text().toStdString();
+            ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
+            for (const std::string& id : modals.Unexpected())
+                ADD_FAILURE() << "unexpected window " << id;
+            Shoot(&sheet, lang + "-OdsNodesTree-read-only");
+        },
+        /*readOnly=*/true);
 }
 
 // OK on the scope page with nothing picked stays and says what to pick, for
 // the scope kind shown, until something is picked.
 TEST_F(ScopePagesTest, OkWithNothingPickedSaysWhatToPick)
 {
-    for (const std::string lang : {"en", "ru"}) {
-        SCOPED_TRACE(lang);
-        Host host(Options(lang));
-        ASSERT_EQ(console_host::kExitOk, host.Start()) << host.GetReport().Text();
-        console_host_test::HostStopper stopper{host};
-        console_host::ObjectFiles files;
+    InEachLanguage([&](const std::string& lang, Host& host, HostStopper&, ObjectFiles& files) {
         files.task = m_temp / ("unpicked-" + lang + ".params");
-        LoadWithDefaults(host, files, kTaskType);
-        {
-            CAutoPtr<VDPAR::Params> root(VDPAR::ReadParamsFile(files.task));
-            CAutoPtr<VDPAR::Params> settings = Settings(root.get());
-            Member(settings.get(), u"infrastructureId")->SetString(u"vc-3");
-            Member(settings.get(), u"infrastructureName")->SetString(u"vCenter Tver");
-            Member(settings.get(), u"scanScopeType")->SetInt(1);
-            AssignNothing(settings.get(), u"infraObjectsToScan", u"mobIds", u"vc-3");
-            AssignNothing(settings.get(), u"infraObjectsToExclude", u"mobIds", u"vc-3");
-            AssignNothing(settings.get(), u"infraNsxGroupsToScan", u"nsxGroups", u"vc-3");
-            VDPAR::WriteParamsFile(files.task, root.get());
-        }
-        ASSERT_EQ(console_host::kExitOk, host.LoadObjects(files));
-        ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::TASK_CONFIGURATOR,
-                                                        IVDConfigurator::PROPERTY_PAGES, kTaskType))
-            << host.GetReport().Text();
+        ASSERT_NO_FATAL_FAILURE(LoadUnpickedTverTask(host, files));
+        ASSERT_NO_FATAL_FAILURE(OpenScopePage(host));
         Sheet& sheet = *host.CurrentSheet();
-        sheet.resize(900, 640);
-        sheet.show();
-        ASSERT_NO_FATAL_FAILURE(SelectScopePage(host, sheet));
         ModalScript modals;
-        console_host_test::ExpectConnectionWindows(
-            modals, m_server->Address(), lang, [](QWidget*, const std::string&) {}, "");
-        Click(&sheet, "connectButton");
-        EXPECT_TRUE(WaitUntil([&] { return modals.Done(); })) << host.GetReport().Text();
-        ASSERT_TRUE(WaitLabel(&sheet, "connectionState", Text(lang, "Connected", "Подключено")))
-            << host.GetReport().Text();
+        ASSERT_NO_FATAL_FAILURE(console_host_test::ConnectToTheTasksInfrastructure(
+            host, &sheet, modals, m_server->Address(), lang));
 
         // A cluster checked and unchecked again: an edit that leaves
         // nothing picked.
@@ -577,28 +525,28 @@ TEST_F(ScopePagesTest, OkWithNothingPickedSaysWhatToPick)
         EXPECT_TRUE(sheet.Ok()) << host.GetReport().Text();
         for (const std::string& id : modals.Unexpected())
             ADD_FAILURE() << "unexpected window " << id;
-    }
+    });
 }
 
+// The scan-task wizard: the connection page attaches the task to Tver,
+// the scan scope page takes over the connection and the inventory the
+// first page loaded, without a request of its own, and picks a cluster;
+// Finish writes both.
 TEST_F(ScopePagesTest, TheWizardAttachesTheTaskAndStoresThePick)
 {
-    for (const std::string lang : {"en", "ru"}) {
-        SCOPED_TRACE(lang);
-        Host host(Options(lang));
-        ASSERT_EQ(console_host::kExitOk, host.Start()) << host.GetReport().Text();
-        console_host_test::HostStopper stopper{host};
-        console_host::ObjectFiles files;
-        ModalScript modals;
-        ASSERT_NO_FATAL_FAILURE(OpenScopeInWizard(host, files, modals, lang, "wizard-"));
-        Sheet& sheet = *host.CurrentSheet();
+    InEachLanguage(
+        [&](const std::string& lang, Host& host, HostStopper& stopper, ObjectFiles& files) {
+            ModalScript modals;
+            ASSERT_NO_FATAL_FAILURE(OpenScopeInWizard(host, files, modals, lang, "wizard-"));
+            Sheet& sheet = *host.CurrentSheet();
 
-        // The scope page is connected at once: the first page's load is the
-        // service's.
-        ASSERT_TRUE(WaitLabel(&sheet, "connectionState", Text(lang, "Connected", "Подключено")))
-            << host.GetReport().Text();
-        ASSERT_NO_FATAL_FAILURE(PickAndFinish(host, stopper, modals, lang));
-        ExpectAttachedWithPick(files.task);
-    }
+            // The scope page is connected at once: the first page's load is the
+            // service's.
+            ASSERT_TRUE(WaitLabel(&sheet, "connectionState", Text(lang, "Connected", "Подключено")))
+                << host.GetReport().Text();
+            ASSERT_NO_FATAL_FAILURE(PickAndFinish(host, stopper, modals, lang));
+            ExpectAttachedWithPick(files.task);
+        });
 }
 
 // The scope page's own request while the connection page, alive behind it,
@@ -608,13 +556,9 @@ TEST_F(ScopePagesTest, TheWizardAttachesTheTaskAndStoresThePick)
 // the connection page keeps its state and its attachment.
 TEST_F(ScopePagesTest, TheWizardsConnectionPageIgnoresTheScopePagesAnswer)
 {
-    for (const std::string lang : {"en", "ru"}) {
-        SCOPED_TRACE(lang);
+    InEachLanguage([&](const std::string& lang, Host& host, HostStopper& stopper,
+                       ObjectFiles& files) {
         const QString connected = Text(lang, "Connected", "Подключено");
-        Host host(Options(lang));
-        ASSERT_EQ(console_host::kExitOk, host.Start()) << host.GetReport().Text();
-        console_host_test::HostStopper stopper{host};
-        console_host::ObjectFiles files;
         ModalScript modals;
         ASSERT_NO_FATAL_FAILURE(OpenScopeInWizard(host, files, modals, lang, "held-"));
         Sheet& sheet = *host.CurrentSheet();
@@ -645,7 +589,7 @@ TEST_F(ScopePagesTest, TheWizardsConnectionPageIgnoresTheScopePagesAnswer)
         EXPECT_EQ(attachment, Child<QLabel>(&sheet, "attachmentText")->text());
         ASSERT_NO_FATAL_FAILURE(PickAndFinish(host, stopper, modals, lang));
         ExpectAttachedWithPick(files.task);
-    }
+    });
 }
 
 } // namespace

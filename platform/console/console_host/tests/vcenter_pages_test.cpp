@@ -46,6 +46,7 @@
 namespace {
 
 using console_host::Host;
+using console_host::ObjectFiles;
 using console_host::Sheet;
 using VDPlugin::IVDConfigurator;
 using VDSTD::CAutoPtr;
@@ -54,6 +55,7 @@ using console_host_test::Child;
 using console_host_test::Click;
 using console_host_test::Enter;
 using console_host_test::ExpectConnectionWindows;
+using console_host_test::HostStopper;
 using console_host_test::kStateWaitMs;
 using console_host_test::Member;
 using console_host_test::ModalScript;
@@ -76,7 +78,7 @@ protected:
     }
 
     // Loads a new group policy's defaults, its file `name` in the test's
-    // folder, and opens the policy's wizard.
+    // folder, and opens the policy's wizard; waits until it is idle.
     void OpenPolicyWizard(Host& host, console_host::ObjectFiles& files, const std::string& name)
     {
         files.policy = m_temp / name;
@@ -84,6 +86,7 @@ protected:
         ASSERT_EQ(console_host::kExitOk, host.OpenSheet(IVDConfigurator::GROUP_POLICY_CONFIGURATOR,
                                                         IVDConfigurator::WIZARD_PAGES, ""))
             << host.GetReport().Text();
+        ASSERT_TRUE(host.CurrentSheet()->WaitIdle(kStateWaitMs));
     }
 
     // Waits until the page's state line reads `text`.
@@ -97,15 +100,9 @@ protected:
 // until a connection starts.
 TEST_F(VCenterPagesTest, NextWithoutAConnectionSaysWhatIsMissing)
 {
-    for (const std::string lang : {"en", "ru"}) {
-        SCOPED_TRACE(lang);
-        Host host(Options(lang));
-        ASSERT_EQ(console_host::kExitOk, host.Start());
-        console_host_test::HostStopper stopper{host};
-        console_host::ObjectFiles files;
+    InEachLanguage([&](const std::string& lang, Host& host, HostStopper&, ObjectFiles& files) {
         ASSERT_NO_FATAL_FAILURE(OpenPolicyWizard(host, files, "unconnected-" + lang + ".params"));
         Sheet& sheet = *host.CurrentSheet();
-        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
         auto* hint = Child<QLabel>(&sheet, "nextHint");
         ASSERT_NE(nullptr, hint);
         EXPECT_FALSE(hint->isVisible());
@@ -118,22 +115,16 @@ TEST_F(VCenterPagesTest, NextWithoutAConnectionSaysWhatIsMissing)
                   hint->text());
         ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
         Shoot(&sheet, lang + "-vCenterLogin-next-refused");
-    }
+    });
 }
 
 // The login dialog refuses an address it cannot use and says which part
 // is wrong, until the address is mended.
 TEST_F(VCenterPagesTest, TheLoginDialogRefusesAnAddressItCannotUseSayingWhy)
 {
-    for (const std::string lang : {"en", "ru"}) {
-        SCOPED_TRACE(lang);
-        Host host(Options(lang));
-        ASSERT_EQ(console_host::kExitOk, host.Start());
-        console_host_test::HostStopper stopper{host};
-        console_host::ObjectFiles files;
+    InEachLanguage([&](const std::string& lang, Host& host, HostStopper&, ObjectFiles& files) {
         ASSERT_NO_FATAL_FAILURE(OpenPolicyWizard(host, files, "mistyped-" + lang + ".params"));
         Sheet& sheet = *host.CurrentSheet();
-        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
         ModalScript modals;
         const std::string address = m_server->Address();
         modals.Expect("vCenterLoginDlg", [&](QWidget* dialog) {
@@ -161,21 +152,16 @@ TEST_F(VCenterPagesTest, TheLoginDialogRefusesAnAddressItCannotUseSayingWhy)
         EXPECT_TRUE(WaitUntil([&] { return modals.Done(); })) << host.GetReport().Text();
         for (const std::string& id : modals.Unexpected())
             ADD_FAILURE() << "unexpected window " << id;
-    }
+    });
 }
 
 TEST_F(VCenterPagesTest, ThePolicyWizardAttachesThePolicyToTheChosenInfrastructure)
 {
-    for (const std::string lang : {"en", "ru"}) {
-        SCOPED_TRACE(lang);
-        Host host(Options(lang));
-        ASSERT_EQ(console_host::kExitOk, host.Start());
-        console_host_test::HostStopper stopper{host};
-        console_host::ObjectFiles files;
+    InEachLanguage([&](const std::string& lang, Host& host, HostStopper& stopper,
+                       ObjectFiles& files) {
         ASSERT_NO_FATAL_FAILURE(OpenPolicyWizard(host, files, "policy-" + lang + ".params"));
         Sheet& sheet = *host.CurrentSheet();
         ASSERT_EQ("vCenterLogin", sheet.WindowId(0));
-        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
         ASSERT_TRUE(
             WaitState(&sheet, Text(lang, "Not connected yet", "Подключение ещё не выполнялось")))
             << Child<QLabel>(&sheet, "stateText")->text().toStdString();
@@ -261,7 +247,7 @@ TEST_F(VCenterPagesTest, ThePolicyWizardAttachesThePolicyToTheChosenInfrastructu
                   Member(rootAssignment.get(), u"objectId")->GetString());
         EXPECT_EQ(std::u16string(u"MainProfile"),
                   Member(rootAssignment.get(), u"profileId")->GetString());
-    }
+    });
     std::cout << "screenshots: " << Screenshots() << std::endl;
 }
 
@@ -289,7 +275,6 @@ TEST_F(VCenterPagesTest, TheLastCommitIsStoredAtTheCloseForTheNextStart)
         console_host::ObjectFiles files;
         ASSERT_NO_FATAL_FAILURE(OpenPolicyWizard(host, files, "closed-policy.params"));
         Sheet& sheet = *host.CurrentSheet();
-        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
         ModalScript modals;
         ExpectConnectionWindows(modals, m_server->Address(), "en",
                                 [](QWidget*, const std::string&) {});
@@ -303,6 +288,8 @@ TEST_F(VCenterPagesTest, TheLastCommitIsStoredAtTheCloseForTheNextStart)
         EXPECT_EQ(console_host::kExitOk, host.Stop(false));
     }
     const std::string closed = testsupport::ReadFile(trace);
+    EXPECT_EQ(std::vector<std::string>(),
+              console_host_test::TracedFailures(options.hostFolder + "/trace"));
     // A commit came after the timed save, so the close had it to store.
     ASSERT_NE(std::string::npos, closed.find("Skip inventory persistent due to time not to come."));
     EXPECT_EQ(std::string::npos, closed.find("Can't persist inventory")) << trace;
@@ -343,6 +330,8 @@ TEST_F(VCenterPagesTest, TheLastCommitIsStoredAtTheCloseForTheNextStart)
     const std::string again = testsupport::ReadFile(trace);
     ASSERT_GT(again.size(), closed.size()) << "the second run traces after the first";
     EXPECT_EQ(std::string::npos, again.find("Can't persist inventory", closed.size()));
+    EXPECT_EQ(std::vector<std::string>(),
+              console_host_test::TracedFailures(options.hostFolder + "/trace"));
     EXPECT_EQ(std::string::npos, again.find("saved to file", closed.size()));
 }
 
@@ -373,7 +362,6 @@ TEST_F(VCenterPagesTest, TheTenantPolicyWizardConnectsWithTheTenantRequest)
         ASSERT_NO_FATAL_FAILURE(OpenPolicyWizard(host, files, "tenant-policy-" + lang + ".params"));
         Sheet& sheet = *host.CurrentSheet();
         ASSERT_EQ("vCenterLoginTenant", sheet.WindowId(0));
-        ASSERT_TRUE(sheet.WaitIdle(kStateWaitMs));
         Shoot(&sheet, lang + "-vCenterLoginTenant-notconnected");
         ModalScript modals;
         const std::string address = m_server->Address();
