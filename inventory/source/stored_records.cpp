@@ -448,6 +448,28 @@ private:
 
 // --- the loads ----------------------------------------------------------------------------
 
+// Appends what `read` holds to `holder`: its ids, links and properties.
+void MoveInto(detail::InventoryHolder& holder, detail::InventoryHolder& read)
+{
+    for (MobId& id : read.mobList)
+        holder.mobList.push_back(std::move(id));
+    for (auto& link : read.parentsList)
+        holder.parentsList.push_back(std::move(link));
+    for (auto& data : read.dataList)
+        holder.dataList.push_back(std::move(data));
+}
+
+// The line a load traces after a part, or after all records, are read.
+void TraceLoaded(pyx::ITracer* tracer, uint64_t read, const detail::InventoryHolder& holder)
+{
+    pyx::detail::TraceLine(
+        tracer, pyx::trace_level::Detail,
+        "LoadFromXmlFileImpl.LoadFromXmlFile: ", static_cast<unsigned long long>(read),
+        " mobList.size=", static_cast<unsigned long long>(holder.mobList.size()),
+        ", parentsList.size=", static_cast<unsigned long long>(holder.parentsList.size()),
+        ", dataList.size=", static_cast<unsigned long long>(holder.dataList.size()));
+}
+
 // Reads the record form of `node` into `holder`; `token` is the save's.
 result_t LoadRecords(const stored::Context& context, pyx::IStorage* node,
                      const pyx::SerObjDescriptorEntry* descr, detail::InventoryHolder& holder,
@@ -541,18 +563,9 @@ result_t LoadRecords(const stored::Context& context, pyx::IStorage* node,
             TraceCheckFalse(tracer, kSourceFile, __LINE__, "IsWholeRecord(value)");
             return pyx::eBasesCorrupted;
         }
-        holder.mobList.push_back(std::move(part.mobList[0]));
-        for (auto& link : part.parentsList)
-            holder.parentsList.push_back(std::move(link));
-        for (auto& data : part.dataList)
-            holder.dataList.push_back(std::move(data));
+        MoveInto(holder, part);
     }
-    pyx::detail::TraceLine(
-        tracer, pyx::trace_level::Detail,
-        "LoadFromXmlFileImpl.LoadFromXmlFile: ", static_cast<unsigned long long>(count),
-        " mobList.size=", static_cast<unsigned long long>(holder.mobList.size()),
-        ", parentsList.size=", static_cast<unsigned long long>(holder.parentsList.size()),
-        ", dataList.size=", static_cast<unsigned long long>(holder.dataList.size()));
+    TraceLoaded(tracer, count, holder);
     return pyx::sOK;
 }
 
@@ -585,18 +598,8 @@ result_t LoadParts(const stored::Context& context, const StorageNode& opened, bo
         auto& read = *static_cast<detail::InventoryHolder*>(part.get());
         if (i == 0)
             holder.rootId = read.rootId;
-        for (MobId& id : read.mobList)
-            holder.mobList.push_back(std::move(id));
-        for (auto& link : read.parentsList)
-            holder.parentsList.push_back(std::move(link));
-        for (auto& data : read.dataList)
-            holder.dataList.push_back(std::move(data));
-        pyx::detail::TraceLine(
-            tracer, pyx::trace_level::Detail,
-            "LoadFromXmlFileImpl.LoadFromXmlFile: ", static_cast<unsigned long long>(i),
-            " mobList.size=", static_cast<unsigned long long>(holder.mobList.size()),
-            ", parentsList.size=", static_cast<unsigned long long>(holder.parentsList.size()),
-            ", dataList.size=", static_cast<unsigned long long>(holder.dataList.size()));
+        MoveInto(holder, read);
+        TraceLoaded(tracer, i, holder);
     }
     if (hasCount && partCount == 0)
         nothingStored = true;
@@ -686,8 +689,7 @@ result_t Load(const Context& context, detail::InventoryHolder& holder, bool& not
     const bool hasCount = PYX_SUCCEEDED(counted);
     if (!hasCount && !IsMissing(counted))
         return TraceCheck(tracer, kInventorySource, __LINE__,
-                          "node->GetValue(kPartCountValueName, &countValue, 0)",
-                          IsUnreadable(counted) ? pyx::eBasesCorrupted : counted);
+                          "node->GetValue(kPartCountValueName, &countValue, 0)", AsDamage(counted));
     // The record form says it is one by its form value; it keeps the part
     // count at "in progress", so that a build that knows only the parts
     // refuses it rather than taking it for an empty inventory.
@@ -696,8 +698,7 @@ result_t Load(const Context& context, detail::InventoryHolder& holder, bool& not
     const result_t formed = node->GetValue(kFormValueName, &formValue, 0);
     if (PYX_FAILED(formed) && !IsMissing(formed))
         return TraceCheck(tracer, kInventorySource, __LINE__,
-                          "node->GetValue(kFormValueName, &formValue, 0)",
-                          IsUnreadable(formed) ? pyx::eBasesCorrupted : formed);
+                          "node->GetValue(kFormValueName, &formValue, 0)", AsDamage(formed));
     if (hasCount && partCount == kSaveInProgress && PYX_SUCCEEDED(formed))
         return LoadRecords(context, node, opened.descr, holder, token);
     if (hasCount && partCount == kSaveInProgress) {

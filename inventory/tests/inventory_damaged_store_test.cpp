@@ -76,15 +76,6 @@ objptr_t<IInventory> Build(Services& services)
     return inventory;
 }
 
-objptr_t<IInventory> CopyOf(const objptr_t<IInventory>& inventory)
-{
-    objptr_t<detail::IInventoryCopier> copier;
-    EXPECT_EQ(pyx::QueryInterface(inventory, copier.Ref()), pyx::sOK);
-    objptr_t<IInventory> copy;
-    EXPECT_EQ(copier->CopyInventory(copy.Ref()), pyx::sOK);
-    return copy;
-}
-
 // Writes the two generations into `path`: the whole save of Build(), then
 // the save of a copy with n2 changed, n3 deleted and n50 added.
 void WriteTwoGenerations(const std::string& path)

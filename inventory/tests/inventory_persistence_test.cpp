@@ -211,14 +211,6 @@ protected:
     {
         return dynamic_cast<Inventory*>(inventory.get());
     }
-    static objptr_t<IInventory> CopyOf(const objptr_t<IInventory>& inventory)
-    {
-        objptr_t<detail::IInventoryCopier> copier;
-        EXPECT_EQ(pyx::QueryInterface(inventory, copier.Ref()), pyx::sOK);
-        objptr_t<IInventory> copy;
-        EXPECT_EQ(copier->CopyInventory(copy.Ref()), pyx::sOK);
-        return copy;
-    }
 
     Services services;
 };

@@ -329,10 +329,8 @@ void WriteSeeds(const std::string& folder)
     WriteSeed(folder, "whole", services);
 
     // A save of what changed over it: a value, a deletion, an addition.
-    objptr_t<vzm::inventory::detail::IInventoryCopier> copier;
-    Require(PYX_SUCCEEDED(pyx::QueryInterface(first, copier.Ref())));
     objptr_t<IInventory> second;
-    Require(PYX_SUCCEEDED(copier->CopyInventory(second.Ref())));
+    Require(inventory_test::CopyInventory(first, second) == pyx::sOK);
     objptr_t<vzm::inventory::IInventoryUpdater> updater;
     Require(PYX_SUCCEEDED(pyx::QueryInterface(second, updater.Ref())));
     Require(updater->SetData(string8_t("vm-2"), 3, variant_t(pyx::string16_t(u"other"))) ==
@@ -404,10 +402,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     objptr_t<IInventory> reloaded = services.NewInventory();
     Require(Load(reloaded.get()) == pyx::sOK);
     static_cast<Inventory*>(reloaded.get())->Seal();
-    objptr_t<vzm::inventory::detail::IInventoryCopier> copier;
-    Require(PYX_SUCCEEDED(pyx::QueryInterface(reloaded, copier.Ref())));
     objptr_t<IInventory> changed;
-    Require(PYX_SUCCEEDED(copier->CopyInventory(changed.Ref())));
+    Require(inventory_test::CopyInventory(reloaded, changed) == pyx::sOK);
     objptr_t<vzm::inventory::IInventoryUpdater> updater;
     Require(PYX_SUCCEEDED(pyx::QueryInterface(changed, updater.Ref())));
     for (const std::string& id : ids) {

@@ -208,4 +208,22 @@ template <class T> T ReadRecord(IInventory* inventory, const char* id)
     return record ? *static_cast<const T*>(record) : T();
 }
 
+// Copies `inventory` through its copier into `copy`; the first failure.
+inline result_t CopyInventory(const objptr_t<IInventory>& inventory, objptr_t<IInventory>& copy)
+{
+    objptr_t<vzm::inventory::detail::IInventoryCopier> copier;
+    const result_t queried = pyx::QueryInterface(inventory, copier.Ref());
+    if (PYX_FAILED(queried))
+        return queried;
+    return copier->CopyInventory(copy.Ref());
+}
+
+// A copy of `inventory`; fails the test without one.
+inline objptr_t<IInventory> CopyOf(const objptr_t<IInventory>& inventory)
+{
+    objptr_t<IInventory> copy;
+    EXPECT_EQ(CopyInventory(inventory, copy), pyx::sOK);
+    return copy;
+}
+
 } // namespace inventory_test

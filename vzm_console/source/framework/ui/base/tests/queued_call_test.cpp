@@ -48,7 +48,12 @@ TEST(QueuedCallTest, ACallToAnObjectThatGoesFirstNeverRunsAndLetsGoOfWhatItHolds
     EXPECT_EQ(2, held.use_count());
     delete target;
     EXPECT_EQ(1, held.use_count());
-    QCoreApplication::processEvents();
+    // Posted events are delivered in order: once a call posted after it has
+    // run, the dropped one would have run before it.
+    QObject other;
+    bool after = false;
+    framework::ui::PostQueuedCall(&other, [&after] { after = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return after; }, 10000));
     EXPECT_FALSE(ran);
 }
 
