@@ -16,9 +16,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -150,26 +152,45 @@ TEST(SaveConsistency, AReaderOfTheFileSeesOneSaveWhole)
     // A failure stops both sides before it is reported: the writer must
     // not outlive the test.
     // The writer goes on until the reader has loaded several times while it
-    // wrote, however fast one save is against one load.
+    // wrote, however fast one save is against one load. Each save waits until
+    // a load has begun since the last one ended: a writer that takes the file
+    // again at once can lock a reader on a starved CPU out for good (the
+    // storage answers it "busy" after its own wait), which says nothing of
+    // what a load sees.
     std::atomic<bool> writing{true}, stop{false};
     std::atomic<int> saves{0}, loadsSoFar{0};
+    std::mutex turns;
+    std::condition_variable turned;
+    int loadsBegun = 0;
     std::thread writer([&] {
         for (int round = 1; !stop && (round <= 12 || loadsSoFar < 4); ++round) {
             EXPECT_EQ(Save(versions[round % 2].get()), pyx::sOK) << "round " << round;
             ++saves;
+            std::unique_lock<std::mutex> lock(turns);
+            const int begun = loadsBegun;
+            turned.wait(lock, [&] { return stop || loadsBegun != begun; });
         }
         writing = false;
     });
     int loads = 0;
     std::string failure;
     while (failure.empty() && writing) {
+        {
+            std::lock_guard<std::mutex> lock(turns);
+            ++loadsBegun;
+        }
+        turned.notify_one();
         std::string reason;
         if (Load(path, WhichVersion, reason) < 0)
             failure = "load " + std::to_string(loads) + " after " + std::to_string(saves) +
                       " saves: " + reason;
         loadsSoFar = ++loads;
     }
-    stop = true;
+    {
+        std::lock_guard<std::mutex> lock(turns);
+        stop = true;
+    }
+    turned.notify_one();
     writer.join();
     EXPECT_EQ(failure, "");
     EXPECT_GT(loads, 3);
